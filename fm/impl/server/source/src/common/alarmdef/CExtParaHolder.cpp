@@ -1,0 +1,62 @@
+#include "CExtParaHolder.h"
+
+#include <ace/Guard_T.h>
+
+#include "QZFMTrace.h"
+#include "almrecord/AlmRecord.h"
+
+namespace kORTfm {
+
+std::atomic<CExtParaHolder*> CExtParaHolder::m_Instance(nullptr);
+ACE_Thread_Mutex CExtParaHolder::m_instMutex;
+
+CExtParaHolder* CExtParaHolder::instance() {
+    CExtParaHolder* current = m_Instance.load(std::memory_order_acquire);
+    if (current != nullptr) return current;
+    ACE_Guard<ACE_Thread_Mutex> guard(m_instMutex);
+    current = m_Instance.load(std::memory_order_relaxed);
+    if (current == nullptr) {
+        current = new CExtParaHolder();
+        m_Instance.store(current, std::memory_order_release);
+    }
+    return current;
+}
+
+void CExtParaHolder::destroy() {
+    QZFM_FUNC_TRACE("CExtParaHolder::Destroy");
+    ACE_Guard<ACE_Thread_Mutex> guard(m_instMutex);
+    CExtParaHolder* current = m_Instance.load(std::memory_order_relaxed);
+    if (current != nullptr) {
+        m_Instance.store(nullptr, std::memory_order_release);
+        delete current;
+    }
+}
+
+CExtParaHolder::CExtParaHolder() : m_hasIntExtValue(false), m_hasStrExtValue(false) {
+    QZFM_FUNC_TRACE("CExtParaHolder::CExtParaHolder");
+}
+
+CExtParaHolder::~CExtParaHolder() { QZFM_FUNC_TRACE("CExtParaHolder::~CExtParaHolder"); }
+
+void CExtParaHolder::insertIntExtValue(ExtParaIndex& slot, int32_t value) {
+    ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_rwMutex);
+    m_hasIntExtValue = true;
+    m_intExtValueMap.insert(std::make_pair(slot, value));  // an existing slot keeps its value
+}
+
+void CExtParaHolder::insertStrExtValue(ExtParaIndex& slot, std::string value) {
+    ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_rwMutex);
+    m_hasStrExtValue = true;
+    m_strExtValueMap.emplace(slot, std::move(value));  // an existing slot keeps its text
+}
+
+void CExtParaHolder::fillIntAndStrExtVal(AlmRecord_t& record) {
+    ACE_Read_Guard<ACE_RW_Thread_Mutex> guard(m_rwMutex);
+    if (!m_hasIntExtValue && !m_hasStrExtValue) return;
+    for (const auto& entry : m_intExtValueMap)
+        record.setIntExtParam(entry.first.group, entry.first.index, entry.second);
+    for (const auto& entry : m_strExtValueMap)
+        record.setStrExtParam(entry.first.group, entry.first.index, entry.second.c_str());
+}
+
+}  // namespace kORTfm

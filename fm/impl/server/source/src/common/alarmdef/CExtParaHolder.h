@@ -1,0 +1,54 @@
+// kORTfm::CExtParaHolder: the process-wide holder of extension parameter defaults.
+//
+// The definition reader registers the default value of each extension field under its slot
+// while the field manager is built (the first value of a slot wins); the service fills new
+// alarm records with all of them, integer defaults first, each kind in slot order. The holder
+// owns its values until destroy(). Filling takes the read/write lock shared, registering takes
+// it exclusively, so a record is always filled from one consistent set of defaults.
+#ifndef QZFM_ALARMDEF_CEXTPARAHOLDER_H
+#define QZFM_ALARMDEF_CEXTPARAHOLDER_H
+
+#include <ace/RW_Thread_Mutex.h>
+#include <ace/Thread_Mutex.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+
+#include "ExtParaIndex.h"
+#include "QZFMExport.h"
+
+namespace kORTfm {
+
+class AlmRecord_t;
+
+class QZFM_EXPORT CExtParaHolder {
+public:
+    static CExtParaHolder* instance();
+    // Discards the holder and every default; must not run while others use the holder.
+    static void destroy();
+
+    void insertIntExtValue(ExtParaIndex& slot, int32_t value);
+    void insertStrExtValue(ExtParaIndex& slot, std::string value);
+    void fillIntAndStrExtVal(AlmRecord_t& record);
+
+    CExtParaHolder(const CExtParaHolder&) = delete;
+    CExtParaHolder& operator=(const CExtParaHolder&) = delete;
+
+private:
+    CExtParaHolder();
+    ~CExtParaHolder();
+
+    bool m_hasIntExtValue;
+    bool m_hasStrExtValue;
+    std::map<ExtParaIndex, std::string> m_strExtValueMap;
+    std::map<ExtParaIndex, int32_t> m_intExtValueMap;
+    ACE_RW_Thread_Mutex m_rwMutex;
+
+    static std::atomic<CExtParaHolder*> m_Instance;
+    static ACE_Thread_Mutex m_instMutex;
+};
+
+}  // namespace kORTfm
+
+#endif

@@ -1,0 +1,13 @@
+#include "QZFMAlarmFieldLog.h"
+
+#include "QZFMAlarmFieldPropManager.h"
+
+namespace {
+const size_t kReservedFieldNames = 80;
+}
+
+QZFMAlarmFieldLog::QZFMAlarmFieldLog() { m_fieldNames.reserve(kReservedFieldNames); }
+
+QZFMAlarmFieldProp* QZFMAlarmFieldLog::getConcreteProp(std::string name) const {
+    return QZFMAlarmFieldPropManager::instance()->getProp(name);
+}

@@ -1,0 +1,114 @@
+#include "QZFMAlarmFieldPropManager.h"
+
+#include <ace/Guard_T.h>
+
+#include "QZFMAlarmDefineUtil.h"
+#include "QZFMTrace.h"
+#include "fmdb/CDBMaintain.h"
+
+namespace {
+
+const int kClientTypeOracle = 2;
+const long kDefaultLocationLimit = 255;
+const long kDefaultAppendInfoLimit = 250;
+
+std::atomic<long> g_almAppendInfoLimit(kDefaultAppendInfoLimit);
+
+}  // namespace
+
+std::atomic<QZFMAlarmFieldPropManager*> QZFMAlarmFieldPropManager::_instance(nullptr);
+bool QZFMAlarmFieldPropManager::_ownInstance = false;
+ACE_Thread_Mutex QZFMAlarmFieldPropManager::m_instMutex;
+
+QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManager::instance() {
+    QZFMAlarmFieldPropManager* current = _instance.load(std::memory_order_acquire);
+    if (current != nullptr) return current;
+    ACE_Guard<ACE_Thread_Mutex> guard(m_instMutex);
+    current = _instance.load(std::memory_order_relaxed);
+    if (current == nullptr) {
+        current = new QZFMAlarmFieldPropManager();
+        _ownInstance = true;
+        _instance.store(current, std::memory_order_release);
+    }
+    return current;
+}
+
+QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManager::instance(QZFMAlarmFieldPropManager* manager,
+                                                               bool own) {
+    QZFMAlarmFieldPropManager* previous = _instance.load(std::memory_order_relaxed);
+    _ownInstance = own;
+    _instance.store(manager, std::memory_order_release);
+    return previous;
+}
+
+void QZFMAlarmFieldPropManager::destroy() {
+    ACE_Guard<ACE_Thread_Mutex> guard(m_instMutex);
+    QZFMAlarmFieldPropManager* current = _instance.load(std::memory_order_relaxed);
+    if (_ownInstance && current != nullptr) {
+        _instance.store(nullptr, std::memory_order_release);
+        delete current;
+    }
+}
+
+QZFMAlarmFieldPropManager::QZFMAlarmFieldPropManager()
+    : m_intExtGroupCount(0), m_strExtGroupCount(0), m_almLocInfoLimit(kDefaultLocationLimit) {}
+
+QZFMAlarmFieldPropManager::~QZFMAlarmFieldPropManager() {
+    for (QZFMAlarmFieldProp* prop : m_propList) delete prop;  // delete of null is a no-op
+}
+
+void QZFMAlarmFieldPropManager::setAlmAppendInfoLimit(long limit) {
+    g_almAppendInfoLimit.store(limit, std::memory_order_relaxed);
+}
+
+long QZFMAlarmFieldPropManager::getAlmAppendInfoLimit() {
+    return g_almAppendInfoLimit.load(std::memory_order_relaxed);
+}
+
+std::string QZFMAlarmFieldPropManager::columnKey(const std::string& dbName) {
+    if (kORTfmdb::CDBMaintain::instance()->getDBType() != kClientTypeOracle) return dbName;
+    std::string upper;
+    QZFMAlarmDefineUtil::ConvertUpper(dbName, upper);
+    return upper;
+}
+
+void QZFMAlarmFieldPropManager::pushPropList(QZFMAlarmFieldProp* prop) {
+    m_propList.push_back(prop);
+    // The last record handed over under a key wins the lookups; earlier ones stay owned.
+    m_propMap[prop->getName()] = prop;
+    m_propDbNameMap[columnKey(prop->getDbName())] = prop;
+}
+
+QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getProp(const std::string& name) const {
+    PropMap::const_iterator it = m_propMap.find(name);
+    if (it != m_propMap.end()) return it->second;
+    QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldPropManager::getProp, not found, field name:%s",
+               name.c_str());
+    return nullptr;
+}
+
+QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getPropByDbName(const std::string& dbName) const {
+    const std::string key = columnKey(dbName);
+    PropMap::const_iterator it = m_propDbNameMap.find(key);
+    if (it != m_propDbNameMap.end()) return it->second;
+    QZFM_TRACE(QZFM_LEVEL_ERROR,
+               "QZFMAlarmFieldPropManager::getPropByDbName, not found, field name:%s", key.c_str());
+    return nullptr;
+}
+
+QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getProp(long type, long group, long index) const {
+    for (QZFMAlarmFieldProp* prop : m_propList) {
+        if (prop != nullptr && prop->getType() == type && prop->getGroup() == group &&
+            prop->getIndex() == index)
+            return prop;
+    }
+    return nullptr;
+}
+
+void QZFMAlarmFieldPropManager::getFieldNameByMapType(const std::string& tag,
+                                                      std::vector<std::string>& columns) const {
+    columns.clear();
+    for (const QZFMAlarmFieldProp* prop : m_propList) {
+        if (prop != nullptr && prop->getIdMap() == tag) columns.push_back(prop->getDbName());
+    }
+}

@@ -1,0 +1,91 @@
+// QZFMAlarmFieldPropManager: every alarm field definition of the process, with the extension
+// layout, the module extension fields and file names, and the location length limit.
+//
+// The factory builds and fills a manager; module start-up installs it as the process-wide
+// instance (instance(p, true)), and from then on it is only read, by any thread, without locks.
+// The manager owns the records in its field list and deletes them when destroyed; the lookup
+// maps and the module property map only refer to them. It is never copied.
+#ifndef QZFM_ALARMDEF_QZFMALARMFIELDPROPMANAGER_H
+#define QZFM_ALARMDEF_QZFMALARMFIELDPROPMANAGER_H
+
+#include <ace/Thread_Mutex.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "QZFMAlarmFieldProp.h"
+#include "QZFMExport.h"
+
+class QZFM_EXPORT QZFMAlarmFieldPropManager {
+public:
+    typedef std::vector<QZFMAlarmFieldProp*> PropList;
+    typedef std::map<std::string, QZFMAlarmFieldProp*> PropMap;
+    typedef std::vector<long> CountList;
+
+    // The process-wide manager; creates an empty, owned one when none is installed.
+    static QZFMAlarmFieldPropManager* instance();
+    // Installs `manager` (owned by the class when `own`) and returns the one installed before,
+    // untouched. Start-up only: takes no lock.
+    static QZFMAlarmFieldPropManager* instance(QZFMAlarmFieldPropManager* manager, bool own);
+    // Deletes the installed manager if the class owns it.
+    static void destroy();
+
+    QZFMAlarmFieldPropManager();
+    ~QZFMAlarmFieldPropManager();
+    QZFMAlarmFieldPropManager(const QZFMAlarmFieldPropManager&) = delete;
+    QZFMAlarmFieldPropManager& operator=(const QZFMAlarmFieldPropManager&) = delete;
+
+    // Filling (the factory, before the manager is shared).
+    void pushPropList(QZFMAlarmFieldProp* prop);  // takes ownership
+    void intExtGroupCount(long count) { m_intExtGroupCount = static_cast<int32_t>(count); }
+    void strExtGroupCount(long count) { m_strExtGroupCount = static_cast<int32_t>(count); }
+    void intExtSubGroupCountList(const CountList& counts) { m_intExtSubGroupCountList = counts; }
+    void strExtSubGroupCountList(const CountList& counts) { m_strExtSubGroupCountList = counts; }
+    void pushMsgPropMap(const PropMap& map) { m_msgPropMap = map; }
+    void setMsgAllMduNames(const std::vector<std::string>& names) { m_allMduNames = names; }
+    void setAlmLocInfoLimit(long limit) { m_almLocInfoLimit = static_cast<int32_t>(limit); }
+    // Process-wide, shared by all managers.
+    static void setAlmAppendInfoLimit(long limit);
+    static long getAlmAppendInfoLimit();
+
+    // Reading.
+    QZFMAlarmFieldProp* getProp(const std::string& name) const;
+    QZFMAlarmFieldProp* getPropByDbName(const std::string& dbName) const;
+    QZFMAlarmFieldProp* getProp(long type, long group, long index) const;
+    long getPropCount() const { return static_cast<long>(m_propList.size()); }
+    PropList::iterator begin() { return m_propList.begin(); }
+    PropList::iterator end() { return m_propList.end(); }
+    PropList::const_iterator begin() const { return m_propList.begin(); }
+    PropList::const_iterator end() const { return m_propList.end(); }
+    long intExtGroupCount() const { return m_intExtGroupCount; }
+    long strExtGroupCount() const { return m_strExtGroupCount; }
+    CountList& intExtSubGroupCountList() { return m_intExtSubGroupCountList; }
+    CountList& strExtSubGroupCountList() { return m_strExtSubGroupCountList; }
+    void popMsgPropMap(PropMap& map) const { map = m_msgPropMap; }
+    void getMsgAllMduNames(std::vector<std::string>& names) const { names = m_allMduNames; }
+    long getAlmLocInfoLimit() const { return m_almLocInfoLimit; }
+    void getFieldNameByMapType(const std::string& tag, std::vector<std::string>& columns) const;
+
+private:
+    // The column-name key: upper case on Oracle, else the name as it is.
+    static std::string columnKey(const std::string& dbName);
+
+    PropList m_propList;
+    PropMap m_propMap;
+    PropMap m_propDbNameMap;
+    int32_t m_intExtGroupCount;
+    int32_t m_strExtGroupCount;
+    CountList m_intExtSubGroupCountList;
+    CountList m_strExtSubGroupCountList;
+    PropMap m_msgPropMap;
+    std::vector<std::string> m_allMduNames;
+    int32_t m_almLocInfoLimit;
+
+    static std::atomic<QZFMAlarmFieldPropManager*> _instance;
+    static bool _ownInstance;
+    static ACE_Thread_Mutex m_instMutex;
+};
+
+#endif

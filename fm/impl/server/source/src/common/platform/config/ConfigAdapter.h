@@ -1,0 +1,48 @@
+// kORTcommon::ConfigAdapter: reads one XML definition file and presents it as named nodes
+// with named text parameters.
+//
+// - A node path is a "/"-joined list of element names; the first must be the root element's
+//   name, each further name selects the first child element of that name.
+// - The child nodes of a node are all of its child elements, in document order.
+// - The parameters of a node are its attributes in document order, then its child elements
+//   that have no child element of their own, in document order, with their text content.
+// Every operation returns 0 for success. The adapter is used by one thread at a time.
+#ifndef KORT_PLATFORM_CONFIG_CONFIGADAPTER_H
+#define KORT_PLATFORM_CONFIG_CONFIGADAPTER_H
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kORTcommon {
+
+// One parameter: first its name, then its value.
+typedef std::pair<std::string, std::string> PARAMPAIR;
+
+class ConfigAdapter {
+public:
+    ConfigAdapter();
+    ~ConfigAdapter();
+    ConfigAdapter(const ConfigAdapter&) = delete;
+    ConfigAdapter& operator=(const ConfigAdapter&) = delete;
+
+    // Reads the file. Non-zero (and a level 5 trace saying why) when it cannot be read,
+    // is not well-formed XML, is over 64 MiB or names an encoding that cannot be converted.
+    int init(const std::string& filePath);
+
+    // Names of the child nodes of the node at `path`, in document order.
+    int getSysParamGroups(const std::string& path, std::vector<std::string>& names);
+    // All parameters of the node at `path`, in order.
+    int getAllSysParam(const std::string& path, std::vector<PARAMPAIR>& params);
+    // The value of the parameter `name` of the node at `path` (the first of that name).
+    int getSysParam(const std::string& path, const std::string& name, std::string& value);
+
+private:
+    class Document;
+    std::unique_ptr<Document> m_document;
+};
+
+}  // namespace kORTcommon
+
+#endif

@@ -1,0 +1,149 @@
+#include "trace/TraceClient.h"
+
+#include <ace/Message_Block.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <new>
+
+#include "trace/TraceCapture.h"
+
+namespace kORTcommon {
+
+namespace {
+
+const int kDefaultThreshold = 3;
+
+int thresholdFromEnvironment() {
+    const char* value = std::getenv("KORT_TRACE_LEVEL");
+    if (value == nullptr || *value == '\0') return kDefaultThreshold;
+    char* end = nullptr;
+    long parsed = std::strtol(value, &end, 10);
+    if (end == value) return kDefaultThreshold;
+    return static_cast<int>(parsed);
+}
+
+int openForAppend(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+
+// Writes the whole buffer; one write() call in the normal case, so that lines of concurrent
+// writers (threads or processes appending to the same file) do not interleave.
+void writeAll(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        ssize_t n = ::write(fd, data, length);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
+
+TraceClient* TraceClient::instance() {
+    // Function-local static: constructed once, thread-safely, on first use.
+    static TraceClient* client = new TraceClient();  // never destroyed: usable until exit
+    return client;
+}
+
+TraceClient::TraceClient()
+    : m_threshold(thresholdFromEnvironment()), m_captureLevel(-1), m_fd(-1), m_capture(nullptr) {
+    const char* file = std::getenv("KORT_TRACE_FILE");
+    if (file != nullptr && *file != '\0') m_fd = openForAppend(file);
+}
+
+TraceClient::~TraceClient() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+bool TraceClient::checkValid(int level, int /*module*/) const {
+    int capture = m_captureLevel.load(std::memory_order_acquire);
+    if (capture >= 0) return level >= capture;
+    return level >= m_threshold.load(std::memory_order_relaxed);
+}
+
+ACE_Message_Block* TraceClient::setBody(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int needed = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (needed < 0) needed = 0;
+    ACE_Message_Block* block = new ACE_Message_Block(static_cast<size_t>(needed) + 1);
+    std::vsnprintf(block->wr_ptr(), static_cast<size_t>(needed) + 1, format, args);
+    va_end(args);
+    block->wr_ptr(static_cast<size_t>(needed));
+    return block;
+}
+
+void TraceClient::trace(int level, int module, ACE_Message_Block* body) {
+    if (body == nullptr) return;
+    writeLine(level, module, body->rd_ptr(), body->length());
+    body->release();
+}
+
+void TraceClient::writeLine(int level, int module, const char* body, size_t bodyLength) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_capture != nullptr) {
+            if (level >= m_captureLevel.load(std::memory_order_relaxed))
+                m_capture->record(level, module, body, bodyLength);
+            return;
+        }
+    }
+    if (level < m_threshold.load(std::memory_order_relaxed)) return;
+
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct tm utc;
+    gmtime_r(&now.tv_sec, &utc);
+    char stamp[64];
+    size_t stampLength = std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::snprintf(stamp + stampLength, sizeof stamp - stampLength, ".%03ldZ %d %d ",
+                  now.tv_nsec / 1000000L, level, module);
+
+    std::string line(stamp);
+    line.append(body, bodyLength);
+    line.push_back('\n');
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    writeAll(m_fd >= 0 ? m_fd : STDERR_FILENO, line.data(), line.size());
+}
+
+void TraceClient::setLevel(int threshold) { m_threshold.store(threshold, std::memory_order_relaxed); }
+
+bool TraceClient::setFile(const std::string& path) {
+    int fd = -1;
+    if (!path.empty()) {
+        fd = openForAppend(path);
+        if (fd < 0) return false;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = fd;
+    return true;
+}
+
+void TraceClient::installCapture(TraceCapture* capture) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_capture = capture;
+}
+
+void TraceClient::removeCapture(TraceCapture* capture) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_capture == capture) {
+        m_capture = nullptr;
+        m_captureLevel.store(-1, std::memory_order_release);
+    }
+}
+
+}  // namespace kORTcommon

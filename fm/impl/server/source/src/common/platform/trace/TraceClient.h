@@ -1,0 +1,66 @@
+// TraceClient: the process-wide trace client of the platform.
+//
+// A message passes when its level is at least the threshold (KORT_TRACE_LEVEL, default 3).
+// Passing messages are written as one line each, with a single append, to KORT_TRACE_FILE or,
+// when that is unset, to standard error:
+//   <UTC ISO 8601 time with milliseconds> <level> <module> <body>
+// While a TraceCapture is installed, messages at or above the capture's level are recorded
+// there instead of being written (tests read them back).
+//
+// Callers check first, then format, then trace, so that nothing is formatted for a message
+// that will not be written:
+//   if (c->checkValid(level, module)) c->trace(level, module, c->setBody("...%d", n));
+#ifndef KORT_PLATFORM_TRACE_TRACECLIENT_H
+#define KORT_PLATFORM_TRACE_TRACECLIENT_H
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+class ACE_Message_Block;
+
+namespace kORTcommon {
+
+class TraceCapture;
+
+class TraceClient {
+public:
+    static TraceClient* instance();
+
+    TraceClient(const TraceClient&) = delete;
+    TraceClient& operator=(const TraceClient&) = delete;
+
+    // True when a message of this level would be written (or captured).
+    bool checkValid(int level, int module) const;
+
+    // Formats a message body; the caller hands it to trace(), which releases it.
+    ACE_Message_Block* setBody(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // Writes (or captures) the body and releases it. A null body is ignored.
+    void trace(int level, int module, ACE_Message_Block* body);
+
+    // In-code settings, for the tool and tests; they override the environment.
+    void setLevel(int threshold);
+    int level() const { return m_threshold.load(std::memory_order_relaxed); }
+    // Empty path: standard error. Returns false when the file cannot be opened for append.
+    bool setFile(const std::string& path);
+
+private:
+    friend class TraceCapture;
+    TraceClient();
+    ~TraceClient();
+
+    void writeLine(int level, int module, const char* body, size_t bodyLength);
+    void installCapture(TraceCapture* capture);
+    void removeCapture(TraceCapture* capture);
+
+    std::atomic<int> m_threshold;
+    std::atomic<int> m_captureLevel;  // below zero: no capture installed
+    std::mutex m_mutex;               // guards m_fd and m_capture
+    int m_fd;                         // -1: standard error
+    TraceCapture* m_capture;
+};
+
+}  // namespace kORTcommon
+
+#endif

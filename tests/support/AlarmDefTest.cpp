@@ -1,0 +1,89 @@
+#include "support/AlarmDefTest.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "CExtParaHolder.h"
+#include "QZFMAlarmFieldPropManager.h"
+#include "fmdb/CDBMaintain.h"
+
+namespace alarmdef_test {
+
+const char* const AlarmDefTest::kMainFile = "dornsvc_alarm_define.xml";
+
+void resetProcessState() {
+    QZFMAlarmFieldPropManager::destroy();
+    // A manager installed without ownership stays after destroy(); tests own such managers.
+    QZFMAlarmFieldPropManager::instance(nullptr, false);
+    kORTfm::CExtParaHolder::destroy();
+    QZFMAlarmFieldPropManager::setAlmAppendInfoLimit(250);
+    kORTfmdb::CDBMaintain::instance()->resetClientType();
+}
+
+namespace {
+
+void makeDirectories(const std::string& path) {
+    std::string::size_type pos = 0;
+    while ((pos = path.find('/', pos + 1)) != std::string::npos)
+        ::mkdir(path.substr(0, pos).c_str(), 0755);
+    ::mkdir(path.c_str(), 0755);
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/alarmdef-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    m_path = buffer.data();
+}
+
+TempDir::~TempDir() {
+    // Make everything removable first (tests may take permissions away), then remove it.
+    std::string command = "chmod -R u+rwx '" + m_path + "' 2>/dev/null; rm -rf '" + m_path + "'";
+    if (std::system(command.c_str()) != 0) {
+        // Nothing more to do: a leftover temporary directory is harmless.
+    }
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::string::size_type slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) makeDirectories(path.substr(0, slash));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + path);
+    out << content;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void AlarmDefTest::SetUp() {
+    resetProcessState();
+    ::setenv("KORT_ROOT", m_root.path().c_str(), 1);
+    makeDirectories(confDir());
+}
+
+void AlarmDefTest::TearDown() {
+    resetProcessState();
+    ::unsetenv("KORT_ROOT");
+}
+
+std::string AlarmDefTest::confDir() const { return m_root.path() + "/common/alarm/conf"; }
+
+void AlarmDefTest::writeConf(const std::string& fileName, const std::string& content) const {
+    writeFile(confDir() + "/" + fileName, content);
+}
+
+}  // namespace alarmdef_test
