@@ -1,0 +1,47 @@
+// QZFMAlarmFieldCfgReader: static readers that turn the content of one definition file, seen
+// through the configuration adapter, into field records and lists: the field names and the
+// attributes of each field, the extension layout, and the field list of a table definition.
+//
+// The readers keep no state and take no lock; the caller owns the adapter, the record and the
+// lists, and serialises the use of the adapter. Results: 0 success, -1 failure.
+#ifndef QZFM_ALARMDEF_QZFMALARMFIELDCFGREADER_H
+#define QZFM_ALARMDEF_QZFMALARMFIELDCFGREADER_H
+
+#include <string>
+#include <vector>
+
+#include "QZFMExport.h"
+
+namespace kORTcommon {
+class ConfigAdapter;
+}
+struct QZFMAlarmFieldProp;
+
+// Strips space, tab, carriage return and line feed from both ends of `text`, in place.
+// -1 when `text` was empty on entry, else 0.
+QZFM_EXPORT long Trim(std::string& text);
+
+class QZFM_EXPORT QZFMAlarmFieldCfgReader {
+public:
+    // Appends the trimmed names of the child nodes of `path` to `names`.
+    static long read_all_node(kORTcommon::ConfigAdapter* adapter, const std::string& path,
+                              std::vector<std::string>& names);
+    // Fills `prop` from the node `parentPath`/`fieldName`; registers the default value of an
+    // extension field with the extension parameter holder. The caller owns `prop`.
+    static long read_field_attr(kORTcommon::ConfigAdapter* adapter, const std::string& parentPath,
+                                const std::string& fieldName, QZFMAlarmFieldProp*& prop);
+    // Reads the extension layout: the group counts and, appended, each group's parameter count.
+    static long read_extend_field_count(kORTcommon::ConfigAdapter* adapter, long& intGroupCount,
+                                        long& strGroupCount, std::vector<long>& intCounts,
+                                        std::vector<long>& strCounts);
+    // Appends the field names of the table definition `parentPath`/`tableName`.
+    static long read_concrete_table(kORTcommon::ConfigAdapter* adapter,
+                                    const std::string& parentPath, const std::string& tableName,
+                                    std::vector<std::string>& fieldNames);
+
+private:
+    friend class QZFMAlarmFieldCfgReaderPeer;  // tests
+    static long get_type_from_type(const std::string& typeWord);
+};
+
+#endif
