@@ -6,7 +6,8 @@
 // - The child nodes of a node are all of its child elements, in document order.
 // - The parameters of a node are its attributes in document order, then its child elements
 //   that have no child element of their own, in document order, with their text content.
-// Every operation returns 0 for success. The adapter is used by one thread at a time.
+// Every operation returns 0 for success; a query fills its list or string only then. The
+// adapter is used by one thread at a time.
 #ifndef KORT_PLATFORM_CONFIG_CONFIGADAPTER_H
 #define KORT_PLATFORM_CONFIG_CONFIGADAPTER_H
 
@@ -21,7 +22,7 @@ namespace kORTcommon {
 typedef std::pair<std::string, std::string> PARAMPAIR;
 
 class ConfigAdapter {
-public:
+  public:
     ConfigAdapter();
     ~ConfigAdapter();
     ConfigAdapter(const ConfigAdapter&) = delete;
@@ -29,6 +30,8 @@ public:
 
     // Reads the file. Non-zero (and a level 5 trace saying why) when it cannot be read,
     // is not well-formed XML, is over 64 MiB or names an encoding that cannot be converted.
+    // A later init replaces the document; when it fails the adapter is left empty, and every
+    // query fails until an init succeeds (as before the first one).
     int init(const std::string& filePath);
 
     // Names of the child nodes of the node at `path`, in document order.
@@ -38,7 +41,7 @@ public:
     // The value of the parameter `name` of the node at `path` (the first of that name).
     int getSysParam(const std::string& path, const std::string& name, std::string& value);
 
-private:
+  private:
     class Document;
     std::unique_ptr<Document> m_document;
 };

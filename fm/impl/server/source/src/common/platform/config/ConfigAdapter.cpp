@@ -1,0 +1,202 @@
+#include "config/ConfigAdapter.h"
+
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+#include <pugixml.hpp>
+
+#include "config/ConfigTrace.h"
+#include "config/Utf8FileLoader.h"
+
+namespace kORTcommon {
+
+namespace {
+
+// The parser sees only the UTF-8 text made by Utf8FileLoader, so the declaration's encoding
+// no longer applies. Without parse_doctype a DOCTYPE is skipped whole: an internal subset can
+// define no entity, and a reference to anything but the five predefined entities or a
+// character reference stays as literal text. pugixml never opens another file or a URL.
+// parse_ws_pcdata keeps text made only of blanks, so such a value reaches the caller as it is.
+const unsigned int kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata;
+
+// 1-based line and column (in characters) of a byte offset of UTF-8 text.
+void lineAndColumn(const std::string& text, size_t offset, int* line, int* column) {
+    if (offset > text.size()) offset = text.size();
+    int l = 1;
+    int c = 1;
+    for (size_t i = 0; i < offset; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n') {
+            ++l;
+            c = 1;
+        } else if ((byte & 0xC0) != 0x80) {  // continuation bytes belong to the character before
+            ++c;
+        }
+    }
+    *line = l;
+    *column = c;
+}
+
+bool hasChildElement(const pugi::xml_node& node) {
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element) return true;
+    return false;
+}
+
+// Character data and CDATA sections, joined in document order, untrimmed.
+std::string textContent(const pugi::xml_node& node) {
+    std::string text;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            text += child.value();
+    return text;
+}
+
+}  // namespace
+
+// The parsed document of one file, with a lazily built per-node index of children by name:
+// a definition file may hold tens of thousands of fields, each looked up by name under the
+// same parent, so a lookup must not walk the siblings every time.
+class ConfigAdapter::Document {
+  public:
+    Document() = default;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Reads and parses the file; false after a level 5 trace saying why.
+    bool load(const std::string& path);
+
+    // The element at a "/"-joined path whose first name is the root element's, or a null node.
+    pugi::xml_node find(const std::string& path);
+
+  private:
+    typedef std::unordered_map<std::string_view, pugi::xml_node> ChildrenByName;
+
+    pugi::xml_node firstChildNamed(const pugi::xml_node& parent, std::string_view name);
+
+    std::string m_text;  // parsed in place: pugixml's names and values point into it
+    pugi::xml_document m_xml;
+    // Keyed by node; names are views of m_text, valid as long as the document.
+    std::unordered_map<const pugi::xml_node_struct*, ChildrenByName> m_children;
+};
+
+bool ConfigAdapter::Document::load(const std::string& path) {
+    if (!Utf8FileLoader::load(path, &m_text)) return false;
+
+    // pugixml would take a NUL character for the end of the text and drop the rest silently.
+    const void* nul = std::memchr(m_text.data(), '\0', m_text.size());
+    if (nul != nullptr) {
+        int line = 0;
+        int column = 0;
+        lineAndColumn(m_text, static_cast<const char*>(nul) - m_text.data(), &line, &column);
+        KORT_CONFIG_TRACE_ERROR(
+            "ConfigAdapter::init, cannot parse file %s: %s at line %d, column %d", path.c_str(),
+            "NUL character", line, column);
+        return false;
+    }
+
+    const pugi::xml_parse_result result =
+        m_xml.load_buffer_inplace(&m_text[0], m_text.size(), kParseOptions, pugi::encoding_utf8);
+    if (!result) {
+        int line = 0;
+        int column = 0;
+        lineAndColumn(m_text, static_cast<size_t>(result.offset), &line, &column);
+        KORT_CONFIG_TRACE_ERROR(
+            "ConfigAdapter::init, cannot parse file %s: %s at line %d, column %d", path.c_str(),
+            result.description(), line, column);
+        return false;
+    }
+    return true;
+}
+
+pugi::xml_node ConfigAdapter::Document::firstChildNamed(const pugi::xml_node& parent,
+                                                        std::string_view name) {
+    auto it = m_children.find(parent.internal_object());
+    if (it == m_children.end()) {
+        ChildrenByName index;
+        for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_element)
+                index.emplace(child.name(), child);  // emplace keeps the first of a name
+        it = m_children.emplace(parent.internal_object(), std::move(index)).first;
+    }
+    auto found = it->second.find(name);
+    return found == it->second.end() ? pugi::xml_node() : found->second;
+}
+
+pugi::xml_node ConfigAdapter::Document::find(const std::string& path) {
+    const std::string_view whole(path);
+    size_t start = 0;
+    size_t slash = whole.find('/');
+    pugi::xml_node node = m_xml.document_element();
+    if (!node || whole.substr(0, slash) != node.name()) return pugi::xml_node();
+    while (slash != std::string_view::npos) {
+        start = slash + 1;
+        slash = whole.find('/', start);
+        const std::string_view name =
+            whole.substr(start, slash == std::string_view::npos ? slash : slash - start);
+        node = firstChildNamed(node, name);
+        if (!node) return node;
+    }
+    return node;
+}
+
+ConfigAdapter::ConfigAdapter() = default;
+ConfigAdapter::~ConfigAdapter() = default;
+
+int ConfigAdapter::init(const std::string& filePath) {
+    // A failed init leaves the adapter empty: no query may answer from a file other than the
+    // one last asked for.
+    m_document.reset();
+    std::unique_ptr<Document> document(new Document());
+    if (!document->load(filePath)) return -1;
+    m_document = std::move(document);
+    return 0;
+}
+
+int ConfigAdapter::getSysParamGroups(const std::string& path, std::vector<std::string>& names) {
+    if (!m_document) return -1;
+    const pugi::xml_node node = m_document->find(path);
+    if (!node) return -1;
+    std::vector<std::string> found;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element) found.emplace_back(child.name());
+    names.swap(found);
+    return 0;
+}
+
+int ConfigAdapter::getAllSysParam(const std::string& path, std::vector<PARAMPAIR>& params) {
+    if (!m_document) return -1;
+    const pugi::xml_node node = m_document->find(path);
+    if (!node) return -1;
+    std::vector<PARAMPAIR> found;
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+        found.emplace_back(a.name(), a.value());
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element && !hasChildElement(child))
+            found.emplace_back(child.name(), textContent(child));
+    params.swap(found);
+    return 0;
+}
+
+int ConfigAdapter::getSysParam(const std::string& path, const std::string& name,
+                               std::string& value) {
+    if (!m_document) return -1;
+    const pugi::xml_node node = m_document->find(path);
+    if (!node) return -1;
+    // Attributes come before child elements in the parameter order.
+    const pugi::xml_attribute attribute = node.attribute(name.c_str());
+    if (attribute) {
+        value = attribute.value();
+        return 0;
+    }
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && name == child.name() && !hasChildElement(child)) {
+            value = textContent(child);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+}  // namespace kORTcommon

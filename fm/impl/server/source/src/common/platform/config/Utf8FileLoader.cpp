@@ -1,0 +1,234 @@
+#include "config/Utf8FileLoader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "config/ConfigTrace.h"
+#include "config/IconvConverter.h"
+
+namespace kORTcommon {
+
+namespace {
+
+// Owns one open file descriptor.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+  private:
+    int m_fd;
+};
+
+std::string errnoText(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string upperAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// An encoding name as XML allows it: a letter, then letters, digits, '.', '_' or '-'. The name
+// goes to iconv_open, which would read "//" suffixes as options (such as skipping bytes that do
+// not convert), so nothing else may pass.
+bool isEncodingName(const std::string& name) {
+    if (name.empty() || name.size() > 64 || !isAsciiLetter(name[0])) return false;
+    return std::all_of(name.begin() + 1, name.end(), [](char c) {
+        return isAsciiLetter(c) || isAsciiDigit(c) || c == '.' || c == '_' || c == '-';
+    });
+}
+
+// Reads the encoding named by the XML declaration at the start of `text`. Returns false when
+// there is a declaration that cannot be read; `*name` stays empty when there is no declaration
+// or it names no encoding.
+bool declaredEncoding(const std::string& text, std::string* name) {
+    name->clear();
+    if (text.size() < 6 || text.compare(0, 5, "<?xml") != 0 || !isXmlSpace(text[5])) return true;
+    const size_t end = text.find("?>", 5);
+    if (end == std::string::npos) return false;
+    size_t pos = 5;
+    auto skipSpace = [&] {
+        while (pos < end && isXmlSpace(text[pos])) ++pos;
+    };
+    for (;;) {
+        skipSpace();
+        if (pos == end) return true;
+        const size_t nameStart = pos;
+        while (pos < end && isAsciiLetter(text[pos])) ++pos;
+        if (pos == nameStart) return false;
+        const std::string attribute = text.substr(nameStart, pos - nameStart);
+        skipSpace();
+        if (pos == end || text[pos] != '=') return false;
+        ++pos;
+        skipSpace();
+        if (pos == end || (text[pos] != '"' && text[pos] != '\'')) return false;
+        const size_t close = text.find(text[pos], pos + 1);
+        if (close == std::string::npos || close > end) return false;
+        const std::string value = text.substr(pos + 1, close - pos - 1);
+        pos = close + 1;
+        if (attribute == "encoding") {
+            if (!isEncodingName(value)) return false;
+            *name = value;
+            return true;
+        }
+    }
+}
+
+// A declaration readable byte by byte cannot belong to a UTF-16 or UTF-32 file (those need a
+// byte order mark here); such a label is left over from an earlier conversion to UTF-8.
+bool isWideUnicodeName(const std::string& upper) {
+    static const char* const kPrefixes[] = {"UTF-16", "UTF16", "UTF-32", "UTF32",
+                                            "UCS-2",  "UCS2",  "UCS-4",  "UCS4"};
+    for (const char* prefix : kPrefixes)
+        if (upper.compare(0, std::strlen(prefix), prefix) == 0) return true;
+    return false;
+}
+
+struct ByteOrderMark {
+    const char* bytes;
+    size_t length;
+    const char* encoding;
+};
+
+// Longest first: the UTF-32 LE mark begins with the UTF-16 LE one.
+const ByteOrderMark kByteOrderMarks[] = {
+    {"\xFF\xFE\x00\x00", 4, "UTF-32LE"}, {"\x00\x00\xFE\xFF", 4, "UTF-32BE"},
+    {"\xEF\xBB\xBF", 3, "UTF-8"},        {"\xFF\xFE", 2, "UTF-16LE"},
+    {"\xFE\xFF", 2, "UTF-16BE"},
+};
+
+}  // namespace
+
+bool Utf8FileLoader::load(const std::string& path, std::string* text) {
+    text->clear();
+    std::string bytes;
+    if (!readFile(path, &bytes)) return false;
+
+    std::string encoding;
+    size_t bomLength = 0;
+    for (const ByteOrderMark& bom : kByteOrderMarks) {
+        if (bytes.compare(0, bom.length, bom.bytes, bom.length) == 0) {
+            encoding = bom.encoding;
+            bomLength = bom.length;
+            break;
+        }
+    }
+    if (encoding.empty()) {
+        if (!declaredEncoding(bytes, &encoding)) {
+            KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, file %s has a malformed XML declaration",
+                                    path.c_str());
+            return false;
+        }
+        const std::string upper = upperAscii(encoding);
+        if (upper.empty() || upper == "UTF-8" || upper == "UTF8" || isWideUnicodeName(upper))
+            encoding = "UTF-8";
+    }
+
+    // UTF-8 goes through iconv as well: that checks every sequence.
+    IconvConverter converter;
+    const int openError = converter.open(encoding.c_str());
+    if (openError == EINVAL) {
+        KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, file %s: encoding %s is not supported",
+                                path.c_str(), encoding.c_str());
+        return false;
+    }
+    if (openError != 0) {
+        KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, file %s: cannot convert from %s: %s",
+                                path.c_str(), encoding.c_str(), errnoText(openError).c_str());
+        return false;
+    }
+    const IconvConverter::Result result =
+        converter.toUtf8(bytes.data() + bomLength, bytes.size() - bomLength, text);
+    switch (result.status) {
+        case IconvConverter::OK:
+            return true;
+        case IconvConverter::INVALID_SEQUENCE:
+        case IconvConverter::INCOMPLETE_SEQUENCE:
+            KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, file %s is not valid %s: %s at byte %zu",
+                                    path.c_str(), encoding.c_str(),
+                                    result.status == IconvConverter::INVALID_SEQUENCE
+                                        ? "invalid byte sequence"
+                                        : "incomplete byte sequence",
+                                    result.offset + bomLength);
+            return false;
+        case IconvConverter::SYSTEM_ERROR:
+            break;
+    }
+    KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, file %s: cannot convert from %s: %s",
+                            path.c_str(), encoding.c_str(), errnoText(result.error).c_str());
+    return false;
+}
+
+bool Utf8FileLoader::readFile(const std::string& path, std::string* bytes) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) {
+        const int error = errno;
+        KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, cannot open file %s: %s", path.c_str(),
+                                errnoText(error).c_str());
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) {
+        const int error = errno;
+        KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, cannot read file %s: %s", path.c_str(),
+                                errnoText(error).c_str());
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, %s is not a regular file", path.c_str());
+        return false;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > MAX_FILE_SIZE) {
+        KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, file %s is larger than 64 MiB", path.c_str());
+        return false;
+    }
+
+    // One byte of room beyond the reported size shows the end of file, or a file that grew
+    // since fstat, without a second buffer.
+    bytes->resize(static_cast<size_t>(st.st_size) + 1);
+    size_t total = 0;
+    for (;;) {
+        if (total == bytes->size()) {
+            if (total > MAX_FILE_SIZE) break;
+            bytes->resize(std::min(MAX_FILE_SIZE + 1, total * 2));
+        }
+        const ssize_t n = ::read(fd.get(), &(*bytes)[total], bytes->size() - total);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            bytes->clear();
+            KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, cannot read file %s: %s", path.c_str(),
+                                    errnoText(error).c_str());
+            return false;
+        }
+        if (n == 0) break;
+        total += static_cast<size_t>(n);
+    }
+    if (total > MAX_FILE_SIZE) {
+        bytes->clear();
+        KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, file %s is larger than 64 MiB", path.c_str());
+        return false;
+    }
+    bytes->resize(total);
+    return true;
+}
+
+}  // namespace kORTcommon
