@@ -1,0 +1,291 @@
+#include "QZFMAlarmFieldCfgReader.h"
+
+#include <cstdint>
+#include <map>
+#include <utility>
+
+#include "CExtParaHolder.h"
+#include "ExtParaIndex.h"
+#include "QZFMAlarmFieldProp.h"
+#include "QZFMTrace.h"
+#include "config/ConfigAdapter.h"
+
+namespace {
+
+const char* const INT_EXT_COUNT_PATH = "AlarmFieldDef/ExtParamCount/IntExtParam";
+const char* const STR_EXT_COUNT_PATH = "AlarmFieldDef/ExtParamCount/StrExtParam";
+const char* const INT_EXT_GROUP_PATH = "AlarmFieldDef/ExtParamCount/IntExtParam/GroupDefine";
+const char* const STR_EXT_GROUP_PATH = "AlarmFieldDef/ExtParamCount/StrExtParam/GroupDefine";
+const char* const GROUP_COUNT_PARAM = "GroupCount";
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Leading white space as a C library number conversion skips it (the "C" locale's isspace).
+bool isLeadingSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Decimal value of `text`: leading white space skipped, an optional sign, then the digits up
+// to the first other character; no digits give 0. Every number of the definition files is
+// 32-bit, so a value beyond that range is clamped to its nearest end instead of wrapping into
+// a group, index, length or count nobody wrote.
+long toNumber(const std::string& text) {
+    std::string::size_type pos = 0;
+    while (pos < text.size() && isLeadingSpace(text[pos])) ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    // Accumulate the magnitude, stopping once it is past any 32-bit value so it cannot overflow.
+    const int64_t limit = static_cast<int64_t>(INT32_MAX) + 1;
+    int64_t magnitude = 0;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        if (magnitude <= limit) magnitude = magnitude * 10 + (text[pos] - '0');
+    }
+    if (negative) return magnitude >= limit ? INT32_MIN : -static_cast<long>(magnitude);
+    return magnitude > INT32_MAX ? INT32_MAX : static_cast<long>(magnitude);
+}
+
+// A field's parameters by name; where a name is repeated, its first value counts.
+typedef std::map<std::string, std::string> AttrMap;
+
+// The value of attribute `name`, or `fallback` when the field does not have it.
+std::string attrOr(const AttrMap& attrs, const char* name, const std::string& fallback) {
+    AttrMap::const_iterator it = attrs.find(name);
+    return it == attrs.end() ? fallback : it->second;
+}
+
+// Trims `text`; an empty value stays empty and, where a `message` is given, is reported with it.
+void trimOrTrace(std::string& text, const char* message) {
+    if (Trim(text) != 0 && message != nullptr) QZFM_TRACE(QZFM_LEVEL_ERROR, "%s", message);
+}
+
+// The trimmed text of attribute `name`, or of `fallback` when the field does not have it.
+std::string readTrimmed(const AttrMap& attrs, const char* name, const std::string& fallback,
+                        const char* message) {
+    std::string text = attrOr(attrs, name, fallback);
+    trimOrTrace(text, message);
+    return text;
+}
+
+std::string readTrimmed(const AttrMap& attrs, const char* name, const char* message) {
+    return readTrimmed(attrs, name, std::string(), message);
+}
+
+// A flag is set only by the exact word "true"; other spellings read as false.
+bool readFlag(const AttrMap& attrs, const char* name, const char* message) {
+    return readTrimmed(attrs, name, message) == "true";
+}
+
+// Reads the "GroupCount" parameter of `path` into `text`.
+bool readGroupCount(kORTcommon::ConfigAdapter* adapter, const char* path, std::string& text) {
+    if (adapter->getSysParam(path, GROUP_COUNT_PARAM, text) == 0) return true;
+    QZFM_TRACE(QZFM_LEVEL_ERROR, "read xml, get para GroupCount failed!");
+    return false;
+}
+
+bool readGroupDefine(kORTcommon::ConfigAdapter* adapter, const char* path,
+                     std::vector<kORTcommon::PARAMPAIR>& params) {
+    if (adapter->getAllSysParam(path, params) == 0) return true;
+    QZFM_TRACE(QZFM_LEVEL_ERROR, "read xml, get para GroupDefine failed!");
+    return false;
+}
+
+// Checks that `params` has `groupCount` entries and appends each entry's count to `counts`.
+bool appendGroupCounts(const std::vector<kORTcommon::PARAMPAIR>& params, long groupCount,
+                       const char* trimMessage, std::vector<long>& counts) {
+    if (static_cast<long>(params.size()) != groupCount) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR, "group count dismatch!");
+        return false;
+    }
+    for (const kORTcommon::PARAMPAIR& param : params) {
+        std::string text = param.second;
+        trimOrTrace(text, trimMessage);
+        counts.push_back(toNumber(text));
+    }
+    return true;
+}
+
+}  // namespace
+
+long Trim(std::string& text) {
+    if (text.empty()) return -1;
+    std::string::size_type begin = 0;
+    while (begin < text.size() && isBlank(text[begin])) ++begin;
+    std::string::size_type end = text.size();
+    while (end > begin && isBlank(text[end - 1])) --end;
+    text = text.substr(begin, end - begin);
+    return 0;
+}
+
+long QZFMAlarmFieldCfgReader::read_all_node(kORTcommon::ConfigAdapter* adapter,
+                                            const std::string& path,
+                                            std::vector<std::string>& names) {
+    std::vector<std::string> children;
+    if (adapter->getSysParamGroups(path, children) != 0) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR, "getAllSysParam failed!");
+        return -1;
+    }
+    for (std::string& child : children) {
+        if (Trim(child) != 0)
+            QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldCfgReader::read_all_node,Trim failed");
+        names.push_back(child);
+    }
+    return 0;
+}
+
+long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter,
+                                              const std::string& parentPath,
+                                              const std::string& fieldName,
+                                              QZFMAlarmFieldProp*& prop) {
+    const std::string path = parentPath + "/" + fieldName;
+    std::vector<kORTcommon::PARAMPAIR> params;
+    if (adapter->getAllSysParam(path, params) != 0) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR,
+                   "QZFMAlarmFieldCfgReader::read_field_attr, read path %s attr group failed!",
+                   path.c_str());
+        return -1;
+    }
+    prop->setName(fieldName.c_str());
+
+    AttrMap attrs;
+    for (const kORTcommon::PARAMPAIR& param : params) attrs.insert(param);  // first one wins
+
+    try {
+        prop->setDbName(attrOr(attrs, "dbName", fieldName).c_str());
+
+        const long group = toNumber(readTrimmed(
+            attrs, "group", "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim group_ failed"));
+        prop->setGroup(group);
+        const long index = toNumber(readTrimmed(
+            attrs, "index", "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim index_ failed"));
+        prop->setIndex(index);
+
+        const std::string typeWord = readTrimmed(
+            attrs, "type", "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim type_ failed");
+        prop->setType(get_type_from_type(typeWord));
+
+        // The column type falls back to the field type only when "dbType" is absent; this same
+        // word decides below whether the field carries a default value.
+        const std::string dbTypeWord =
+            readTrimmed(attrs, "dbType", attrOr(attrs, "type", std::string()),
+                        "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim dbType failed");
+        prop->setDbType(get_type_from_type(dbTypeWord));
+
+        AttrMap::const_iterator defaultValue = attrs.find("defaultValue");
+        if (defaultValue != attrs.end()) {
+            kORTfm::ExtParaIndex slot(static_cast<int32_t>(group), static_cast<int32_t>(index));
+            std::string text = defaultValue->second;
+            if (dbTypeWord == "IntExt") {
+                trimOrTrace(text,
+                            "QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend int "
+                            "param defaultValue failed");
+                kORTfm::CExtParaHolder::instance()->insertIntExtValue(
+                    slot, static_cast<int32_t>(toNumber(text)));
+            } else if (dbTypeWord == "StrExt") {
+                trimOrTrace(text,
+                            "QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend str "
+                            "param defaultValue failed");
+                kORTfm::CExtParaHolder::instance()->insertStrExtValue(slot, text);
+            }
+        }
+
+        prop->setLength(toNumber(
+            readTrimmed(attrs, "length",
+                        "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim length_ failed")));
+        // Like the column type, the column length falls back only when "dbLength" is absent.
+        prop->setDbLength(toNumber(
+            readTrimmed(attrs, "dbLength", attrOr(attrs, "length", std::string()),
+                        "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim dbLength failed")));
+
+        prop->setTitle(readTrimmed(attrs, "title", nullptr).c_str());
+        prop->setDescription(readTrimmed(attrs, "description", nullptr).c_str());
+
+        prop->setIsDbIndex(
+            readFlag(attrs, "isDBIndex",
+                     "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBIndex_ failed"));
+        prop->setIsDBUnique(
+            readFlag(attrs, "isDBUnique",
+                     "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBUnique_ failed"));
+        prop->setIsDBnullAllowed(readFlag(
+            attrs, "isDBnullAllowed",
+            "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBnullAllowed_ failed"));
+        prop->setIsPersistent(
+            readFlag(attrs, "isPersistent",
+                     "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isPersistent_ failed"));
+
+        prop->setIdMap(readTrimmed(attrs, "idmap", nullptr).c_str());
+    } catch (...) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR, "read field attr failed!");
+        return -1;
+    }
+    return 0;
+}
+
+long QZFMAlarmFieldCfgReader::get_type_from_type(const std::string& typeWord) {
+    if (typeWord == "Integer") return QZFMAlarmFieldProp::TYPE_INTEGER;
+    if (typeWord == "String") return QZFMAlarmFieldProp::TYPE_STRING;
+    if (typeWord == "IntExt") return QZFMAlarmFieldProp::TYPE_INT_EXT;
+    if (typeWord == "StrExt") return QZFMAlarmFieldProp::TYPE_STR_EXT;
+    return QZFMAlarmFieldProp::TYPE_UNKNOWN;
+}
+
+long QZFMAlarmFieldCfgReader::read_extend_field_count(kORTcommon::ConfigAdapter* adapter,
+                                                      long& intGroupCount, long& strGroupCount,
+                                                      std::vector<long>& intCounts,
+                                                      std::vector<long>& strCounts) {
+    std::string intGroupText;
+    std::string strGroupText;
+    std::vector<kORTcommon::PARAMPAIR> intGroups;
+    std::vector<kORTcommon::PARAMPAIR> strGroups;
+    if (!readGroupCount(adapter, INT_EXT_COUNT_PATH, intGroupText) ||
+        !readGroupCount(adapter, STR_EXT_COUNT_PATH, strGroupText) ||
+        !readGroupDefine(adapter, INT_EXT_GROUP_PATH, intGroups) ||
+        !readGroupDefine(adapter, STR_EXT_GROUP_PATH, strGroups))
+        return -1;
+
+    try {
+        trimOrTrace(intGroupText,
+                    "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim int_ext_group_count  "
+                    "failed");
+        intGroupCount = toNumber(intGroupText);
+        trimOrTrace(strGroupText,
+                    "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim str_ext_group_count "
+                    "failed");
+        strGroupCount = toNumber(strGroupText);
+
+        // The IntExt side is checked and filled completely before the StrExt side is looked at.
+        if (!appendGroupCounts(intGroups, intGroupCount,
+                               "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim int_list "
+                               "failed",
+                               intCounts) ||
+            !appendGroupCounts(strGroups, strGroupCount,
+                               "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim str_list "
+                               "failed",
+                               strCounts))
+            return -1;
+    } catch (...) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR, "atoi count failed!");
+        return -1;
+    }
+    return 0;
+}
+
+long QZFMAlarmFieldCfgReader::read_concrete_table(kORTcommon::ConfigAdapter* adapter,
+                                                  const std::string& parentPath,
+                                                  const std::string& tableName,
+                                                  std::vector<std::string>& fieldNames) {
+    std::vector<kORTcommon::PARAMPAIR> params;
+    if (adapter->getAllSysParam(parentPath + "/" + tableName, params) != 0) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR, "read table %s failed!", tableName.c_str());
+        return -1;
+    }
+    for (kORTcommon::PARAMPAIR& param : params) {
+        if (Trim(param.first) != 0)
+            QZFM_TRACE(QZFM_LEVEL_ERROR,
+                       "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim field_list failed");
+        fieldNames.push_back(param.first);
+    }
+    return 0;
+}
