@@ -148,7 +148,7 @@ int ConfigAdapter::init(const std::string& filePath) {
     // A failed init leaves the adapter empty: no query may answer from a file other than the
     // one last asked for.
     m_document.reset();
-    std::unique_ptr<Document> document(new Document());
+    auto document = std::make_unique<Document>();
     if (!document->load(filePath)) return -1;
     m_document = std::move(document);
     return 0;
