@@ -2,9 +2,17 @@
 
 #include <cstdlib>
 
+#include "fmdb/FaultPlan.h"
+#include "fmdb/FmdbTrace.h"
+#include "fmdb/SQLAPI.h"
+#include "os/KortGetenv.h"
+
 namespace kORTfmdb {
 
 namespace {
+
+const int kSuccess = 33000;
+const int kFailure = 33002;
 
 int clientTypeFromEnvironment() {
     const char* value = std::getenv("KORT_FMDB_CLIENT_TYPE");
@@ -16,13 +24,72 @@ int clientTypeFromEnvironment() {
 
 }  // namespace
 
+const char* const CDBMaintain::kAlarmDBName = "fmdb";
+
 CDBMaintain* CDBMaintain::instance() {
     static CDBMaintain* maintain = new CDBMaintain();  // process lifetime, never destroyed
     return maintain;
 }
 
-CDBMaintain::CDBMaintain() : m_clientType(clientTypeFromEnvironment()) {}
+CDBMaintain::CDBMaintain()
+    : m_clientType(clientTypeFromEnvironment()), m_poolTimeOutMs(kDefaultPoolTimeOutMs) {}
 
 void CDBMaintain::resetClientType() { setClientType(clientTypeFromEnvironment()); }
+
+bool CDBMaintain::setDatabasePath(const std::string& path) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pool) return false;
+    m_path = path;
+    return true;
+}
+
+std::string CDBMaintain::databasePath() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_path.empty()) return m_path;
+    std::string fromEnvironment = kORTCommonUtils::kORTgetenv("KORT_FMDB");
+    return fromEnvironment.empty() ? std::string("fmdb.sqlite") : fromEnvironment;
+}
+
+CFMDBConnectParams CDBMaintain::getAlarmDBParams() const {
+    return CFMDBConnectParams(kAlarmDBName, databasePath());
+}
+
+int CDBMaintain::Init(int poolSize) {
+    FaultPlan::Fault fault = FaultPlan::instance().enter("Init");
+    if (fault.action == FaultPlan::Action::Fail) return fault.code;
+    const std::string path = databasePath();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pool) return kSuccess;
+    if (poolSize < 1) {
+        FMDB_TRACE(FMDB_LEVEL_ERROR, "CDBMaintain::Init, bad pool size %d", poolSize);
+        return kFailure;
+    }
+    auto pool = std::make_unique<kORTDBConnPool>(path, poolSize, kBusyTimeOutMs);
+    try {
+        pool->open();
+    } catch (const SAException& e) {
+        FMDB_TRACE(FMDB_LEVEL_ERROR, "CDBMaintain::Init, cannot open %s: %s", path.c_str(),
+                   e.ErrText().c_str());
+        return kFailure;
+    }
+    m_pool = std::move(pool);
+    return kSuccess;
+}
+
+kORTDBConnPool* CDBMaintain::GetDBPool() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pool.get();
+}
+
+void CDBMaintain::reset() {
+    std::unique_ptr<kORTDBConnPool> pool;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        pool.swap(m_pool);
+        m_path.clear();
+    }
+    resetClientType();
+    setConnPoolTimeOut(kDefaultPoolTimeOutMs);
+}
 
 }  // namespace kORTfmdb

@@ -1,17 +1,30 @@
-// kORTfmdb::CDBMaintain: the fault-database library's process-wide maintenance object.
+// kORTfmdb::CDBMaintain: the fault-database library's process-wide maintenance object: the
+// settings of the alarm database and its connection pool.
 //
-// getDBType() reports the database client type (SQLAPI++ numbering: 2 Oracle, 3 SQL Server,
-// 8 Sybase, 11 handled like 8; any other number is the default product). It comes from
-// KORT_FMDB_CLIENT_TYPE (default 0) unless set in code with setClientType() before use.
+// Settings, each readable from the environment and settable in code before first use:
+//   KORT_FMDB              path of the SQLite file (default "fmdb.sqlite" in the working
+//                          directory); setDatabasePath()
+//   KORT_FMDB_CLIENT_TYPE  the client type getDBType() reports (SQLAPI++ numbering: 2 Oracle,
+//                          3 SQL Server, 8 Sybase, 11 handled like 8; any other number is the
+//                          default product; default 0); setClientType()
+// The pool exists from a successful Init() until reset(); the object owns it. GetDBPool()
+// hands out a borrowed pointer that reset() invalidates (reset is for tests and the tool, when
+// no other thread uses the database).
 #ifndef KORT_PLATFORM_FMDB_CDBMAINTAIN_H
 #define KORT_PLATFORM_FMDB_CDBMAINTAIN_H
 
 #include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "fmdb/CFMDBConnectParams.h"
+#include "fmdb/kORTDBConnPool.h"
 
 namespace kORTfmdb {
 
 class CDBMaintain {
-public:
+  public:
     static CDBMaintain* instance();
 
     CDBMaintain(const CDBMaintain&) = delete;
@@ -21,15 +34,47 @@ public:
     int getDBType() const { return m_clientType.load(std::memory_order_relaxed); }
 
     // In-code setting for tests and the tool.
-    void setClientType(int clientType) { m_clientType.store(clientType, std::memory_order_relaxed); }
+    void setClientType(int clientType) {
+        m_clientType.store(clientType, std::memory_order_relaxed);
+    }
     // Back to the value of KORT_FMDB_CLIENT_TYPE (re-read now).
     void resetClientType();
 
-private:
+    // Sets the database file; false (nothing changed) once the pool is open.
+    bool setDatabasePath(const std::string& path);
+    // The in-code path, else KORT_FMDB, else "fmdb.sqlite".
+    std::string databasePath() const;
+
+    // The alarm database: name "fmdb" and the database path.
+    CFMDBConnectParams getAlarmDBParams() const;
+
+    // Opens the pool with at most `poolSize` connections (at least 1). 33000 when the pool
+    // exists (also when it already did), 33002 when the file cannot be opened.
+    int Init(int poolSize);
+    kORTDBConnPool* GetDBPool() const;
+
+    // Milliseconds FMAutoTransaction waits for a free connection (default 10000).
+    int getConnPoolTimeOut() const { return m_poolTimeOutMs.load(std::memory_order_relaxed); }
+    void setConnPoolTimeOut(int milliseconds) {
+        m_poolTimeOutMs.store(milliseconds, std::memory_order_relaxed);
+    }
+
+    // Closes the pool and forgets every in-code setting (path, client type, time-out).
+    void reset();
+
+    static const char* const kAlarmDBName;
+    static const int kDefaultPoolTimeOutMs = 10000;
+    static const int kBusyTimeOutMs = 5000;
+
+  private:
     CDBMaintain();
     ~CDBMaintain() = default;
 
     std::atomic<int> m_clientType;
+    std::atomic<int> m_poolTimeOutMs;
+    mutable std::mutex m_mutex;  // guards m_path and m_pool
+    std::string m_path;          // empty: from the environment
+    std::unique_ptr<kORTDBConnPool> m_pool;
 };
 
 }  // namespace kORTfmdb

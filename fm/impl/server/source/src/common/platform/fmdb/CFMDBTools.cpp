@@ -1,0 +1,256 @@
+#include "fmdb/CFMDBTools.h"
+
+#include <functional>
+
+#include "fmdb/CDBMaintain.h"
+#include "fmdb/FMAutoTransaction.h"
+#include "fmdb/FaultPlan.h"
+#include "fmdb/FmdbTrace.h"
+#include "fmdb/SqlIdentifier.h"
+#include "fmdb/StatementJournal.h"
+#include "fmdb/StatementRunner.h"
+#include "fmdb/TableRebuild.h"
+
+namespace kORTfmdb {
+
+namespace {
+
+const int kSuccess = 33000;
+const int kFailure = 33002;
+
+// Runs `work` on a leased connection of the alarm database. Throws SAException when no
+// connection can be had.
+void withConnection(const std::function<void(sqlite3*)>& work) {
+    CDBMaintain* maintain = CDBMaintain::instance();
+    if (maintain->GetDBPool() == nullptr &&
+        maintain->Init(CFMDBTools::kDefaultPoolSize) != kSuccess) {
+        throw SAException("the fault database cannot be opened: " + maintain->databasePath());
+    }
+    FMAutoTransaction transaction(maintain->GetDBPool(), maintain->getConnPoolTimeOut());
+    SAPooledConnection connection = transaction.getConn();
+    if (!connection.isConnected()) throw SAException("no database connection");
+    work(connection->handle());
+}
+
+// Sets a connection's busy time-out for one call and puts the pool's back afterwards.
+class BusyTimeOut {
+  public:
+    BusyTimeOut(sqlite3* db, int seconds) : m_db(db) {
+        if (seconds > 0) sqlite3_busy_timeout(db, seconds * 1000);
+    }
+    ~BusyTimeOut() { sqlite3_busy_timeout(m_db, CDBMaintain::kBusyTimeOutMs); }
+    BusyTimeOut(const BusyTimeOut&) = delete;
+    BusyTimeOut& operator=(const BusyTimeOut&) = delete;
+
+  private:
+    sqlite3* m_db;
+};
+
+// Runs a statement text (sent or built) with journal, dry run and product emulation.
+int runText(const char* operation, const std::string& sql, int busySeconds, bool quiet) {
+    bool reached = false;
+    try {
+        withConnection([&](sqlite3* db) {
+            BusyTimeOut busy(db, busySeconds);
+            reached = true;
+            SqliteStmt rows = runStatement(db, sql, operation, {});
+            if (rows) {
+                while (stepRow(db, rows.get())) {
+                }
+            }
+        });
+        return kSuccess;
+    } catch (const SAException& e) {
+        if (!reached) StatementJournal::instance().record({operation, sql, kFailure, false});
+        if (!quiet) {
+            FMDB_TRACE(FMDB_LEVEL_ERROR, "CFMDBTools::%s failed, sql:%s, error:%s", operation,
+                       sql.c_str(), e.ErrText().c_str());
+        }
+        return kFailure;
+    }
+}
+
+// The fault planned for this call: Throw has been thrown; Fail gives its code.
+bool plannedFailure(const char* operation, int* code) {
+    FaultPlan::Fault fault = FaultPlan::instance().enter(operation);
+    if (fault.action != FaultPlan::Action::Fail) return false;
+    *code = fault.code;
+    return true;
+}
+
+bool parseTable(const char* operation, const SAString& text, TableName* table) {
+    if (TableName::parse(text.str(), table)) return true;
+    FMDB_TRACE(FMDB_LEVEL_ERROR, "CFMDBTools::%s, not a plain table name: %s", operation,
+               text.c_str());
+    return false;
+}
+
+bool columnTypeSql(const SAColumn& column, std::string* sql) {
+    const long size = column.Size();
+    switch (column.Type()) {
+        case SADBType::SADBdt_TinyInt:
+            *sql = "tinyint";
+            return true;
+        case SADBType::SADBdt_SmallInt:
+            *sql = "smallint";
+            return true;
+        case SADBType::SADBdt_Int:
+            *sql = "int";
+            return true;
+        case SADBType::SADBdt_VarChar:
+            *sql = "varchar(" + std::to_string(size) + ")";
+            return size >= 1;
+        case SADBType::SADBdt_NVarChar:
+            *sql = "nvarchar(" + std::to_string(size) + ")";
+            return size >= 1;
+        default:
+            return false;  // no column type a product would create
+    }
+}
+
+bool createTableSql(const SATableSchema& schema, std::string* sql) {
+    TableName table;
+    if (!parseTable("CreateTable", schema.TableName(), &table)) return false;
+    if (schema.ColumnCount() == 0) {
+        FMDB_TRACE(FMDB_LEVEL_ERROR, "CFMDBTools::CreateTable, table %s has no column",
+                   table.name().c_str());
+        return false;
+    }
+    std::string text = "CREATE TABLE " + table.quoted() + " (";
+    bool first = true;
+    for (const SAColumn& column : schema.Columns()) {
+        std::string type;
+        if (!isPlainIdentifier(column.Name().str()) || !columnTypeSql(column, &type)) {
+            FMDB_TRACE(FMDB_LEVEL_ERROR,
+                       "CFMDBTools::CreateTable, table %s, bad column %s (type %d, size %ld)",
+                       table.name().c_str(), column.Name().c_str(), static_cast<int>(column.Type()),
+                       column.Size());
+            return false;
+        }
+        text += (first ? "" : ", ") + quoteIdentifier(column.Name().str()) + " " + type +
+                (column.NullAllowed() ? " NULL" : " NOT NULL");
+        first = false;
+    }
+    *sql = text + ")";
+    return true;
+}
+
+}  // namespace
+
+int CFMDBTools::ExecuteSQL(const SAString& statement, int busyTimeOutSeconds, bool quiet) {
+    int code = kFailure;
+    if (plannedFailure("ExecuteSQL", &code)) {
+        StatementJournal::instance().record({"ExecuteSQL", statement.str(), code, false});
+        return code;
+    }
+    return runText("ExecuteSQL", statement.str(), busyTimeOutSeconds, quiet);
+}
+
+bool CFMDBTools::IsTableExist(const SAString& tableText) {
+    int code = kFailure;
+    TableName table;
+    if (plannedFailure("IsTableExist", &code) || !parseTable("IsTableExist", tableText, &table)) {
+        return false;
+    }
+    bool exists = false;
+    try {
+        withConnection([&](sqlite3* db) {
+            SqliteStmt stmt = prepareOne(db, "SELECT 1 FROM " + quoteIdentifier(table.schema()) +
+                                                 ".sqlite_master WHERE type = 'table' AND "
+                                                 "name = ?1 COLLATE NOCASE");
+            bindText(db, stmt.get(), 1, table.name().c_str());
+            exists = stepRow(db, stmt.get());
+        });
+    } catch (const SAException& e) {
+        showDBErrMsg(e, "CFMDBTools::IsTableExist");
+    }
+    return exists;
+}
+
+bool CFMDBTools::isColumnExist(const SAString& tableText, const SAString& column) {
+    int code = kFailure;
+    TableName table;
+    if (plannedFailure("isColumnExist", &code) || !parseTable("isColumnExist", tableText, &table)) {
+        return false;
+    }
+    bool exists = false;
+    try {
+        withConnection([&](sqlite3* db) {
+            SqliteStmt stmt = prepareOne(
+                db, "SELECT 1 FROM pragma_table_info(?1, ?2) WHERE name = ?3 COLLATE NOCASE");
+            bindText(db, stmt.get(), 1, table.name().c_str());
+            bindText(db, stmt.get(), 2, table.schema().c_str());
+            bindText(db, stmt.get(), 3, column.c_str());
+            exists = stepRow(db, stmt.get());
+        });
+    } catch (const SAException& e) {
+        showDBErrMsg(e, "CFMDBTools::isColumnExist");
+    }
+    return exists;
+}
+
+int CFMDBTools::CreateTable(const SATableSchema& schema) {
+    int code = kFailure;
+    if (plannedFailure("CreateTable", &code)) return code;
+    std::string sql;
+    if (!createTableSql(schema, &sql)) return kFailure;
+    return runText("CreateTable", sql, 0, false);
+}
+
+int CFMDBTools::DropTable(const SAString& tableText) {
+    int code = kFailure;
+    if (plannedFailure("DropTable", &code)) return code;
+    TableName table;
+    if (!parseTable("DropTable", tableText, &table)) return kFailure;
+    return runText("DropTable", "DROP TABLE " + table.quoted(), 0, false);
+}
+
+int CFMDBTools::CreateIndex(const SAString& tableText, const SAString& indexName,
+                            const std::vector<std::string>& columns, bool unique, bool quiet) {
+    int code = kFailure;
+    if (plannedFailure("CreateIndex", &code)) return code;
+    TableName table;
+    if (!parseTable("CreateIndex", tableText, &table)) return kFailure;
+    bool namesOk = isPlainIdentifier(indexName.str()) && !columns.empty();
+    std::string columnList;
+    for (const std::string& c : columns) {
+        namesOk = namesOk && isPlainIdentifier(c);
+        columnList += (columnList.empty() ? "" : ", ") + quoteIdentifier(c);
+    }
+    if (!namesOk) {
+        FMDB_TRACE(FMDB_LEVEL_ERROR, "CFMDBTools::CreateIndex, bad index %s on table %s",
+                   indexName.c_str(), table.name().c_str());
+        return kFailure;
+    }
+    // An index lives in the schema of its table.
+    std::string sql = std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
+                      table.quotedOwnerPrefix() + quoteIdentifier(indexName.str()) + " ON " +
+                      quoteIdentifier(table.name()) + " (" + columnList + ")";
+    return runText("CreateIndex", sql, 0, quiet);
+}
+
+void CFMDBTools::showDBErrMsg(const SAException& error, const char* context) {
+    FMDB_TRACE(FMDB_LEVEL_ERROR, "%s: %s (code %d)", context == nullptr ? "" : context,
+               error.ErrText().c_str(), error.ErrNativeCode());
+}
+
+int CFMDBTools::getFieldNameFromDB(const SAString& tableText, std::vector<std::string>& names) {
+    names.clear();
+    int code = kFailure;
+    if (plannedFailure("getFieldNameFromDB", &code)) return code;
+    TableName table;
+    if (!parseTable("getFieldNameFromDB", tableText, &table)) return kFailure;
+    try {
+        std::vector<std::string> found;
+        withConnection([&](sqlite3* db) {
+            for (const ColumnDefinition& c : readColumns(db, table)) found.push_back(c.name);
+        });
+        names.swap(found);
+        return kSuccess;
+    } catch (const SAException& e) {
+        showDBErrMsg(e, "CFMDBTools::getFieldNameFromDB");
+        return kFailure;
+    }
+}
+
+}  // namespace kORTfmdb

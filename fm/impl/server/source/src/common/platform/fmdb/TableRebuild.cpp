@@ -1,0 +1,197 @@
+#include "fmdb/TableRebuild.h"
+
+#include <algorithm>
+
+#include "fmdb/SQLAPI.h"
+
+namespace kORTfmdb {
+
+namespace {
+
+std::string masterOf(const TableName& table) {
+    return quoteIdentifier(table.schema()) + ".sqlite_master";
+}
+
+// Names of the columns of each UNIQUE constraint (SQLite keeps them as automatic indexes).
+std::vector<std::vector<std::string>> readUniqueConstraints(sqlite3* db, const TableName& table,
+                                                            const std::string& stored) {
+    std::vector<std::string> indexNames;
+    {
+        SqliteStmt list =
+            prepareOne(db, "SELECT name FROM pragma_index_list(?1, ?2) WHERE origin = 'u'");
+        bindText(db, list.get(), 1, stored.c_str());
+        bindText(db, list.get(), 2, table.schema().c_str());
+        while (stepRow(db, list.get())) indexNames.push_back(columnText(list.get(), 0));
+    }
+    std::vector<std::vector<std::string>> constraints;
+    for (const std::string& index : indexNames) {
+        SqliteStmt info =
+            prepareOne(db, "SELECT name FROM pragma_index_info(?1, ?2) ORDER BY seqno");
+        bindText(db, info.get(), 1, index.c_str());
+        bindText(db, info.get(), 2, table.schema().c_str());
+        std::vector<std::string> columns;
+        while (stepRow(db, info.get())) columns.push_back(columnText(info.get(), 0));
+        constraints.push_back(columns);
+    }
+    return constraints;
+}
+
+std::vector<std::string> readIndexAndTriggerSql(sqlite3* db, const TableName& table,
+                                                const std::string& stored) {
+    SqliteStmt stmt = prepareOne(db, "SELECT sql FROM " + masterOf(table) +
+                                         " WHERE tbl_name = ?1 AND type IN ('index', 'trigger')"
+                                         " AND sql IS NOT NULL ORDER BY type, rowid");
+    bindText(db, stmt.get(), 1, stored.c_str());
+    std::vector<std::string> sql;
+    while (stepRow(db, stmt.get())) sql.push_back(columnText(stmt.get(), 0));
+    return sql;
+}
+
+std::string quotedList(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ", ") + quoteIdentifier(n);
+    return list;
+}
+
+std::string createTableSql(const std::string& qualifiedName,
+                           const std::vector<ColumnDefinition>& columns,
+                           const std::vector<std::vector<std::string>>& uniques) {
+    std::string sql = "CREATE TABLE " + qualifiedName + " (";
+    std::vector<std::pair<int, std::string>> key;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const ColumnDefinition& c = columns[i];
+        sql += (i == 0 ? "" : ", ") + quoteIdentifier(c.name);
+        if (!c.type.empty()) sql += " " + c.type;
+        if (c.notNull) sql += " NOT NULL";
+        if (!c.defaultSql.empty()) sql += " DEFAULT (" + c.defaultSql + ")";
+        if (!c.collation.empty() && c.collation != "BINARY") {
+            sql += " COLLATE " + quoteIdentifier(c.collation);
+        }
+        if (c.primaryKeyOrder > 0) key.emplace_back(c.primaryKeyOrder, c.name);
+    }
+    if (!key.empty()) {
+        std::sort(key.begin(), key.end());
+        std::vector<std::string> names;
+        for (auto& k : key) names.push_back(k.second);
+        sql += ", PRIMARY KEY (" + quotedList(names) + ")";
+    }
+    for (const auto& u : uniques) sql += ", UNIQUE (" + quotedList(u) + ")";
+    return sql + ")";
+}
+
+// Restores legacy_alter_table when the rebuild ends, however it ends.
+class LegacyAlterGuard {
+  public:
+    explicit LegacyAlterGuard(sqlite3* db) : m_db(db) {
+        SqliteStmt stmt = prepareOne(db, "PRAGMA legacy_alter_table");
+        m_previous = stepRow(db, stmt.get()) && sqlite3_column_int(stmt.get(), 0) != 0;
+        // The renamed table must not make SQLite re-check views that name the dropped one.
+        execAll(db, "PRAGMA legacy_alter_table = ON");
+    }
+    ~LegacyAlterGuard() {
+        if (!m_previous)
+            sqlite3_exec(m_db, "PRAGMA legacy_alter_table = OFF", nullptr, nullptr, nullptr);
+    }
+    LegacyAlterGuard(const LegacyAlterGuard&) = delete;
+    LegacyAlterGuard& operator=(const LegacyAlterGuard&) = delete;
+
+  private:
+    sqlite3* m_db;
+    bool m_previous = false;
+};
+
+}  // namespace
+
+std::string storedTableName(sqlite3* db, const TableName& table) {
+    SqliteStmt stmt = prepareOne(db, "SELECT name FROM " + masterOf(table) +
+                                         " WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+    bindText(db, stmt.get(), 1, table.name().c_str());
+    if (!stepRow(db, stmt.get())) throw SAException("no such table: " + table.name(), SQLITE_ERROR);
+    return columnText(stmt.get(), 0);
+}
+
+std::vector<ColumnDefinition> readColumns(sqlite3* db, const TableName& table) {
+    std::string stored = storedTableName(db, table);
+    SqliteStmt stmt = prepareOne(
+        db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1, ?2)");
+    bindText(db, stmt.get(), 1, stored.c_str());
+    bindText(db, stmt.get(), 2, table.schema().c_str());
+    std::vector<ColumnDefinition> columns;
+    while (stepRow(db, stmt.get())) {
+        ColumnDefinition c;
+        c.name = columnText(stmt.get(), 0);
+        c.type = columnText(stmt.get(), 1);
+        c.notNull = sqlite3_column_int(stmt.get(), 2) != 0;
+        c.defaultSql = columnText(stmt.get(), 3);
+        c.primaryKeyOrder = sqlite3_column_int(stmt.get(), 4);
+        const char* collation = nullptr;
+        if (sqlite3_table_column_metadata(db, table.schema().c_str(), stored.c_str(),
+                                          c.name.c_str(), nullptr, &collation, nullptr, nullptr,
+                                          nullptr) == SQLITE_OK &&
+            collation != nullptr) {
+            c.collation = collation;
+        }
+        columns.push_back(c);
+    }
+    return columns;
+}
+
+bool tableHasRows(sqlite3* db, const TableName& table) {
+    SqliteStmt stmt = prepareOne(db, "SELECT 1 FROM " + table.quoted() + " LIMIT 1");
+    return stepRow(db, stmt.get());
+}
+
+void inWriteTransaction(sqlite3* db, const std::function<void()>& body) {
+    const bool outer = sqlite3_get_autocommit(db) != 0;
+    execAll(db, outer ? "BEGIN IMMEDIATE" : "SAVEPOINT fmdb_write");
+    try {
+        body();
+    } catch (...) {
+        if (outer) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        } else {
+            sqlite3_exec(db, "ROLLBACK TO fmdb_write; RELEASE fmdb_write", nullptr, nullptr,
+                         nullptr);
+        }
+        throw;
+    }
+    execAll(db, outer ? "COMMIT" : "RELEASE fmdb_write");
+}
+
+void rebuildTable(sqlite3* db, const TableName& table,
+                  const std::function<void(std::vector<ColumnDefinition>&)>& edit) {
+    const std::string stored = storedTableName(db, table);
+    const std::vector<ColumnDefinition> before = readColumns(db, table);
+    std::vector<ColumnDefinition> after = before;
+    edit(after);
+
+    const std::vector<std::vector<std::string>> uniques = readUniqueConstraints(db, table, stored);
+    const std::vector<std::string> dependents = readIndexAndTriggerSql(db, table, stored);
+
+    const std::string scratch = "fmdb_rebuild_" + stored;
+    const std::string prefix = table.quotedOwnerPrefix();
+    LegacyAlterGuard legacy(db);
+    execAll(db, createTableSql(prefix + quoteIdentifier(scratch), after, uniques));
+
+    // Columns that exist before and after carry their values over; an added one gets its
+    // default.
+    std::vector<std::string> copied;
+    for (const ColumnDefinition& a : after) {
+        for (const ColumnDefinition& b : before) {
+            if (sqlite3_stricmp(a.name.c_str(), b.name.c_str()) == 0) copied.push_back(b.name);
+        }
+    }
+    if (!copied.empty()) {
+        execAll(db, "INSERT INTO " + prefix + quoteIdentifier(scratch) + " (" + quotedList(copied) +
+                        ") SELECT " + quotedList(copied) + " FROM " + prefix +
+                        quoteIdentifier(stored));
+    }
+    execAll(db, "DROP TABLE " + prefix + quoteIdentifier(stored));
+    execAll(db, "ALTER TABLE " + prefix + quoteIdentifier(scratch) + " RENAME TO " +
+                    quoteIdentifier(stored));
+    // Stored index and trigger texts name their table without a schema; SQLite puts each
+    // in the schema of that table.
+    for (const std::string& sql : dependents) execAll(db, sql);
+}
+
+}  // namespace kORTfmdb

@@ -1,0 +1,43 @@
+// kORTDBConnPool: a bounded pool of SQLite connections to one database file.
+//
+// Connections are opened on demand up to the bound and reused. acquire() leases one as a
+// shared handle; when the last handle is gone the connection goes back to the pool (rolled
+// back first if its user left a transaction open, and closed instead if it was disconnected).
+// Destroying the pool closes the idle connections; leased ones are closed when returned, so a
+// lease may outlive the pool safely.
+#ifndef KORT_PLATFORM_FMDB_KORTDBCONNPOOL_H
+#define KORT_PLATFORM_FMDB_KORTDBCONNPOOL_H
+
+#include <memory>
+#include <string>
+
+class SAConnection;
+
+class kORTDBConnPool {
+  public:
+    kORTDBConnPool(std::string path, int maxConnections, int busyTimeoutMs);
+    ~kORTDBConnPool();
+    kORTDBConnPool(const kORTDBConnPool&) = delete;
+    kORTDBConnPool& operator=(const kORTDBConnPool&) = delete;
+
+    // Opens a first connection, so that a pool for an unusable file is found out at once.
+    // Throws SAException.
+    void open();
+
+    // Leases a connection, waiting up to timeoutMs for one to be free. Throws SAException on
+    // time-out or when no connection can be opened.
+    std::shared_ptr<SAConnection> acquire(int timeoutMs);
+
+    const std::string& path() const;
+    int maxConnections() const;
+    int openConnections() const;  // leased and idle
+
+  private:
+    struct State;
+    // Takes a connection back from a lease (the lease's deleter).
+    static void giveBack(const std::shared_ptr<State>& state, SAConnection* raw);
+
+    std::shared_ptr<State> m_state;
+};
+
+#endif
