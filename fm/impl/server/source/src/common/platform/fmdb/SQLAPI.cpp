@@ -39,6 +39,10 @@ void SAConnection::Connect(const SAString& path, int busyTimeoutMs) {
                           rc);
     }
     sqlite3_extended_result_codes(db.get(), 1);
+    // A double-quoted name must never turn into a string when no such column exists (an
+    // index on "FDNId" of a table without it would silently index a constant).
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db.get(), busyTimeoutMs);
     // WAL lets readers go on while one connection writes.
     kORTfmdb::execAll(db.get(), "PRAGMA journal_mode = WAL");

@@ -1,0 +1,199 @@
+// The product statements the alarm library sends, run against a real SQLite file: each must
+// have the effect it has on its product, and a refused one must change nothing.
+#include <gtest/gtest.h>
+
+#include "fmdb/CDBMaintain.h"
+#include "fmdb/CFMDBTools.h"
+#include "fmdb/CompatCatalogue.h"
+#include "fmdb/FMAutoTransaction.h"
+#include "platform/fmdb/FmdbFixture.h"
+
+using kORTfmdb::CFMDBTools;
+
+namespace fmdb_test {
+namespace {
+
+class ProductEmulationTest : public FmdbTest {
+  protected:
+    // An alarm table with three rows (one with NULLs), an index on each of two columns and a
+    // unique index.
+    void makeAlarmTable() {
+        exec(
+            "create table tbl_alm_log (logId int not null, IntExt_0_0 smallint null, "
+            "StrExt_0_0 varchar(8) null, FDNId varchar(32) null)");
+        exec(
+            "insert into tbl_alm_log values (1, 7, 'abc', 'fdn=1'), (2, -3, 'abcdefgh', "
+            "'fdn=2'), (3, NULL, NULL, NULL)");
+        exec("create unique index I_tbl_alm_log_0 on tbl_alm_log (logId)");
+        exec("create index I_tbl_alm_log_1 on tbl_alm_log (FDNId)");
+    }
+    Rows allRows() const { return rows("select * from tbl_alm_log order by logId"); }
+    Rows indexes() const {
+        return rows(
+            "select name from sqlite_master where type = 'index' and "
+            "tbl_name = 'tbl_alm_log' order by name");
+    }
+    Rows columnTypes() const {
+        return rows("select name, lower(type), \"notnull\" from pragma_table_info('tbl_alm_log')");
+    }
+};
+
+const Rows kInitialRows = {
+    {"1", "7", "abc", "fdn=1"}, {"2", "-3", "abcdefgh", "fdn=2"}, {"3", "NULL", "NULL", "NULL"}};
+
+TEST_F(ProductEmulationTest, ColumnChangeKeepsEveryRowColumnAndIndexInBothWordings) {
+    struct Case {
+        const char* statement;
+        const char* column;
+        const char* newType;
+    } cases[] = {
+        {" alter table tbl_alm_log alter column StrExt_0_0 nvarchar ( 128 )  NULL", "StrExt_0_0",
+         "nvarchar(128)"},
+        {" alter table tbl_alm_log modify StrExt_0_0 varchar ( 16 )  NULL", "StrExt_0_0",
+         "varchar(16)"},
+        {" alter table tbl_alm_log modify IntExt_0_0 int NULL", "IntExt_0_0", "int"},
+        {" ALTER TABLE TBL_ALM_LOG ALTER COLUMN intext_0_0 tinyint NULL", "IntExt_0_0", "tinyint"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        makeAlarmTable();
+        if (std::string(c.newType) == "tinyint")
+            exec("update tbl_alm_log set IntExt_0_0 = 9 where logId = 2");
+        Rows before = allRows();
+
+        EXPECT_EQ(33000, CFMDBTools::ExecuteSQL(c.statement, 5, false));
+
+        EXPECT_EQ(before, allRows());
+        EXPECT_EQ((Rows{{"I_tbl_alm_log_0"}, {"I_tbl_alm_log_1"}}), indexes());
+        Rows types = columnTypes();
+        ASSERT_EQ(4u, types.size());
+        for (const auto& t : types) {
+            if (t[0] == c.column) {
+                EXPECT_EQ(c.newType, t[1]);
+                EXPECT_EQ("0", t[2]);  // the changed column accepts NULL
+            }
+        }
+        EXPECT_EQ((std::vector<std::string>{"logId", "int", "1"}), types[0]);  // others unchanged
+        // The unique index still holds.
+        EXPECT_NE(33000,
+                  CFMDBTools::ExecuteSQL("insert into tbl_alm_log (logId) values (1)", 5, true));
+        exec("drop table tbl_alm_log");
+    }
+}
+
+TEST_F(ProductEmulationTest, ColumnChangeThatValuesWouldNotSurviveIsRefusedAndChangesNothing) {
+    makeAlarmTable();
+    const char* refused[] = {
+        " alter table tbl_alm_log alter column StrExt_0_0 varchar ( 4 )  NULL",  // 'abcdefgh'
+        " alter table tbl_alm_log modify IntExt_0_0 tinyint NULL",               // -3
+        " alter table tbl_alm_log alter column IntExt_0_0 smallint NOT NULL",    // a NULL
+        " alter table tbl_alm_log modify StrExt_0_0 int NULL",                   // text
+        " alter table tbl_alm_log modify NoSuchColumn int NULL",
+        " alter table no_such_table modify IntExt_0_0 int NULL",
+        " alter table tbl_alm_log modify StrExt_0_0 varchar ( 0 ) NULL",
+    };
+    Rows types = columnTypes();
+    for (const char* statement : refused) {
+        EXPECT_EQ(33002, CFMDBTools::ExecuteSQL(statement, 5, false)) << statement;
+        EXPECT_EQ(kInitialRows, allRows()) << statement;
+        EXPECT_EQ(types, columnTypes()) << statement;
+        EXPECT_EQ(2u, indexes().size()) << statement;
+    }
+}
+
+TEST_F(ProductEmulationTest, DropColumnInBothWordingsKeepsOtherColumnsRowsAndIndexes) {
+    for (const char* statement : {"alter table tbl_alm_log drop StrExt_0_0",
+                                  "alter table tbl_alm_log drop column StrExt_0_0"}) {
+        SCOPED_TRACE(statement);
+        makeAlarmTable();
+        EXPECT_EQ(33000, CFMDBTools::ExecuteSQL(statement, 5, false));
+        EXPECT_EQ((Rows{{"1", "7", "fdn=1"}, {"2", "-3", "fdn=2"}, {"3", "NULL", "NULL"}}),
+                  allRows());
+        EXPECT_EQ(2u, indexes().size());
+        // An indexed column cannot be dropped, as on SQL Server.
+        EXPECT_EQ(33002, CFMDBTools::ExecuteSQL("alter table tbl_alm_log drop FDNId", 5, false));
+        EXPECT_EQ(3u, columnTypes().size());
+        exec("drop table tbl_alm_log");
+    }
+}
+
+TEST_F(ProductEmulationTest, AddColumnInTheLibrarysWordings) {
+    makeAlarmTable();
+    struct Case {
+        const char* statement;
+        const char* column;
+        const char* type;
+        const char* notNull;
+        const char* valueInOldRows;
+    } cases[] = {
+        {"alter table tbl_alm_log add StrExt_1_0 nvarchar (64)  null ", "StrExt_1_0",
+         "nvarchar(64)", "0", "NULL"},
+        {"alter table tbl_alm_log add IntExt_1_0 int default 0 not null", "IntExt_1_0", "int", "1",
+         "0"},
+        {"alter table tbl_alm_log add StrExt_1_1 varchar (32)  default 0 not null", "StrExt_1_1",
+         "varchar(32)", "1", "0"},
+        {"alter table tbl_alm_log add StrExt_1_2 varchar null ", "StrExt_1_2", "varchar", "0",
+         "NULL"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(33000, CFMDBTools::ExecuteSQL(c.statement, 5, false)) << c.statement;
+        EXPECT_EQ((Rows{{c.type, c.notNull}}),
+                  rows(std::string(
+                           "select lower(type), \"notnull\" from pragma_table_info('tbl_alm_log') "
+                           "where name = '") +
+                       c.column + "'"));
+        EXPECT_EQ((Rows{{c.valueInOldRows}}),
+                  rows(std::string("select ") + c.column + " from tbl_alm_log where logId = 1"));
+    }
+    EXPECT_EQ(kInitialRows.size(), allRows().size());
+    // The same column twice fails.
+    EXPECT_EQ(33002, CFMDBTools::ExecuteSQL(cases[0].statement, 5, false));
+}
+
+TEST_F(ProductEmulationTest, NotNullColumnWithoutDefaultCanBeAddedOnlyToAnEmptyTable) {
+    makeAlarmTable();
+    const char* add = "alter table tbl_alm_log add IntExt_2_0 int not null ";
+    EXPECT_EQ(33002, CFMDBTools::ExecuteSQL(add, 5, false));
+    EXPECT_EQ(4u, columnTypes().size());
+    EXPECT_EQ(kInitialRows, allRows());
+
+    exec("delete from tbl_alm_log");
+    EXPECT_EQ(33000, CFMDBTools::ExecuteSQL(add, 5, false));
+    EXPECT_EQ((Rows{{"int", "1"}}),
+              rows("select lower(type), \"notnull\" from "
+                   "pragma_table_info('tbl_alm_log') where name = 'IntExt_2_0'"));
+    EXPECT_EQ(2u, indexes().size());
+}
+
+TEST_F(ProductEmulationTest, DropConstraintFailsAndDumpTransactionSucceedsWithoutEffect) {
+    makeAlarmTable();
+    EXPECT_EQ(33002,
+              CFMDBTools::ExecuteSQL("alter table tbl_alm_log drop constraint DF_x", 5, false));
+    EXPECT_EQ(33000, CFMDBTools::ExecuteSQL("dump transaction fmdb with truncate_only", 5, false));
+    EXPECT_EQ(kInitialRows, allRows());
+    EXPECT_EQ(4u, columnTypes().size());
+}
+
+TEST_F(ProductEmulationTest, DefaultConstraintLookupRunsWithBoundParametersAndFindsNothing) {
+    makeAlarmTable();
+    kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
+    ASSERT_EQ(33000, maintain->Init(5));
+    FMAutoTransaction transaction(maintain->GetDBPool(), maintain->getConnPoolTimeOut());
+    SAPooledConnection connection = transaction.getConn();
+    SACommand command(connection, kORTfmdb::kDefaultConstraintQuery, 0);
+    command.setOption("PreFetchRows") = "200";
+    command.Param(1).setAsString() = "IntExt_0_0";
+    command.Param(2).setAsString() = "tbl_alm_log";
+    command.Execute();
+    EXPECT_TRUE(command.isResultSet());
+    EXPECT_FALSE(command.FetchNext());
+    EXPECT_EQ("200", command.Option("PreFetchRows"));
+
+    // The catalogue is read-only and never reaches the file.
+    SACommand write(connection, "insert into sysobjects values (1, 'x')");
+    EXPECT_THROW(write.Execute(), SAException);
+    EXPECT_TRUE(rows("select name from sqlite_master where name like 'sys%'").empty());
+}
+
+}  // namespace
+}  // namespace fmdb_test
