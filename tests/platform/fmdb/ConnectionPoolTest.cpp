@@ -1,0 +1,141 @@
+// The alarm database's pool and the connection paths a caller relies on: the pool missing
+// until Init, Init failing, getConn throwing, a closed connection, and connections coming back.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include "fmdb/CDBMaintain.h"
+#include "fmdb/CFMDBTools.h"
+#include "fmdb/FMAutoTransaction.h"
+#include "platform/fmdb/FmdbFixture.h"
+
+using kORTfmdb::CDBMaintain;
+
+namespace fmdb_test {
+namespace {
+
+class ConnectionPoolTest : public FmdbTest {};
+
+TEST_F(ConnectionPoolTest, PoolExistsOnlyAfterASuccessfulInit) {
+    CDBMaintain* maintain = CDBMaintain::instance();
+    EXPECT_EQ(nullptr, maintain->GetDBPool());
+    EXPECT_EQ(33002, maintain->Init(0));
+    EXPECT_EQ(nullptr, maintain->GetDBPool());
+
+    ASSERT_EQ(33000, maintain->Init(5));
+    kORTDBConnPool* pool = maintain->GetDBPool();
+    ASSERT_NE(nullptr, pool);
+    EXPECT_EQ(5, pool->maxConnections());
+    EXPECT_EQ(m_dbPath, pool->path());
+    EXPECT_EQ(33000, maintain->Init(5));
+    EXPECT_EQ(pool, maintain->GetDBPool());
+    // The file is in WAL mode.
+    EXPECT_EQ((Rows{{"wal"}}), rows("pragma journal_mode"));
+    // The path cannot change under an open pool.
+    EXPECT_FALSE(maintain->setDatabasePath(m_dbPath + ".other"));
+
+    kORTfmdb::CFMDBConnectParams params = maintain->getAlarmDBParams();
+    EXPECT_EQ("fmdb", params.getDBName());
+    EXPECT_EQ(m_dbPath, params.getDBPath());
+}
+
+TEST_F(ConnectionPoolTest, InitFailsForAFileThatCannotBeOpened) {
+    CDBMaintain* maintain = CDBMaintain::instance();
+    maintain->reset();
+    ASSERT_TRUE(maintain->setDatabasePath(m_dbPath + ".missing-dir/fmdb.sqlite"));
+    EXPECT_EQ(33002, maintain->Init(5));
+    EXPECT_EQ(nullptr, maintain->GetDBPool());
+    // The tools report it as a failure too, and nothing is left behind.
+    EXPECT_EQ(33002, kORTfmdb::CFMDBTools::ExecuteSQL("create table t (a int)", 5, false));
+    EXPECT_EQ(nullptr, maintain->GetDBPool());
+}
+
+TEST_F(ConnectionPoolTest, SettingsComeFromTheEnvironmentUnlessSetInCode) {
+    CDBMaintain* maintain = CDBMaintain::instance();
+    maintain->reset();
+    ::unsetenv("KORT_FMDB");
+    EXPECT_EQ("fmdb.sqlite", maintain->databasePath());
+    ::setenv("KORT_FMDB", "/var/tmp/alarms.sqlite", 1);
+    EXPECT_EQ("/var/tmp/alarms.sqlite", maintain->databasePath());
+    ASSERT_TRUE(maintain->setDatabasePath(m_dbPath));
+    EXPECT_EQ(m_dbPath, maintain->databasePath());
+    ::unsetenv("KORT_FMDB");
+
+    ::setenv("KORT_FMDB_CLIENT_TYPE", "8", 1);
+    maintain->setClientType(3);
+    EXPECT_EQ(3, maintain->getDBType());
+    maintain->reset();
+    EXPECT_EQ(8, maintain->getDBType());
+    ::unsetenv("KORT_FMDB_CLIENT_TYPE");
+    maintain->resetClientType();
+    EXPECT_EQ(0, maintain->getDBType());
+}
+
+TEST_F(ConnectionPoolTest, GetConnThrowsWithoutAPoolAndWhenNoConnectionIsFreeInTime) {
+    FMAutoTransaction noPool(nullptr, 100);
+    EXPECT_THROW(noPool.getConn(), SAException);
+
+    CDBMaintain* maintain = CDBMaintain::instance();
+    ASSERT_EQ(33000, maintain->Init(1));
+    FMAutoTransaction first(maintain->GetDBPool(), 100);
+    SAPooledConnection held = first.getConn();
+    ASSERT_TRUE(held.isConnected());
+    EXPECT_EQ(held.ptr(), first.getConn().ptr());  // one lease per guard
+
+    FMAutoTransaction second(maintain->GetDBPool(), 50);
+    EXPECT_THROW(second.getConn(), SAException);
+    // The tools wait for the pool as well, and fail rather than hang.
+    maintain->setConnPoolTimeOut(50);
+    EXPECT_EQ(33002, kORTfmdb::CFMDBTools::ExecuteSQL("select 1", 5, false));
+}
+
+TEST_F(ConnectionPoolTest, ConnectionsGoBackToThePoolClosedOnesAreReplaced) {
+    CDBMaintain* maintain = CDBMaintain::instance();
+    ASSERT_EQ(33000, maintain->Init(1));
+    kORTDBConnPool* pool = maintain->GetDBPool();
+    SAConnection* firstConnection = nullptr;
+    {
+        FMAutoTransaction transaction(pool, 100);
+        SAPooledConnection connection = transaction.getConn();
+        firstConnection = connection;
+        // A transaction left open is rolled back when the connection goes back.
+        SACommand begin(connection, "begin");
+        begin.Execute();
+        SACommand create(connection, "create table left_open (a int)");
+        create.Execute();
+    }
+    EXPECT_FALSE(kORTfmdb::CFMDBTools::IsTableExist("left_open"));
+    {
+        FMAutoTransaction transaction(pool, 100);
+        SAPooledConnection connection = transaction.getConn();
+        EXPECT_EQ(firstConnection, connection.ptr());
+        connection->Disconnect();
+        EXPECT_FALSE(connection.isConnected());
+        EXPECT_NE(nullptr, static_cast<SAConnection*>(connection));
+    }
+    EXPECT_EQ(0, pool->openConnections());
+    EXPECT_EQ(33000, kORTfmdb::CFMDBTools::ExecuteSQL("create table t (a int)", 5, false));
+    EXPECT_EQ(1, pool->openConnections());
+}
+
+TEST_F(ConnectionPoolTest, ALeaseMayOutliveThePool) {
+    CDBMaintain* maintain = CDBMaintain::instance();
+    ASSERT_EQ(33000, maintain->Init(2));
+    FMAutoTransaction transaction(maintain->GetDBPool(), 100);
+    SAPooledConnection connection = transaction.getConn();
+    maintain->reset();
+    SACommand command(connection, "select 1");
+    command.Execute();
+    ASSERT_TRUE(command.FetchNext());
+    EXPECT_EQ("1", command.Field(1).asString());
+}
+
+TEST(SAPooledConnectionTest, EmptyConnectionIsNullAndNotConnected) {
+    SAPooledConnection empty;
+    EXPECT_EQ(nullptr, static_cast<SAConnection*>(empty));
+    EXPECT_EQ(nullptr, empty.ptr());
+    EXPECT_FALSE(empty.isConnected());
+}
+
+}  // namespace
+}  // namespace fmdb_test
