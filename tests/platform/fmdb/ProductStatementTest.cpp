@@ -58,7 +58,9 @@ TEST(ProductStatementTest, RecognisesTheLibrarysShapes) {
         EXPECT_EQ(c.owner, s->table.owner());
         EXPECT_EQ(c.table, s->table.name());
         EXPECT_EQ(c.name, s->name);
-        if (*c.typeSql != '\0') EXPECT_EQ(c.typeSql, s->typeSql());
+        if (*c.typeSql != '\0') {
+            EXPECT_EQ(c.typeSql, s->typeSql());
+        }
         EXPECT_EQ(c.nullability, s->nullability);
         EXPECT_EQ(c.defaultValue, s->defaultValue);
     }

@@ -63,8 +63,8 @@ class CDBMaintain {
     void reset();
 
     static const char* const kAlarmDBName;
-    static const int kDefaultPoolTimeOutMs = 10000;
-    static const int kBusyTimeOutMs = 5000;
+    static constexpr int kDefaultPoolTimeOutMs = 10000;
+    static constexpr int kBusyTimeOutMs = 5000;
 
   private:
     CDBMaintain();

@@ -45,7 +45,7 @@ class CFMDBTools {
     // table, bad name) it is left empty.
     static int getFieldNameFromDB(const SAString& table, std::vector<std::string>& names);
 
-    static const int kDefaultPoolSize = 8;
+    static constexpr int kDefaultPoolSize = 8;
 };
 
 }  // namespace kORTfmdb

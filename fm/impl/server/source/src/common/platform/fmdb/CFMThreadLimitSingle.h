@@ -16,7 +16,7 @@ class CFMThreadLimitSingle {
     CFMThreadLimitSingle(const CFMThreadLimitSingle&) = delete;
     CFMThreadLimitSingle& operator=(const CFMThreadLimitSingle&) = delete;
 
-    static const int kDefaultLimit = 8;
+    static constexpr int kDefaultLimit = 8;
     // Changes the bound for objects made from now on (at least 1); for tests and tuning.
     static void setLimit(int limit);
     static int limit();
