@@ -50,6 +50,13 @@ TEST_F(ConnectionPoolTest, InitFailsForAFileThatCannotBeOpened) {
     EXPECT_EQ(nullptr, maintain->GetDBPool());
 }
 
+TEST_F(ConnectionPoolTest, InitFailsForAFileThatIsNotADatabase) {
+    alarmdef_test::writeFile(m_dbPath, std::string(4096, 'x'));
+    EXPECT_EQ(33002, CDBMaintain::instance()->Init(5));
+    EXPECT_EQ(nullptr, CDBMaintain::instance()->GetDBPool());
+    EXPECT_EQ(std::string(4096, 'x'), alarmdef_test::readFile(m_dbPath));
+}
+
 TEST_F(ConnectionPoolTest, SettingsComeFromTheEnvironmentUnlessSetInCode) {
     CDBMaintain* maintain = CDBMaintain::instance();
     maintain->reset();

@@ -101,6 +101,29 @@ TEST_F(ProductEmulationTest, ColumnChangeThatValuesWouldNotSurviveIsRefusedAndCh
     }
 }
 
+TEST_F(ProductEmulationTest, ColumnChangeKeepsKeysUniqueConstraintsTriggersAndRowIds) {
+    exec(
+        "create table k (id integer primary key, u varchar(4) collate nocase unique, "
+        "v smallint not null default 5)");
+    exec("create table audit (id int)");
+    exec("create trigger k_ins after insert on k begin insert into audit values (new.id); end");
+    exec("insert into k (id, u) values (10, 'a'), (20, 'b')");
+    EXPECT_EQ(33000,
+              kORTfmdb::CFMDBTools::ExecuteSQL(" alter table k modify v int NULL", 5, false));
+
+    EXPECT_EQ((Rows{{"10", "a", "5"}, {"20", "b", "5"}}),
+              rows("select rowid, u, v from k order by id"));
+    EXPECT_EQ(
+        (Rows{{"id", "integer", "0", "1", "NULL"},
+              {"u", "varchar(4)", "0", "0", "NULL"},
+              {"v", "int", "0", "0", "5"}}),
+        rows("select name, lower(type), \"notnull\", pk, dflt_value from pragma_table_info('k')"));
+    // UNIQUE (with its collation) and the trigger are still there.
+    EXPECT_EQ(33002, kORTfmdb::CFMDBTools::ExecuteSQL("insert into k (u) values ('A')", 5, true));
+    exec("insert into k (u) values ('c')");
+    EXPECT_EQ((Rows{{"3"}}), rows("select count(*) from audit"));
+}
+
 TEST_F(ProductEmulationTest, DropColumnInBothWordingsKeepsOtherColumnsRowsAndIndexes) {
     for (const char* statement : {"alter table tbl_alm_log drop StrExt_0_0",
                                   "alter table tbl_alm_log drop column StrExt_0_0"}) {
