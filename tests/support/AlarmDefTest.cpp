@@ -12,6 +12,8 @@
 #include "CExtParaHolder.h"
 #include "QZFMAlarmFieldPropManager.h"
 #include "fmdb/CDBMaintain.h"
+#include "fmdb/FaultPlan.h"
+#include "fmdb/StatementJournal.h"
 
 namespace alarmdef_test {
 
@@ -23,7 +25,10 @@ void resetProcessState() {
     QZFMAlarmFieldPropManager::instance(nullptr, false);
     kORTfm::CExtParaHolder::destroy();
     QZFMAlarmFieldPropManager::setAlmAppendInfoLimit(250);
-    kORTfmdb::CDBMaintain::instance()->resetClientType();
+    kORTfmdb::CDBMaintain::instance()->reset();
+    kORTfmdb::FaultPlan::instance().clear();
+    kORTfmdb::StatementJournal::instance().clear();
+    kORTfmdb::StatementJournal::instance().setDryRun(false);
 }
 
 namespace {
