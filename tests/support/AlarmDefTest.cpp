@@ -11,6 +11,7 @@
 
 #include "CExtParaHolder.h"
 #include "QZFMAlarmFieldPropManager.h"
+#include "QZFMAlarmFieldPropManagerFactory.h"
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/FaultPlan.h"
 #include "fmdb/StatementJournal.h"
@@ -24,6 +25,7 @@ void resetProcessState() {
     // A manager installed without ownership stays after destroy(); tests own such managers.
     QZFMAlarmFieldPropManager::instance(nullptr, false);
     kORTfm::CExtParaHolder::destroy();
+    QZFMAlarmFieldPropManagerFactory::CleanCfg();
     QZFMAlarmFieldPropManager::setAlmAppendInfoLimit(250);
     kORTfmdb::CDBMaintain::instance()->reset();
     kORTfmdb::FaultPlan::instance().clear();

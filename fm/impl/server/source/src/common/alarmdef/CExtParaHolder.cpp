@@ -59,4 +59,11 @@ void CExtParaHolder::fillIntAndStrExtVal(AlmRecord_t& record) {
         record.setStrExtParam(entry.first.group, entry.first.index, entry.second.c_str());
 }
 
+void CExtParaHolder::getDefaults(std::map<ExtParaIndex, int32_t>& intValues,
+                                 std::map<ExtParaIndex, std::string>& strValues) {
+    ACE_Read_Guard<ACE_RW_Thread_Mutex> guard(m_rwMutex);
+    intValues = m_intExtValueMap;
+    strValues = m_strExtValueMap;
+}
+
 }  // namespace kORTfm

@@ -31,6 +31,9 @@ public:
     void insertIntExtValue(ExtParaIndex& slot, int32_t value);
     void insertStrExtValue(ExtParaIndex& slot, std::string value);
     void fillIntAndStrExtVal(AlmRecord_t& record);
+    // Copies of every default, each kind in slot order (for reports such as the tool's dump).
+    void getDefaults(std::map<ExtParaIndex, int32_t>& intValues,
+                     std::map<ExtParaIndex, std::string>& strValues);
 
     CExtParaHolder(const CExtParaHolder&) = delete;
     CExtParaHolder& operator=(const CExtParaHolder&) = delete;

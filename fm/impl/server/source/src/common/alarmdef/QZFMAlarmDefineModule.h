@@ -1,0 +1,28 @@
+// QZFMAlarmDefineModule: the entry points through which the loading service starts and stops
+// the library.
+//
+// initialize() builds the field manager from the definition files, installs it as the
+// process-wide manager (owned by the class) and publishes the extension layout, with the
+// maximum length of every text parameter, to the alarm record class. cleanup() deletes the
+// installed manager. Both run while no other thread uses the library.
+#ifndef QZFM_ALARMDEF_QZFMALARMDEFINEMODULE_H
+#define QZFM_ALARMDEF_QZFMALARMDEFINEMODULE_H
+
+#include "QZFMExport.h"
+
+class QZFM_EXPORT QZFMAlarmDefineModule {
+  public:
+    // 33000 when the manager was built and installed, 33002 when the build failed (the
+    // manager installed before, if any, then stays).
+    static long initialize();
+    static void cleanup();
+
+    QZFMAlarmDefineModule() = delete;
+
+  private:
+    friend class QZFMAlarmDefineModulePeer;  // tests
+    // Publishes the installed manager's layout to the alarm record class.
+    static void initAlarmClass();
+};
+
+#endif

@@ -1,0 +1,98 @@
+// QZFMAlarmFieldPropManagerFactory: turns the alarm field definition files into a verified
+// field manager, and into the field log of one alarm table.
+//
+// The definition directory is $KORT_ROOT/common/alarm/conf. It holds the main definition file
+// "dornsvc_alarm_define.xml" and any number of module extension files (names ending in
+// "_alarm_define_ext.xml"). The factory has no instance data: every object shares the one
+// configuration adapter opened on the main file, which the class owns from the first build
+// until CleanCfg(). m_configMutex guards that adapter and serialises every read through it.
+// A manager or field log that the factory returns belongs to the caller.
+#ifndef QZFM_ALARMDEF_QZFMALARMFIELDPROPMANAGERFACTORY_H
+#define QZFM_ALARMDEF_QZFMALARMFIELDPROPMANAGERFACTORY_H
+
+#include <ace/Thread_Mutex.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QZFMExport.h"
+
+namespace kORTcommon {
+class ConfigAdapter;
+}
+struct QZFMAlarmFieldProp;
+class QZFMAlarmFieldPropManager;
+class QZFMAlarmFieldLog;
+
+// One slot of the extension layout: a group number and an index within the group.
+struct QZFM_EXPORT GroupIndex {
+    GroupIndex() : group(0), index(0) {}
+    GroupIndex(int32_t g, int32_t i) : group(g), index(i) {}
+
+    int32_t group;
+    int32_t index;
+};
+
+// Ordered by group, then index (so slots of a kind can live in an ordered set).
+inline bool operator<(const GroupIndex& a, const GroupIndex& b) {
+    return a.group != b.group ? a.group < b.group : a.index < b.index;
+}
+
+// The number of IntExt and StrExt parameters of one module group.
+struct QZFM_EXPORT tagAlarmFieldPropMsg {
+    int32_t m_siIntCount;
+    int32_t m_siStrCount;
+};
+
+// Module group number -> its parameter counts, ascending by group.
+typedef std::map<int32_t, tagAlarmFieldPropMsg> AlarmFieldPropGroupMsgMap;
+
+class QZFM_EXPORT QZFMAlarmFieldPropManagerFactory {
+  public:
+    QZFMAlarmFieldPropManagerFactory() = default;
+    QZFMAlarmFieldPropManagerFactory(const QZFMAlarmFieldPropManagerFactory&) = default;
+    QZFMAlarmFieldPropManagerFactory& operator=(const QZFMAlarmFieldPropManagerFactory&) = default;
+    virtual ~QZFMAlarmFieldPropManagerFactory();
+
+    // Builds a new manager from the main and the module definition files and verifies it
+    // against the extension layout. Null (after a level 5 trace) on any failure.
+    virtual QZFMAlarmFieldPropManager* getQZFMAlarmFieldPropManager();
+
+    // Builds the field log of a table: "tbl_alm_log" or "tbl_event_log", or any name when
+    // `anyTableName`. For the two built-in tables `fieldsFromDB` takes the fields from the
+    // table's columns instead of the definitions. Null on any failure.
+    virtual QZFMAlarmFieldLog* getConcreteAlarmFieldLog(const std::string& tableName,
+                                                        bool anyTableName, bool fieldsFromDB);
+
+    // Closes the main definition file; the next build opens it again.
+    static void CleanCfg();
+
+  private:
+    friend class QZFMAlarmFieldPropManagerFactoryPeer;  // tests
+
+    // Module field name -> record; owns the records until they go to the manager.
+    typedef std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>> ModulePropMap;
+
+    // Opens the main file into m_config unless open. 0 open, 1 not. Needs m_configMutex held.
+    int InitCfg();
+    // The names of the module extension files, in directory order. 33000 / 33002.
+    int getFilesInDir(std::vector<std::string>& allMduNames);
+    // Reads and checks every module file. 33000 / 33002.
+    int getQZFMAlarmFieldPropManagerMsg(AlarmFieldPropGroupMsgMap& groupMap, ModulePropMap& propMap,
+                                        std::vector<std::string>& allMduNames);
+    // Counts an accepted module field into its group and enters it into the module map.
+    void insertAlarmFieldProp(std::unique_ptr<QZFMAlarmFieldProp> prop,
+                              AlarmFieldPropGroupMsgMap& groupMap, ModulePropMap& propMap);
+    // The table's field names from the module files, the first file naming a field winning.
+    int getConcreteAlarmFieldLogMsg(const std::string& tableName,
+                                    std::vector<std::string>& fieldname_list);
+
+    static std::unique_ptr<kORTcommon::ConfigAdapter> m_config;
+    static bool m_initFlag;
+    static ACE_Thread_Mutex m_configMutex;
+};
+
+#endif
