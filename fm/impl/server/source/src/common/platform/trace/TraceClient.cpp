@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <new>
 
 #include "trace/TraceCapture.h"
@@ -78,11 +79,20 @@ ACE_Message_Block* TraceClient::setBody(const char* format, ...) {
     int needed = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
     if (needed < 0) needed = 0;
-    ACE_Message_Block* block = new ACE_Message_Block(static_cast<size_t>(needed) + 1);
+    std::unique_ptr<ACE_Message_Block, void (*)(ACE_Message_Block*)> block(
+        new ACE_Message_Block(static_cast<size_t>(needed) + 1),
+        [](ACE_Message_Block* b) { b->release(); });
+    // ACE reports a failed data allocation by leaving the block without space, not by
+    // throwing; pass it on as the allocation failure it is.
+    if (block->data_block() == nullptr || block->base() == nullptr ||
+        block->space() < static_cast<size_t>(needed) + 1) {
+        va_end(args);
+        throw std::bad_alloc();
+    }
     std::vsnprintf(block->wr_ptr(), static_cast<size_t>(needed) + 1, format, args);
     va_end(args);
     block->wr_ptr(static_cast<size_t>(needed));
-    return block;
+    return block.release();
 }
 
 void TraceClient::trace(int level, int module, ACE_Message_Block* body) {
@@ -119,7 +129,9 @@ void TraceClient::writeLine(int level, int module, const char* body, size_t body
     writeAll(m_fd >= 0 ? m_fd : STDERR_FILENO, line.data(), line.size());
 }
 
-void TraceClient::setLevel(int threshold) { m_threshold.store(threshold, std::memory_order_relaxed); }
+void TraceClient::setLevel(int threshold) {
+    m_threshold.store(threshold, std::memory_order_relaxed);
+}
 
 bool TraceClient::setFile(const std::string& path) {
     int fd = -1;
