@@ -1,0 +1,763 @@
+#include "QZFMAlarmFieldDBInterface.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "FMDBConnectionGuard.h"
+#include "QZFMAlarmFieldLog.h"
+#include "QZFMAlarmFieldProp.h"
+#include "QZFMAlarmFieldPropManager.h"
+#include "QZFMTrace.h"
+#include "fmdb/CDBMaintain.h"
+#include "fmdb/CFMDBTools.h"
+
+using kORTfmdb::CDBMaintain;
+using kORTfmdb::CFMDBTools;
+
+namespace {
+
+const long kOk = 0;
+const long kFailed = -1;
+const int kDBSuccess = 33000;
+const int kDBFailure = 33002;
+// Lock wait of every statement the schema operations run, in seconds.
+const int kStatementBusySeconds = 5;
+
+const int kClientOracle = 2;
+const int kClientSqlServer = 3;
+
+// SQL Server reports nvarchar sizes in bytes, four to a character.
+const long kSqlServerBytesPerChar = 4;
+
+// Tables whose "logId" and "listId" columns get fixed indexes.
+const char* const kAlarmLogPrefix = "tbl_alm_log";
+const char* const kEventLogPrefix = "tbl_event_log";
+const char* const kCurrentAlarmPrefix = "tbl_cur_alm";
+const char* const kAlarmListPrefix = "tbl_alm_list";
+
+// Every created table asks for an index on this column, whether it has it or not.
+const char* const kFdnIdColumn = "FDNId";
+
+// The name of the default constraint bound to a column (column :1) of a table (table :2).
+const char* const kDefaultConstraintQuery =
+    "select o.name from sysobjects o, syscolumns c where o.id = c.cdefault and c.name = :1 and "
+    "c.id = object_id(:2)";
+const int kPreFetchRows = 200;
+
+const size_t kMaxIdentifierLength = 128;
+
+int clientType() { return CDBMaintain::instance()->getDBType(); }
+
+// Sybase, and the product handled exactly like it.
+bool isSybaseLike(int client) { return client == 8 || client == 11; }
+
+bool isIntegerType(long type) {
+    return type == QZFMAlarmFieldProp::TYPE_INTEGER || type == QZFMAlarmFieldProp::TYPE_INT_EXT;
+}
+
+bool isTextType(long type) {
+    return type == QZFMAlarmFieldProp::TYPE_STRING || type == QZFMAlarmFieldProp::TYPE_STR_EXT;
+}
+
+bool isExtensionType(long type) {
+    return type == QZFMAlarmFieldProp::TYPE_INT_EXT || type == QZFMAlarmFieldProp::TYPE_STR_EXT;
+}
+
+bool beginsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+bool isBuiltInLogTable(const std::string& table) {
+    return beginsWith(table, kAlarmLogPrefix) || beginsWith(table, kEventLogPrefix) ||
+           beginsWith(table, kCurrentAlarmPrefix);
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Column names are compared as the products compare them: without regard to letter case.
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    }
+    return true;
+}
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Names are pasted into statement texts, so only names that cannot change what a statement
+// does are accepted: no quotes, blanks, separators or comment marks, nothing over-long.
+bool isPlainIdentifier(const std::string& name) {
+    if (name.empty() || name.size() > kMaxIdentifierLength) return false;
+    if (!isAsciiLetter(name[0]) && name[0] != '_') return false;
+    for (char c : name) {
+        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != '_' && c != '$' && c != '#') return false;
+    }
+    return true;
+}
+
+// A table name may carry one owner prefix ("owner.table").
+bool isPlainTableName(const std::string& name) {
+    std::string::size_type dot = name.find('.');
+    if (dot == std::string::npos) return isPlainIdentifier(name);
+    return isPlainIdentifier(name.substr(0, dot)) && isPlainIdentifier(name.substr(dot + 1));
+}
+
+void traceInvalidIdentifier(const char* operation, const std::string& name) {
+    QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::%s, invalid identifier: %s", operation,
+               name.c_str());
+}
+
+bool checkTableName(const char* operation, const std::string& table) {
+    if (isPlainTableName(table)) return true;
+    traceInvalidIdentifier(operation, table);
+    return false;
+}
+
+bool checkColumnName(const char* operation, const std::string& column) {
+    if (isPlainIdentifier(column)) return true;
+    traceInvalidIdentifier(operation, column);
+    return false;
+}
+
+// The operations that truncate the transaction log before their ALTER statements.
+enum class TruncatingOperation { AddField, UpdateField, DelField };
+
+// Sybase keeps every ALTER in its transaction log; the log is emptied first so that a change
+// of a large table cannot fill it. The result is only traced: the change goes ahead anyway.
+void truncateTransactionLog(TruncatingOperation operation, const std::string& dbName) {
+    const std::string truncate = "dump transaction " + dbName + " with truncate_only";
+    switch (operation) {
+        case TruncatingOperation::AddField:
+            QZFM_TRACE(QZFM_LEVEL_DETAIL, "addFieldToTable, strTruncate:%s", truncate.c_str());
+            break;
+        case TruncatingOperation::UpdateField:
+            QZFM_TRACE(QZFM_LEVEL_DETAIL, "updateFieldFromTable, strTruncate:%s", truncate.c_str());
+            break;
+        case TruncatingOperation::DelField:
+            QZFM_TRACE(QZFM_LEVEL_DETAIL, "delFieldFromTable, strTruncate:%s", truncate.c_str());
+            break;
+    }
+    const int result = CFMDBTools::ExecuteSQL(truncate.c_str(), kStatementBusySeconds, false);
+    switch (operation) {
+        case TruncatingOperation::AddField:
+            QZFM_TRACE(QZFM_LEVEL_DETAIL,
+                       "QZFMAlarmFieldDBInterface::addFieldToTable truncate log, return:%d",
+                       result);
+            break;
+        case TruncatingOperation::UpdateField:
+            QZFM_TRACE(QZFM_LEVEL_DETAIL,
+                       "QZFMAlarmFieldDBInterface::updateOneFieldToTable truncate log, return:%d",
+                       result);
+            break;
+        case TruncatingOperation::DelField:
+            QZFM_TRACE(QZFM_LEVEL_DETAIL,
+                       "QZFMAlarmFieldDBInterface::delFieldFromTable truncate log, return:%d",
+                       result);
+            break;
+    }
+}
+
+int executeStatement(const std::string& statement) {
+    return CFMDBTools::ExecuteSQL(statement.c_str(), kStatementBusySeconds, false);
+}
+
+// Reports a database exception that ends an operation.
+void reportException(const char* operation, const std::string& table, const SAException& e) {
+    QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::%s failed, table name:%s,ErrText:%s",
+               operation, table.c_str(), e.ErrText().c_str());
+    const std::string context = std::string("QZFMAlarmFieldDBInterface::") + operation;
+    CFMDBTools::showDBErrMsg(e, context.c_str());
+}
+
+// The default constraint bound to `column` of `table`, if the table has such a column: a new
+// not-null column brings a default of its own, and the old one would otherwise be left over.
+// 0 (constraint name or empty), or 33002 when there is no connection or the lookup throws.
+long lookUpDefaultConstraint(const std::string& table, const std::string& column,
+                             std::string* constraint) {
+    try {
+        FMDB_CONNECTION_GUARD(guard);
+        if (!guard.ok()) return guard.result();
+        SACommand& command = guard.command(kDefaultConstraintQuery);
+        command.Param(1).setAsString() = column.c_str();
+        command.Param(2).setAsString() = table.c_str();
+        command.setOption("PreFetchRows") = std::to_string(kPreFetchRows);
+        command.Execute();
+        if (command.isResultSet() && command.FetchNext()) {
+            *constraint = command.Field(1).asString().str();
+        }
+    } catch (const SAException& e) {
+        CFMDBTools::showDBErrMsg(e,
+                                 "QZFMAlarmFieldDBInterface::addFieldToTable get constrain fail");
+        return kDBFailure;
+    }
+    return kOk;
+}
+
+}  // namespace
+
+QZFMAlarmFieldDBInterface::QZFMAlarmFieldDBInterface() {
+    m_alarmDBParams = CDBMaintain::instance()->getAlarmDBParams();
+}
+
+QZFMAlarmFieldDBInterface::QZFMAlarmFieldDBInterface(const QZFMAlarmFieldDBInterface& other) =
+    default;
+QZFMAlarmFieldDBInterface& QZFMAlarmFieldDBInterface::operator=(
+    const QZFMAlarmFieldDBInterface& other) = default;
+QZFMAlarmFieldDBInterface::~QZFMAlarmFieldDBInterface() = default;
+
+// ---- Type mapping ---------------------------------------------------------------------------
+
+SADBType::SADBdt_T QZFMAlarmFieldDBInterface::gettype(long type, long length) const {
+    const int client = clientType();
+    if (isIntegerType(type)) {
+        switch (length) {
+            case 1:
+                return SADBType::SADBdt_TinyInt;
+            case 2:
+                return SADBType::SADBdt_SmallInt;
+            case 4:
+                return SADBType::SADBdt_Int;
+            default:
+                return SADBType::SADBdt_Unknown;
+        }
+    }
+    if (isTextType(type)) {
+        return client == kClientSqlServer ? SADBType::SADBdt_NVarChar : SADBType::SADBdt_VarChar;
+    }
+    return SADBType::SADBdt_Unknown;
+}
+
+std::string QZFMAlarmFieldDBInterface::gettype(SADBType::SADBdt_T code) const {
+    switch (code) {
+        case SADBType::SADBdt_TinyInt:
+            return "tinyint";
+        case SADBType::SADBdt_SmallInt:
+            return "smallint";
+        case SADBType::SADBdt_Int:
+            return "int";
+        case SADBType::SADBdt_VarChar:
+            return "varchar";
+        case SADBType::SADBdt_NVarChar:
+            return "nvarchar";
+        default:
+            return std::string();
+    }
+}
+
+SADBType::SADBdt_T QZFMAlarmFieldDBInterface::getReportedType(int dataTypeCode) {
+    switch (dataTypeCode) {
+        case 1:
+            return SADBType::SADBdt_TinyInt;
+        case 2:
+            return SADBType::SADBdt_SmallInt;
+        case 3:
+            return SADBType::SADBdt_Int;
+        case 5:
+            return SADBType::SADBdt_BigInt;
+        case 8:
+        case 13:
+            return SADBType::SADBdt_VarChar;
+        default:
+            return SADBType::SADBdt_Unknown;
+    }
+}
+
+// ---- Table creation, indexes and drop -------------------------------------------------------
+
+long QZFMAlarmFieldDBInterface::createTable(QZFMAlarmFieldLog* log,
+                                            bool generatedIndexNames) const {
+    if (log == nullptr) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR,
+                   "QZFMAlarmFieldDBInterface::createTable, ptr_QZFMAlarmFieldLog is NULL!");
+        return kFailed;
+    }
+    const std::string tableName = log->m_tableName;
+    if (!checkTableName("createTable", tableName)) return kFailed;
+
+    IndexList uniqueIndexes;
+    IndexList plainIndexes;
+    try {
+        if (CFMDBTools::IsTableExist(tableName.c_str())) return kFailed;
+
+        SATableSchema schema;
+        SAColumn column;
+        QZFMAlarmFieldPropManager* manager = QZFMAlarmFieldPropManager::instance();
+        for (const std::string& fieldName : log->m_fieldNames) {
+            const QZFMAlarmFieldProp* prop = manager->getProp(fieldName);
+            if (prop == nullptr) {
+                QZFM_TRACE(QZFM_LEVEL_ERROR,
+                           "QZFMAlarmFieldDBInterface::createTable, getConcreteProp failed!");
+                return kFailed;
+            }
+            if (!checkColumnName("createTable", prop->dbName)) return kFailed;
+            column.SetType(gettype(prop->dbType, prop->dbLength));
+            column.SetName(prop->dbName.c_str());
+            column.SetSize(prop->dbLength);
+            column.SetNullAllowed(prop->isDBnullAllowed);
+            schema.AppendColumn(column);
+            getIndexFields(prop, prop->dbName, prop->name, tableName, uniqueIndexes, plainIndexes);
+        }
+        schema.SetTableName(SAString(tableName));
+        const int result = CFMDBTools::CreateTable(schema);
+        QZFM_TRACE(QZFM_LEVEL_ERROR,
+                   "QZFMAlarmFieldDBInterface::createTable: tableName:%s, ret:%d!",
+                   tableName.c_str(), result);
+        if (result != kDBSuccess) return kFailed;
+    } catch (const SAException& e) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR,
+                   "QZFMAlarmFieldDBInterface::createTable failed, table name:%s,ErrText:%s",
+                   tableName.c_str(), e.ErrText().c_str());
+        CFMDBTools::showDBErrMsg(e, "QZFMAlarmFieldDBInterface::createTable");
+        return kFailed;
+    }
+
+    if (createIndexsForTable(plainIndexes, generatedIndexNames, tableName, uniqueIndexes) ==
+        kFailed) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR,
+                   "QZFMAlarmFieldDBInterface::createTable,createIndexsForTable failed");
+        return kFailed;
+    }
+    QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::createTable, table %s successful",
+               tableName.c_str());
+    return kOk;
+}
+
+void QZFMAlarmFieldDBInterface::getIndexFields(const QZFMAlarmFieldProp* prop,
+                                               const std::string& columnName,
+                                               const std::string& fieldName,
+                                               const std::string& tableName, IndexList& unique,
+                                               IndexList& plain) const {
+    if (!prop->isDbIndex) return;
+    IndexEntry entry(1, columnName);
+    // The log and list ids index the built-in tables in fixed ways, whatever their flags say.
+    if (equalsIgnoringCase(fieldName, QZFMAlarmFieldProp::ALARM_FIELD_NAME_LOG_ID)) {
+        if (isBuiltInLogTable(tableName)) unique.push_back(entry);
+    } else if (equalsIgnoringCase(fieldName, QZFMAlarmFieldProp::ALARM_FIELD_NAME_LIST_ID)) {
+        if (beginsWith(tableName, kAlarmListPrefix)) {
+            unique.push_back(entry);
+        } else if (isBuiltInLogTable(tableName)) {
+            plain.push_back(entry);
+        }
+    } else if (prop->isDBUnique) {
+        unique.push_back(entry);
+    } else {
+        plain.push_back(entry);
+    }
+    QZFM_TRACE(QZFM_LEVEL_ERROR, "getIndexFields::createTable, get index fieldname : %s",
+               fieldName.c_str());
+}
+
+long QZFMAlarmFieldDBInterface::createIndexsForTable(const IndexList& plain,
+                                                     bool generatedIndexNames,
+                                                     const std::string& tableName,
+                                                     const IndexList& unique) const {
+    long counter = 0;
+    auto nextIndexName = [&]() {
+        std::string name;
+        if (generatedIndexNames) {
+            name = "ALMI_" + std::to_string(counter) + "_" +
+                   std::to_string(static_cast<long long>(std::time(nullptr)));
+            QZFM_TRACE(QZFM_LEVEL_DETAIL,
+                       "QZFMAlarmFieldDBInterface::createIndexsForTable, index name:%s",
+                       name.c_str());
+        } else {
+            name = "I_" + tableName + "_" + std::to_string(counter);
+        }
+        ++counter;
+        return name;
+    };
+    // A single failed request is no reason to give up the table's other indexes.
+    auto requestIndexes = [&](const IndexList& entries, bool isUnique) {
+        for (const IndexEntry& entry : entries) {
+            const std::string name = nextIndexName();
+            if (entry.empty()) continue;
+            CFMDBTools::CreateIndex(tableName.c_str(), name.c_str(), entry, isUnique, false);
+        }
+    };
+    try {
+        requestIndexes(plain, false);
+        requestIndexes(unique, true);
+        const std::string fdnName = "I_" + tableName + "_" + std::to_string(counter);
+        CFMDBTools::CreateIndex(tableName.c_str(), fdnName.c_str(), IndexEntry(1, kFdnIdColumn),
+                                false, false);
+        return kOk;
+    } catch (const SAException& e) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR,
+                   "QZFMAlarmFieldDBInterface::createIndexsForTable, create index failed, table "
+                   "name:%s,ErrText:%s",
+                   tableName.c_str(), e.ErrText().c_str());
+        CFMDBTools::showDBErrMsg(e, "QZFMAlarmFieldDBInterface::createIndex");
+        return kFailed;
+    } catch (...) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR,
+                   "QZFMAlarmFieldDBInterface::createIndexsForTable, create index failed, throw "
+                   "exption");
+        return kFailed;
+    }
+}
+
+long QZFMAlarmFieldDBInterface::dropTable(QZFMAlarmFieldLog* log) const {
+    if (log == nullptr) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR,
+                   "QZFMAlarmFieldDBInterface::dropTable, ptr_QZFMAlarmFieldLog is NULL!");
+        return kDBFailure;
+    }
+    if (!checkTableName("dropTable", log->m_tableName)) return kDBFailure;
+    try {
+        return CFMDBTools::DropTable(log->m_tableName.c_str());
+    } catch (const SAException& e) {
+        reportException("dropTable", log->m_tableName, e);
+        return kDBFailure;
+    }
+}
+
+// ---- Column operations ----------------------------------------------------------------------
+
+long QZFMAlarmFieldDBInterface::addColumn(QZFMAlarmFieldLog* log, const std::string& name) const {
+    if (log == nullptr) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR,
+                   "QZFMAlarmFieldDBInterface::addColumn, ptr_QZFMAlarmFieldLog is NULL!");
+        return kFailed;
+    }
+    const std::string& table = log->m_tableName;
+    if (!checkTableName("addColumn", table) || !checkColumnName("addColumn", name)) {
+        return kFailed;
+    }
+    try {
+        if (CFMDBTools::isColumnExist(table.c_str(), name.c_str())) {
+            QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::addColumn successfully");
+            return kOk;
+        }
+        // The name is both the field looked up and the new column's name.
+        const QZFMAlarmFieldProp* prop = QZFMAlarmFieldPropManager::instance()->getProp(name);
+        if (prop == nullptr) {
+            QZFM_TRACE(QZFM_LEVEL_ERROR,
+                       "QZFMAlarmFieldDBInterface::addColumn, getConcreteProp failed!");
+            return kFailed;
+        }
+        const SADBType::SADBdt_T code = gettype(prop->type, prop->length);
+        if (code == SADBType::SADBdt_Unknown) {
+            QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::addColumn, gettype failed!");
+            return kFailed;
+        }
+        const std::string statement = "alter table " + table + " add " + name + " " +
+                                      gettype(code) +
+                                      (prop->isDBnullAllowed ? " null " : " not null ");
+        return executeStatement(statement) == kDBSuccess ? kOk : kFailed;
+    } catch (const SAException& e) {
+        reportException("addColumn", table, e);
+        return kFailed;
+    }
+}
+
+long QZFMAlarmFieldDBInterface::dropColumn(QZFMAlarmFieldLog* log, const std::string& name) const {
+    if (log == nullptr) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR,
+                   "QZFMAlarmFieldDBInterface::dropColumn, ptr_QZFMAlarmFieldLog is NULL!");
+        return kFailed;
+    }
+    const std::string& table = log->m_tableName;
+    if (!checkTableName("dropColumn", table) || !checkColumnName("dropColumn", name)) {
+        return kFailed;
+    }
+    try {
+        if (!CFMDBTools::isColumnExist(table.c_str(), name.c_str())) return kOk;
+        const std::string statement = "alter table " + table +
+                                      (isSybaseLike(clientType()) ? " drop " : " drop column ") +
+                                      name;
+        return executeStatement(statement) == kDBSuccess ? kOk : kFailed;
+    } catch (const SAException& e) {
+        reportException("dropColumn", table, e);
+        return kFailed;
+    }
+}
+
+bool QZFMAlarmFieldDBInterface::checkStatementNames(const char* operation,
+                                                    const std::string& tableName,
+                                                    const PropList& fields, int client) const {
+    if (!checkTableName(operation, tableName)) return false;
+    for (const QZFMAlarmFieldProp* field : fields) {
+        if (!checkColumnName(operation, field->dbName)) return false;
+    }
+    return checkTruncationName(operation, client);
+}
+
+bool QZFMAlarmFieldDBInterface::checkTruncationName(const char* operation, int client) const {
+    return !isSybaseLike(client) || checkColumnName(operation, m_alarmDBParams.getDBName());
+}
+
+long QZFMAlarmFieldDBInterface::addFieldToTable(const std::string& tableName,
+                                                const PropList& fields) const {
+    if (fields.empty()) return kOk;
+    const int client = clientType();
+    if (!checkStatementNames("addFieldToTable", tableName, fields, client)) return kFailed;
+    try {
+        for (const QZFMAlarmFieldProp* field : fields) {
+            const SADBType::SADBdt_T code = gettype(field->type, field->length);
+            if (code == SADBType::SADBdt_Unknown) {
+                QZFM_TRACE(QZFM_LEVEL_ERROR, "addFieldToTable, get field [%s] type failed!",
+                           field->dbName.c_str());
+                return kFailed;
+            }
+            std::string statement =
+                "alter table " + tableName + " add " + field->dbName + " " + gettype(code);
+            if (!isIntegerType(field->type)) {
+                statement += " (" + std::to_string(field->length) + ") ";
+            }
+            std::string constraint;
+            if (field->isDBnullAllowed) {
+                statement += std::string(" ") + "null ";
+            } else {
+                // The column needs a value for the rows the table already has.
+                statement += std::string(" ") + "default 0 not null";
+                if (client != kClientOracle) {
+                    const long lookup =
+                        lookUpDefaultConstraint(tableName, field->dbName, &constraint);
+                    if (lookup != kOk) return lookup;
+                }
+            }
+            if (isSybaseLike(client)) {
+                truncateTransactionLog(TruncatingOperation::AddField, m_alarmDBParams.getDBName());
+            }
+            if (executeStatement(statement) != kDBSuccess) {
+                QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::ExecuteSQL failed 1");
+            }
+            if (constraint.empty()) continue;
+            // The name comes from the catalogue, but it is pasted into a statement like any
+            // other name.
+            if (!checkColumnName("addFieldToTable", constraint)) continue;
+            const std::string drop = "alter table " + tableName + " drop constraint " + constraint;
+            QZFM_TRACE(QZFM_LEVEL_ERROR,
+                       "QZFMAlarmFieldDBInterface::addFieldToTable alter table: %s,"
+                       "                                          "
+                       "drop constraint: %s ",
+                       tableName.c_str(), constraint.c_str());
+            if (executeStatement(drop) != kDBSuccess) {
+                QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::ExecuteSQL failed 2");
+            }
+        }
+    } catch (const SAException& e) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::addFieldToTable :ErrText %s",
+                   e.ErrText().c_str());
+        CFMDBTools::showDBErrMsg(e, "QZFMAlarmFieldDBInterface::addFieldToTable");
+        return kFailed;
+    }
+    return kOk;
+}
+
+long QZFMAlarmFieldDBInterface::updateOneFieldToTable(const std::string& tableName,
+                                                      const QZFMAlarmFieldProp* field) const {
+    const int client = clientType();
+    if (!checkTableName("updateOneFieldToTable", tableName) ||
+        !checkColumnName("updateOneFieldToTable", field->dbName) ||
+        !checkTruncationName("updateOneFieldToTable", client)) {
+        return kFailed;
+    }
+    std::string statement =
+        " alter table " + tableName +
+        (client == kClientOracle || isSybaseLike(client) ? " modify " : " alter column ");
+    const SADBType::SADBdt_T code = gettype(field->type, field->length);
+    if (code == SADBType::SADBdt_Unknown) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR, "updateFieldFromTable, get field %s type failed!",
+                   field->dbName.c_str());
+        return kFailed;
+    }
+    const std::string typeName = gettype(code);
+    statement += field->dbName + " ";
+    if (typeName == "varchar" || typeName == "nvarchar") {
+        statement += typeName + " ( " + std::to_string(field->length) + " ) ";
+    } else {
+        statement += typeName;
+    }
+    // A changed column always accepts null, so that the change never fails on stored rows.
+    statement += " NULL";
+    try {
+        if (isSybaseLike(client)) {
+            truncateTransactionLog(TruncatingOperation::UpdateField, m_alarmDBParams.getDBName());
+        }
+        QZFM_TRACE(QZFM_LEVEL_DETAIL, "updateFieldFromTable, SQL:%s", statement.c_str());
+        const int result = executeStatement(statement);
+        QZFM_TRACE(QZFM_LEVEL_DETAIL, "QZFMAlarmFieldDBInterface::updateOneFieldToTable, return:%d",
+                   result);
+        return result;
+    } catch (const SAException& e) {
+        reportException("updateOneFieldToTable", tableName, e);
+        return kFailed;
+    }
+}
+
+long QZFMAlarmFieldDBInterface::updateFieldFromTable(const std::string& tableName,
+                                                     const PropList& fields) const {
+    if (fields.empty()) return kOk;
+    if (!checkStatementNames("updateFieldFromTable", tableName, fields, clientType())) {
+        return kFailed;
+    }
+    for (const QZFMAlarmFieldProp* field : fields) {
+        if (updateOneFieldToTable(tableName, field) != kDBSuccess) {
+            QZFM_TRACE(QZFM_LEVEL_DETAIL,
+                       "QZFMAlarmFieldDBInterface::updateFieldFromTable, update one field %s fail",
+                       field->dbName.c_str());
+            return kFailed;
+        }
+    }
+    return kOk;
+}
+
+long QZFMAlarmFieldDBInterface::delFieldFromTable(const std::string& tableName,
+                                                  const PropList& fields) const {
+    if (fields.empty()) return kOk;
+    const int client = clientType();
+    if (!checkStatementNames("delFieldFromTable", tableName, fields, client)) return kFailed;
+    try {
+        for (const QZFMAlarmFieldProp* field : fields) {
+            const std::string statement = "alter table " + tableName +
+                                          (isSybaseLike(client) ? " drop " : " drop column ") +
+                                          field->dbName;
+            if (isSybaseLike(client)) {
+                truncateTransactionLog(TruncatingOperation::DelField, m_alarmDBParams.getDBName());
+            }
+            if (executeStatement(statement) != kDBSuccess) {
+                QZFM_TRACE(QZFM_LEVEL_ERROR,
+                           "QZFMAlarmFieldDBInterface::delFieldFromTable failed, table "
+                           "name:%s,field name %s",
+                           tableName.c_str(), field->dbName.c_str());
+                return kFailed;
+            }
+        }
+    } catch (const SAException& e) {
+        reportException("delFieldFromTable", tableName, e);
+        return kFailed;
+    }
+    return kOk;
+}
+
+// ---- Schema reconciliation ------------------------------------------------------------------
+
+long QZFMAlarmFieldDBInterface::getColumnsFromTable(const std::string& tableName,
+                                                    ColumnList& columns) const {
+    if (!checkTableName("getColumnsFromTable", tableName)) return kFailed;
+    try {
+        FMDB_CONNECTION_GUARD(guard);
+        if (!guard.ok()) return guard.result();
+        // Selects no row; it only describes the table's columns.
+        SACommand& command = guard.command(("select * from " + tableName + " where 1=0").c_str());
+        command.Execute();
+        for (int position = 1; position <= command.FieldCount(); ++position) {
+            const SAField& field = command.Field(position);
+            columns.push_back(SAColumn(getReportedType(field.FieldNativeType()), field.Name(),
+                                       field.FieldSize(), field.FieldPrecision(),
+                                       !field.isFieldRequired()));
+        }
+        return kOk;
+    } catch (const SAException& e) {
+        CFMDBTools::showDBErrMsg(e, "QZFMAlarmFieldDBInterface::getColumnsFromTable");
+        return kFailed;
+    }
+}
+
+long QZFMAlarmFieldDBInterface::getDefinedAlarmField(const QZFMAlarmFieldLog& log,
+                                                     PropList& fields) const {
+    QZFMAlarmFieldPropManager* manager = QZFMAlarmFieldPropManager::instance();
+    for (const std::string& fieldName : log.m_fieldNames) {
+        QZFMAlarmFieldProp* prop = manager->getProp(fieldName);
+        if (prop == nullptr) return kFailed;
+        fields.push_back(prop);
+    }
+    return kOk;
+}
+
+namespace {
+
+const SAColumn* findColumn(const QZFMAlarmFieldDBInterface::ColumnList& columns,
+                           const std::string& name) {
+    for (const SAColumn& column : columns) {
+        if (equalsIgnoringCase(column.Name().str(), name)) return &column;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void QZFMAlarmFieldDBInterface::getNeedAddFields(const ColumnList& columns, const PropList& fields,
+                                                 PropList& toAdd) const {
+    for (QZFMAlarmFieldProp* field : fields) {
+        if (findColumn(columns, field->dbName) == nullptr) toAdd.push_back(field);
+    }
+}
+
+void QZFMAlarmFieldDBInterface::getNeedUpdateFields(const ColumnList& columns,
+                                                    const PropList& fields, PropList& toUpdate,
+                                                    OwnedPropList& toDelete) const {
+    const int client = clientType();
+    for (const SAColumn& column : columns) {
+        QZFMAlarmFieldProp* defined = nullptr;
+        for (QZFMAlarmFieldProp* field : fields) {
+            if (equalsIgnoringCase(field->dbName, column.Name().str())) {
+                defined = field;
+                break;
+            }
+        }
+        if (defined == nullptr) {
+            std::unique_ptr<QZFMAlarmFieldProp> undefined = std::make_unique<QZFMAlarmFieldProp>();
+            undefined->setDbName(column.Name().c_str());
+            toDelete.push_back(std::move(undefined));
+            QZFM_TRACE(QZFM_LEVEL_DETAIL, "updateTable, delete column:%s", column.Name().c_str());
+            continue;
+        }
+        // Oracle columns are never changed; elsewhere only extension columns are resized.
+        if (client == kClientOracle || !isExtensionType(defined->type)) continue;
+        const long expected =
+            client == kClientSqlServer ? defined->length * kSqlServerBytesPerChar : defined->length;
+        if (expected != column.Size()) toUpdate.push_back(defined);
+    }
+}
+
+long QZFMAlarmFieldDBInterface::updateTable(QZFMAlarmFieldLog* log) {
+    if (log == nullptr) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR,
+                   "QZFMAlarmFieldDBInterface::updateTable, ptr_QZFMAlarmFieldLog is NULL!");
+        return kFailed;
+    }
+    const std::string tableName = log->m_tableName;
+    ColumnList columns;
+    long result = getColumnsFromTable(tableName, columns);
+    if (result != kOk) return result;
+    PropList fields;
+    result = getDefinedAlarmField(*log, fields);
+    if (result != kOk) return result;
+
+    PropList toAdd;
+    PropList toUpdate;
+    OwnedPropList toDelete;  // released on every return from here on
+    getNeedUpdateFields(columns, fields, toUpdate, toDelete);
+    getNeedAddFields(columns, fields, toAdd);
+    PropList toDrop;
+    for (const std::unique_ptr<QZFMAlarmFieldProp>& field : toDelete) toDrop.push_back(field.get());
+
+    // Every name is checked before the first change, so that a bad one cannot leave the table
+    // half reconciled.
+    const int client = clientType();
+    PropList all(toAdd);
+    all.insert(all.end(), toDrop.begin(), toDrop.end());
+    all.insert(all.end(), toUpdate.begin(), toUpdate.end());
+    if (!all.empty() && !checkStatementNames("updateTable", tableName, all, client)) {
+        return kFailed;
+    }
+
+    QZFM_TRACE(QZFM_LEVEL_DETAIL, "updateTable, insert table %s %d columns", tableName.c_str(),
+               static_cast<int>(toAdd.size()));
+    result = addFieldToTable(tableName, toAdd);
+    if (result != kOk) return result;
+    QZFM_TRACE(QZFM_LEVEL_DETAIL, "updateTable, delete table %s %d columns", tableName.c_str(),
+               static_cast<int>(toDrop.size()));
+    result = delFieldFromTable(tableName, toDrop);
+    if (result != kOk) return result;
+    QZFM_TRACE(QZFM_LEVEL_DETAIL, "updateTable, update table %s %d columns", tableName.c_str(),
+               static_cast<int>(toUpdate.size()));
+    result = updateFieldFromTable(tableName, toUpdate);
+    if (result != kOk) return result;
+    QZFM_TRACE(QZFM_LEVEL_DETAIL, "QZFMAlarmFieldDBInterface::updateTable successfully");
+    return kOk;
+}
