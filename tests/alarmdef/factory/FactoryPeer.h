@@ -1,0 +1,46 @@
+// QZFMAlarmFieldPropManagerFactoryPeer: reaches the factory's private operations and static
+// state for the tests.
+#ifndef ALARMDEF_TESTS_ALARMDEF_FACTORY_FACTORYPEER_H
+#define ALARMDEF_TESTS_ALARMDEF_FACTORY_FACTORYPEER_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "QZFMAlarmFieldProp.h"
+#include "QZFMAlarmFieldPropManagerFactory.h"
+
+class QZFMAlarmFieldPropManagerFactoryPeer {
+  public:
+    typedef QZFMAlarmFieldPropManagerFactory::ModulePropMap ModulePropMap;
+
+    static int InitCfg() {
+        QZFMAlarmFieldPropManagerFactory factory;
+        return factory.InitCfg();
+    }
+    static int getFilesInDir(std::vector<std::string>& names) {
+        QZFMAlarmFieldPropManagerFactory factory;
+        return factory.getFilesInDir(names);
+    }
+    static int merge(AlarmFieldPropGroupMsgMap& groups, ModulePropMap& props,
+                     std::vector<std::string>& names) {
+        QZFMAlarmFieldPropManagerFactory factory;
+        return factory.getQZFMAlarmFieldPropManagerMsg(groups, props, names);
+    }
+    static int moduleTableFields(const std::string& table, std::vector<std::string>& names) {
+        QZFMAlarmFieldPropManagerFactory factory;
+        return factory.getConcreteAlarmFieldLogMsg(table, names);
+    }
+    static bool configOpen() {
+        return QZFMAlarmFieldPropManagerFactory::m_initFlag &&
+               QZFMAlarmFieldPropManagerFactory::m_config != nullptr;
+    }
+    // True when nobody holds the configuration mutex (it is taken and given back at once).
+    static bool configMutexFree() {
+        if (QZFMAlarmFieldPropManagerFactory::m_configMutex.tryacquire() != 0) return false;
+        QZFMAlarmFieldPropManagerFactory::m_configMutex.release();
+        return true;
+    }
+};
+
+#endif
