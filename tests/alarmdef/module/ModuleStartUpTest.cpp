@@ -1,0 +1,180 @@
+// Module start-up and clean-up: installing the built manager and publishing the extension
+// layout with every text parameter's maximum length to the alarm record class, end to end on
+// the bundled example and on small definition directories.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "CExtParaHolder.h"
+#include "QZFMAlarmDefineModule.h"
+#include "QZFMAlarmFieldProp.h"
+#include "QZFMAlarmFieldPropManager.h"
+#include "QZFMAlarmFieldPropManagerFactory.h"
+#include "alarmdef/factory/DefinitionXml.h"
+#include "almrecord/AlmRecord.h"
+#include "support/AlarmDefTest.h"
+#include "trace/TraceCapture.h"
+
+namespace {
+
+using alarmdef_test::field;
+using alarmdef_test::mainXml;
+using alarmdef_test::moduleXml;
+using kORTfm::AlmRecord_t;
+using ::testing::ElementsAre;
+
+const char* const FAILED =
+    "QZFMAlarmDefineModule::initialize, get QZFMAlarmFieldPropManager instance fail!";
+
+std::vector<unsigned> intCounts() {
+    std::vector<unsigned> counts;
+    for (unsigned g = 0; g < AlmRecord_t::intExtMetadata.groupCount(); ++g)
+        counts.push_back(AlmRecord_t::intExtMetadata.paramCount(g));
+    return counts;
+}
+
+// "count:len,len,..." per text group.
+std::vector<std::string> strLayout() {
+    std::vector<std::string> groups;
+    const kORTfm::QZFMStrSeqSeqMetadata& meta = AlmRecord_t::strExtMetadata;
+    for (unsigned g = 0; g < meta.groupCount(); ++g) {
+        std::string text = std::to_string(meta.paramCount(g)) + ":";
+        for (unsigned i = 0; i < meta.paramCount(g); ++i)
+            text += (i ? "," : "") + std::to_string(meta.maxLength(g, i));
+        groups.push_back(text);
+    }
+    return groups;
+}
+
+void shutDown() {
+    QZFMAlarmDefineModule::cleanup();
+    QZFMAlarmFieldPropManagerFactory::CleanCfg();
+    kORTfm::CExtParaHolder::destroy();
+}
+
+class ModuleStartUpTest : public alarmdef_test::AlarmDefTest {
+  protected:
+    void useExample() {
+        ::setenv("KORT_ROOT", (std::string(ALARMDEF_SOURCE_DIR) + "/examples/kort_root").c_str(),
+                 1);
+    }
+};
+
+TEST_F(ModuleStartUpTest, TheExamplePublishesTheLayoutOfItsRecords) {
+    useExample();
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
+    QZFMAlarmFieldPropManager* manager = QZFMAlarmFieldPropManager::instance();
+
+    // The published layout is the manager's, group by group.
+    std::vector<unsigned> expectedInt(manager->intExtSubGroupCountList().begin(),
+                                      manager->intExtSubGroupCountList().end());
+    EXPECT_EQ(expectedInt, intCounts());
+    const kORTfm::QZFMStrSeqSeqMetadata& meta = AlmRecord_t::strExtMetadata;
+    ASSERT_EQ(static_cast<unsigned>(manager->strExtGroupCount()), meta.groupCount());
+    int strFields = 0;
+    for (const QZFMAlarmFieldProp* prop : *manager) {
+        if (prop->getType() != QZFMAlarmFieldProp::TYPE_STR_EXT) continue;
+        ++strFields;
+        EXPECT_EQ(static_cast<unsigned>(prop->getLength()),
+                  meta.maxLength(prop->getGroup(), prop->getIndex()))
+            << prop->getName();
+    }
+    EXPECT_GT(strFields, 0);
+    // Main groups 0 and 1, then the two module files' groups 2 and 3.
+    EXPECT_THAT(intCounts(), ElementsAre(3, 2, 2, 1));
+    EXPECT_THAT(strLayout(), ElementsAre("3:64,32,512", "2:128,128", "1:128", "2:64,64"));
+    std::vector<std::string> files;
+    manager->getMsgAllMduNames(files);
+    EXPECT_EQ(2u, files.size());
+}
+
+TEST_F(ModuleStartUpTest, NewRecordsGetTheExampleDefaults) {
+    useExample();
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
+    AlmRecord_t record;
+    record.setIntExtParam(0, 2, 42);  // no default there: left alone
+    kORTfm::CExtParaHolder::instance()->fillIntAndStrExtVal(record);
+    EXPECT_EQ(1, record.getIntExtParam(0, 1));  // vendorCode
+    EXPECT_EQ(42, record.getIntExtParam(0, 2));
+    EXPECT_EQ("unknown site", record.getStrExtParam(0, 0));
+    EXPECT_EQ("Dorn", record.getStrExtParam(0, 1));
+    EXPECT_EQ("n/a", record.getStrExtParam(2, 0));  // transport module
+    // The wireless module file is GB18030; its texts arrive as UTF-8.
+    EXPECT_EQ("\xE6\x9C\xAA\xE7\x9F\xA5\xE5\xB0\x8F\xE5\x8C\xBA", record.getStrExtParam(3, 0));
+    EXPECT_EQ("\xE5\xB0\x8F\xE5\x8C\xBA\xE5\x90\x8D\xE7\xA7\xB0",
+              QZFMAlarmFieldPropManager::instance()->getProp("cellName")->getTitle());
+}
+
+TEST_F(ModuleStartUpTest, ShutDownLeavesNothingAndStartUpWorksAgain) {
+    useExample();
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
+    const long fields = QZFMAlarmFieldPropManager::instance()->getPropCount();
+    shutDown();
+    EXPECT_EQ(0, QZFMAlarmFieldPropManager::instance()->getPropCount());
+    QZFMAlarmDefineModule::cleanup();  // the empty manager that instance() just made
+    AlmRecord_t blank;
+    kORTfm::CExtParaHolder::instance()->fillIntAndStrExtVal(blank);
+    EXPECT_EQ("", blank.getStrExtParam(0, 0));
+
+    kORTcommon::TraceCapture capture(3);
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
+    EXPECT_TRUE(capture.contains("QZFMAlarmFieldPropManagerFactory m_config inited"));
+    EXPECT_EQ(fields, QZFMAlarmFieldPropManager::instance()->getPropCount());
+}
+
+TEST_F(ModuleStartUpTest, AFailedBuildKeepsTheInstalledManagerAndThePublishedLayout) {
+    QZFMAlarmFieldPropManager earlier;
+    QZFMAlarmFieldPropManager::instance(&earlier, false);
+    unsigned counts[] = {5};
+    AlmRecord_t::intExtMetadata.init(1, counts);
+    writeMainFile(mainXml({1}, {0}, field("x", "Integer", 3)));
+
+    kORTcommon::TraceCapture capture(5);
+    EXPECT_EQ(33002, QZFMAlarmDefineModule::initialize());
+    EXPECT_TRUE(capture.contains(FAILED));
+    EXPECT_EQ(&earlier, QZFMAlarmFieldPropManager::instance());
+    EXPECT_THAT(intCounts(), ElementsAre(5));
+    QZFMAlarmDefineModule::cleanup();  // not owned: stays
+    EXPECT_EQ(&earlier, QZFMAlarmFieldPropManager::instance());
+    QZFMAlarmFieldPropManager::instance(nullptr, false);
+}
+
+TEST_F(ModuleStartUpTest, TextLengthsComeFromStrExtFieldsOnly) {
+    writeMainFile(mainXml({0, 3}, {1, 3},
+                          field("s", "StrExt", 64, 1, 2) + field("i", "IntExt", 4, 1, 2) +
+                              // A negative length means nothing; it is not published wrapped.
+                              field("neg", "StrExt", -5, 0, 0)));
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
+    EXPECT_THAT(intCounts(), ElementsAre(0, 3));
+    EXPECT_THAT(strLayout(), ElementsAre("1:0", "3:0,0,64"));
+}
+
+TEST_F(ModuleStartUpTest, NoGroupsPublishAnEmptyLayout) {
+    unsigned counts[] = {2};
+    unsigned lengths0[] = {9, 9};
+    unsigned* lengths[] = {lengths0};
+    AlmRecord_t::intExtMetadata.init(1, counts);
+    AlmRecord_t::strExtMetadata.init(1, counts, lengths);
+    writeMainFile(mainXml({}, {}, field("a", "Integer", 4)));
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
+    EXPECT_TRUE(intCounts().empty());
+    EXPECT_TRUE(strLayout().empty());
+}
+
+TEST_F(ModuleStartUpTest, ASecondStartUpInstallsANewManagerAndLeavesTheFirstToItsHolder) {
+    writeMainFile(mainXml({0, 0}, {0, 0}, field("a", "Integer", 4)));
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
+    QZFMAlarmFieldPropManager* first = QZFMAlarmFieldPropManager::instance();
+    writeConf("m_alarm_define_ext.xml", moduleXml(field("b", "StrExt", 12, 2, 0)));
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
+    EXPECT_NE(first, QZFMAlarmFieldPropManager::instance());
+    EXPECT_THAT(strLayout(), ElementsAre("0:", "0:", "1:12"));
+    // Not deleted by the second start-up: still readable, and ours to release.
+    EXPECT_EQ(1, first->getPropCount());
+    delete first;
+}
+
+}  // namespace
