@@ -13,11 +13,13 @@
 
 #include <memory>
 
+#include "QZFMExport.h"
 #include "fmdb/CFMThreadLimitSingle.h"
 #include "fmdb/FMAutoTransaction.h"
 #include "fmdb/SQLAPI.h"
 
-class FMDBConnectionGuard {
+// Exported so that its failure paths can be driven directly in tests.
+class QZFM_EXPORT FMDBConnectionGuard {
   public:
     // Any SAException from the pool calls other than getConn() passes to the caller.
     FMDBConnectionGuard(const char* file, int line);

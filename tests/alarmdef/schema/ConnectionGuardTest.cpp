@@ -1,0 +1,128 @@
+// The connection guard: each way of not getting a connection ends the guarded work with 33002
+// and its trace, and whatever was taken is given back.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "FMDBConnectionGuard.h"
+#include "alarmdef/schema/SchemaFixture.h"
+#include "fmdb/CDBMaintain.h"
+#include "fmdb/CFMThreadLimitSingle.h"
+#include "fmdb/FaultPlan.h"
+#include "trace/TraceCapture.h"
+
+namespace schema_test {
+namespace {
+
+using kORTcommon::TraceRecord;
+using kORTfmdb::CFMThreadLimitSingle;
+using kORTfmdb::FaultPlan;
+
+class ConnectionGuardTest : public SchemaTest {};
+
+TEST_F(ConnectionGuardTest, NoPoolAndFailingInitEndsWithoutATransaction) {
+    FaultPlan::instance().failOn("Init", 1);
+    kORTcommon::TraceCapture capture;
+    {
+        FMDB_CONNECTION_GUARD(guard);
+        EXPECT_EQ(33002, guard.result());
+        EXPECT_EQ(nullptr, guard.connection());
+    }
+    EXPECT_EQ(0, FaultPlan::instance().calls("getConn"));
+    EXPECT_EQ(
+        (std::vector<TraceRecord>{{5, 16, "FMDB_CONNECTION_GUARD Get database connection fail!"}}),
+        capture.records());
+}
+
+TEST_F(ConnectionGuardTest, OpensThePoolWithFiveConnectionsWhenThereIsNone) {
+    {
+        FMDB_CONNECTION_GUARD(guard);
+        ASSERT_TRUE(guard.ok());
+        ASSERT_NE(nullptr, guard.connection());
+        EXPECT_TRUE(guard.connection()->isConnected());
+    }
+    ASSERT_NE(nullptr, kORTfmdb::CDBMaintain::instance()->GetDBPool());
+    EXPECT_EQ(5, kORTfmdb::CDBMaintain::instance()->GetDBPool()->maxConnections());
+}
+
+TEST_F(ConnectionGuardTest, ConnectionFailuresTraceTheirCause) {
+    const struct {
+        const char* plan;
+        std::vector<TraceRecord> traces;
+    } cases[] = {
+        {"getConn:1:throw",
+         {{5, 16, "Get database connection throw SAException!"},
+          {5, 16, "FMDB_CONNECTION_GUARD: fault plan: getConn call 1 (code 0)"}}},
+        {"getConn:1:fail", {{5, 16, "Get database connection fail!"}}},
+        {"getConn:1:closed", {{5, 16, "Get database connection fail!"}}},
+    };
+    useSingleConnection();
+    for (const auto& c : cases) {
+        FaultPlan::instance().clear();
+        ASSERT_TRUE(FaultPlan::instance().parse(c.plan, nullptr));
+        kORTcommon::TraceCapture capture;
+        {
+            FMDB_CONNECTION_GUARD(guard);
+            EXPECT_EQ(33002, guard.result()) << c.plan;
+        }
+        EXPECT_EQ(c.traces, capture.records()) << c.plan;
+        // The single connection is back in the pool: the next guard gets it.
+        FMDB_CONNECTION_GUARD(next);
+        EXPECT_TRUE(next.ok()) << c.plan;
+    }
+}
+
+TEST_F(ConnectionGuardTest, HoldsItsPlaceUntilItGoes) {
+    const int line = __LINE__ + 2;
+    {
+        FMDBConnectionGuard guard(__FILE__, line);
+        EXPECT_EQ(1, CFMThreadLimitSingle::active(__FILE__, line));
+        SACommand& command = guard.command("select 1");
+        command.Execute();
+        EXPECT_TRUE(command.FetchNext());
+    }
+    EXPECT_EQ(0, CFMThreadLimitSingle::active(__FILE__, line));
+}
+
+TEST_F(ConnectionGuardTest, FailedGuardStillGivesItsPlaceBack) {
+    FaultPlan::instance().failOn("Init", 1);
+    const int line = __LINE__ + 2;
+    {
+        FMDBConnectionGuard guard(__FILE__, line);
+        EXPECT_FALSE(guard.ok());
+        EXPECT_EQ(1, CFMThreadLimitSingle::active(__FILE__, line));
+    }
+    EXPECT_EQ(0, CFMThreadLimitSingle::active(__FILE__, line));
+}
+
+class ConnectionGuardConcurrency : public SchemaTest {};
+
+TEST_F(ConnectionGuardConcurrency, OnePlaceAdmitsNoMoreThreadsThanTheBound) {
+    CFMThreadLimitSingle::setLimit(2);
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) {
+                FMDB_CONNECTION_GUARD(guard);
+                if (!guard.ok()) ++failures;
+                int now = ++inside;
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                }
+                std::this_thread::yield();
+                --inside;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_LE(most.load(), 2);
+}
+
+}  // namespace
+}  // namespace schema_test

@@ -1,0 +1,148 @@
+#include "alarmdef/schema/SchemaFixture.h"
+
+#include <sqlite3.h>
+
+#include "QZFMAlarmFieldPropManager.h"
+#include "fmdb/CDBMaintain.h"
+#include "fmdb/CFMDBTools.h"
+#include "fmdb/CFMThreadLimitSingle.h"
+#include "fmdb/FMAutoTransaction.h"
+#include "fmdb/FaultPlan.h"
+#include "fmdb/StatementJournal.h"
+
+namespace schema_test {
+
+namespace {
+
+void resetFaultDatabase() {
+    kORTfmdb::CDBMaintain::instance()->reset();
+    kORTfmdb::FaultPlan::instance().clear();
+    kORTfmdb::StatementJournal::instance().clear();
+    kORTfmdb::StatementJournal::instance().setDryRun(false);
+    kORTfmdb::CFMThreadLimitSingle::setLimit(kORTfmdb::CFMThreadLimitSingle::kDefaultLimit);
+}
+
+}  // namespace
+
+std::unique_ptr<QZFMAlarmFieldProp> makeProp(const FieldSpec& spec) {
+    auto prop = std::make_unique<QZFMAlarmFieldProp>();
+    prop->setName(spec.name.c_str());
+    prop->setDbName(spec.dbName.c_str());
+    prop->setType(spec.type);
+    prop->setDbType(spec.type);
+    prop->setLength(spec.length);
+    prop->setDbLength(spec.length);
+    prop->setIsDBnullAllowed(spec.nullAllowed);
+    prop->setIsDbIndex(spec.index);
+    prop->setIsDBUnique(spec.unique);
+    return prop;
+}
+
+void SchemaTest::SetUp() {
+    AlarmDefTest::SetUp();
+    resetFaultDatabase();
+    m_dbPath = m_dbDir.path() + "/fmdb.sqlite";
+    ASSERT_TRUE(kORTfmdb::CDBMaintain::instance()->setDatabasePath(m_dbPath));
+}
+
+void SchemaTest::TearDown() {
+    resetFaultDatabase();
+    AlarmDefTest::TearDown();
+}
+
+void SchemaTest::installFields(const std::vector<FieldSpec>& fields) {
+    auto manager = std::make_unique<QZFMAlarmFieldPropManager>();
+    for (const FieldSpec& spec : fields) manager->pushPropList(makeProp(spec).release());
+    QZFMAlarmFieldPropManager::destroy();
+    QZFMAlarmFieldPropManager::instance(manager.release(), true);
+}
+
+QZFMAlarmFieldLog SchemaTest::makeLog(const std::string& table,
+                                      const std::vector<std::string>& fieldNames) {
+    QZFMAlarmFieldLog log;
+    log.m_tableName = table;
+    log.m_fieldNames = fieldNames;
+    return log;
+}
+
+void SchemaTest::exec(const std::string& sql) {
+    ASSERT_EQ(33000, kORTfmdb::CFMDBTools::ExecuteSQL(sql.c_str(), 5, false)) << sql;
+    clearJournal();
+}
+
+Rows SchemaTest::rows(const std::string& sql) const {
+    sqlite3* db = nullptr;
+    Rows result;
+    if (sqlite3_open_v2(m_dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        ADD_FAILURE() << "cannot open " << m_dbPath;
+        return result;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+    } else {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                const unsigned char* text = sqlite3_column_text(stmt, i);
+                row.push_back(text == nullptr ? "NULL" : reinterpret_cast<const char*>(text));
+            }
+            result.push_back(row);
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return result;
+}
+
+Rows SchemaTest::columns(const std::string& table) const {
+    return rows("select name, lower(type), \"notnull\" from pragma_table_info('" + table +
+                "') order by cid");
+}
+
+Rows SchemaTest::indexes(const std::string& table) const {
+    return rows(
+        "select il.name, il.\"unique\", (select group_concat(ii.name, ',') from "
+        "pragma_index_info(il.name) ii) from pragma_index_list('" +
+        table + "') il where il.origin = 'c' order by il.name");
+}
+
+std::vector<std::string> SchemaTest::statements() {
+    return kORTfmdb::StatementJournal::instance().statements();
+}
+
+void SchemaTest::clearJournal() { kORTfmdb::StatementJournal::instance().clear(); }
+
+void SchemaTest::useSingleConnection() {
+    kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
+    maintain->setConnPoolTimeOut(500);
+    ASSERT_EQ(33000, maintain->Init(1));
+}
+
+namespace {
+
+void objectIdOne(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_int(context, 1); }
+
+}  // namespace
+
+void SchemaTest::seedDefaultConstraint(const std::string& column, const std::string& constraint) {
+    useSingleConnection();
+    kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
+    FMAutoTransaction transaction(maintain->GetDBPool(), maintain->getConnPoolTimeOut());
+    SAPooledConnection connection = transaction.getConn();
+    sqlite3* db = connection->handle();
+    // Temp objects of this connection only: the database file stays as it is.
+    std::string sql =
+        "drop view temp.sysobjects; drop view temp.syscolumns;"
+        "create temp table sysobjects(id integer, name text);"
+        "create temp table syscolumns(id integer, name text, cdefault integer);"
+        "insert into sysobjects values (7, '" +
+        constraint + "'); insert into syscolumns values (1, '" + column + "', 7);";
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr))
+        << sqlite3_errmsg(db);
+    ASSERT_EQ(SQLITE_OK, sqlite3_create_function_v2(db, "object_id", 1, SQLITE_UTF8, nullptr,
+                                                    objectIdOne, nullptr, nullptr, nullptr));
+}
+
+}  // namespace schema_test
