@@ -1,0 +1,117 @@
+#include "gen/BenchSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <tuple>
+
+#include <pugixml.hpp>
+
+#include "QZFMAlarmFieldPropManagerFactory.h"
+#include "trace/TraceClient.h"
+
+namespace alarmdef_bench {
+
+namespace {
+
+// Same options as the configuration adapter, so the floor parses exactly what it parses.
+const unsigned int kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata;
+
+size_t visit(const pugi::xml_node& node) {
+    size_t bytes = std::strlen(node.name()) + std::strlen(node.value());
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+        bytes += std::strlen(a.name()) + std::strlen(a.value());
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        bytes += visit(child);
+    return bytes;
+}
+
+typedef std::tuple<int, int, int, int, int, int> SpecKey;
+
+SpecKey keyOf(const DefinitionSetSpec& s) {
+    return SpecKey(s.mainFields, s.moduleFiles, s.moduleFields, s.tableFields,
+                   s.moduleTableFields, s.defaultEvery);
+}
+
+struct Cache {
+    TempRoot root;
+    std::map<SpecKey, std::unique_ptr<DefinitionSet>> sets;
+    std::mutex mutex;
+};
+
+Cache& cache() {
+    static Cache* instance = new Cache();  // removed by the atexit hook below
+    return *instance;
+}
+
+void removeCache() { delete &cache(); }
+
+}  // namespace
+
+void quietTrace() { kORTcommon::TraceClient::instance()->setLevel(99); }
+
+const DefinitionSet& cachedSet(const DefinitionSetSpec& spec) {
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    static bool hooked = (std::atexit(removeCache), true);
+    (void)hooked;
+    std::unique_ptr<DefinitionSet>& slot = c.sets[keyOf(spec)];
+    if (!slot) {
+        if (c.root.path().empty()) {
+            std::fprintf(stderr, "bench: cannot create a temporary directory\n");
+            std::abort();
+        }
+        const SpecKey k = keyOf(spec);
+        const std::string root = c.root.path() + "/set" + std::to_string(std::get<0>(k)) + "_" +
+                                 std::to_string(std::get<1>(k)) + "_" +
+                                 std::to_string(std::get<2>(k)) + "_" +
+                                 std::to_string(std::get<3>(k)) + "_" +
+                                 std::to_string(std::get<4>(k)) + "_" +
+                                 std::to_string(std::get<5>(k));
+        slot.reset(new DefinitionSet());
+        std::string error;
+        if (!writeDefinitionSet(root, spec, slot.get(), &error)) {
+            std::fprintf(stderr, "bench: %s\n", error.c_str());
+            std::abort();
+        }
+    }
+    return *slot;
+}
+
+void useSet(const DefinitionSet& set) {
+    setenv("KORT_ROOT", set.root.c_str(), 1);
+    QZFMAlarmFieldPropManagerFactory::CleanCfg();
+}
+
+DefinitionSetSpec startupSpec(int mainFields) {
+    DefinitionSetSpec spec;
+    spec.mainFields = mainFields;
+    spec.moduleFiles = 8;
+    spec.moduleFields = mainFields / 25;
+    return spec;
+}
+
+size_t parseAndVisit(const std::vector<std::string>& files,
+                     std::vector<std::unique_ptr<pugi::xml_document>>* keep) {
+    size_t bytes = 0;
+    for (const std::string& file : files) {
+        std::unique_ptr<pugi::xml_document> doc(new pugi::xml_document());
+        if (!doc->load_file(file.c_str(), kParseOptions, pugi::encoding_utf8)) {
+            std::fprintf(stderr, "bench: cannot parse %s\n", file.c_str());
+            std::abort();
+        }
+        bytes += visit(*doc);
+        if (keep != nullptr) keep->push_back(std::move(doc));
+    }
+    return bytes;
+}
+
+int scalingThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(cores < 8 ? cores : 8);
+}
+
+}  // namespace alarmdef_bench

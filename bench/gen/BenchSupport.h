@@ -1,0 +1,45 @@
+// Shared set-up of the benchmark programs: quiet tracing, generated definition sets kept for
+// the whole run, the thread count of the scaling benchmarks, and the pugixml floor that the
+// start-up build is compared with.
+#ifndef ALARMDEF_BENCH_GEN_BENCHSUPPORT_H
+#define ALARMDEF_BENCH_GEN_BENCHSUPPORT_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gen/DefinitionSetGenerator.h"
+
+namespace pugi {
+class xml_document;
+}
+
+namespace alarmdef_bench {
+
+// Raises the trace threshold above every level, so that tracing costs one check per message.
+void quietTrace();
+
+// The set written for `spec`, generated on first use under a temporary root that lives until
+// the program exits. Aborts the program when it cannot be written.
+const DefinitionSet& cachedSet(const DefinitionSetSpec& spec);
+
+// Points the library at `set`: sets KORT_ROOT and closes the main definition file, so that the
+// next build opens the new one.
+void useSet(const DefinitionSet& set);
+
+// The spec of the start-up benchmarks: `mainFields` main-file fields and eight module files
+// of mainFields / 25 fields each (2,000 for 50,000).
+DefinitionSetSpec startupSpec(int mainFields);
+
+// The floor of reading definition files: parse each file with pugixml (the adapter's options)
+// and visit every element name, attribute and text once. Returns the number of bytes visited.
+// With `keep`, the parsed documents are handed out instead of being released.
+size_t parseAndVisit(const std::vector<std::string>& files,
+                     std::vector<std::unique_ptr<pugi::xml_document>>* keep = nullptr);
+
+// T of the scaling goals: min(8, cores).
+int scalingThreads();
+
+}  // namespace alarmdef_bench
+
+#endif

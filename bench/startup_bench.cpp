@@ -1,0 +1,72 @@
+// Start-up build: getQZFMAlarmFieldPropManager on a generated definition set, next to its floor
+// (BM_StartupBuild_Baseline): parsing the same files with pugixml and visiting every element,
+// attribute and text once, which any reader of these files must do.
+//
+// The argument is the number of main-file fields; eight module files of a 25th of that each
+// come with it (50,000 + 8 x 2,000). Every build starts as at process start: the main file
+// closed and no extension defaults registered (both reset outside the timed part).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "CExtParaHolder.h"
+#include "QZFMAlarmFieldPropManager.h"
+#include "QZFMAlarmFieldPropManagerFactory.h"
+#include "gen/BenchSupport.h"
+
+namespace {
+
+using namespace alarmdef_bench;
+
+void BM_StartupBuild(benchmark::State& state) {
+    quietTrace();
+    const DefinitionSet& set = cachedSet(startupSpec(static_cast<int>(state.range(0))));
+    useSet(set);
+    long fields = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QZFMAlarmFieldPropManagerFactory::CleanCfg();
+        kORTfm::CExtParaHolder::destroy();
+        QZFMAlarmFieldPropManagerFactory factory;
+        state.ResumeTiming();
+
+        std::unique_ptr<QZFMAlarmFieldPropManager> manager(factory.getQZFMAlarmFieldPropManager());
+
+        state.PauseTiming();
+        if (!manager) {
+            state.SkipWithError("the generated set did not build");
+            break;
+        }
+        fields = manager->getPropCount();
+        manager.reset();
+        state.ResumeTiming();
+    }
+    QZFMAlarmFieldPropManagerFactory::CleanCfg();
+    state.counters["fields"] = static_cast<double>(fields);
+    state.counters["fields_per_s"] =
+        benchmark::Counter(static_cast<double>(fields), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_StartupBuild_Baseline(benchmark::State& state) {
+    const DefinitionSet& set = cachedSet(startupSpec(static_cast<int>(state.range(0))));
+    size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = parseAndVisit(set.files);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["fields"] = static_cast<double>(set.fieldNames.size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * set.totalBytes);
+}
+
+// Each size: the build, then its floor, so a pair is measured in one run on the same files.
+void sizes(benchmark::internal::Benchmark* b) {
+    for (int fields : {12500, 25000, 50000, 100000}) b->Arg(fields);
+}
+
+BENCHMARK(BM_StartupBuild)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupBuild_Baseline)->Apply(sizes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
