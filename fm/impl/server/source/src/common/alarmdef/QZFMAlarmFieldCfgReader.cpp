@@ -1,8 +1,9 @@
 #include "QZFMAlarmFieldCfgReader.h"
 
 #include <cstdint>
-#include <map>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "CExtParaHolder.h"
 #include "ExtParaIndex.h"
@@ -47,13 +48,24 @@ long toNumber(const std::string& text) {
     return magnitude > INT32_MAX ? INT32_MAX : static_cast<long>(magnitude);
 }
 
-// A field's parameters by name; where a name is repeated, its first value counts.
-typedef std::map<std::string, std::string> AttrMap;
+// A field's parameters in the adapter's order. A field has a dozen or so, so a scan from the
+// front finds one faster than building a map would, and it makes the first of a repeated name
+// count.
+typedef std::vector<kORTcommon::PARAMPAIR> AttrMap;
+
+// The parameter named `name`, or null when the field does not have it.
+const std::string* findAttr(const AttrMap& attrs, const char* name) {
+    const size_t length = std::strlen(name);
+    for (const kORTcommon::PARAMPAIR& attr : attrs)
+        if (attr.first.size() == length && attr.first.compare(0, length, name) == 0)
+            return &attr.second;
+    return nullptr;
+}
 
 // The value of attribute `name`, or `fallback` when the field does not have it.
 std::string attrOr(const AttrMap& attrs, const char* name, const std::string& fallback) {
-    AttrMap::const_iterator it = attrs.find(name);
-    return it == attrs.end() ? fallback : it->second;
+    const std::string* value = findAttr(attrs, name);
+    return value == nullptr ? fallback : *value;
 }
 
 // Trims `text`; an empty value stays empty and, where a `message` is given, is reported with it.
@@ -115,7 +127,9 @@ long Trim(std::string& text) {
     while (begin < text.size() && isBlank(text[begin])) ++begin;
     std::string::size_type end = text.size();
     while (end > begin && isBlank(text[end - 1])) --end;
-    text = text.substr(begin, end - begin);
+    // In place: most values have no blanks, and then nothing is copied.
+    text.erase(end);
+    text.erase(0, begin);
     return 0;
 }
 
@@ -149,8 +163,7 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
     }
     prop->setName(fieldName.c_str());
 
-    AttrMap attrs;
-    for (const kORTcommon::PARAMPAIR& param : params) attrs.insert(param);  // first one wins
+    const AttrMap& attrs = params;
 
     try {
         prop->setDbName(attrOr(attrs, "dbName", fieldName).c_str());
@@ -173,10 +186,10 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
                         "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim dbType failed");
         prop->setDbType(get_type_from_type(dbTypeWord));
 
-        AttrMap::const_iterator defaultValue = attrs.find("defaultValue");
-        if (defaultValue != attrs.end()) {
+        const std::string* defaultValue = findAttr(attrs, "defaultValue");
+        if (defaultValue != nullptr) {
             kORTfm::ExtParaIndex slot(static_cast<int32_t>(group), static_cast<int32_t>(index));
-            std::string text = defaultValue->second;
+            std::string text = *defaultValue;
             if (dbTypeWord == "IntExt") {
                 trimOrTrace(text,
                             "QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend int "

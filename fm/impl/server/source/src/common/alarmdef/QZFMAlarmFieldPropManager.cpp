@@ -80,7 +80,7 @@ void QZFMAlarmFieldPropManager::pushPropList(QZFMAlarmFieldProp* prop) {
 }
 
 QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getProp(const std::string& name) const {
-    PropMap::const_iterator it = m_propMap.find(name);
+    PropIndex::const_iterator it = m_propMap.find(name);
     if (it != m_propMap.end()) return it->second;
     QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldPropManager::getProp, not found, field name:%s",
                name.c_str());
@@ -88,8 +88,12 @@ QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getProp(const std::string& name) 
 }
 
 QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getPropByDbName(const std::string& dbName) const {
-    const std::string key = columnKey(dbName);
-    PropMap::const_iterator it = m_propDbNameMap.find(key);
+    // Only Oracle needs a converted key; elsewhere the name is looked up without a copy.
+    const bool oracle = kORTfmdb::CDBMaintain::instance()->getDBType() == kClientTypeOracle;
+    std::string upper;
+    if (oracle) QZFMAlarmDefineUtil::ConvertUpper(dbName, upper);
+    const std::string& key = oracle ? upper : dbName;
+    PropIndex::const_iterator it = m_propDbNameMap.find(key);
     if (it != m_propDbNameMap.end()) return it->second;
     QZFM_TRACE(QZFM_LEVEL_ERROR,
                "QZFMAlarmFieldPropManager::getPropByDbName, not found, field name:%s", key.c_str());

@@ -13,13 +13,14 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMExport.h"
 
 class QZFM_EXPORT QZFMAlarmFieldPropManager {
-public:
+  public:
     typedef std::vector<QZFMAlarmFieldProp*> PropList;
     typedef std::map<std::string, QZFMAlarmFieldProp*> PropMap;
     typedef std::vector<long> CountList;
@@ -68,13 +69,17 @@ public:
     long getAlmLocInfoLimit() const { return m_almLocInfoLimit; }
     void getFieldNameByMapType(const std::string& tag, std::vector<std::string>& columns) const;
 
-private:
+  private:
     // The column-name key: upper case on Oracle, else the name as it is.
     static std::string columnKey(const std::string& dbName);
 
     PropList m_propList;
-    PropMap m_propMap;
-    PropMap m_propDbNameMap;
+    // Lookup only, never walked in order: hashed, so that the lookups of the service's hot
+    // path cost one hash and one probe.
+    typedef std::unordered_map<std::string, QZFMAlarmFieldProp*> PropIndex;
+
+    PropIndex m_propMap;
+    PropIndex m_propDbNameMap;
     int32_t m_intExtGroupCount;
     int32_t m_strExtGroupCount;
     CountList m_intExtSubGroupCountList;

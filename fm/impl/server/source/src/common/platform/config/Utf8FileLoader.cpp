@@ -114,6 +114,41 @@ const ByteOrderMark kByteOrderMarks[] = {
     {"\xFE\xFF", 2, "UTF-16BE"},
 };
 
+// True when `data` is well-formed UTF-8: no overlong form, no surrogate, nothing past U+10FFFF.
+// iconv turns such text into the same bytes, so it need not run; anything else still goes to
+// iconv, which reports where and how the text is broken.
+bool isWellFormedUtf8(const char* data, size_t size) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
+    const unsigned char* const end = p + size;
+    while (p != end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        size_t length;
+        unsigned char low = 0x80;  // bounds of the second byte, which rule out the bad forms
+        unsigned char high = 0xBF;
+        if (*p >= 0xC2 && *p <= 0xDF) {
+            length = 2;
+        } else if (*p >= 0xE0 && *p <= 0xEF) {
+            length = 3;
+            if (*p == 0xE0) low = 0xA0;
+            if (*p == 0xED) high = 0x9F;
+        } else if (*p >= 0xF0 && *p <= 0xF4) {
+            length = 4;
+            if (*p == 0xF0) low = 0x90;
+            if (*p == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (static_cast<size_t>(end - p) < length || p[1] < low || p[1] > high) return false;
+        for (size_t i = 2; i < length; ++i)
+            if ((p[i] & 0xC0) != 0x80) return false;
+        p += length;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool Utf8FileLoader::load(const std::string& path, std::string* text) {
@@ -141,7 +176,14 @@ bool Utf8FileLoader::load(const std::string& path, std::string* text) {
             encoding = "UTF-8";
     }
 
-    // UTF-8 goes through iconv as well: that checks every sequence.
+    // Well-formed UTF-8 is taken as it is (definition files are mostly that, and large);
+    // other UTF-8 goes through iconv as well, which checks and reports every sequence.
+    if (encoding == "UTF-8" &&
+        isWellFormedUtf8(bytes.data() + bomLength, bytes.size() - bomLength)) {
+        bytes.erase(0, bomLength);
+        text->swap(bytes);
+        return true;
+    }
     IconvConverter converter;
     const int openError = converter.open(encoding.c_str());
     if (openError == EINVAL) {
