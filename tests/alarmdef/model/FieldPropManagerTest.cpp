@@ -1,0 +1,240 @@
+// QZFMAlarmFieldPropManager: the process-wide instance rules, the lookups by name, column name
+// and slot, duplicates, the column keys on Oracle and the exact "not found" traces.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QZFMAlarmFieldPropManager.h"
+#include "alarmdef/model/ModelTest.h"
+#include "fmdb/CDBMaintain.h"
+#include "support/AlarmDefTest.h"
+
+namespace alarmdef_test {
+namespace {
+
+const int kOracle = 2;
+
+class FieldPropManagerTest : public AlarmDefTest {
+  protected:
+    // Hands a record to `m` and returns it (the manager owns it from here).
+    static QZFMAlarmFieldProp* push(QZFMAlarmFieldPropManager& m,
+                                    std::unique_ptr<QZFMAlarmFieldProp> p) {
+        QZFMAlarmFieldProp* raw = p.release();
+        m.pushPropList(raw);
+        return raw;
+    }
+};
+
+TEST_F(FieldPropManagerTest, InstanceCreatesOneOwnedManagerUntilDestroyed) {
+    QZFMAlarmFieldPropManager* first = QZFMAlarmFieldPropManager::instance();
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(first, QZFMAlarmFieldPropManager::instance());
+    push(*first, makeProp("severity", "severity"));
+
+    QZFMAlarmFieldPropManager::destroy();  // owned: deleted (ASan reports a leak otherwise)
+    QZFMAlarmFieldPropManager* second = QZFMAlarmFieldPropManager::instance();
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(0, second->getPropCount());
+}
+
+TEST_F(FieldPropManagerTest, ManagerInstalledWithoutOwnershipSurvivesDestroy) {
+    std::unique_ptr<QZFMAlarmFieldPropManager> mine(new QZFMAlarmFieldPropManager());
+    EXPECT_EQ(nullptr, QZFMAlarmFieldPropManager::instance(mine.get(), false));
+    QZFMAlarmFieldPropManager::destroy();
+    EXPECT_EQ(mine.get(), QZFMAlarmFieldPropManager::instance());
+    QZFMAlarmFieldPropManager::instance(nullptr, false);
+}
+
+TEST_F(FieldPropManagerTest, InstallingReturnsThePreviousManagerUntouched) {
+    QZFMAlarmFieldPropManager* created = QZFMAlarmFieldPropManager::instance();
+    push(*created, makeProp("severity", "severity"));
+
+    std::unique_ptr<QZFMAlarmFieldPropManager> next(new QZFMAlarmFieldPropManager());
+    // Replaced, the earlier manager is the caller's: still whole (a deleted one is a
+    // use-after-free under ASan) and deleted here.
+    std::unique_ptr<QZFMAlarmFieldPropManager> previous(
+        QZFMAlarmFieldPropManager::instance(next.get(), true));
+    QZFMAlarmFieldPropManager* installed = next.release();  // the class owns it now
+    EXPECT_EQ(created, previous.get());
+    ASSERT_NE(nullptr, previous);
+    EXPECT_EQ(1, previous->getPropCount());
+    EXPECT_EQ(installed, QZFMAlarmFieldPropManager::instance());
+}
+
+TEST_F(FieldPropManagerTest, NewManagerIsEmptyAndTracesAMiss) {
+    kORTcommon::TraceCapture capture(1);
+    QZFMAlarmFieldPropManager m;
+    EXPECT_EQ(0, m.getPropCount());
+    EXPECT_EQ(m.begin(), m.end());
+    EXPECT_EQ(0, m.intExtGroupCount());
+    EXPECT_EQ(0, m.strExtGroupCount());
+    EXPECT_TRUE(m.intExtSubGroupCountList().empty());
+    EXPECT_TRUE(m.strExtSubGroupCountList().empty());
+    EXPECT_EQ(255, m.getAlmLocInfoLimit());
+    EXPECT_EQ(nullptr, m.getProp("severity"));
+    EXPECT_EQ(
+        std::vector<std::string>{
+            "5 16 QZFMAlarmFieldPropManager::getProp, not found, field name:severity"},
+        tracedLines(capture));
+}
+
+TEST_F(FieldPropManagerTest, DuplicateNameLastWinsBothKeptAndOwned) {
+    QZFMAlarmFieldPropManager m;
+    QZFMAlarmFieldProp* first = push(m, makeProp("severity", "sev_a"));
+    QZFMAlarmFieldProp* second = push(m, makeProp("severity", "sev_b"));
+
+    EXPECT_EQ(second, m.getProp("severity"));
+    EXPECT_EQ(2, m.getPropCount());
+    EXPECT_EQ((std::vector<QZFMAlarmFieldProp*>{first, second}),
+              std::vector<QZFMAlarmFieldProp*>(m.begin(), m.end()));
+    // Each keeps its own column key.
+    EXPECT_EQ(first, m.getPropByDbName("sev_a"));
+    EXPECT_EQ(second, m.getPropByDbName("sev_b"));
+    // Both records go with the manager; the leak checker of the ASan build sees one left.
+}
+
+TEST_F(FieldPropManagerTest, DuplicateColumnNameLastWins) {
+    QZFMAlarmFieldPropManager m;
+    push(m, makeProp("a", "col"));
+    QZFMAlarmFieldProp* b = push(m, makeProp("b", "col"));
+    EXPECT_EQ(b, m.getPropByDbName("col"));
+}
+
+TEST_F(FieldPropManagerTest, ColumnNameLookupIgnoresCaseOnlyOnOracle) {
+    struct LookupCase {
+        int clientType;
+        const char* asked;
+        bool found;
+    };
+    const LookupCase cases[] = {
+        {kOracle, "ALARMID", true}, {kOracle, "alarmid", true}, {kOracle, "alarmId", true},
+        {0, "alarmId", true},       {0, "ALARMID", false},      {3, "alarmid", false},
+        {8, "ALARMID", false},      {11, "alarmid", false},     {3, "alarmId", true},
+    };
+    for (const LookupCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.clientType) + " " + c.asked);
+        // The key is made when the record is handed over, so the type is set first.
+        kORTfmdb::CDBMaintain::instance()->setClientType(c.clientType);
+        QZFMAlarmFieldPropManager m;
+        QZFMAlarmFieldProp* p = push(m, makeProp("alarmId", "alarmId"));
+        EXPECT_EQ(c.found ? p : nullptr, m.getPropByDbName(c.asked));
+    }
+}
+
+TEST_F(FieldPropManagerTest, ColumnNameMissTracesTheKeyLookedFor) {
+    struct MissCase {
+        int clientType;
+        const char* asked;
+        const char* traced;
+    };
+    const MissCase cases[] = {
+        {kOracle, "noSuch_col", "NOSUCH_COL"},
+        {0, "noSuch_col", "noSuch_col"},
+    };
+    for (const MissCase& c : cases) {
+        kORTfmdb::CDBMaintain::instance()->setClientType(c.clientType);
+        QZFMAlarmFieldPropManager m;
+        push(m, makeProp("alarmId", "alarmId"));
+        kORTcommon::TraceCapture capture(1);
+        EXPECT_EQ(nullptr, m.getPropByDbName(c.asked));
+        EXPECT_EQ(std::vector<std::string>{std::string("5 16 QZFMAlarmFieldPropManager::"
+                                                       "getPropByDbName, not found, field name:") +
+                                           c.traced},
+                  tracedLines(capture));
+    }
+}
+
+TEST_F(FieldPropManagerTest, NameLookupIsExact) {
+    QZFMAlarmFieldPropManager m;
+    push(m, makeProp("severity", "severity"));
+    kORTfmdb::CDBMaintain::instance()->setClientType(kOracle);  // no bearing on names
+    kORTcommon::TraceCapture capture(5);
+    EXPECT_EQ(nullptr, m.getProp("Severity"));
+    EXPECT_EQ(nullptr, m.getProp("severity "));
+    EXPECT_EQ(2u, capture.records().size());
+}
+
+TEST_F(FieldPropManagerTest, LookupByTypeGroupIndex) {
+    QZFMAlarmFieldPropManager m;
+    QZFMAlarmFieldProp* severity = push(m, makeProp("severity", "severity", 1));
+    QZFMAlarmFieldProp* intExt = push(m, makeProp("i13", "i13", 6, 1, 3));
+    QZFMAlarmFieldProp* strExt = push(m, makeProp("s13", "s13", 7, 1, 3));
+    push(m, makeProp("i13again", "i13again", 6, 1, 3));  // the first in list order wins
+
+    struct SlotCase {
+        long type, group, index;
+        QZFMAlarmFieldProp* expected;
+    };
+    const SlotCase cases[] = {
+        {6, 1, 3, intExt},  {7, 1, 3, strExt},  {1, 0, 0, severity},
+        {1, 3, 6, nullptr},  // (type, group, index), not another order
+        {6, 3, 1, nullptr}, {2, 0, 0, nullptr}, {6, 1, 4, nullptr},
+    };
+    kORTcommon::TraceCapture capture(1);
+    for (const SlotCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + "," + std::to_string(c.group) + "," +
+                     std::to_string(c.index));
+        EXPECT_EQ(c.expected, m.getProp(c.type, c.group, c.index));
+    }
+    EXPECT_TRUE(capture.records().empty());  // a miss here is not traced
+}
+
+TEST_F(FieldPropManagerTest, FieldNamesByMapTypeListColumnsInPushOrder) {
+    QZFMAlarmFieldPropManager m;
+    const char* const fields[][3] = {
+        {"moDn", "mo_dn", "dn"},     {"severity", "sev", ""},  {"neDn", "ne_dn", "dn"},
+        {"linkDn", "link_dn", "dn"}, {"other", "other", "DN"},
+    };
+    for (const auto& f : fields) {
+        std::unique_ptr<QZFMAlarmFieldProp> p = makeProp(f[0], f[1]);
+        p->setIdMap(f[2]);
+        push(m, std::move(p));
+    }
+    std::vector<std::string> columns{"stale"};
+    m.getFieldNameByMapType("dn", columns);
+    EXPECT_EQ((std::vector<std::string>{"mo_dn", "ne_dn", "link_dn"}), columns);
+    m.getFieldNameByMapType("nothing", columns);
+    EXPECT_TRUE(columns.empty());
+}
+
+TEST_F(FieldPropManagerTest, ModulePropertyMapIsCopiedOutAndKept) {
+    QZFMAlarmFieldPropManager m;
+    QZFMAlarmFieldProp* a = push(m, makeProp("modA", "mod_a"));
+    QZFMAlarmFieldProp* b = push(m, makeProp("modB", "mod_b"));
+    QZFMAlarmFieldPropManager::PropMap given{{"modA", a}, {"modB", b}};
+    m.pushMsgPropMap(given);
+    given.clear();  // the manager holds its own copy
+
+    QZFMAlarmFieldPropManager::PropMap first{{"stale", nullptr}};
+    QZFMAlarmFieldPropManager::PropMap second;
+    m.popMsgPropMap(first);
+    m.popMsgPropMap(second);
+    const QZFMAlarmFieldPropManager::PropMap expected{{"modA", a}, {"modB", b}};
+    EXPECT_EQ(expected, first);
+    EXPECT_EQ(expected, second);
+}
+
+TEST_F(FieldPropManagerTest, ModuleNamesAndCountListsAreCopiesWhileGettersGiveTheList) {
+    QZFMAlarmFieldPropManager m;
+    std::vector<std::string> names{"a_alarm_define_ext.xml", "b_alarm_define_ext.xml"};
+    m.setMsgAllMduNames(names);
+    names.push_back("later");
+    std::vector<std::string> out{"stale"};
+    m.getMsgAllMduNames(out);
+    EXPECT_EQ((std::vector<std::string>{"a_alarm_define_ext.xml", "b_alarm_define_ext.xml"}), out);
+
+    QZFMAlarmFieldPropManager::CountList counts{2, 3};
+    m.intExtSubGroupCountList(counts);
+    counts[0] = 99;
+    EXPECT_EQ(2, m.intExtSubGroupCountList()[0]);
+    // The getter hands out the manager's own list: the factory appends module groups to it.
+    m.intExtSubGroupCountList().push_back(4);
+    EXPECT_EQ((QZFMAlarmFieldPropManager::CountList{2, 3, 4}), m.intExtSubGroupCountList());
+    EXPECT_TRUE(m.strExtSubGroupCountList().empty());
+}
+
+}  // namespace
+}  // namespace alarmdef_test
