@@ -347,6 +347,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"invalid_utf8", "<R t='\xC3\x28'/>",
                     "ConfigAdapter::init, file %s is not valid UTF-8: invalid byte sequence at "
                     "byte 6"},
+        // Overlong forms and surrogates look like UTF-8 to a loose check; they are refused.
+        FailureCase{"overlong_utf8", "<R t='\xE0\x80\xAF'/>",
+                    "ConfigAdapter::init, file %s is not valid UTF-8: invalid byte sequence at "
+                    "byte 6"},
+        FailureCase{"surrogate_utf8", "<R t='\xED\xA0\x80'/>",
+                    "ConfigAdapter::init, file %s is not valid UTF-8: invalid byte sequence at "
+                    "byte 6"},
         FailureCase{"utf16_cut_short", std::string("\xFF\xFE<\0R\0/\0>", 9),
                     "ConfigAdapter::init, file %s is not valid UTF-16LE: incomplete byte "
                     "sequence at byte 8"}),
