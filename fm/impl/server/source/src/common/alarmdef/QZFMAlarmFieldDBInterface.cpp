@@ -708,8 +708,11 @@ void QZFMAlarmFieldDBInterface::getNeedUpdateFields(const ColumnList& columns,
         }
         // Oracle columns are never changed; elsewhere only extension columns are resized.
         if (client == kClientOracle || !isExtensionType(defined->type)) continue;
-        const long expected =
-            client == kClientSqlServer ? defined->length * kSqlServerBytesPerChar : defined->length;
+        // SQL Server reports the size of an nvarchar column in bytes; integer columns report
+        // their width on every product, so the factor applies to text columns only.
+        const bool inBytes =
+            client == kClientSqlServer && defined->type == QZFMAlarmFieldProp::TYPE_STR_EXT;
+        const long expected = inBytes ? defined->length * kSqlServerBytesPerChar : defined->length;
         if (expected != column.Size()) toUpdate.push_back(defined);
     }
 }

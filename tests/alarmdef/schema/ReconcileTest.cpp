@@ -1,0 +1,251 @@
+// Reconciliation end to end on the real engine, per client type: a table created from the
+// definitions, filled, then brought in line with changed definitions. Afterwards it matches
+// them, the rows keep their values in the columns that stay, and a second reconciliation
+// changes nothing.
+#include <gtest/gtest.h>
+
+#include "QZFMAlarmFieldDBInterface.h"
+#include "alarmdef/schema/SchemaFixture.h"
+#include "fmdb/CDBMaintain.h"
+#include "fmdb/FaultPlan.h"
+#include "fmdb/StatementJournal.h"
+#include "trace/TraceCapture.h"
+
+namespace schema_test {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+const char* const kTable = "tbl_alm_log_e2e";
+
+// The first definitions: ids with their fixed indexes, a unique and a plain index, the
+// "FDNId" column, and extension fields to be changed or dropped later.
+std::vector<FieldSpec> firstDefinitions() {
+    return {{"logId", "LOGID", 1, 4, false, true, false},
+            {"listId", "LISTID", 1, 4, false, true, true},
+            {"alarmId", "ALARMID", 1, 4, true, true, false},
+            {"moDn", "MODN", 2, 256, true, true, true},
+            {"fdn", "FDNId", 2, 128, true, false, false},
+            {"siteName", "SITENAME", 7, 64, true},
+            {"oldField", "OLDCOL", 6, 2, true},
+            {"count", "CNT", 6, 2, true},
+            {"note", "NOTE", 7, 32, true}};
+}
+
+// The changed definitions: oldField gone, two fields new (one not null), count and note
+// widened, and the built-in moDn longer (built-in columns are never changed).
+std::vector<FieldSpec> changedDefinitions() {
+    return {{"logId", "LOGID", 1, 4, false, true, false},
+            {"listId", "LISTID", 1, 4, false, true, true},
+            {"alarmId", "ALARMID", 1, 4, true, true, false},
+            {"moDn", "MODN", 2, 512, true, true, true},
+            {"fdn", "FDNId", 2, 128, true, false, false},
+            {"siteName", "SITENAME", 7, 64, true},
+            {"count", "CNT", 6, 4, true},
+            {"note", "NOTE", 7, 128, true},
+            {"newText", "NEWTEXT", 7, 16, true},
+            {"newFlag", "NEWFLAG", 6, 1, false}};
+}
+
+Texts namesOf(const std::vector<FieldSpec>& fields) {
+    Texts names;
+    for (const FieldSpec& f : fields) names.push_back(f.name);
+    return names;
+}
+
+class ReconcileTest : public SchemaTest, public ::testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override {
+        SchemaTest::SetUp();
+        kORTfmdb::CDBMaintain::instance()->setClientType(GetParam());
+    }
+    std::string text(int length) const {
+        return (GetParam() == 3 ? "nvarchar(" : "varchar(") + std::to_string(length) + ")";
+    }
+    bool isOracle() const { return GetParam() == 2; }
+    // The ALTER (and dump) statements of the journal.
+    static Texts changes() {
+        Texts texts;
+        for (const std::string& s : statements()) {
+            if (kORTfmdb::StatementJournal::changesSchema(s)) texts.push_back(s);
+        }
+        return texts;
+    }
+};
+
+TEST_P(ReconcileTest, CreateThenReconcileWithChangedDefinitions) {
+    installFields(firstDefinitions());
+    QZFMAlarmFieldLog first = makeLog(kTable, namesOf(firstDefinitions()));
+    QZFMAlarmFieldDBInterface db;
+    ASSERT_EQ(0, db.createTable(&first, false));
+    EXPECT_EQ((Rows{{"LOGID", "int", "1"},
+                    {"LISTID", "int", "1"},
+                    {"ALARMID", "int", "0"},
+                    {"MODN", text(256), "0"},
+                    {"FDNId", text(128), "0"},
+                    {"SITENAME", text(64), "0"},
+                    {"OLDCOL", "smallint", "0"},
+                    {"CNT", "smallint", "0"},
+                    {"NOTE", text(32), "0"}}),
+              columns(kTable));
+    const Rows expectedIndexes = {{"I_tbl_alm_log_e2e_0", "0", "LISTID"},
+                                  {"I_tbl_alm_log_e2e_1", "0", "ALARMID"},
+                                  {"I_tbl_alm_log_e2e_2", "1", "LOGID"},
+                                  {"I_tbl_alm_log_e2e_3", "1", "MODN"},
+                                  {"I_tbl_alm_log_e2e_4", "0", "FDNId"}};
+    EXPECT_EQ(expectedIndexes, indexes(kTable));
+
+    exec(std::string("insert into ") + kTable +
+         " values (1, 10, 100, 'mo=1', 'fdn=1', 'site a', 7, 300, 'first note'),"
+         " (2, 20, 200, 'mo=2', NULL, NULL, 8, NULL, 'second')");
+
+    // A table that matches: nothing to do.
+    clearJournal();
+    {
+        kORTcommon::TraceCapture capture;
+        ASSERT_EQ(0, db.updateTable(&first));
+        EXPECT_TRUE(changes().empty()) << changes()[0];
+        EXPECT_EQ(1u,
+                  capture.count(std::string("updateTable, insert table ") + kTable + " 0 columns"));
+        EXPECT_EQ(1u,
+                  capture.count(std::string("updateTable, delete table ") + kTable + " 0 columns"));
+        EXPECT_EQ(1u,
+                  capture.count(std::string("updateTable, update table ") + kTable + " 0 columns"));
+        EXPECT_EQ(1u, capture.count("QZFMAlarmFieldDBInterface::updateTable successfully"));
+    }
+
+    installFields(changedDefinitions());
+    QZFMAlarmFieldLog changed = makeLog(kTable, namesOf(changedDefinitions()));
+    clearJournal();
+    {
+        kORTcommon::TraceCapture capture;
+        ASSERT_EQ(0, db.updateTable(&changed));
+        EXPECT_EQ(1u, capture.count("updateTable, delete column:OLDCOL"));
+        EXPECT_EQ(1u, capture.count(std::string("updateTable, update table ") + kTable +
+                                    (isOracle() ? " 0 columns" : " 2 columns")));
+    }
+    const Rows after = {{"LOGID", "int", "1"},
+                        {"LISTID", "int", "1"},
+                        {"ALARMID", "int", "0"},
+                        {"MODN", text(256), "0"},
+                        {"FDNId", text(128), "0"},
+                        {"SITENAME", text(64), "0"},
+                        {"CNT", isOracle() ? "smallint" : "int", "0"},
+                        {"NOTE", isOracle() ? text(32) : text(128), "0"},
+                        {"NEWTEXT", text(16), "0"},
+                        {"NEWFLAG", "tinyint", "1"}};
+    EXPECT_EQ(after, columns(kTable));
+    EXPECT_EQ(expectedIndexes, indexes(kTable));
+    EXPECT_EQ((Rows{{"1", "10", "100", "mo=1", "fdn=1", "site a", "300", "first note", "NULL", "0"},
+                    {"2", "20", "200", "mo=2", "NULL", "NULL", "NULL", "second", "NULL", "0"}}),
+              rows(std::string("select * from ") + kTable + " order by LOGID"));
+
+    // Reconciled: a second run changes nothing.
+    clearJournal();
+    ASSERT_EQ(0, db.updateTable(&changed));
+    EXPECT_EQ(Texts{std::string("select * from ") + kTable + " where 1=0"}, statements());
+    EXPECT_EQ(after, columns(kTable));
+}
+
+INSTANTIATE_TEST_SUITE_P(ClientTypes, ReconcileTest, ::testing::Values(0, 2, 3, 8, 11),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "client" + std::to_string(info.param);
+                         });
+
+class ReconcileRulesTest : public SchemaTest {};
+
+TEST_F(ReconcileRulesTest, ColumnNamesMatchWithoutRegardToCase) {
+    exec("create table t (alarmid int, Site varchar(20))");
+    installFields({{"alarmId", "ALARMID", 1, 4}, {"site", "SITE", 7, 20}});
+    QZFMAlarmFieldLog log = makeLog("t", {"alarmId", "site"});
+    QZFMAlarmFieldDBInterface db;
+    ASSERT_EQ(0, db.updateTable(&log));
+    EXPECT_EQ(Texts{"select * from t where 1=0"}, statements());
+}
+
+TEST_F(ReconcileRulesTest, ExtensionSizesCompareByClientType) {
+    // A StrExt field of length 128 against a column of that declared length: only SQL Server
+    // reports it in bytes, and then four times the length is what matches.
+    const struct {
+        int client;
+        const char* columnType;
+        bool changed;
+    } cases[] = {
+        {0, "varchar(128)", false}, {8, "varchar(128)", false}, {11, "varchar(128)", false},
+        {2, "varchar(64)", false},  {0, "varchar(64)", true},   {3, "nvarchar(128)", false},
+        {3, "nvarchar(64)", true},  {3, "varchar(128)", true},
+    };
+    for (const auto& c : cases) {
+        kORTfmdb::CDBMaintain::instance()->setClientType(c.client);
+        exec("drop table if exists t");
+        exec(std::string("create table t (S ") + c.columnType + ")");
+        installFields({{"s", "S", 7, 128}});
+        QZFMAlarmFieldLog log = makeLog("t", {"s"});
+        QZFMAlarmFieldDBInterface db;
+        clearJournal();
+        ASSERT_EQ(0, db.updateTable(&log));
+        EXPECT_EQ(c.changed ? 2u : 1u, statements().size())
+            << "client " << c.client << " column " << c.columnType;
+    }
+}
+
+TEST_F(ReconcileRulesTest, IntegerExtensionColumnsCompareTheirWidthOnEveryClientType) {
+    for (int client : {0, 3, 8, 11}) {
+        kORTfmdb::CDBMaintain::instance()->setClientType(client);
+        exec("drop table if exists t");
+        exec("create table t (N int, M smallint)");
+        installFields({{"n", "N", 6, 4}, {"m", "M", 6, 4}});
+        QZFMAlarmFieldLog log = makeLog("t", {"n", "m"});
+        QZFMAlarmFieldDBInterface db;
+        clearJournal();
+        ASSERT_EQ(0, db.updateTable(&log));
+        const std::string change = client == 8 || client == 11
+                                       ? " alter table t modify M int NULL"
+                                       : " alter table t alter column M int NULL";
+        EXPECT_EQ(change, statements().back()) << "client " << client;
+        clearJournal();
+        ASSERT_EQ(0, db.updateTable(&log));
+        EXPECT_EQ(1u, statements().size()) << "client " << client;
+    }
+}
+
+TEST_F(ReconcileRulesTest, BuiltInColumnsAreNeverChanged) {
+    exec("create table t (A varchar(10), B smallint)");
+    installFields({{"a", "A", 2, 99}, {"b", "B", 1, 4}});
+    QZFMAlarmFieldLog log = makeLog("t", {"a", "b"});
+    QZFMAlarmFieldDBInterface db;
+    ASSERT_EQ(0, db.updateTable(&log));
+    EXPECT_EQ(Texts{"select * from t where 1=0"}, statements());
+}
+
+TEST_F(ReconcileRulesTest, UnknownFieldChangesNothing) {
+    exec("create table t (A int, OLD int)");
+    installFields({{"a", "A", 1, 4}});
+    QZFMAlarmFieldLog log = makeLog("t", {"a", "nope", "b"});
+    QZFMAlarmFieldDBInterface db;
+    kORTcommon::TraceCapture capture;
+    EXPECT_EQ(-1, db.updateTable(&log));
+    EXPECT_EQ(Texts{"QZFMAlarmFieldPropManager::getProp, not found, field name:nope"},
+              capture.bodies());
+    EXPECT_EQ(2u, columns("t").size());
+}
+
+TEST_F(ReconcileRulesTest, FailedAdditionStopsBeforeDropsAndChanges) {
+    exec("create table t (A int, OLD int, S varchar(5))");
+    installFields({{"a", "A", 1, 4}, {"s", "S", 7, 10}, {"n", "N", 6, 4}});
+    QZFMAlarmFieldLog log = makeLog("t", {"a", "s", "n"});
+    QZFMAlarmFieldDBInterface db;
+    kORTfmdb::FaultPlan::instance().clear();
+    kORTfmdb::FaultPlan::instance().throwOn("ExecuteSQL", 1);
+    kORTcommon::TraceCapture capture(5);
+    EXPECT_EQ(-1, db.updateTable(&log));
+    EXPECT_EQ(1u, capture.count(
+                      "QZFMAlarmFieldDBInterface::addFieldToTable :ErrText fault plan: ExecuteSQL "
+                      "call 1"));
+    EXPECT_EQ(1, kORTfmdb::FaultPlan::instance().calls("ExecuteSQL"));
+    EXPECT_EQ((Rows{{"A", "int", "0"}, {"OLD", "int", "0"}, {"S", "varchar(5)", "0"}}),
+              columns("t"));
+}
+
+}  // namespace
+}  // namespace schema_test
