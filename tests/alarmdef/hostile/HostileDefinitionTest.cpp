@@ -264,6 +264,9 @@ TEST_P(IgnoredEntryTest, IsNoModuleFile) {
     } else {
         ASSERT_EQ(0, ::mkdir(entry.c_str(), 0755));
     }
+    // A second start drops the manager of the first without deleting it (callers may still
+    // hold its records); release it first, as the service does before starting again.
+    QZFMAlarmDefineModule::cleanup();
     ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
     std::vector<std::string> modules{"stale"};
     QZFMAlarmFieldPropManager::instance()->getMsgAllMduNames(modules);
