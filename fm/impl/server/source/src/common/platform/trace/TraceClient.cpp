@@ -47,6 +47,10 @@ void writeAll(int fd, const char* data, size_t length) {
     }
 }
 
+void releaseBlock(ACE_Message_Block* block) { block->release(); }
+
+typedef std::unique_ptr<ACE_Message_Block, void (*)(ACE_Message_Block*)> BlockPtr;
+
 }  // namespace
 
 TraceClient* TraceClient::instance() {
@@ -79,9 +83,7 @@ ACE_Message_Block* TraceClient::setBody(const char* format, ...) {
     int needed = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
     if (needed < 0) needed = 0;
-    std::unique_ptr<ACE_Message_Block, void (*)(ACE_Message_Block*)> block(
-        new ACE_Message_Block(static_cast<size_t>(needed) + 1),
-        [](ACE_Message_Block* b) { b->release(); });
+    BlockPtr block(new ACE_Message_Block(static_cast<size_t>(needed) + 1), releaseBlock);
     // ACE reports a failed data allocation by leaving the block without space, not by
     // throwing; pass it on as the allocation failure it is.
     if (block->data_block() == nullptr || block->base() == nullptr ||
@@ -97,8 +99,8 @@ ACE_Message_Block* TraceClient::setBody(const char* format, ...) {
 
 void TraceClient::trace(int level, int module, ACE_Message_Block* body) {
     if (body == nullptr) return;
-    writeLine(level, module, body->rd_ptr(), body->length());
-    body->release();
+    BlockPtr owned(body, releaseBlock);  // released also when writing the line throws
+    writeLine(level, module, owned->rd_ptr(), owned->length());
 }
 
 void TraceClient::writeLine(int level, int module, const char* body, size_t bodyLength) {
