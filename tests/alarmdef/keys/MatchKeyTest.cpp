@@ -143,7 +143,8 @@ TEST(MatchKeyTest, NegativeNumbersAndSpacesAtTheEnds) {
 }
 
 TEST(MatchKeyTest, StrategiesWithoutLayoutAreRefusedAndLeaveTheKey) {
-    for (long strategy : {0L, 9L, 10L, -1L, -99998L, -100000L}) {
+    // Also a number beyond 32 bits whose low half is a valid strategy.
+    for (long strategy : {0L, 9L, 10L, -1L, -99998L, -100000L, (1L << 32) + 2}) {
         SCOPED_TRACE(strategy);
         kORTcommon::TraceCapture capture;
         std::string key = "previous";
@@ -155,23 +156,30 @@ TEST(MatchKeyTest, StrategiesWithoutLayoutAreRefusedAndLeaveTheKey) {
 
 TEST(MatchKeyTest, FromRecordUsesTheRecordsOwnStrategy) {
     struct Case {
-        int configured, flag;
+        int selector, configured, flag, agentCsn;
         long result;
         const char* key;
         std::vector<std::string> traces;
     };
     const Case cases[] = {
-        {6, 0, OK, "6;66;22;NE=1,Board=2;55", {}},
-        {1, 0, OK, "3;NE=1,Board=2;22;slot 3", {}},
-        {10, 0, FAIL, "previous", {invalidTrace(10)}},
-        {9, 1, FAIL, "previous", {badStrategyTrace(9), invalidTrace(0)}},
+        {100000, 5, 0, 55, OK, "5;66;22;NE=1;55", {}},
+        {100000, 6, 0, 55, OK, "2;NE=1,Board=2;22", {}},
+        {100000, 6, 0, 0, OK, "3;NE=1,Board=2;22;slot 3", {}},
+        {0, 1, 1, 55, OK, "1;55;NE=1", {}},
+        {0, 6, 0, 55, OK, "6;66;22;NE=1,Board=2;55", {}},
+        {0, 1, 0, 55, OK, "3;NE=1,Board=2;22;slot 3", {}},
+        {0, 3, 1, 55, OK, "3;NE=1,Board=2;22;slot 3", {}},
+        {0, 10, 0, 55, FAIL, "previous", {invalidTrace(10)}},
+        {0, 9, 1, 55, FAIL, "previous", {badStrategyTrace(9), invalidTrace(0)}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.configured);
+        SCOPED_TRACE(::testing::Message()
+                     << c.selector << " " << c.configured << " " << c.flag << " " << c.agentCsn);
         kORTcommon::TraceCapture capture;
         std::string key = "previous";
-        EXPECT_EQ(c.result, Util::GetAlmMatchKeyByStrategy(configured(0, c.configured, c.flag), key,
-                                                           Util::STRATEGY_FROM_RECORD));
+        EXPECT_EQ(c.result, Util::GetAlmMatchKeyByStrategy(
+                                configured(c.selector, c.configured, c.flag, c.agentCsn), key,
+                                Util::STRATEGY_FROM_RECORD));
         EXPECT_EQ(c.key, key);
         expectTraces(capture, c.traces);
     }
