@@ -1,0 +1,338 @@
+// `alarmdef table create|drop|update|columns TABLE`: alarm log table maintenance on the
+// embedded fault database.
+//
+//   create   builds the table's field log from the definitions and creates the table with
+//            its indexes
+//   drop     drops the table
+//   update   reconciles the existing table with the table's field log
+//   columns  shows the table's columns (name, type, size, null) and its indexes
+//
+// --dry-run journals the schema changes instead of making them and prints them in order. The
+// other actions print the statements they sent and the library's result, as plain text or,
+// with --json, as one JSON document. Exit 0 on success, 1 when the library reports failure,
+// 2 on a usage error.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "CExtParaHolder.h"
+#include "QZFMAlarmDefineModule.h"
+#include "QZFMAlarmFieldDBInterface.h"
+#include "QZFMAlarmFieldLog.h"
+#include "QZFMAlarmFieldPropManagerFactory.h"
+#include "ToolCommand.h"
+#include "fmdb/CDBMaintain.h"
+#include "fmdb/CFMDBTools.h"
+#include "fmdb/DeclaredType.h"
+#include "fmdb/FMAutoTransaction.h"
+#include "fmdb/SqlIdentifier.h"
+#include "fmdb/StatementJournal.h"
+
+namespace alarmdef_tool {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+const long MODULE_OK = 33000;
+const long DB_OK = 33000;
+
+struct TableOptions {
+    std::string action;
+    std::string table;
+    std::string dbFile;
+    std::string clientType;
+    bool generatedIndexNames = false;
+    bool dryRun = false;
+    bool anyTable = false;
+    bool asJson = false;
+};
+
+TableOptions& options() {
+    static TableOptions opts;
+    return opts;
+}
+
+// oracle, sqlserver, sybase or a client type number; false for anything else.
+bool parseClientType(const std::string& text, int& clientType) {
+    if (text == "oracle") {
+        clientType = 2;
+    } else if (text == "sqlserver") {
+        clientType = 3;
+    } else if (text == "sybase") {
+        clientType = 8;
+    } else {
+        char* end = nullptr;
+        long value = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
+        clientType = static_cast<int>(value);
+    }
+    return true;
+}
+
+// The fault-database settings must be made before the library first asks for them.
+bool applyDatabaseOptions(const TableOptions& opts) {
+    kORTfmdb::CDBMaintain* db = kORTfmdb::CDBMaintain::instance();
+    if (!opts.clientType.empty()) {
+        int clientType = 0;
+        if (!parseClientType(opts.clientType, clientType)) {
+            std::fprintf(stderr, "alarmdef table: unknown client type %s\n",
+                         opts.clientType.c_str());
+            return false;
+        }
+        db->setClientType(clientType);
+    }
+    if (!opts.dbFile.empty() && !db->setDatabasePath(opts.dbFile)) {
+        std::fprintf(stderr, "alarmdef table: cannot use database file %s\n", opts.dbFile.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string dumpJson(const json& document) {
+    return document.dump(2, ' ', false, json::error_handler_t::replace);
+}
+
+// ---- create, drop, update ---------------------------------------------------------------------
+
+// Starts the library and builds the table's field log from the definitions; null (after a
+// message) when either fails.
+std::unique_ptr<QZFMAlarmFieldLog> buildFieldLog(const TableOptions& opts) {
+    if (QZFMAlarmDefineModule::initialize() != MODULE_OK) {
+        std::fprintf(stderr, "alarmdef table: the definitions could not be loaded\n");
+        return nullptr;
+    }
+    QZFMAlarmFieldPropManagerFactory factory;
+    std::unique_ptr<QZFMAlarmFieldLog> log(
+        factory.getConcreteAlarmFieldLog(opts.table, opts.anyTable, false));
+    if (log == nullptr) {
+        std::fprintf(
+            stderr, "alarmdef table: no field log for table %s%s\n", opts.table.c_str(),
+            opts.anyTable ? "" : " (other than tbl_alm_log and tbl_event_log: --any-table)");
+    }
+    return log;
+}
+
+// Releases what the library start-up made, in the order the service uses.
+void stopLibrary() {
+    QZFMAlarmDefineModule::cleanup();
+    QZFMAlarmFieldPropManagerFactory::CleanCfg();
+    kORTfm::CExtParaHolder::destroy();
+}
+
+// The statements that changed (or, in a dry run, would change) the schema, in order.
+std::vector<kORTfmdb::JournalEntry> schemaStatements() {
+    std::vector<kORTfmdb::JournalEntry> changes;
+    for (kORTfmdb::JournalEntry& entry : kORTfmdb::StatementJournal::instance().entries()) {
+        if (kORTfmdb::StatementJournal::changesSchema(entry.statement)) {
+            changes.push_back(std::move(entry));
+        }
+    }
+    return changes;
+}
+
+void printChange(const TableOptions& opts, long result, bool ok) {
+    const std::vector<kORTfmdb::JournalEntry> changes = schemaStatements();
+    if (opts.asJson) {
+        json statements = json::array();
+        for (const kORTfmdb::JournalEntry& entry : changes) {
+            statements.push_back(json{{"statement", entry.statement},
+                                      {"result", entry.result},
+                                      {"executed", entry.executed}});
+        }
+        json document{{"action", opts.action},
+                      {"table", opts.table},
+                      {"dryRun", opts.dryRun},
+                      {"result", result},
+                      {"ok", ok},
+                      {"statements", statements}};
+        std::printf("%s\n", dumpJson(document).c_str());
+        return;
+    }
+    std::printf("%s %s%s: result %ld (%s)\n", opts.action.c_str(), opts.table.c_str(),
+                opts.dryRun ? " (dry run)" : "", result, ok ? "ok" : "failed");
+    std::printf("%s: %zu\n", opts.dryRun ? "statements that would run" : "schema statements",
+                changes.size());
+    for (const kORTfmdb::JournalEntry& entry : changes) {
+        if (opts.dryRun) {
+            std::printf("  %s\n", entry.statement.c_str());
+        } else {
+            std::printf("  [%d] %s\n", entry.result, entry.statement.c_str());
+        }
+    }
+}
+
+int runChange(const TableOptions& opts) {
+    kORTfmdb::StatementJournal& journal = kORTfmdb::StatementJournal::instance();
+    journal.clear();
+    journal.setDryRun(opts.dryRun);
+
+    long result = 0;
+    bool ok = false;
+    if (opts.action == "drop") {
+        QZFMAlarmFieldLog log;
+        log.m_tableName = opts.table;
+        QZFMAlarmFieldDBInterface db;
+        result = db.dropTable(&log);
+        ok = result == DB_OK;
+    } else {
+        std::unique_ptr<QZFMAlarmFieldLog> log = buildFieldLog(opts);
+        if (log == nullptr) {
+            stopLibrary();
+            return EXIT_LIBRARY_FAILURE;
+        }
+        QZFMAlarmFieldDBInterface db;
+        result = opts.action == "create" ? db.createTable(log.get(), opts.generatedIndexNames)
+                                         : db.updateTable(log.get());
+        ok = result == 0;
+        log.reset();
+        stopLibrary();
+    }
+    journal.setDryRun(false);
+    printChange(opts, result, ok);
+    return ok ? EXIT_OK : EXIT_LIBRARY_FAILURE;
+}
+
+// ---- columns ----------------------------------------------------------------------------------
+
+struct ColumnInfo {
+    std::string name;
+    std::string type;
+    long size;
+    bool nullAllowed;
+};
+
+struct IndexInfo {
+    std::string name;
+    bool unique;
+    std::vector<std::string> columns;
+};
+
+// Reads the table's columns and indexes from the database catalogue; the table name goes in
+// as a bound value only. False when the table does not exist.
+bool readTable(const kORTfmdb::TableName& table, std::vector<ColumnInfo>& columns,
+               std::vector<IndexInfo>& indexes) {
+    kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
+    if (maintain->GetDBPool() == nullptr &&
+        maintain->Init(kORTfmdb::CFMDBTools::kDefaultPoolSize) != DB_OK) {
+        throw SAException("the fault database cannot be opened: " + maintain->databasePath());
+    }
+    FMAutoTransaction transaction(maintain->GetDBPool(), maintain->getConnPoolTimeOut());
+    SAPooledConnection connection = transaction.getConn();
+    const int clientType = maintain->getDBType();
+    {
+        SACommand command(connection.ptr(),
+                          "select name, type, \"notnull\" from pragma_table_info(:1, :2) "
+                          "order by cid");
+        command.Param(1).setAsString() = table.name().c_str();
+        command.Param(2).setAsString() = table.schema().c_str();
+        command.Execute();
+        while (command.FetchNext()) {
+            const std::string type = command.Field(2).asString().str();
+            columns.push_back(ColumnInfo{command.Field(1).asString().str(), type,
+                                         kORTfmdb::DeclaredType(type.c_str()).size(clientType),
+                                         command.Field(3).asString().str() == "0"});
+        }
+    }
+    if (columns.empty()) return false;
+    SACommand command(connection.ptr(),
+                      "select il.name, il.\"unique\", ii.name from pragma_index_list(:1, :2) il, "
+                      "pragma_index_info(il.name, :2) ii order by il.name, ii.seqno");
+    command.Param(1).setAsString() = table.name().c_str();
+    command.Param(2).setAsString() = table.schema().c_str();
+    command.Execute();
+    while (command.FetchNext()) {
+        const std::string name = command.Field(1).asString().str();
+        if (indexes.empty() || indexes.back().name != name) {
+            indexes.push_back(IndexInfo{name, command.Field(2).asString().str() != "0", {}});
+        }
+        indexes.back().columns.push_back(command.Field(3).asString().str());
+    }
+    return true;
+}
+
+void printTable(const TableOptions& opts, const std::vector<ColumnInfo>& columns,
+                const std::vector<IndexInfo>& indexes) {
+    if (opts.asJson) {
+        json columnList = json::array();
+        for (const ColumnInfo& c : columns) {
+            columnList.push_back(json{
+                {"name", c.name}, {"type", c.type}, {"size", c.size}, {"null", c.nullAllowed}});
+        }
+        json indexList = json::array();
+        for (const IndexInfo& i : indexes) {
+            indexList.push_back(
+                json{{"name", i.name}, {"unique", i.unique}, {"columns", i.columns}});
+        }
+        json document{{"table", opts.table}, {"columns", columnList}, {"indexes", indexList}};
+        std::printf("%s\n", dumpJson(document).c_str());
+        return;
+    }
+    std::printf("table %s: %zu columns\n", opts.table.c_str(), columns.size());
+    for (const ColumnInfo& c : columns) {
+        std::printf("  %-20s %-16s %6ld  %s\n", c.name.c_str(), c.type.c_str(), c.size,
+                    c.nullAllowed ? "null" : "not null");
+    }
+    std::printf("indexes: %zu\n", indexes.size());
+    for (const IndexInfo& i : indexes) {
+        std::string list;
+        for (const std::string& column : i.columns) list += (list.empty() ? "" : ", ") + column;
+        std::printf("  %-28s %-7s (%s)\n", i.name.c_str(), i.unique ? "unique" : "plain",
+                    list.c_str());
+    }
+}
+
+int runColumns(const TableOptions& opts) {
+    kORTfmdb::TableName table;
+    if (!kORTfmdb::TableName::parse(opts.table, &table)) {
+        std::fprintf(stderr, "alarmdef table: not a plain table name: %s\n", opts.table.c_str());
+        return EXIT_USAGE;
+    }
+    std::vector<ColumnInfo> columns;
+    std::vector<IndexInfo> indexes;
+    try {
+        if (!readTable(table, columns, indexes)) {
+            std::fprintf(stderr, "alarmdef table: no table %s\n", opts.table.c_str());
+            return EXIT_LIBRARY_FAILURE;
+        }
+    } catch (const SAException& e) {
+        std::fprintf(stderr, "alarmdef table: %s\n", e.ErrText().c_str());
+        return EXIT_LIBRARY_FAILURE;
+    }
+    printTable(opts, columns, indexes);
+    return EXIT_OK;
+}
+
+int runTable() {
+    const TableOptions& opts = options();
+    if (!applyDatabaseOptions(opts)) return EXIT_USAGE;
+    if (opts.action == "columns") return runColumns(opts);
+    return runChange(opts);
+}
+
+RunFunction setupTable(CLI::App& command) {
+    TableOptions& opts = options();
+    command.add_option("ACTION", opts.action, "create, drop, update or columns")
+        ->required()
+        ->check(CLI::IsMember({"create", "drop", "update", "columns"}));
+    command.add_option("TABLE", opts.table, "Table name")->required();
+    command.add_option("--db", opts.dbFile, "Fault database file (default: $KORT_FMDB)");
+    command.add_option("--client-type", opts.clientType,
+                       "Database product: oracle, sqlserver, sybase or a client type number");
+    command.add_flag("--generated-index-names", opts.generatedIndexNames,
+                     "create: name indexes ALMI_<n>_<time> instead of I_<table>_<n>");
+    command.add_flag("--dry-run", opts.dryRun,
+                     "Print the schema statements that would run, changing nothing");
+    command.add_flag("--any-table", opts.anyTable,
+                     "Accept tables other than tbl_alm_log and tbl_event_log");
+    command.add_flag("--json", opts.asJson, "Write one JSON document");
+    return &runTable;
+}
+
+const ToolCommandRegistrar registrar("table", "Maintain an alarm log table in the fault database",
+                                     &setupTable);
+
+}  // namespace
+}  // namespace alarmdef_tool
