@@ -2,6 +2,8 @@
 
 #include <ace/Guard_T.h>
 
+#include <memory>
+
 #include "QZFMAlarmDefineUtil.h"
 #include "QZFMTrace.h"
 #include "fmdb/CDBMaintain.h"
@@ -73,7 +75,10 @@ std::string QZFMAlarmFieldPropManager::columnKey(const std::string& dbName) {
 }
 
 void QZFMAlarmFieldPropManager::pushPropList(QZFMAlarmFieldProp* prop) {
+    // Ownership passes even when the list cannot grow: the record is deleted, not lost.
+    std::unique_ptr<QZFMAlarmFieldProp> owned(prop);
     m_propList.push_back(prop);
+    owned.release();
     // The last record handed over under a key wins the lookups; earlier ones stay owned.
     m_propMap[prop->getName()] = prop;
     m_propDbNameMap[columnKey(prop->getDbName())] = prop;
