@@ -223,6 +223,25 @@ const Case kCases[] = {
      {"getQZFMAlarmFieldPropManagerMsg, XML Verify Error, group=2147483647 above 65535, "
       "fieldname:m",
       kMergeFailed}},
+    // The group's count stretches to the index and stops at the 32-bit limit (the definitions
+    // fuzz target found it overflowing).
+    {"ModuleIntIndexAt32BitLimit",
+     [](DefinitionCatalogueTest& t) {
+         t.mainFile(soundMainXml());
+         t.moduleFile(
+             moduleXml(field("m0", "IntExt", 4, 2, 0) + field("m1", "IntExt", 4, 2, 2147483647)));
+     },
+     {"XML Verify Error, IntExt layout too large, groups=2, parameters=2147483648, "
+      "limits=65536/4194304"}},
+    {"ModuleStrIndexAt32BitLimit",
+     [](DefinitionCatalogueTest& t) {
+         t.mainFile(soundMainXml());
+         t.moduleFile(moduleXml(field("m0", "StrExt", 4, 2, 0) +
+                                field("m1", "StrExt", 4, 2, 2147483647) +
+                                field("m2", "StrExt", 4, 2, 1)));
+     },
+     {"XML Verify Error, StrExt layout too large, groups=2, parameters=2147483648, "
+      "limits=65536/4194304"}},
 };
 
 TEST_P(DefinitionCatalogueTest, FailsCleanly) {

@@ -3,6 +3,8 @@
 #include <ace/Guard_T.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <new>
 #include <set>
 #include <unordered_set>
@@ -42,6 +44,13 @@ const int32_t MAX_MODULE_GROUP = 65535;
 // alarm record class allocates every parameter of the layout in every record.
 const long MAX_LAYOUT_GROUPS = 65536;
 const long MAX_LAYOUT_PARAMS = 1L << 22;
+
+// A module group's parameter count as it grows by one per field or stretches to a field's
+// index: held at the 32-bit maximum instead of overflowing (such a count is then refused as a
+// layout too large).
+int32_t groupCountOf(int64_t count) {
+    return static_cast<int32_t>(std::min<int64_t>(count, std::numeric_limits<int32_t>::max()));
+}
 
 // $KORT_ROOT/common/alarm/conf, without a trailing separator.
 std::string definitionDir() {
@@ -374,23 +383,23 @@ void QZFMAlarmFieldPropManagerFactory::insertAlarmFieldProp(
                          tagAlarmFieldPropMsg{isInt ? 1 : 0, isStr ? 1 : 0});
     } else if (isInt) {
         tagAlarmFieldPropMsg& counts = it->second;
-        ++counts.m_siIntCount;
+        counts.m_siIntCount = groupCountOf(int64_t{counts.m_siIntCount} + 1);
         if (index > counts.m_siIntCount - 1) {
             QZFM_TRACE(QZFM_LEVEL_DETAIL,
                        "QZFMAlarmFieldPropManagerFactory::insertAlarmFieldProp int index "
                        "extend,CurIdx:%d, CurCnt:%d",
                        static_cast<int>(index), static_cast<int>(counts.m_siIntCount));
-            counts.m_siIntCount = index + 1;
+            counts.m_siIntCount = groupCountOf(int64_t{index} + 1);
         }
     } else if (isStr) {
         tagAlarmFieldPropMsg& counts = it->second;
-        ++counts.m_siStrCount;
+        counts.m_siStrCount = groupCountOf(int64_t{counts.m_siStrCount} + 1);
         if (index > counts.m_siStrCount - 1) {
             QZFM_TRACE(QZFM_LEVEL_DETAIL,
                        "QZFMAlarmFieldPropManagerFactory::insertAlarmFieldProp str index "
                        "extend,CurIdx:%d, CurCnt:%d",
                        static_cast<int>(index), static_cast<int>(counts.m_siStrCount));
-            counts.m_siStrCount = index + 1;
+            counts.m_siStrCount = groupCountOf(int64_t{index} + 1);
         }
     }
     const std::string name = prop->getName();
