@@ -20,7 +20,8 @@ TEST(ExtParaIndexTest, ConstructionAndAssignment) {
     ExtParaIndex other;
     other = slot;
     EXPECT_TRUE(other == slot);
-    other = other;
+    const ExtParaIndex& same = other;  // self-assignment, without the compiler's warning
+    other = same;
     EXPECT_TRUE(other == ExtParaIndex(4, 9));
 }
 
