@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <unordered_map>
 
 #include "FMDBConnectionGuard.h"
 #include "QZFMAlarmFieldLog.h"
@@ -670,20 +671,36 @@ long QZFMAlarmFieldDBInterface::getDefinedAlarmField(const QZFMAlarmFieldLog& lo
 
 namespace {
 
-const SAColumn* findColumn(const QZFMAlarmFieldDBInterface::ColumnList& columns,
-                           const std::string& name) {
-    for (const SAColumn& column : columns) {
-        if (equalsIgnoringCase(column.Name().str(), name)) return &column;
+// Hashing and equality of names as equalsIgnoringCase compares them, on the caller's strings
+// (no lower-case copy is made).
+struct CaseInsensitiveHash {
+    size_t operator()(const std::string* name) const {
+        size_t hash = 14695981039346656037ULL;  // FNV-1a
+        for (char c : *name)
+            hash = (hash ^ static_cast<unsigned char>(asciiLower(c))) * 1099511628211ULL;
+        return hash;
     }
-    return nullptr;
-}
+};
+struct CaseInsensitiveEqual {
+    bool operator()(const std::string* a, const std::string* b) const {
+        return equalsIgnoringCase(*a, *b);
+    }
+};
+template <typename T>
+using CaseInsensitiveMap =
+    std::unordered_map<const std::string*, T, CaseInsensitiveHash, CaseInsensitiveEqual>;
 
 }  // namespace
 
+// Tables have hundreds of columns and fields: both sides are matched through a hashed key
+// instead of comparing every column with every field.
 void QZFMAlarmFieldDBInterface::getNeedAddFields(const ColumnList& columns, const PropList& fields,
                                                  PropList& toAdd) const {
+    CaseInsensitiveMap<bool> present;
+    present.reserve(columns.size());
+    for (const SAColumn& column : columns) present.emplace(&column.Name().str(), true);
     for (QZFMAlarmFieldProp* field : fields) {
-        if (findColumn(columns, field->dbName) == nullptr) toAdd.push_back(field);
+        if (present.count(&field->dbName) == 0) toAdd.push_back(field);
     }
 }
 
@@ -691,14 +708,12 @@ void QZFMAlarmFieldDBInterface::getNeedUpdateFields(const ColumnList& columns,
                                                     const PropList& fields, PropList& toUpdate,
                                                     OwnedPropList& toDelete) const {
     const int client = clientType();
+    CaseInsensitiveMap<QZFMAlarmFieldProp*> byColumn;  // the first field of each column name
+    byColumn.reserve(fields.size());
+    for (QZFMAlarmFieldProp* field : fields) byColumn.emplace(&field->dbName, field);
     for (const SAColumn& column : columns) {
-        QZFMAlarmFieldProp* defined = nullptr;
-        for (QZFMAlarmFieldProp* field : fields) {
-            if (equalsIgnoringCase(field->dbName, column.Name().str())) {
-                defined = field;
-                break;
-            }
-        }
+        const auto found = byColumn.find(&column.Name().str());
+        QZFMAlarmFieldProp* defined = found == byColumn.end() ? nullptr : found->second;
         if (defined == nullptr) {
             std::unique_ptr<QZFMAlarmFieldProp> undefined = std::make_unique<QZFMAlarmFieldProp>();
             undefined->setDbName(column.Name().c_str());
