@@ -6,7 +6,8 @@ missed. Each benchmark counts with the fastest of its repetitions (cpu_time), wh
 figure least disturbed by other work on the machine.
 
 To add goals, add a function that takes the results (name -> nanoseconds) and yields
-(goal, measured, target, met) tuples, and list it in CHECKS.
+(goal, measured, target, met) tuples, and list it in CHECKS. Goals on rates, thread scaling
+and counters read every repetition's record from RUNS.
 """
 import json
 import re
@@ -16,6 +17,8 @@ import sys
 # (or "BM_X_Baseline/args"). The first pattern that matches the benchmark's name gives its
 # highest allowed ratio; a pair that matches no pattern has no ratio goal and is not checked.
 RATIO_TARGETS = [
+    (r"^BM_StartupBuild/50000$", 2.0),
+    (r"^BM_FieldLog$", 2.0),
     (r"^BM_MatchKey/", 1.5),
     (r"^BM_MatchInfo$", 1.5),
     (r"^BM_MatchInfoRecord$", 1.5),
@@ -44,7 +47,83 @@ def ratio_goals(times):
         yield name, "%.2f" % ratio, "%.2f" % target, ratio <= target
 
 
-CHECKS = [ratio_goals]
+# Goals on rates, thread scaling and counters. These read the runs themselves (RUNS: name ->
+# list of repetitions, each the benchmark's JSON record), not only the fastest time.
+RUNS = {}
+STARTUP_SIZES = [12500, 25000, 50000, 100000]
+GROWTH_TARGET = 2.2  # time when the field count doubles
+LOOKUP_RATE_TARGET = 5e6  # lookups per second on one thread
+LOOKUP_SCALING_TARGET = 0.85  # T threads: at least this times T times the one-thread rate
+FILL_SCALING_TARGET = 0.75
+OUTSIDE_SQLITE_TARGET = 0.10
+PEAK_RATIO_TARGET = 1.5
+
+
+def best_rate(name):
+    return max((r.get("items_per_second", 0.0) for r in RUNS.get(name, [])), default=0.0)
+
+
+def median_counter(name, counter):
+    values = sorted(r[counter] for r in RUNS.get(name, []) if counter in r)
+    return values[len(values) // 2] if values else None
+
+
+def thread_counts(function):
+    counts = set()
+    for name in RUNS:
+        m = re.match(re.escape(function) + r"/real_time/threads:(\d+)$", name)
+        if m:
+            counts.add(int(m.group(1)))
+    return sorted(counts)
+
+
+def growth_goals(times):
+    for small, large in zip(STARTUP_SIZES, STARTUP_SIZES[1:]):
+        a, b = "BM_StartupBuild/%d" % small, "BM_StartupBuild/%d" % large
+        if a in times and b in times:
+            ratio = times[b] / times[a]
+            yield ("startup_growth_%g_to_%gk" % (small / 1000.0, large / 1000.0),
+                   "%.2f" % ratio, "%.2f" % GROWTH_TARGET, ratio <= GROWTH_TARGET)
+
+
+def rate_and_scaling_goals(times):
+    for function, label, target, rate_goal in [
+        ("BM_GetProp", "getProp", LOOKUP_SCALING_TARGET, True),
+        ("BM_GetPropByDbName", "getPropByDbName", LOOKUP_SCALING_TARGET, True),
+        ("BM_FillExtDefaults", "fillIntAndStrExtVal", FILL_SCALING_TARGET, False),
+    ]:
+        counts = thread_counts(function)
+        if 1 not in counts:
+            continue
+        one = best_rate("%s/real_time/threads:1" % function)
+        if rate_goal:
+            yield ("%s_per_s_1_thread" % label, "%.2fM" % (one / 1e6),
+                   "%.2fM" % (LOOKUP_RATE_TARGET / 1e6), one >= LOOKUP_RATE_TARGET)
+        t = counts[-1]
+        if t == 1:
+            continue
+        many = best_rate("%s/real_time/threads:%d" % (function, t))
+        scaling = many / (t * one) if one > 0 else 0.0
+        yield ("%s_scaling_%d_threads" % (label, t), "%.2f" % scaling, "%.2f" % target,
+               scaling >= target)
+
+
+def counter_goals(times):
+    share = median_counter("BM_UpdateTable", "outside_sqlite_share")
+    if share is not None:
+        yield ("updateTable_outside_sqlite_share", "%.3f" % share,
+               "%.3f" % OUTSIDE_SQLITE_TARGET, share <= OUTSIDE_SQLITE_TARGET)
+    name = "BM_BuildMemory/iterations:1"
+    ratio = median_counter(name, "peak_ratio")
+    if ratio is not None:
+        yield ("startup_peak_memory_vs_pugixml", "%.2f" % ratio, "%.2f" % PEAK_RATIO_TARGET,
+               ratio <= PEAK_RATIO_TARGET)
+        sys.stdout.flush()
+        print("note: a built manager keeps %.0f bytes per field"
+              % median_counter(name, "bytes_per_field"), file=sys.stderr)
+
+
+CHECKS = [ratio_goals, growth_goals, rate_and_scaling_goals, counter_goals]
 
 
 def load(paths):
@@ -57,6 +136,7 @@ def load(paths):
                 if b.get("run_type") != "iteration":
                     continue
                 name = b.get("run_name", b["name"])
+                RUNS.setdefault(name, []).append(b)
                 t = b["cpu_time"] * scale[b.get("time_unit", "ns")]
                 times[name] = min(t, times.get(name, t))
     return times
