@@ -11,6 +11,7 @@
 // other actions print the statements they sent and the library's result, as plain text or,
 // with --json, as one JSON document. Exit 0 on success, 1 when the library reports failure,
 // 2 on a usage error.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
