@@ -8,7 +8,6 @@
 #ifndef QZFM_ALARMDEF_CEXTPARAHOLDER_H
 #define QZFM_ALARMDEF_CEXTPARAHOLDER_H
 
-#include <ace/RW_Thread_Mutex.h>
 #include <ace/Thread_Mutex.h>
 
 #include <atomic>
@@ -17,13 +16,14 @@
 
 #include "ExtParaIndex.h"
 #include "QZFMExport.h"
+#include "StripedRWMutex.h"
 
 namespace kORTfm {
 
 class AlmRecord_t;
 
 class QZFM_EXPORT CExtParaHolder {
-public:
+  public:
     static CExtParaHolder* instance();
     // Discards the holder and every default; must not run while others use the holder.
     static void destroy();
@@ -38,7 +38,7 @@ public:
     CExtParaHolder(const CExtParaHolder&) = delete;
     CExtParaHolder& operator=(const CExtParaHolder&) = delete;
 
-private:
+  private:
     CExtParaHolder();
     ~CExtParaHolder();
 
@@ -46,7 +46,7 @@ private:
     bool m_hasStrExtValue;
     std::map<ExtParaIndex, std::string> m_strExtValueMap;
     std::map<ExtParaIndex, int32_t> m_intExtValueMap;
-    ACE_RW_Thread_Mutex m_rwMutex;
+    StripedRWMutex m_rwMutex;  // readers spread over stripes: fills run side by side
 
     static std::atomic<CExtParaHolder*> m_Instance;
     static ACE_Thread_Mutex m_instMutex;
