@@ -2,17 +2,16 @@
 // the table definitions or (--from-db, built-in tables only) from the table's columns in the
 // fault database. Writes {"result":0 or -1,"tableName":...,"fieldNames":[...]}.
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "CExtParaHolder.h"
+#include "DatabaseOptions.h"
 #include "QZFMAlarmDefineModule.h"
 #include "QZFMAlarmFieldLog.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "ToolCommand.h"
-#include "fmdb/CDBMaintain.h"
 
 namespace alarmdef_tool {
 namespace {
@@ -25,8 +24,7 @@ struct LogOptions {
     std::string table;
     bool anyTable = false;
     bool fromDB = false;
-    std::string dbFile;
-    std::string clientType;
+    DatabaseOptions database;
 };
 
 LogOptions& options() {
@@ -34,44 +32,9 @@ LogOptions& options() {
     return opts;
 }
 
-// oracle, sqlserver, sybase or a client type number; false for anything else.
-bool parseClientType(const std::string& text, int& clientType) {
-    if (text == "oracle")
-        clientType = 2;
-    else if (text == "sqlserver")
-        clientType = 3;
-    else if (text == "sybase")
-        clientType = 8;
-    else {
-        char* end = nullptr;
-        long value = std::strtol(text.c_str(), &end, 10);
-        if (text.empty() || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
-        clientType = static_cast<int>(value);
-    }
-    return true;
-}
-
-// The fault-database settings must be made before the library first asks for them.
-bool applyDatabaseOptions(const LogOptions& opts) {
-    kORTfmdb::CDBMaintain* db = kORTfmdb::CDBMaintain::instance();
-    if (!opts.clientType.empty()) {
-        int clientType = 0;
-        if (!parseClientType(opts.clientType, clientType)) {
-            std::fprintf(stderr, "alarmdef log: unknown client type %s\n", opts.clientType.c_str());
-            return false;
-        }
-        db->setClientType(clientType);
-    }
-    if (!opts.dbFile.empty() && !db->setDatabasePath(opts.dbFile)) {
-        std::fprintf(stderr, "alarmdef log: cannot use database file %s\n", opts.dbFile.c_str());
-        return false;
-    }
-    return true;
-}
-
 int runLog() {
     const LogOptions& opts = options();
-    if (!applyDatabaseOptions(opts)) return EXIT_USAGE;
+    if (!applyDatabaseOptions(opts.database, "alarmdef log")) return EXIT_USAGE;
 
     std::unique_ptr<QZFMAlarmFieldLog> log;
     if (QZFMAlarmDefineModule::initialize() == RESULT_OK) {
@@ -98,9 +61,7 @@ RunFunction setupLog(CLI::App& command) {
     command.add_flag("--any-table", opts.anyTable, "Accept any table name");
     command.add_flag("--from-db", opts.fromDB,
                      "Built-in tables: take the fields from the table's columns");
-    command.add_option("--db", opts.dbFile, "Fault database file (default: $KORT_FMDB)");
-    command.add_option("--client-type", opts.clientType,
-                       "Database product: oracle, sqlserver, sybase or a client type number");
+    addDatabaseOptions(command, opts.database);
     return &runLog;
 }
 

@@ -11,15 +11,14 @@
 // other actions print the statements they sent and the library's result, as plain text or,
 // with --json, as one JSON document. Exit 0 on success, 1 when the library reports failure,
 // 2 on a usage error.
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "CExtParaHolder.h"
+#include "DatabaseOptions.h"
 #include "QZFMAlarmDefineModule.h"
 #include "QZFMAlarmFieldDBInterface.h"
 #include "QZFMAlarmFieldLog.h"
@@ -43,8 +42,7 @@ const long DB_OK = 33000;
 struct TableOptions {
     std::string action;
     std::string table;
-    std::string dbFile;
-    std::string clientType;
+    DatabaseOptions database;
     bool generatedIndexNames = false;
     bool dryRun = false;
     bool anyTable = false;
@@ -54,42 +52,6 @@ struct TableOptions {
 TableOptions& options() {
     static TableOptions opts;
     return opts;
-}
-
-// oracle, sqlserver, sybase or a client type number; false for anything else.
-bool parseClientType(const std::string& text, int& clientType) {
-    if (text == "oracle") {
-        clientType = 2;
-    } else if (text == "sqlserver") {
-        clientType = 3;
-    } else if (text == "sybase") {
-        clientType = 8;
-    } else {
-        char* end = nullptr;
-        long value = std::strtol(text.c_str(), &end, 10);
-        if (text.empty() || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
-        clientType = static_cast<int>(value);
-    }
-    return true;
-}
-
-// The fault-database settings must be made before the library first asks for them.
-bool applyDatabaseOptions(const TableOptions& opts) {
-    kORTfmdb::CDBMaintain* db = kORTfmdb::CDBMaintain::instance();
-    if (!opts.clientType.empty()) {
-        int clientType = 0;
-        if (!parseClientType(opts.clientType, clientType)) {
-            std::fprintf(stderr, "alarmdef table: unknown client type %s\n",
-                         opts.clientType.c_str());
-            return false;
-        }
-        db->setClientType(clientType);
-    }
-    if (!opts.dbFile.empty() && !db->setDatabasePath(opts.dbFile)) {
-        std::fprintf(stderr, "alarmdef table: cannot use database file %s\n", opts.dbFile.c_str());
-        return false;
-    }
-    return true;
 }
 
 std::string dumpJson(const json& document) {
@@ -308,7 +270,7 @@ int runColumns(const TableOptions& opts) {
 
 int runTable() {
     const TableOptions& opts = options();
-    if (!applyDatabaseOptions(opts)) return EXIT_USAGE;
+    if (!applyDatabaseOptions(opts.database, "alarmdef table")) return EXIT_USAGE;
     if (opts.action == "columns") return runColumns(opts);
     return runChange(opts);
 }
@@ -319,9 +281,7 @@ RunFunction setupTable(CLI::App& command) {
         ->required()
         ->check(CLI::IsMember({"create", "drop", "update", "columns"}));
     command.add_option("TABLE", opts.table, "Table name")->required();
-    command.add_option("--db", opts.dbFile, "Fault database file (default: $KORT_FMDB)");
-    command.add_option("--client-type", opts.clientType,
-                       "Database product: oracle, sqlserver, sybase or a client type number");
+    addDatabaseOptions(command, opts.database);
     command.add_flag("--generated-index-names", opts.generatedIndexNames,
                      "create: name indexes ALMI_<n>_<time> instead of I_<table>_<n>");
     command.add_flag("--dry-run", opts.dryRun,

@@ -1,0 +1,55 @@
+#include "DatabaseOptions.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "fmdb/CDBMaintain.h"
+
+namespace alarmdef_tool {
+namespace {
+
+// oracle, sqlserver, sybase or a client type number; false for anything else.
+bool parseClientType(const std::string& text, int& clientType) {
+    if (text == "oracle") {
+        clientType = 2;
+    } else if (text == "sqlserver") {
+        clientType = 3;
+    } else if (text == "sybase") {
+        clientType = 8;
+    } else {
+        char* end = nullptr;
+        long value = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
+        clientType = static_cast<int>(value);
+    }
+    return true;
+}
+
+}  // namespace
+
+void addDatabaseOptions(CLI::App& command, DatabaseOptions& opts) {
+    command.add_option("--db", opts.dbFile, "Fault database file (default: $KORT_FMDB)");
+    command.add_option("--client-type", opts.clientType,
+                       "Database product: oracle, sqlserver, sybase or a client type number");
+}
+
+bool applyDatabaseOptions(const DatabaseOptions& opts, const char* commandName) {
+    kORTfmdb::CDBMaintain* db = kORTfmdb::CDBMaintain::instance();
+    if (!opts.clientType.empty()) {
+        int clientType = 0;
+        if (!parseClientType(opts.clientType, clientType)) {
+            std::fprintf(stderr, "%s: unknown client type %s\n", commandName,
+                         opts.clientType.c_str());
+            return false;
+        }
+        db->setClientType(clientType);
+    }
+    if (!opts.dbFile.empty() && !db->setDatabasePath(opts.dbFile)) {
+        std::fprintf(stderr, "%s: cannot use database file %s\n", commandName, opts.dbFile.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace alarmdef_tool
