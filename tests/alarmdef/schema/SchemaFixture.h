@@ -16,6 +16,7 @@
 #include "QZFMAlarmFieldLog.h"
 #include "QZFMAlarmFieldProp.h"
 #include "support/AlarmDefTest.h"
+#include "support/FmdbTestSupport.h"
 
 class QZFMAlarmFieldDBInterfacePeer {
   public:
@@ -53,7 +54,7 @@ class QZFMAlarmFieldDBInterfacePeer {
 
 namespace schema_test {
 
-using Rows = std::vector<std::vector<std::string>>;
+using alarmdef_test::Rows;
 
 // One field definition; the column type and length follow the field's unless set.
 struct FieldSpec {

@@ -9,15 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "support/AlarmDefTest.h"
+#include "support/FmdbTestSupport.h"
 
 namespace fmdb_test {
 
-using Rows = std::vector<std::vector<std::string>>;
-
-void resetFaultDatabase();
+using alarmdef_test::Rows;
 
 class FmdbTest : public ::testing::Test {
   protected:
