@@ -2,39 +2,21 @@
 // and log, their output and their exit codes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "support/AlarmDefTest.h"
+#include "support/ToolRunner.h"
 
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-struct RunResult {
-    int exitCode;
-    std::string out;
-};
-
-// Runs the tool with `args`; standard error goes to a file of the temporary root.
-RunResult runTool(const std::string& args, const std::string& errFile) {
-    const std::string command =
-        std::string(ALARMDEF_TOOL_PATH) + " " + args + " 2>'" + errFile + "'";
-    RunResult result{-1, ""};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using alarmdef_test::RunResult;
+using alarmdef_test::runTool;
 
 class AlarmdefToolTest : public ::testing::Test {
   protected:

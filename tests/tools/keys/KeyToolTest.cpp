@@ -1,13 +1,12 @@
 // `alarmdef key` and `alarmdef rekey`, run as a user runs them: JSON lines in, JSON lines out.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "support/AlarmDefTest.h"
+#include "support/ToolRunner.h"
 
 namespace {
 
@@ -21,17 +20,10 @@ ToolRun runTool(const std::string& arguments, const std::string& input) {
     alarmdef_test::TempDir dir;
     const std::string inputPath = dir.path() + "/input.jsonl";
     alarmdef_test::writeFile(inputPath, input);
-    const std::string command = std::string("'") + ALARMDEF_TOOL_PATH + "' " + arguments + " < '" +
-                                inputPath + "' 2>'" + dir.path() + "/stderr'";
-    ToolRun run{-1, {}};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    std::string output;
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
-    int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const alarmdef_test::RunResult result =
+        alarmdef_test::runTool(arguments, dir.path() + "/stderr", inputPath);
+    ToolRun run{result.exitCode, {}};
+    const std::string& output = result.out;
     std::string::size_type start = 0, end;
     while ((end = output.find('\n', start)) != std::string::npos) {
         run.lines.push_back(output.substr(start, end - start));

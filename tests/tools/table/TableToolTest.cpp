@@ -1,23 +1,19 @@
 // The built `alarmdef table` command on a copy of the bundled example: create, columns,
 // update with and without --dry-run after the definitions changed, drop, and its exit codes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "support/AlarmDefTest.h"
+#include "support/ToolRunner.h"
 
 namespace {
 
 using json = nlohmann::json;
 
-struct RunResult {
-    int exitCode;
-    std::string out;
-};
+using alarmdef_test::RunResult;
 
 class TableToolTest : public ::testing::Test {
   protected:
@@ -29,19 +25,9 @@ class TableToolTest : public ::testing::Test {
 
     // Runs `alarmdef table ARGS` on the temporary root and database; traces go to a file.
     RunResult table(const std::string& args) {
-        const std::string command = std::string(ALARMDEF_TOOL_PATH) + " table " + args +
-                                    " --root '" + m_tmp.path() + "/root' --db '" + m_tmp.path() +
-                                    "/fmdb.sqlite' --trace-file '" + m_tmp.path() +
-                                    "/trace.log' 2>/dev/null";
-        RunResult result{-1, ""};
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (pipe == nullptr) return result;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-        const int status = ::pclose(pipe);
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
+        return alarmdef_test::runTool(
+            "table " + args + " --root '" + m_tmp.path() + "/root' --db '" + m_tmp.path() +
+            "/fmdb.sqlite' --trace-file '" + m_tmp.path() + "/trace.log'");
     }
 
     json tableJson(const std::string& args) {
