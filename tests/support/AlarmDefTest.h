@@ -18,14 +18,14 @@ void resetProcessState();
 
 // A fresh temporary directory, removed with everything in it when the object goes.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return m_path; }
 
-private:
+  private:
     std::string m_path;
 };
 
@@ -34,7 +34,7 @@ void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
 
 class AlarmDefTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

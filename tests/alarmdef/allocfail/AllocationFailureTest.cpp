@@ -38,7 +38,7 @@ void* allocate(std::size_t size) {
 
 // Arms the counter for one scope.
 class AllocationPlan {
-public:
+  public:
     explicit AllocationPlan(long failAt) {
         g_allocations = 0;
         g_failAt = failAt;
@@ -77,7 +77,7 @@ namespace {
 const std::string kExampleRoot = std::string(ALARMDEF_SOURCE_DIR) + "/examples/kort_root";
 
 class AllocationFailureTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         alarmdef_test::resetProcessState();
         ::setenv("KORT_ROOT", kExampleRoot.c_str(), 1);

@@ -109,7 +109,7 @@ std::vector<std::string> buildLog() {
 }
 
 class StressConcurrency : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         alarmdef_test::resetProcessState();
         ::setenv("KORT_ROOT", (std::string(ALARMDEF_SOURCE_DIR) + "/examples/kort_root").c_str(),

@@ -17,7 +17,7 @@ struct FaultMatchInfo_t;
 }  // namespace kORTfm
 
 class QZFM_EXPORT QZFMAlarmDefineUtil {
-public:
+  public:
     // Result codes of the match-key functions.
     enum { RESULT_SUCCESS = 33000, RESULT_FAILURE = 33002 };
     // Passed in place of a strategy: use the record's own strategy.

@@ -22,7 +22,7 @@ struct QZFMAlarmFieldProp;
 QZFM_EXPORT long Trim(std::string& text);
 
 class QZFM_EXPORT QZFMAlarmFieldCfgReader {
-public:
+  public:
     // Appends the trimmed names of the child nodes of `path` to `names`.
     static long read_all_node(kORTcommon::ConfigAdapter* adapter, const std::string& path,
                               std::vector<std::string>& names);
@@ -39,7 +39,7 @@ public:
                                     const std::string& parentPath, const std::string& tableName,
                                     std::vector<std::string>& fieldNames);
 
-private:
+  private:
     friend class QZFMAlarmFieldCfgReaderPeer;  // tests
     static long get_type_from_type(const std::string& typeWord);
 };

@@ -12,7 +12,7 @@
 struct QZFMAlarmFieldProp;
 
 class QZFM_EXPORT QZFMAlarmFieldLog {
-public:
+  public:
     QZFMAlarmFieldLog();
 
     // The record of `name` in the process-wide field manager (owned by the manager), or null.

@@ -12,13 +12,12 @@
 
 #define QZFM_TRACE_MODULE 16
 
-#define QZFM_TRACE(level, ...)                                                  \
-    do {                                                                        \
-        ::kORTcommon::TraceClient* qzfmTraceClient_ =                           \
-            ::kORTcommon::TraceClient::instance();                              \
-        if (qzfmTraceClient_->checkValid((level), QZFM_TRACE_MODULE))           \
-            qzfmTraceClient_->trace((level), QZFM_TRACE_MODULE,                 \
-                                    qzfmTraceClient_->setBody(__VA_ARGS__));    \
+#define QZFM_TRACE(level, ...)                                                               \
+    do {                                                                                     \
+        ::kORTcommon::TraceClient* qzfmTraceClient_ = ::kORTcommon::TraceClient::instance(); \
+        if (qzfmTraceClient_->checkValid((level), QZFM_TRACE_MODULE))                        \
+            qzfmTraceClient_->trace((level), QZFM_TRACE_MODULE,                              \
+                                    qzfmTraceClient_->setBody(__VA_ARGS__));                 \
     } while (0)
 
 // Brackets the enclosing scope with the function trace guard of the given name.

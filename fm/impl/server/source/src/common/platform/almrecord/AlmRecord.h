@@ -30,7 +30,7 @@ struct FaultMatchInfo_t {
 };
 
 class AlmRecord_t {
-public:
+  public:
     static QZFMIntSeqSeqMetadata intExtMetadata;
     static QZFMStrSeqSeqMetadata strExtMetadata;
 
@@ -72,7 +72,7 @@ public:
     int32_t strategyFlag = 0;
     int32_t matchInfoNumber = 0;
 
-private:
+  private:
     int32_t m_listId = 0;
     int32_t m_alarmId = 0;
     int32_t m_preLogId = 0;

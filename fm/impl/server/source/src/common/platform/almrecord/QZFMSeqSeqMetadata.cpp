@@ -37,8 +37,10 @@ void QZFMStrSeqSeqMetadata::init(unsigned groupCount, unsigned* paramCounts,
     next->maxLengths.resize(next->paramCounts.size());
     for (size_t g = 0; g < next->paramCounts.size(); ++g) {
         const unsigned* lengths = maxLengths != nullptr ? maxLengths[g] : nullptr;
-        if (lengths != nullptr) next->maxLengths[g].assign(lengths, lengths + next->paramCounts[g]);
-        else next->maxLengths[g].assign(next->paramCounts[g], 0);
+        if (lengths != nullptr)
+            next->maxLengths[g].assign(lengths, lengths + next->paramCounts[g]);
+        else
+            next->maxLengths[g].assign(next->paramCounts[g], 0);
     }
     publish(std::move(next));
 }

@@ -21,27 +21,27 @@ struct ExtLayout {
 };
 
 class QZFMSeqSeqMetadataBase {
-public:
+  public:
     unsigned groupCount() const;
     unsigned paramCount(unsigned group) const;  // 0 outside the layout
     std::shared_ptr<const ExtLayout> layout() const;
 
-protected:
+  protected:
     QZFMSeqSeqMetadataBase();
     void publish(std::shared_ptr<const ExtLayout> layout);
 
-private:
+  private:
     mutable std::mutex m_mutex;  // guards the pointer swap; the layout itself is immutable
     std::shared_ptr<const ExtLayout> m_layout;
 };
 
 class QZFMIntSeqSeqMetadata : public QZFMSeqSeqMetadataBase {
-public:
+  public:
     void init(unsigned groupCount, unsigned* paramCounts);
 };
 
 class QZFMStrSeqSeqMetadata : public QZFMSeqSeqMetadataBase {
-public:
+  public:
     void init(unsigned groupCount, unsigned* paramCounts, unsigned** maxLengths);
     unsigned maxLength(unsigned group, unsigned index) const;  // 0 outside the layout
 };

@@ -5,14 +5,14 @@
 namespace kORTcommon {
 
 class FuncTraceWrapper {
-public:
+  public:
     // `text` must outlive the guard (callers pass string literals).
     FuncTraceWrapper(int module, const char* text);
     ~FuncTraceWrapper();
     FuncTraceWrapper(const FuncTraceWrapper&) = delete;
     FuncTraceWrapper& operator=(const FuncTraceWrapper&) = delete;
 
-private:
+  private:
     int m_module;
     const char* m_text;
 };

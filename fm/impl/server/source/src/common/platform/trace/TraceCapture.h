@@ -20,7 +20,7 @@ struct TraceRecord {
 };
 
 class TraceCapture {
-public:
+  public:
     // Level 2 by default: the function guards' level 1 lines are left out unless asked for.
     explicit TraceCapture(int minLevel = 2);
     ~TraceCapture();
@@ -34,7 +34,7 @@ public:
     bool contains(const std::string& body) const { return count(body) > 0; }
     void clear();
 
-private:
+  private:
     friend class TraceClient;
     void record(int level, int module, const char* body, size_t length);
 

@@ -24,7 +24,7 @@ namespace kORTcommon {
 class TraceCapture;
 
 class TraceClient {
-public:
+  public:
     static TraceClient* instance();
 
     TraceClient(const TraceClient&) = delete;
@@ -45,7 +45,7 @@ public:
     // Empty path: standard error. Returns false when the file cannot be opened for append.
     bool setFile(const std::string& path);
 
-private:
+  private:
     friend class TraceCapture;
     TraceClient();
     ~TraceClient();

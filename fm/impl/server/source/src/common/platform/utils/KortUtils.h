@@ -2,11 +2,11 @@
 #ifndef KORT_PLATFORM_UTILS_KORTUTILS_H
 #define KORT_PLATFORM_UTILS_KORTUTILS_H
 
-#include <vector>
 #include <string>
+#include <vector>
 
 class kORTUtils {
-public:
+  public:
     // Appends the pieces of `text` between occurrences of `separator` to `parts`, in order.
     // Empty pieces are kept: "a;;b" gives "a", "", "b"; "a;" gives "a", ""; "" gives "".
     // An empty separator yields `text` as the only piece.
