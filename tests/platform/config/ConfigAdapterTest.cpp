@@ -351,6 +351,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"overlong_utf8", "<R t='\xE0\x80\xAF'/>",
                     "ConfigAdapter::init, file %s is not valid UTF-8: invalid byte sequence at "
                     "byte 6"},
+        FailureCase{"invalid_utf8_after_long_ascii", "<R t='abcdefghijklmnop\xC3\x28'/>",
+                    "ConfigAdapter::init, file %s is not valid UTF-8: invalid byte sequence at "
+                    "byte 22"},
         FailureCase{"surrogate_utf8", "<R t='\xED\xA0\x80'/>",
                     "ConfigAdapter::init, file %s is not valid UTF-8: invalid byte sequence at "
                     "byte 6"},

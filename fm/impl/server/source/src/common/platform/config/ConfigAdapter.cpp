@@ -169,7 +169,13 @@ int ConfigAdapter::getAllSysParam(const std::string& path, std::vector<PARAMPAIR
     if (!m_document) return -1;
     const pugi::xml_node node = m_document->find(path);
     if (!node) return -1;
+    // Counted first, so that the list is allocated once: it is built for every field.
+    size_t count = 0;
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) ++count;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element) ++count;
     std::vector<PARAMPAIR> found;
+    found.reserve(count);
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
         found.emplace_back(a.name(), a.value());
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
