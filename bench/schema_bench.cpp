@@ -32,13 +32,13 @@ std::chrono::nanoseconds g_sqliteTime(0);
 
 // Adds the time from construction to destruction to g_sqliteTime (one thread runs here).
 class SqliteClock {
-public:
+  public:
     SqliteClock() : m_start(std::chrono::steady_clock::now()) {}
     ~SqliteClock() { g_sqliteTime += std::chrono::steady_clock::now() - m_start; }
     SqliteClock(const SqliteClock&) = delete;
     SqliteClock& operator=(const SqliteClock&) = delete;
 
-private:
+  private:
     std::chrono::steady_clock::time_point m_start;
 };
 
@@ -79,8 +79,9 @@ int sqlite3_finalize(sqlite3_stmt* stmt) {
 
 int sqlite3_exec(sqlite3* db, const char* sql, int (*cb)(void*, int, char**, char**), void* arg,
                  char** err) {
-    static auto f = real<int (*)(sqlite3*, const char*, int (*)(void*, int, char**, char**),
-                                 void*, char**)>("sqlite3_exec");
+    static auto f =
+        real<int (*)(sqlite3*, const char*, int (*)(void*, int, char**, char**), void*, char**)>(
+            "sqlite3_exec");
     SqliteClock clock;
     return f(db, sql, cb, arg, err);
 }
@@ -141,8 +142,8 @@ std::string columnType(const QZFMAlarmFieldProp& prop, int extraLength) {
 // defines, and kRows rows.
 std::string tableStatements(const QZFMAlarmFieldLog& log) {
     QZFMAlarmFieldPropManager* manager = QZFMAlarmFieldPropManager::instance();
-    std::string sql = "drop table if exists " + log.m_tableName + ";\ncreate table " +
-                      log.m_tableName + " (";
+    std::string sql =
+        "drop table if exists " + log.m_tableName + ";\ncreate table " + log.m_tableName + " (";
     int missing = 0;
     int resized = 0;
     bool first = true;
@@ -165,8 +166,8 @@ std::string tableStatements(const QZFMAlarmFieldLog& log) {
     for (int i = 0; i < kExtra; ++i) sql += ", OLD_COL_" + std::to_string(i) + " int";
     sql += ");\nbegin;\n";
     for (int i = 0; i < kRows; ++i)
-        sql += "insert into " + log.m_tableName + " (OLD_COL_0) values (" + std::to_string(i) +
-               ");\n";
+        sql +=
+            "insert into " + log.m_tableName + " (OLD_COL_0) values (" + std::to_string(i) + ");\n";
     return sql + "commit;\n";
 }
 
@@ -198,8 +199,8 @@ void BM_UpdateTable(benchmark::State& state) {
     const std::string setup = tableStatements(*log);
 
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
         state.SkipWithError("cannot open the database");
         return;
     }

@@ -46,8 +46,8 @@ void BM_StartupBuild(benchmark::State& state) {
     }
     QZFMAlarmFieldPropManagerFactory::CleanCfg();
     state.counters["fields"] = static_cast<double>(fields);
-    state.counters["fields_per_s"] =
-        benchmark::Counter(static_cast<double>(fields), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["fields_per_s"] = benchmark::Counter(
+        static_cast<double>(fields), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_StartupBuild_Baseline(benchmark::State& state) {

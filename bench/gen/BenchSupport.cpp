@@ -32,8 +32,8 @@ size_t visit(const pugi::xml_node& node) {
 typedef std::tuple<int, int, int, int, int, int> SpecKey;
 
 SpecKey keyOf(const DefinitionSetSpec& s) {
-    return SpecKey(s.mainFields, s.moduleFiles, s.moduleFields, s.tableFields,
-                   s.moduleTableFields, s.defaultEvery);
+    return SpecKey(s.mainFields, s.moduleFiles, s.moduleFields, s.tableFields, s.moduleTableFields,
+                   s.defaultEvery);
 }
 
 struct Cache {
@@ -65,12 +65,11 @@ const DefinitionSet& cachedSet(const DefinitionSetSpec& spec) {
             std::abort();
         }
         const SpecKey k = keyOf(spec);
-        const std::string root = c.root.path() + "/set" + std::to_string(std::get<0>(k)) + "_" +
-                                 std::to_string(std::get<1>(k)) + "_" +
-                                 std::to_string(std::get<2>(k)) + "_" +
-                                 std::to_string(std::get<3>(k)) + "_" +
-                                 std::to_string(std::get<4>(k)) + "_" +
-                                 std::to_string(std::get<5>(k));
+        const std::string root =
+            c.root.path() + "/set" + std::to_string(std::get<0>(k)) + "_" +
+            std::to_string(std::get<1>(k)) + "_" + std::to_string(std::get<2>(k)) + "_" +
+            std::to_string(std::get<3>(k)) + "_" + std::to_string(std::get<4>(k)) + "_" +
+            std::to_string(std::get<5>(k));
         slot.reset(new DefinitionSet());
         std::string error;
         if (!writeDefinitionSet(root, spec, slot.get(), &error)) {

@@ -39,17 +39,22 @@ struct BuiltIn {
 // The built-in fields a real main file starts with; "location" and "addtionalText" set the
 // manager's length limits.
 const BuiltIn kBuiltIns[] = {
-    {"listId", "Integer", 4},       {"eventSubType", "Integer", 2}, {"logId", "Integer", 4},
-    {"moDn", "String", 255},        {"neType", "Integer", 4},       {"neDn", "String", 255},
-    {"agentSn", "Integer", 4},      {"alarmId", "Integer", 4},      {"functionType", "Integer", 2},
-    {"severity", "Integer", 1},     {"clearStatus", "Integer", 1},  {"ackStatus", "Integer", 1},
-    {"ackOperator", "String", 64},  {"param1", "String", 128},      {"param2", "String", 128},
-    {"param3", "String", 128},      {"param4", "String", 128},      {"param5", "String", 128},
-    {"param6", "String", 128},      {"param7", "String", 128},      {"param8", "String", 128},
-    {"param9", "String", 128},      {"param10", "String", 128},     {"location", "String", 255},
-    {"addtionalText", "String", 250}, {"linkDn", "String", 255},    {"linkType", "Integer", 2},
-    {"reasonId", "Integer", 4},     {"clearOperator", "String", 64}, {"neDnStr", "String", 255},
-    {"moDnStr", "String", 255},     {"linkDnStr", "String", 255},
+    {"listId", "Integer", 4},         {"eventSubType", "Integer", 2},
+    {"logId", "Integer", 4},          {"moDn", "String", 255},
+    {"neType", "Integer", 4},         {"neDn", "String", 255},
+    {"agentSn", "Integer", 4},        {"alarmId", "Integer", 4},
+    {"functionType", "Integer", 2},   {"severity", "Integer", 1},
+    {"clearStatus", "Integer", 1},    {"ackStatus", "Integer", 1},
+    {"ackOperator", "String", 64},    {"param1", "String", 128},
+    {"param2", "String", 128},        {"param3", "String", 128},
+    {"param4", "String", 128},        {"param5", "String", 128},
+    {"param6", "String", 128},        {"param7", "String", 128},
+    {"param8", "String", 128},        {"param9", "String", 128},
+    {"param10", "String", 128},       {"location", "String", 255},
+    {"addtionalText", "String", 250}, {"linkDn", "String", 255},
+    {"linkType", "Integer", 2},       {"reasonId", "Integer", 4},
+    {"clearOperator", "String", 64},  {"neDnStr", "String", 255},
+    {"moDnStr", "String", 255},       {"linkDnStr", "String", 255},
 };
 
 std::string numbered(const char* prefix, int number) {
@@ -269,8 +274,8 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return
 
 }  // namespace
 
-bool writeDefinitionSet(const std::string& root, const DefinitionSetSpec& spec,
-                        DefinitionSet* out, std::string* error) {
+bool writeDefinitionSet(const std::string& root, const DefinitionSetSpec& spec, DefinitionSet* out,
+                        std::string* error) {
     *out = DefinitionSet();
     out->root = root;
     out->confDir = root + "/common/alarm/conf";
@@ -313,8 +318,8 @@ bool writeDefinitionSet(const std::string& root, const DefinitionSetSpec& spec,
 
 TempRoot::TempRoot() {
     const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/alarmdef-bench-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/alarmdef-bench-XXXXXX";
     if (mkdtemp(&pattern[0]) != nullptr) m_path = pattern;
 }
 

@@ -30,23 +30,23 @@ struct DefinitionSetSpec {
 
 // What was written, for the benchmarks that look fields up or compare layouts.
 struct DefinitionSet {
-    std::string root;     // the KORT_ROOT to set
-    std::string confDir;  // root + "/common/alarm/conf"
-    std::vector<std::string> files;       // full paths, main file first
-    std::vector<std::string> fieldNames;  // every field, main file first, in file order
-    std::vector<std::string> dbNames;     // the column name of each field, same order
-    std::vector<std::string> tableFields; // the field names of "tbl_alm_log", in order
-    long totalBytes = 0;                  // size of all files together
+    std::string root;                      // the KORT_ROOT to set
+    std::string confDir;                   // root + "/common/alarm/conf"
+    std::vector<std::string> files;        // full paths, main file first
+    std::vector<std::string> fieldNames;   // every field, main file first, in file order
+    std::vector<std::string> dbNames;      // the column name of each field, same order
+    std::vector<std::string> tableFields;  // the field names of "tbl_alm_log", in order
+    long totalBytes = 0;                   // size of all files together
 };
 
 // Writes the set under `root` (created if missing; existing files are replaced). Returns false
 // with `error` set when a directory or file cannot be written.
-bool writeDefinitionSet(const std::string& root, const DefinitionSetSpec& spec,
-                        DefinitionSet* out, std::string* error);
+bool writeDefinitionSet(const std::string& root, const DefinitionSetSpec& spec, DefinitionSet* out,
+                        std::string* error);
 
 // A fresh directory under $TMPDIR (or /tmp), removed with everything in it on destruction.
 class TempRoot {
-public:
+  public:
     TempRoot();
     ~TempRoot();
     TempRoot(const TempRoot&) = delete;
@@ -54,7 +54,7 @@ public:
 
     const std::string& path() const { return m_path; }  // empty if it could not be made
 
-private:
+  private:
     std::string m_path;
 };
 
