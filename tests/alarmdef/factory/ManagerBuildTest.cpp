@@ -142,6 +142,28 @@ TEST_F(ManagerBuildTest, LocationAndAdditionalTextSetTheLimits) {
         "QZFMAlarmDefineModule::initAlarmClass, set Alarm AppendInfo Info max length to 99"));
 }
 
+TEST_F(ManagerBuildTest, OnlyTheMainFileSetsTheLimits) {
+    // A module that defines the two limit fields itself must not move the limits: they belong
+    // to the main file alone.
+    writeMainFile(mainXml({0, 0}, {0, 0}, field("location", "String", 300)));
+    writeConf("m_alarm_define_ext.xml",
+              moduleXml(field("addtionalText", "String", 77) + field("zz", "String", 8)));
+    kORTcommon::TraceCapture capture;
+    ManagerPtr manager = build();
+    ASSERT_NE(nullptr, manager);
+    ASSERT_NE(nullptr, manager->getProp("addtionalText"));  // the module field is there
+    EXPECT_EQ(300, manager->getAlmLocInfoLimit());
+    EXPECT_EQ(250, QZFMAlarmFieldPropManager::getAlmAppendInfoLimit());
+    EXPECT_EQ(0u, capture.count(
+                      "QZFMAlarmDefineModule::initAlarmClass, set Alarm AppendInfo Info max length "
+                      "to 77"));
+
+    writeConf("m_alarm_define_ext.xml", moduleXml(field("location", "String", 999)));
+    ManagerPtr second = build();
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(300, second->getAlmLocInfoLimit());
+}
+
 TEST_F(ManagerBuildTest, ModuleGroupsAreAppendedAndTheirFieldsFollowTheMainOnes) {
     writeMainFile(mainXml({1, 1}, {1, 1},
                           field("i00", "IntExt", 4, 0, 0) + field("i10", "IntExt", 4, 1, 0) +
