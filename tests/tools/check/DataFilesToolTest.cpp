@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -141,6 +143,7 @@ std::vector<int> traceLevels(const std::string& text) {
 }
 
 TEST_F(DataFilesToolTest, TracesGoToStandardErrorAtLevelThreeOrWhereAsked) {
+    ::unsetenv("KORT_TRACE_FILE");  // the tool would append there instead of to stderr
     RunResult plain = run("log", "attributes", "tbl_alm_log");
     ASSERT_EQ(0, plain.exitCode);
     const std::vector<int> plainLevels = traceLevels(readFile(errFile()));
