@@ -230,6 +230,50 @@ TEST_F(ReconcileRulesTest, UnknownFieldChangesNothing) {
     EXPECT_EQ(2u, columns("t").size());
 }
 
+TEST_F(ReconcileRulesTest, AdditionsThenDropsThenChangesAndAFailedStepStopsTheLaterOnes) {
+    // One column missing (N), one undefined (OLD), one extension column too narrow (S). A
+    // failed ADD is passed over; a failed DROP or change ends the call with -1.
+    const char* const add = "alter table t add N int null ";
+    const char* const drop = "alter table t drop column OLD";
+    const char* const change = " alter table t alter column S varchar ( 10 )  NULL";
+    const struct {
+        int failingStatement;  // 0: none
+        long result;
+        Texts run;
+    } cases[] = {
+        {0, 0, {add, drop, change}},
+        {1, 0, {add, drop, change}},
+        {2, -1, {add, drop}},
+        {3, -1, {add, drop, change}},
+    };
+    installFields({{"a", "A", 1, 4}, {"s", "S", 7, 10}, {"n", "N", 6, 4}});
+    QZFMAlarmFieldLog log = makeLog("t", {"a", "s", "n"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failingStatement);
+        exec("drop table if exists t");
+        exec("create table t (A int, OLD int, S varchar(5))");
+        kORTfmdb::FaultPlan::instance().clear();
+        if (c.failingStatement > 0) {
+            kORTfmdb::FaultPlan::instance().failOn("ExecuteSQL", c.failingStatement);
+        }
+        clearJournal();
+        kORTcommon::TraceCapture capture(2);
+        QZFMAlarmFieldDBInterface db;
+        EXPECT_EQ(c.result, db.updateTable(&log));
+        Texts run;
+        for (const kORTfmdb::JournalEntry& e : kORTfmdb::StatementJournal::instance().entries()) {
+            if (e.operation == "ExecuteSQL") run.push_back(e.statement);
+        }
+        EXPECT_EQ(c.run, run);
+        EXPECT_EQ(1u, capture.count("updateTable, insert table t 1 columns"));
+        EXPECT_EQ(c.failingStatement == 2 ? 0u : 1u,
+                  capture.count("updateTable, update table t 1 columns"));
+        EXPECT_EQ(c.result == 0 ? 1u : 0u,
+                  capture.count("QZFMAlarmFieldDBInterface::updateTable successfully"));
+    }
+    kORTfmdb::FaultPlan::instance().clear();
+}
+
 TEST_F(ReconcileRulesTest, FailedAdditionStopsBeforeDropsAndChanges) {
     exec("create table t (A int, OLD int, S varchar(5))");
     installFields({{"a", "A", 1, 4}, {"s", "S", 7, 10}, {"n", "N", 6, 4}});
