@@ -74,6 +74,12 @@ std::string QZFMAlarmFieldPropManager::columnKey(const std::string& dbName) {
     return upper;
 }
 
+void QZFMAlarmFieldPropManager::reserve(size_t count) {
+    m_propList.reserve(count);
+    m_propMap.reserve(count);
+    m_propDbNameMap.reserve(count);
+}
+
 void QZFMAlarmFieldPropManager::pushPropList(QZFMAlarmFieldProp* prop) {
     // Ownership passes even when the list cannot grow: the record is deleted, not lost.
     std::unique_ptr<QZFMAlarmFieldProp> owned(prop);

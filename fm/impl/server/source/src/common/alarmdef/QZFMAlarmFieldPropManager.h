@@ -11,6 +11,7 @@
 #include <ace/Thread_Mutex.h>
 
 #include <atomic>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -39,6 +40,9 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
     QZFMAlarmFieldPropManager& operator=(const QZFMAlarmFieldPropManager&) = delete;
 
     // Filling (the factory, before the manager is shared).
+    // Room for `count` records in the list and both indexes, so that a build of known size
+    // neither regrows the list nor rehashes the indexes as it goes.
+    void reserve(size_t count);
     void pushPropList(QZFMAlarmFieldProp* prop);  // takes ownership
     void intExtGroupCount(long count) { m_intExtGroupCount = static_cast<int32_t>(count); }
     void strExtGroupCount(long count) { m_strExtGroupCount = static_cast<int32_t>(count); }

@@ -469,6 +469,7 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPr
         return nullptr;
     }
 
+    manager->reserve(names.size() + modulePropMap.size());
     ExtSlots intSlots(true, intGroupCount, intCounts);
     ExtSlots strSlots(false, strGroupCount, strCounts);
     for (const std::string& name : names) {
