@@ -75,20 +75,31 @@ TEST_F(StatementTextTest, AddFieldToTableTracesTheTruncation) {
 
 TEST_F(StatementTextTest, FoundDefaultConstraintIsDroppedAfterTheAdd) {
     // The catalogue reports a default DF_C on C; SQLite has no such constraint, so the drop
-    // fails, which is traced and passed over.
+    // fails, which is traced and passed over. On Sybase the log is truncated before the ADD
+    // only, never before the constraint drop.
+    const std::pair<int, Texts> cases[] = {
+        {0,
+         {kLookup, "alter table T add C int default 0 not null",
+          "alter table T drop constraint DF_C"}},
+        {8,
+         {kLookup, kDump, "alter table T add C int default 0 not null",
+          "alter table T drop constraint DF_C"}},
+    };
     seedDefaultConstraint("C", "DF_C");
-    freshTable(false);
-    std::unique_ptr<QZFMAlarmFieldProp> prop = makeProp({"f", "C", 1, 4, false});
-    kORTcommon::TraceCapture capture(5);
-    QZFMAlarmFieldDBInterface db;
-    EXPECT_EQ(0, QZFMAlarmFieldDBInterfacePeer(db).addFieldToTable("T", {prop.get()}));
-    EXPECT_EQ((Texts{kLookup, "alter table T add C int default 0 not null",
-                     "alter table T drop constraint DF_C"}),
-              statements());
-    EXPECT_EQ(1u, capture.count("QZFMAlarmFieldDBInterface::addFieldToTable alter table: T,"
-                                "                                          "
-                                "drop constraint: DF_C "));
-    EXPECT_EQ(1u, capture.count("QZFMAlarmFieldDBInterface::ExecuteSQL failed 2"));
+    for (const auto& c : cases) {
+        kORTfmdb::CDBMaintain::instance()->setClientType(c.first);
+        freshTable(false);
+        clearJournal();
+        std::unique_ptr<QZFMAlarmFieldProp> prop = makeProp({"f", "C", 1, 4, false});
+        kORTcommon::TraceCapture capture(5);
+        QZFMAlarmFieldDBInterface db;
+        EXPECT_EQ(0, QZFMAlarmFieldDBInterfacePeer(db).addFieldToTable("T", {prop.get()}));
+        EXPECT_EQ(c.second, statements()) << "client " << c.first;
+        EXPECT_EQ(1u, capture.count("QZFMAlarmFieldDBInterface::addFieldToTable alter table: T,"
+                                    "                                          "
+                                    "drop constraint: DF_C "));
+        EXPECT_EQ(1u, capture.count("QZFMAlarmFieldDBInterface::ExecuteSQL failed 2"));
+    }
 }
 
 TEST_F(StatementTextTest, UpdateOneFieldToTable) {
