@@ -218,6 +218,16 @@ TEST_F(ReconcileRulesTest, BuiltInColumnsAreNeverChanged) {
     EXPECT_EQ(Texts{"select * from t where 1=0"}, statements());
 }
 
+TEST_F(ReconcileRulesTest, OnlyTheSizeOfAnExtensionColumnIsCompared) {
+    // Sizes equal, but nullability differs (S, N) and the column type differs (V).
+    exec("create table t (S varchar(10), N smallint not null, V varchar(4))");
+    installFields({{"s", "S", 7, 10, false}, {"n", "N", 6, 2, true}, {"v", "V", 6, 4, true}});
+    QZFMAlarmFieldLog log = makeLog("t", {"s", "n", "v"});
+    QZFMAlarmFieldDBInterface db;
+    ASSERT_EQ(0, db.updateTable(&log));
+    EXPECT_EQ(Texts{"select * from t where 1=0"}, statements());
+}
+
 TEST_F(ReconcileRulesTest, UnknownFieldChangesNothing) {
     exec("create table t (A int, OLD int)");
     installFields({{"a", "A", 1, 4}});
