@@ -141,10 +141,11 @@ long QZFMAlarmFieldCfgReader::read_all_node(kORTcommon::ConfigAdapter* adapter,
         QZFM_TRACE(QZFM_LEVEL_ERROR, "getAllSysParam failed!");
         return -1;
     }
+    names.reserve(names.size() + children.size());
     for (std::string& child : children) {
         if (Trim(child) != 0)
             QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldCfgReader::read_all_node,Trim failed");
-        names.push_back(child);
+        names.push_back(std::move(child));
     }
     return 0;
 }

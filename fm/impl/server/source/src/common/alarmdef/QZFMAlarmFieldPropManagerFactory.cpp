@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <set>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -74,9 +75,10 @@ bool isModuleFileName(const std::string& name) {
            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// True when a name occurs twice (compared as bytes).
+// True when a name occurs twice (compared as bytes). The set only views the names: a
+// definition file may hold tens of thousands.
 bool hasRepeat(const std::vector<std::string>& names) {
-    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string_view> seen;
     seen.reserve(names.size());
     for (const std::string& name : names)
         if (!seen.insert(name).second) return true;
