@@ -113,7 +113,9 @@ class ExtSlots {
         : m_isInt(isInt),
           m_kind(isInt ? "IntExt" : "StrExt"),
           m_groupCount(groupCount),
-          m_counts(counts) {}
+          m_counts(counts),
+          m_taken(counts.size()),
+          m_used(counts.size(), 0) {}
 
     // Takes the slot of `prop`; false, with the finding traced, when it is outside the layout
     // or already taken.
@@ -129,23 +131,26 @@ class ExtSlots {
                        index);
             return false;
         }
-        if (!m_taken.insert(GroupIndex(group, index)).second) {
+        // A group's flags are made when its first slot is taken, at the group's declared size.
+        std::vector<bool>& taken = m_taken[group];
+        if (taken.empty()) taken.resize(static_cast<size_t>(m_counts[group]), false);
+        if (taken[index]) {
             QZFM_TRACE(QZFM_LEVEL_ERROR,
                        "XML Verify Error, %s group and index repeat, group=%d, index=%d", m_kind,
                        group, index);
             return false;
         }
+        taken[index] = true;
+        ++m_used[group];
         return true;
     }
 
     // Compares each group's declared count with the number of slots taken in it. A group
     // with fewer fields than declared is only reported; one with more fails.
     bool checkContinuity() const {
-        std::vector<long> used(m_counts.size(), 0);
-        for (const GroupIndex& slot : m_taken) ++used[slot.group];
         for (size_t j = 0; j < m_counts.size(); ++j) {
             const int declared = static_cast<int>(m_counts[j]);
-            const int fact = static_cast<int>(used[j]);
+            const int fact = static_cast<int>(m_used[j]);
             if (declared != fact) {
                 if (m_isInt)
                     QZFM_TRACE(QZFM_LEVEL_ERROR,
@@ -170,7 +175,10 @@ class ExtSlots {
     const char* const m_kind;
     const long m_groupCount;
     const std::vector<long>& m_counts;
-    std::set<GroupIndex> m_taken;
+    // Per group, one flag per slot (the layout's size is bounded before slots are taken),
+    // and how many are set.
+    std::vector<std::vector<bool>> m_taken;
+    std::vector<long> m_used;
 };
 
 // The slot checks of an extension field; other types have no slot.
