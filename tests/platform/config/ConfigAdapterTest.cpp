@@ -142,6 +142,22 @@ TEST_F(ConfigAdapterTest, EachPathStepSelectsTheFirstChildOfThatName) {
     EXPECT_THAT(children("R"), ElementsAre("N", "M", "N"));
 }
 
+TEST_F(ConfigAdapterTest, SameNameUnderDifferentParentsIsTheRightNode) {
+    // Lookups alternate between parents, through failures, so an answer can only come from
+    // the parent the path names.
+    load("<R><A><x v='a'/><y v='ay'/></A><B><x v='b'/><A><x v='ba'/></A></B></R>");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ("a", param("R/A/x", "v"));
+        EXPECT_EQ("b", param("R/B/x", "v"));
+        expectNothingAt("R/B/y");
+        EXPECT_EQ("ba", param("R/B/A/x", "v"));
+        expectNothingAt("R/C/x");
+        EXPECT_EQ("ay", param("R/A/y", "v"));
+        EXPECT_THAT(children("R/B"), ElementsAre("x", "A"));
+    }
+}
+
 TEST_F(ConfigAdapterTest, PathsThatSelectNothingFail) {
     load("<R><N><k v='1'/></N></R>");
     for (const char* path :

@@ -73,12 +73,18 @@ class ConfigAdapter::Document {
   private:
     typedef std::unordered_map<std::string_view, pugi::xml_node> ChildrenByName;
 
-    pugi::xml_node firstChildNamed(const pugi::xml_node& parent, std::string_view name);
+    const ChildrenByName& childrenOf(const pugi::xml_node& parent);
+    pugi::xml_node findFromRoot(std::string_view path);
 
     std::string m_text;  // parsed in place: pugixml's names and values point into it
     pugi::xml_document m_xml;
     // Keyed by node; names are views of m_text, valid as long as the document.
     std::unordered_map<const pugi::xml_node_struct*, ChildrenByName> m_children;
+    // The parent path of the last node found and its index: the fields of a file are read one
+    // after another under the same parent, so most paths differ from the last only in their
+    // final name. Indexes are never removed, so the pointer stays valid.
+    std::string m_lastParentPath;
+    const ChildrenByName* m_lastParent = nullptr;
 };
 
 bool ConfigAdapter::Document::load(const std::string& path) {
@@ -110,33 +116,53 @@ bool ConfigAdapter::Document::load(const std::string& path) {
     return true;
 }
 
-pugi::xml_node ConfigAdapter::Document::firstChildNamed(const pugi::xml_node& parent,
-                                                        std::string_view name) {
+const ConfigAdapter::Document::ChildrenByName& ConfigAdapter::Document::childrenOf(
+    const pugi::xml_node& parent) {
     auto it = m_children.find(parent.internal_object());
     if (it == m_children.end()) {
+        size_t count = 0;
+        for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
+            ++count;
         ChildrenByName index;
+        index.reserve(count);
         for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
             if (child.type() == pugi::node_element)
                 index.emplace(child.name(), child);  // emplace keeps the first of a name
         it = m_children.emplace(parent.internal_object(), std::move(index)).first;
     }
-    auto found = it->second.find(name);
-    return found == it->second.end() ? pugi::xml_node() : found->second;
+    return it->second;
 }
 
 pugi::xml_node ConfigAdapter::Document::find(const std::string& path) {
     const std::string_view whole(path);
+    const size_t last = whole.rfind('/');
+    if (last == std::string_view::npos) return findFromRoot(whole);
+    const std::string_view parentPath = whole.substr(0, last);
+    const std::string_view name = whole.substr(last + 1);
+    if (m_lastParent == nullptr || parentPath != m_lastParentPath) {
+        const pugi::xml_node parent = findFromRoot(parentPath);
+        if (!parent) return parent;
+        m_lastParent = &childrenOf(parent);
+        m_lastParentPath.assign(parentPath.data(), parentPath.size());
+    }
+    auto found = m_lastParent->find(name);
+    return found == m_lastParent->end() ? pugi::xml_node() : found->second;
+}
+
+pugi::xml_node ConfigAdapter::Document::findFromRoot(std::string_view path) {
     size_t start = 0;
-    size_t slash = whole.find('/');
+    size_t slash = path.find('/');
     pugi::xml_node node = m_xml.document_element();
-    if (!node || whole.substr(0, slash) != node.name()) return pugi::xml_node();
+    if (!node || path.substr(0, slash) != node.name()) return pugi::xml_node();
     while (slash != std::string_view::npos) {
         start = slash + 1;
-        slash = whole.find('/', start);
+        slash = path.find('/', start);
         const std::string_view name =
-            whole.substr(start, slash == std::string_view::npos ? slash : slash - start);
-        node = firstChildNamed(node, name);
-        if (!node) return node;
+            path.substr(start, slash == std::string_view::npos ? slash : slash - start);
+        const ChildrenByName& children = childrenOf(node);
+        auto found = children.find(name);
+        if (found == children.end()) return pugi::xml_node();
+        node = found->second;
     }
     return node;
 }
