@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,8 +32,8 @@ bool isLeadingSpace(char c) {
 // to the first other character; no digits give 0. Every number of the definition files is
 // 32-bit, so a value beyond that range is clamped to its nearest end instead of wrapping into
 // a group, index, length or count nobody wrote.
-long toNumber(const std::string& text) {
-    std::string::size_type pos = 0;
+long toNumber(std::string_view text) {
+    size_t pos = 0;
     while (pos < text.size() && isLeadingSpace(text[pos])) ++pos;
     bool negative = false;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
@@ -63,7 +65,7 @@ const std::string* findAttr(const AttrMap& attrs, const char* name) {
 }
 
 // The value of attribute `name`, or `fallback` when the field does not have it.
-std::string attrOr(const AttrMap& attrs, const char* name, const std::string& fallback) {
+const std::string& attrOr(const AttrMap& attrs, const char* name, const std::string& fallback) {
     const std::string* value = findAttr(attrs, name);
     return value == nullptr ? fallback : *value;
 }
@@ -73,21 +75,56 @@ void trimOrTrace(std::string& text, const char* message) {
     if (Trim(text) != 0 && message != nullptr) QZFM_TRACE(QZFM_LEVEL_ERROR, "%s", message);
 }
 
-// The trimmed text of attribute `name`, or of `fallback` when the field does not have it.
-std::string readTrimmed(const AttrMap& attrs, const char* name, const std::string& fallback,
-                        const char* message) {
-    std::string text = attrOr(attrs, name, fallback);
-    trimOrTrace(text, message);
-    return text;
+const std::string kNoValue;
+
+// `text` trimmed as Trim trims it, viewed in place: a field has a dozen values, most of them
+// read only to be compared or converted. An empty value is reported with `message` where one
+// is given, as Trim's failure is.
+std::string_view trimmedView(const std::string& text, const char* message) {
+    if (text.empty()) {
+        if (message != nullptr) QZFM_TRACE(QZFM_LEVEL_ERROR, "%s", message);
+        return std::string_view();
+    }
+    size_t begin = 0;
+    while (begin < text.size() && isBlank(text[begin])) ++begin;
+    size_t end = text.size();
+    while (end > begin && isBlank(text[end - 1])) --end;
+    return std::string_view(text).substr(begin, end - begin);
 }
 
-std::string readTrimmed(const AttrMap& attrs, const char* name, const char* message) {
-    return readTrimmed(attrs, name, std::string(), message);
+// The trimmed text of attribute `name`, or of `fallback` when the field does not have it.
+std::string_view readTrimmed(const AttrMap& attrs, const char* name, const std::string& fallback,
+                             const char* message) {
+    return trimmedView(attrOr(attrs, name, fallback), message);
+}
+
+std::string_view readTrimmed(const AttrMap& attrs, const char* name, const char* message) {
+    return readTrimmed(attrs, name, kNoValue, message);
 }
 
 // A flag is set only by the exact word "true"; other spellings read as false.
 bool readFlag(const AttrMap& attrs, const char* name, const char* message) {
     return readTrimmed(attrs, name, message) == "true";
+}
+
+// Hands the trimmed text of attribute `name` to `set` (a setter taking a C string); the
+// parameter's own text is handed over when it needs no trimming, so nothing is copied twice.
+template <typename Setter>
+void setTrimmedText(const AttrMap& attrs, const char* name, Setter set) {
+    const std::string& value = attrOr(attrs, name, kNoValue);
+    const std::string_view text = trimmedView(value, nullptr);
+    if (text.size() == value.size())
+        set(value.c_str());
+    else
+        set(std::string(text).c_str());
+}
+
+long typeOf(std::string_view typeWord) {
+    if (typeWord == "Integer") return QZFMAlarmFieldProp::TYPE_INTEGER;
+    if (typeWord == "String") return QZFMAlarmFieldProp::TYPE_STRING;
+    if (typeWord == "IntExt") return QZFMAlarmFieldProp::TYPE_INT_EXT;
+    if (typeWord == "StrExt") return QZFMAlarmFieldProp::TYPE_STR_EXT;
+    return QZFMAlarmFieldProp::TYPE_UNKNOWN;
 }
 
 // Reads the "GroupCount" parameter of `path` into `text`.
@@ -176,32 +213,33 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
             attrs, "index", "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim index_ failed"));
         prop->setIndex(index);
 
-        const std::string typeWord = readTrimmed(
+        const std::string_view typeWord = readTrimmed(
             attrs, "type", "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim type_ failed");
-        prop->setType(get_type_from_type(typeWord));
+        prop->setType(typeOf(typeWord));
 
         // The column type falls back to the field type only when "dbType" is absent; this same
         // word decides below whether the field carries a default value.
-        const std::string dbTypeWord =
-            readTrimmed(attrs, "dbType", attrOr(attrs, "type", std::string()),
+        const std::string_view dbTypeWord =
+            readTrimmed(attrs, "dbType", attrOr(attrs, "type", kNoValue),
                         "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim dbType failed");
-        prop->setDbType(get_type_from_type(dbTypeWord));
+        prop->setDbType(typeOf(dbTypeWord));
 
         const std::string* defaultValue = findAttr(attrs, "defaultValue");
         if (defaultValue != nullptr) {
             kORTfm::ExtParaIndex slot(static_cast<int32_t>(group), static_cast<int32_t>(index));
-            std::string text = *defaultValue;
             if (dbTypeWord == "IntExt") {
-                trimOrTrace(text,
-                            "QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend int "
-                            "param defaultValue failed");
+                const std::string_view text =
+                    trimmedView(*defaultValue,
+                                "QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend int "
+                                "param defaultValue failed");
                 kORTfm::CExtParaHolder::instance()->insertIntExtValue(
                     slot, static_cast<int32_t>(toNumber(text)));
             } else if (dbTypeWord == "StrExt") {
-                trimOrTrace(text,
-                            "QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend str "
-                            "param defaultValue failed");
-                kORTfm::CExtParaHolder::instance()->insertStrExtValue(slot, text);
+                const std::string_view text =
+                    trimmedView(*defaultValue,
+                                "QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend str "
+                                "param defaultValue failed");
+                kORTfm::CExtParaHolder::instance()->insertStrExtValue(slot, std::string(text));
             }
         }
 
@@ -210,11 +248,12 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
                         "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim length_ failed")));
         // Like the column type, the column length falls back only when "dbLength" is absent.
         prop->setDbLength(toNumber(
-            readTrimmed(attrs, "dbLength", attrOr(attrs, "length", std::string()),
+            readTrimmed(attrs, "dbLength", attrOr(attrs, "length", kNoValue),
                         "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim dbLength failed")));
 
-        prop->setTitle(readTrimmed(attrs, "title", nullptr).c_str());
-        prop->setDescription(readTrimmed(attrs, "description", nullptr).c_str());
+        setTrimmedText(attrs, "title", [prop](const char* text) { prop->setTitle(text); });
+        setTrimmedText(attrs, "description",
+                       [prop](const char* text) { prop->setDescription(text); });
 
         prop->setIsDbIndex(
             readFlag(attrs, "isDBIndex",
@@ -229,7 +268,7 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
             readFlag(attrs, "isPersistent",
                      "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isPersistent_ failed"));
 
-        prop->setIdMap(readTrimmed(attrs, "idmap", nullptr).c_str());
+        setTrimmedText(attrs, "idmap", [prop](const char* text) { prop->setIdMap(text); });
     } catch (...) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "read field attr failed!");
         return -1;
@@ -238,11 +277,7 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
 }
 
 long QZFMAlarmFieldCfgReader::get_type_from_type(const std::string& typeWord) {
-    if (typeWord == "Integer") return QZFMAlarmFieldProp::TYPE_INTEGER;
-    if (typeWord == "String") return QZFMAlarmFieldProp::TYPE_STRING;
-    if (typeWord == "IntExt") return QZFMAlarmFieldProp::TYPE_INT_EXT;
-    if (typeWord == "StrExt") return QZFMAlarmFieldProp::TYPE_STR_EXT;
-    return QZFMAlarmFieldProp::TYPE_UNKNOWN;
+    return typeOf(typeWord);
 }
 
 long QZFMAlarmFieldCfgReader::read_extend_field_count(kORTcommon::ConfigAdapter* adapter,
