@@ -1,8 +1,10 @@
 #include "config/ConfigAdapter.h"
 
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -53,6 +55,49 @@ std::string textContent(const pugi::xml_node& node) {
     return text;
 }
 
+// The first child element of each name under one node. Open addressing in one array: a
+// node may have tens of thousands of children, and a table without a node per entry is built
+// without an allocation per child and looked up without chasing pointers.
+class ChildIndex {
+  public:
+    explicit ChildIndex(const pugi::xml_node& parent) {
+        size_t count = 0;
+        for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_element) ++count;
+        size_t capacity = 8;
+        while (capacity < 2 * count) capacity *= 2;  // at most half full: short probes
+        m_slots.resize(capacity);
+        m_mask = capacity - 1;
+        for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element) continue;
+            const std::string_view name(child.name());
+            size_t i = slotOf(name);
+            while (m_slots[i].node && m_slots[i].name != name) i = (i + 1) & m_mask;
+            if (!m_slots[i].node) m_slots[i] = Slot{name, child};  // the first of a name stays
+        }
+    }
+
+    // The first child element named `name`, or a null node.
+    pugi::xml_node find(std::string_view name) const {
+        for (size_t i = slotOf(name); m_slots[i].node; i = (i + 1) & m_mask)
+            if (m_slots[i].name == name) return m_slots[i].node;
+        return pugi::xml_node();
+    }
+
+  private:
+    struct Slot {
+        std::string_view name;  // a view of the parsed text, valid as long as the document
+        pugi::xml_node node;    // null in an empty slot
+    };
+
+    size_t slotOf(std::string_view name) const {
+        return std::hash<std::string_view>()(name) & m_mask;
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+};
+
 }  // namespace
 
 // The parsed document of one file, with a lazily built per-node index of children by name:
@@ -71,20 +116,18 @@ class ConfigAdapter::Document {
     pugi::xml_node find(const std::string& path);
 
   private:
-    typedef std::unordered_map<std::string_view, pugi::xml_node> ChildrenByName;
-
-    const ChildrenByName& childrenOf(const pugi::xml_node& parent);
+    const ChildIndex& childrenOf(const pugi::xml_node& parent);
     pugi::xml_node findFromRoot(std::string_view path);
 
     std::string m_text;  // parsed in place: pugixml's names and values point into it
     pugi::xml_document m_xml;
     // Keyed by node; names are views of m_text, valid as long as the document.
-    std::unordered_map<const pugi::xml_node_struct*, ChildrenByName> m_children;
+    std::unordered_map<const pugi::xml_node_struct*, ChildIndex> m_children;
     // The parent path of the last node found and its index: the fields of a file are read one
     // after another under the same parent, so most paths differ from the last only in their
     // final name. Indexes are never removed, so the pointer stays valid.
     std::string m_lastParentPath;
-    const ChildrenByName* m_lastParent = nullptr;
+    const ChildIndex* m_lastParent = nullptr;
 };
 
 bool ConfigAdapter::Document::load(const std::string& path) {
@@ -116,20 +159,10 @@ bool ConfigAdapter::Document::load(const std::string& path) {
     return true;
 }
 
-const ConfigAdapter::Document::ChildrenByName& ConfigAdapter::Document::childrenOf(
-    const pugi::xml_node& parent) {
+const ChildIndex& ConfigAdapter::Document::childrenOf(const pugi::xml_node& parent) {
     auto it = m_children.find(parent.internal_object());
-    if (it == m_children.end()) {
-        size_t count = 0;
-        for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
-            ++count;
-        ChildrenByName index;
-        index.reserve(count);
-        for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
-            if (child.type() == pugi::node_element)
-                index.emplace(child.name(), child);  // emplace keeps the first of a name
-        it = m_children.emplace(parent.internal_object(), std::move(index)).first;
-    }
+    if (it == m_children.end())
+        it = m_children.emplace(parent.internal_object(), ChildIndex(parent)).first;
     return it->second;
 }
 
@@ -145,8 +178,7 @@ pugi::xml_node ConfigAdapter::Document::find(const std::string& path) {
         m_lastParent = &childrenOf(parent);
         m_lastParentPath.assign(parentPath.data(), parentPath.size());
     }
-    auto found = m_lastParent->find(name);
-    return found == m_lastParent->end() ? pugi::xml_node() : found->second;
+    return m_lastParent->find(name);
 }
 
 pugi::xml_node ConfigAdapter::Document::findFromRoot(std::string_view path) {
@@ -159,10 +191,8 @@ pugi::xml_node ConfigAdapter::Document::findFromRoot(std::string_view path) {
         slash = path.find('/', start);
         const std::string_view name =
             path.substr(start, slash == std::string_view::npos ? slash : slash - start);
-        const ChildrenByName& children = childrenOf(node);
-        auto found = children.find(name);
-        if (found == children.end()) return pugi::xml_node();
-        node = found->second;
+        node = childrenOf(node).find(name);
+        if (!node) return node;
     }
     return node;
 }
