@@ -132,13 +132,17 @@ def load(paths):
     times = {}
     for path in paths:
         with open(path) as f:
-            for b in json.load(f)["benchmarks"]:
-                if b.get("run_type") != "iteration":
-                    continue
-                name = b.get("run_name", b["name"])
-                RUNS.setdefault(name, []).append(b)
-                t = b["cpu_time"] * scale[b.get("time_unit", "ns")]
-                times[name] = min(t, times.get(name, t))
+            text = f.read()
+        # A program with no benchmark matching the filter leaves an empty results file.
+        if not text.strip():
+            continue
+        for b in json.loads(text).get("benchmarks", []):
+            if b.get("run_type") != "iteration":
+                continue
+            name = b.get("run_name", b["name"])
+            RUNS.setdefault(name, []).append(b)
+            t = b["cpu_time"] * scale[b.get("time_unit", "ns")]
+            times[name] = min(t, times.get(name, t))
     return times
 
 
