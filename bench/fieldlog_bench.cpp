@@ -17,13 +17,13 @@ namespace {
 using namespace alarmdef_bench;
 
 DefinitionSetSpec fieldLogSpec() {
-    DefinitionSetSpec spec;
-    spec.mainFields = 5000;
-    spec.moduleFiles = 8;
-    spec.moduleFields = 200;
-    spec.tableFields = 360;
-    spec.moduleTableFields = 5;
-    return spec;
+    DefinitionSetSpec shape;
+    shape.mainFields = 5000;
+    shape.moduleFiles = 8;
+    shape.moduleFields = 200;
+    shape.tableFields = 360;
+    shape.moduleTableFields = 5;
+    return shape;
 }
 
 void BM_FieldLog(benchmark::State& state) {

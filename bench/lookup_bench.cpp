@@ -24,11 +24,11 @@ const int kFields = 5000;
 struct LookupSet {
     LookupSet() {
         quietTrace();
-        DefinitionSetSpec spec;
-        spec.mainFields = kFields;
-        spec.moduleFiles = 0;
-        spec.tableFields = 0;
-        const DefinitionSet& set = cachedSet(spec);
+        DefinitionSetSpec shape;
+        shape.mainFields = kFields;
+        shape.moduleFiles = 0;
+        shape.tableFields = 0;
+        const DefinitionSet& set = cachedSet(shape);
         names = set.fieldNames;
         dbNames = set.dbNames;
         for (size_t i = 0; i < names.size(); ++i) {

@@ -119,11 +119,11 @@ const int kResized = 10;
 const int kRows = 100;
 
 DefinitionSetSpec schemaSpec() {
-    DefinitionSetSpec spec;
-    spec.mainFields = 1000;
-    spec.moduleFiles = 0;
-    spec.tableFields = 400;
-    return spec;
+    DefinitionSetSpec shape;
+    shape.mainFields = 1000;
+    shape.moduleFiles = 0;
+    shape.tableFields = 400;
+    return shape;
 }
 
 std::string columnType(const QZFMAlarmFieldProp& prop, int extraLength) {

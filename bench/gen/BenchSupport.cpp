@@ -53,18 +53,18 @@ void removeCache() { delete &cache(); }
 
 void quietTrace() { kORTcommon::TraceClient::instance()->setLevel(99); }
 
-const DefinitionSet& cachedSet(const DefinitionSetSpec& spec) {
+const DefinitionSet& cachedSet(const DefinitionSetSpec& shape) {
     Cache& c = cache();
     std::lock_guard<std::mutex> lock(c.mutex);
     static bool hooked = (std::atexit(removeCache), true);
     (void)hooked;
-    std::unique_ptr<DefinitionSet>& slot = c.sets[keyOf(spec)];
+    std::unique_ptr<DefinitionSet>& slot = c.sets[keyOf(shape)];
     if (!slot) {
         if (c.root.path().empty()) {
             std::fprintf(stderr, "bench: cannot create a temporary directory\n");
             std::abort();
         }
-        const SpecKey k = keyOf(spec);
+        const SpecKey k = keyOf(shape);
         const std::string root =
             c.root.path() + "/set" + std::to_string(std::get<0>(k)) + "_" +
             std::to_string(std::get<1>(k)) + "_" + std::to_string(std::get<2>(k)) + "_" +
@@ -72,7 +72,7 @@ const DefinitionSet& cachedSet(const DefinitionSetSpec& spec) {
             std::to_string(std::get<5>(k));
         slot.reset(new DefinitionSet());
         std::string error;
-        if (!writeDefinitionSet(root, spec, slot.get(), &error)) {
+        if (!writeDefinitionSet(root, shape, slot.get(), &error)) {
             std::fprintf(stderr, "bench: %s\n", error.c_str());
             std::abort();
         }
@@ -86,11 +86,11 @@ void useSet(const DefinitionSet& set) {
 }
 
 DefinitionSetSpec startupSpec(int mainFields) {
-    DefinitionSetSpec spec;
-    spec.mainFields = mainFields;
-    spec.moduleFiles = 8;
-    spec.moduleFields = mainFields / 25;
-    return spec;
+    DefinitionSetSpec shape;
+    shape.mainFields = mainFields;
+    shape.moduleFiles = 8;
+    shape.moduleFields = mainFields / 25;
+    return shape;
 }
 
 size_t parseAndVisit(const std::vector<std::string>& files,

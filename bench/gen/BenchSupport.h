@@ -19,15 +19,15 @@ namespace alarmdef_bench {
 // Raises the trace threshold above every level, so that tracing costs one check per message.
 void quietTrace();
 
-// The set written for `spec`, generated on first use under a temporary root that lives until
+// The set written for `shape`, generated on first use under a temporary root that lives until
 // the program exits. Aborts the program when it cannot be written.
-const DefinitionSet& cachedSet(const DefinitionSetSpec& spec);
+const DefinitionSet& cachedSet(const DefinitionSetSpec& shape);
 
 // Points the library at `set`: sets KORT_ROOT and closes the main definition file, so that the
 // next build opens the new one.
 void useSet(const DefinitionSet& set);
 
-// The spec of the start-up benchmarks: `mainFields` main-file fields and eight module files
+// The shape of the start-up benchmarks: `mainFields` main-file fields and eight module files
 // of mainFields / 25 fields each (2,000 for 50,000).
 DefinitionSetSpec startupSpec(int mainFields);
 

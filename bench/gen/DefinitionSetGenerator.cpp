@@ -184,15 +184,15 @@ bool writeFile(const std::string& path, const std::string& text, std::string* er
 
 // The main file's fields: the built-ins, then a mix of one Integer, one String, four IntExt
 // and four StrExt fields in every ten, the extension fields alternating between groups 0 and 1.
-std::vector<Field> mainFields(const DefinitionSetSpec& spec, std::vector<int>* intCounts,
+std::vector<Field> mainFields(const DefinitionSetSpec& shape, std::vector<int>* intCounts,
                               std::vector<int>* strCounts) {
     std::vector<Field> fields;
-    fields.reserve(spec.mainFields);
+    fields.reserve(shape.mainFields);
     intCounts->assign(2, 0);
     strCounts->assign(2, 0);
     const int builtIns = static_cast<int>(sizeof kBuiltIns / sizeof kBuiltIns[0]);
     int extSeen = 0;
-    for (int k = 0; k < spec.mainFields; ++k) {
+    for (int k = 0; k < shape.mainFields; ++k) {
         Field f;
         f.group = -1;
         f.index = k;
@@ -222,7 +222,7 @@ std::vector<Field> mainFields(const DefinitionSetSpec& spec, std::vector<int>* i
                     f.group = n % 2;
                     f.index = counts[f.group]++;
                     f.length = isInt ? 4 : 32 + n % 224;
-                    if (spec.defaultEvery > 0 && extSeen++ % spec.defaultEvery == 0)
+                    if (shape.defaultEvery > 0 && extSeen++ % shape.defaultEvery == 0)
                         f.defaultValue = isInt ? std::to_string(n % 1000) : "d" + f.name;
                     break;
                 }
@@ -235,11 +235,11 @@ std::vector<Field> mainFields(const DefinitionSetSpec& spec, std::vector<int>* i
 }
 
 // Module file m: IntExt and StrExt fields in turn, all in group 2 + m, indexes from 0.
-std::vector<Field> moduleFields(const DefinitionSetSpec& spec, int module) {
+std::vector<Field> moduleFields(const DefinitionSetSpec& shape, int module) {
     std::vector<Field> fields;
-    fields.reserve(spec.moduleFields);
+    fields.reserve(shape.moduleFields);
     const std::string prefix = "mod" + std::to_string(module) + "_";
-    for (int k = 0; k < spec.moduleFields; ++k) {
+    for (int k = 0; k < shape.moduleFields; ++k) {
         const bool isInt = k % 2 == 0;
         Field f;
         f.name = numbered((prefix + (isInt ? "intExtParam_" : "strExtParam_")).c_str(), k);
@@ -249,7 +249,7 @@ std::vector<Field> moduleFields(const DefinitionSetSpec& spec, int module) {
         f.index = k / 2;
         f.length = isInt ? 4 : 64;
         f.elementForm = k % 8 == 7;
-        if (spec.defaultEvery > 0 && k % spec.defaultEvery == 0)
+        if (shape.defaultEvery > 0 && k % shape.defaultEvery == 0)
             f.defaultValue = isInt ? std::to_string(k) : "d" + f.name;
         fields.push_back(std::move(f));
     }
@@ -274,7 +274,7 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return
 
 }  // namespace
 
-bool writeDefinitionSet(const std::string& root, const DefinitionSetSpec& spec, DefinitionSet* out,
+bool writeDefinitionSet(const std::string& root, const DefinitionSetSpec& shape, DefinitionSet* out,
                         std::string* error) {
     *out = DefinitionSet();
     out->root = root;
@@ -283,14 +283,14 @@ bool writeDefinitionSet(const std::string& root, const DefinitionSetSpec& spec, 
 
     std::vector<int> intCounts;
     std::vector<int> strCounts;
-    const std::vector<Field> main = mainFields(spec, &intCounts, &strCounts);
+    const std::vector<Field> main = mainFields(shape, &intCounts, &strCounts);
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AlarmFieldDef>\n";
     text += "  <ExtParamCount>\n";
     appendGroupCounts(text, "IntExtParam", intCounts);
     appendGroupCounts(text, "StrExtParam", strCounts);
     text += "  </ExtParamCount>\n";
     appendFieldDefine(text, main);
-    out->tableFields = firstNames(main, spec.tableFields);
+    out->tableFields = firstNames(main, shape.tableFields);
     appendTableDef(text, out->tableFields);
     text += "</AlarmFieldDef>\n";
     const std::string mainPath = out->confDir + "/" + kMainFileName;
@@ -299,11 +299,11 @@ bool writeDefinitionSet(const std::string& root, const DefinitionSetSpec& spec, 
     out->totalBytes += static_cast<long>(text.size());
     record(main, out);
 
-    for (int m = 0; m < spec.moduleFiles; ++m) {
-        const std::vector<Field> fields = moduleFields(spec, m);
+    for (int m = 0; m < shape.moduleFiles; ++m) {
+        const std::vector<Field> fields = moduleFields(shape, m);
         text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AlarmFieldDef>\n";
         appendFieldDefine(text, fields);
-        const std::vector<std::string> tableNames = firstNames(fields, spec.moduleTableFields);
+        const std::vector<std::string> tableNames = firstNames(fields, shape.moduleTableFields);
         if (!tableNames.empty()) appendTableDef(text, tableNames);
         text += "</AlarmFieldDef>\n";
         const std::string path = out->confDir + "/bench" + std::to_string(m) + kModuleSuffix;

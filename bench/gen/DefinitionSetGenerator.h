@@ -9,7 +9,7 @@
 // first `moduleTableFields` fields to both. Every eighth field is written in element form
 // (<f><type>Integer</type>...</f>), the rest with attributes, so both forms are read.
 //
-// The output is deterministic: the same spec always gives the same bytes.
+// The output is deterministic: the same shape always gives the same bytes.
 #ifndef ALARMDEF_BENCH_GEN_DEFINITIONSETGENERATOR_H
 #define ALARMDEF_BENCH_GEN_DEFINITIONSETGENERATOR_H
 
@@ -41,7 +41,7 @@ struct DefinitionSet {
 
 // Writes the set under `root` (created if missing; existing files are replaced). Returns false
 // with `error` set when a directory or file cannot be written.
-bool writeDefinitionSet(const std::string& root, const DefinitionSetSpec& spec, DefinitionSet* out,
+bool writeDefinitionSet(const std::string& root, const DefinitionSetSpec& shape, DefinitionSet* out,
                         std::string* error);
 
 // A fresh directory under $TMPDIR (or /tmp), removed with everything in it on destruction.

@@ -33,17 +33,17 @@ int parseCount(const char* text) {
 
 int main(int argc, char** argv) {
     if (argc < 2 || argv[1][0] == '-') return usage();
-    alarmdef_bench::DefinitionSetSpec spec;
+    alarmdef_bench::DefinitionSetSpec shape;
     struct Option {
         const char* name;
         int* target;
     } options[] = {
-        {"--fields", &spec.mainFields},
-        {"--modules", &spec.moduleFiles},
-        {"--module-fields", &spec.moduleFields},
-        {"--table-fields", &spec.tableFields},
-        {"--module-table-fields", &spec.moduleTableFields},
-        {"--default-every", &spec.defaultEvery},
+        {"--fields", &shape.mainFields},
+        {"--modules", &shape.moduleFiles},
+        {"--module-fields", &shape.moduleFields},
+        {"--table-fields", &shape.tableFields},
+        {"--module-table-fields", &shape.moduleTableFields},
+        {"--default-every", &shape.defaultEvery},
     };
     for (int i = 2; i < argc; i += 2) {
         int* target = nullptr;
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
 
     alarmdef_bench::DefinitionSet set;
     std::string error;
-    if (!alarmdef_bench::writeDefinitionSet(argv[1], spec, &set, &error)) {
+    if (!alarmdef_bench::writeDefinitionSet(argv[1], shape, &set, &error)) {
         std::fprintf(stderr, "alarmdef_gen: %s\n", error.c_str());
         return 1;
     }

@@ -13,17 +13,17 @@ namespace schema_test {
 
 using alarmdef_test::resetFaultDatabase;
 
-std::unique_ptr<QZFMAlarmFieldProp> makeProp(const FieldSpec& spec) {
+std::unique_ptr<QZFMAlarmFieldProp> makeProp(const FieldSpec& fieldDef) {
     auto prop = std::make_unique<QZFMAlarmFieldProp>();
-    prop->setName(spec.name.c_str());
-    prop->setDbName(spec.dbName.c_str());
-    prop->setType(spec.type);
-    prop->setDbType(spec.type);
-    prop->setLength(spec.length);
-    prop->setDbLength(spec.length);
-    prop->setIsDBnullAllowed(spec.nullAllowed);
-    prop->setIsDbIndex(spec.index);
-    prop->setIsDBUnique(spec.unique);
+    prop->setName(fieldDef.name.c_str());
+    prop->setDbName(fieldDef.dbName.c_str());
+    prop->setType(fieldDef.type);
+    prop->setDbType(fieldDef.type);
+    prop->setLength(fieldDef.length);
+    prop->setDbLength(fieldDef.length);
+    prop->setIsDBnullAllowed(fieldDef.nullAllowed);
+    prop->setIsDbIndex(fieldDef.index);
+    prop->setIsDBUnique(fieldDef.unique);
     return prop;
 }
 
@@ -41,7 +41,7 @@ void SchemaTest::TearDown() {
 
 void SchemaTest::installFields(const std::vector<FieldSpec>& fields) {
     auto manager = std::make_unique<QZFMAlarmFieldPropManager>();
-    for (const FieldSpec& spec : fields) manager->pushPropList(makeProp(spec).release());
+    for (const FieldSpec& fieldDef : fields) manager->pushPropList(makeProp(fieldDef).release());
     QZFMAlarmFieldPropManager::destroy();
     QZFMAlarmFieldPropManager::instance(manager.release(), true);
 }

@@ -67,7 +67,7 @@ struct FieldSpec {
     bool unique = false;
 };
 
-std::unique_ptr<QZFMAlarmFieldProp> makeProp(const FieldSpec& spec);
+std::unique_ptr<QZFMAlarmFieldProp> makeProp(const FieldSpec& fieldDef);
 
 class SchemaTest : public alarmdef_test::AlarmDefTest {
   protected:
