@@ -12,9 +12,7 @@
 #include "CExtParaHolder.h"
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/FaultPlan.h"
-#include "fmdb/StatementJournal.h"
+#include "support/FmdbTestSupport.h"
 
 namespace alarmdef_test {
 
@@ -27,10 +25,7 @@ void resetProcessState() {
     kORTfm::CExtParaHolder::destroy();
     QZFMAlarmFieldPropManagerFactory::CleanCfg();
     QZFMAlarmFieldPropManager::setAlmAppendInfoLimit(250);
-    kORTfmdb::CDBMaintain::instance()->reset();
-    kORTfmdb::FaultPlan::instance().clear();
-    kORTfmdb::StatementJournal::instance().clear();
-    kORTfmdb::StatementJournal::instance().setDryRun(false);
+    resetFaultDatabase();
 }
 
 namespace {
