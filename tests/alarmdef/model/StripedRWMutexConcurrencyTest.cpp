@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,10 @@ TEST(StripedRWMutexConcurrency, EveryReaderSeesWholeWritesOnly) {
             }
         });
     }
+    // Start writing only once a reader is running, so that on a busy machine the writes do
+    // not all happen before any reader has been scheduled (bounded: about 5 s at most).
+    for (int wait = 0; wait < 5000 && reads.load() == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (int i = 0; i < kWrites; ++i) {
         StripedRWMutex::WriteGuard guard(mutex);
         ++first;
