@@ -45,29 +45,38 @@ TEST_F(FmdbConcurrency, ExecuteSQLFromManyThreadsLosesNothing) {
 }
 
 TEST_F(FmdbConcurrency, ThreadLimitBoundsEachPlaceOnItsOwn) {
+    // Two threads fill place A's bound and stay inside; a third at A must wait, while two at
+    // place B get in at once. A bound shared by both places would keep B's threads out too.
     CFMThreadLimitSingle::setLimit(2);
-    std::atomic<int> insideA{0}, maxA{0}, insideB{0}, maxB{0};
-    auto work = [](const char* file, std::atomic<int>& inside, std::atomic<int>& most) {
-        for (int i = 0; i < 5; ++i) {
-            CFMThreadLimitSingle limit(file, 42);
-            int now = ++inside;
-            int seen = most.load();
-            while (now > seen && !most.compare_exchange_weak(seen, now)) {
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            --inside;
-        }
+    std::atomic<bool> release{false};
+    std::atomic<int> insideA{0}, insideB{0};
+    auto hold = [&release](const char* file, std::atomic<int>& inside) {
+        CFMThreadLimitSingle limit(file, 42);
+        ++inside;
+        for (int wait = 0; wait < 10000 && !release.load(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        --inside;
+    };
+    // Waits, up to about 5 s, until `inside` reaches `count`.
+    auto reaches = [](const std::atomic<int>& inside, int count) {
+        for (int wait = 0; wait < 5000 && inside.load() < count; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return inside.load() >= count;
     };
     std::vector<std::thread> threads;
-    for (int t = 0; t < 6; ++t) {
-        threads.emplace_back(work, "a.cpp", std::ref(insideA), std::ref(maxA));
-        threads.emplace_back(work, "b.cpp", std::ref(insideB), std::ref(maxB));
-    }
+    for (int t = 0; t < 2; ++t) threads.emplace_back(hold, "a.cpp", std::ref(insideA));
+    ASSERT_TRUE(reaches(insideA, 2));
+    threads.emplace_back(hold, "a.cpp", std::ref(insideA));
+    for (int t = 0; t < 2; ++t) threads.emplace_back(hold, "b.cpp", std::ref(insideB));
+    const bool bothOfBInside = reaches(insideB, 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // time for a third A to enter
+    const int mostAtA = insideA.load();
+    release.store(true);
     for (std::thread& th : threads) th.join();
-    EXPECT_LE(maxA.load(), 2);
-    EXPECT_LE(maxB.load(), 2);
-    EXPECT_GE(maxA.load() + maxB.load(), 2);
+    EXPECT_TRUE(bothOfBInside) << "place B waited for place A's threads";
+    EXPECT_EQ(2, mostAtA);
     EXPECT_EQ(0, CFMThreadLimitSingle::active("a.cpp", 42));
+    EXPECT_EQ(0, CFMThreadLimitSingle::active("b.cpp", 42));
 }
 
 }  // namespace

@@ -39,19 +39,19 @@ CExtParaHolder::CExtParaHolder() : m_hasIntExtValue(false), m_hasStrExtValue(fal
 CExtParaHolder::~CExtParaHolder() { QZFM_FUNC_TRACE("CExtParaHolder::~CExtParaHolder"); }
 
 void CExtParaHolder::insertIntExtValue(ExtParaIndex& slot, int32_t value) {
-    StripedRWMutex::WriteGuard guard(m_rwMutex);
+    QZFMStripedRWMutex::WriteGuard guard(m_rwMutex);
     m_hasIntExtValue = true;
     m_intExtValueMap.insert(std::make_pair(slot, value));  // an existing slot keeps its value
 }
 
 void CExtParaHolder::insertStrExtValue(ExtParaIndex& slot, std::string value) {
-    StripedRWMutex::WriteGuard guard(m_rwMutex);
+    QZFMStripedRWMutex::WriteGuard guard(m_rwMutex);
     m_hasStrExtValue = true;
     m_strExtValueMap.emplace(slot, std::move(value));  // an existing slot keeps its text
 }
 
 void CExtParaHolder::fillIntAndStrExtVal(AlmRecord_t& record) {
-    StripedRWMutex::ReadGuard guard(m_rwMutex);
+    QZFMStripedRWMutex::ReadGuard guard(m_rwMutex);
     if (!m_hasIntExtValue && !m_hasStrExtValue) return;
     for (const auto& entry : m_intExtValueMap)
         record.setIntExtParam(entry.first.group, entry.first.index, entry.second);
@@ -61,7 +61,7 @@ void CExtParaHolder::fillIntAndStrExtVal(AlmRecord_t& record) {
 
 void CExtParaHolder::getDefaults(std::map<ExtParaIndex, int32_t>& intValues,
                                  std::map<ExtParaIndex, std::string>& strValues) {
-    StripedRWMutex::ReadGuard guard(m_rwMutex);
+    QZFMStripedRWMutex::ReadGuard guard(m_rwMutex);
     intValues = m_intExtValueMap;
     strValues = m_strExtValueMap;
 }

@@ -16,7 +16,7 @@
 
 #include "ExtParaIndex.h"
 #include "QZFMExport.h"
-#include "StripedRWMutex.h"
+#include "QZFMStripedRWMutex.h"
 
 namespace kORTfm {
 
@@ -46,7 +46,7 @@ class QZFM_EXPORT CExtParaHolder {
     bool m_hasStrExtValue;
     std::map<ExtParaIndex, std::string> m_strExtValueMap;
     std::map<ExtParaIndex, int32_t> m_intExtValueMap;
-    StripedRWMutex m_rwMutex;  // readers spread over stripes: fills run side by side
+    QZFMStripedRWMutex m_rwMutex;  // readers spread over stripes: fills run side by side
 
     static std::atomic<CExtParaHolder*> m_Instance;
     static ACE_Thread_Mutex m_instMutex;
