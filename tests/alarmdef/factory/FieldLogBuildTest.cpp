@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,11 +12,13 @@
 #include "DefinitionXml.h"
 #include "FactoryPeer.h"
 #include "QZFMAlarmDefineModule.h"
+#include "QZFMAlarmFieldDBInterface.h"
 #include "QZFMAlarmFieldLog.h"
 #include "QZFMAlarmFieldPropManager.h"
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/CFMDBTools.h"
 #include "support/AlarmDefTest.h"
+#include "support/FmdbTestSupport.h"
 #include "trace/TraceCapture.h"
 
 namespace {
@@ -93,25 +97,87 @@ TEST_F(FieldLogBuildTest, ModuleFilesAddTheirFieldsOnceEach) {
     EXPECT_TRUE(capture.contains("getConcreteAlarmFieldLogMsg fieldname_list size: [2]"));
 }
 
-TEST_F(FieldLogBuildTest, AModuleFileWithoutTheTableEndsTheGatheringButNotTheBuild) {
+TEST_F(FieldLogBuildTest, AModuleFileWithoutTheTableAddsNothingAndTheGatheringGoesOn) {
+    // Three modules with a field each; once the directory order is known, the middle file is
+    // rewritten with its field but without tbl_event_log, so the later file's field is the
+    // one a gathering that stopped there would lose.
+    const std::vector<std::string> moduleFields = {"d", "e", "f"};
+    auto moduleFile = [&](size_t i, bool withTable) {
+        const std::string& name = moduleFields[i];
+        return moduleXml(
+            field(name, "IntExt", 4, 2, static_cast<int>(i), "dbName=\"COL_" + name + "\""),
+            withTable ? "<tbl_event_log><" + name + "/></tbl_event_log>" : "");
+    };
+    for (size_t i = 0; i < moduleFields.size(); ++i)
+        writeConf(moduleFields[i] + "_alarm_define_ext.xml", moduleFile(i, true));
+    initialize();
+    std::vector<std::string> files;
+    QZFMAlarmFieldPropManager::instance()->getMsgAllMduNames(files);
+    ASSERT_EQ(3u, files.size());
+    std::vector<std::string> inOrder;  // the module fields in the order the files are read
+    for (const std::string& file : files) inOrder.push_back(file.substr(0, 1));
+    const size_t middle =
+        std::find(moduleFields.begin(), moduleFields.end(), inOrder[1]) - moduleFields.begin();
+    const std::string middlePath = confDir() + "/" + files[1];
+    alarmdef_test::writeFile(middlePath, moduleFile(middle, false));
+
+    LogPtr log;
+    {
+        kORTcommon::TraceCapture capture;
+        log = build("tbl_event_log");
+        ASSERT_NE(nullptr, log);
+        EXPECT_EQ(1u, capture.count("getConcreteAlarmFieldLogMsg, table tbl_event_log not "
+                                    "defined in " +
+                                    middlePath));
+        for (const kORTcommon::TraceRecord& record : capture.records()) {
+            if (record.body.find("not defined in") != std::string::npos) EXPECT_EQ(2, record.level);
+            if (record.level >= 5) EXPECT_EQ(SUCCESS, record.body);
+        }
+    }
+    EXPECT_THAT(log->m_fieldNames, ElementsAre("c", inOrder[0], inOrder[2]));
+
+    // Reconciling the table with this log keeps the first and third modules' columns and their
+    // data, and drops only the middle one's, which no longer belongs to the table.
+    createTable("create table tbl_event_log (COL_C varchar(8), COL_d int, COL_e int, COL_f int)");
+    ASSERT_EQ(33000, kORTfmdb::CFMDBTools::ExecuteSQL(
+                         SAString("insert into tbl_event_log values ('x', 1, 2, 3)")));
+    QZFMAlarmFieldDBInterface db;
+    ASSERT_EQ(0, db.updateTable(log.get()));
+    const std::string dbPath = m_root.path() + "/fm.sqlite";
+    const std::string first = "COL_" + inOrder[0], third = "COL_" + inOrder[2];
+    EXPECT_EQ((alarmdef_test::Rows{{"COL_C"}, {first}, {third}}),
+              alarmdef_test::queryRows(
+                  dbPath, "select name from pragma_table_info('tbl_event_log') order by cid"))
+        << "columns in table order: COL_C, then the first and third module's";
+    const std::string expectFirst = std::to_string(1 + (inOrder[0][0] - 'd'));
+    const std::string expectThird = std::to_string(1 + (inOrder[2][0] - 'd'));
+    EXPECT_EQ((alarmdef_test::Rows{{"x", expectFirst, expectThird}}),
+              alarmdef_test::queryRows(
+                  dbPath, "select COL_C, " + first + ", " + third + " from tbl_event_log"));
+}
+
+TEST_F(FieldLogBuildTest, AnUnreadableModuleFileEndsTheGatheringButNotTheBuild) {
     writeConf("x_alarm_define_ext.xml",
               moduleXml(field("d", "IntExt", 4, 2, 0), "<tbl_alm_log><d/></tbl_alm_log>"));
-    writeConf("y_alarm_define_ext.xml", moduleXml(field("e", "IntExt", 4, 2, 1)));
+    writeConf("y_alarm_define_ext.xml",
+              moduleXml(field("e", "IntExt", 4, 2, 1), "<tbl_alm_log><e/></tbl_alm_log>"));
     initialize();
     std::vector<std::string> files;
     QZFMAlarmFieldPropManager::instance()->getMsgAllMduNames(files);
     ASSERT_EQ(2u, files.size());
+    // The second file read is gone by the time the log is built.
+    const std::string gone = confDir() + "/" + files[1];
+    ASSERT_EQ(0, std::remove(gone.c_str()));
     kORTcommon::TraceCapture capture(5);
     LogPtr log = build("tbl_alm_log");
     ASSERT_NE(nullptr, log);
-    EXPECT_TRUE(capture.contains("getConcreteAlarmFieldLogMsg read_concrete_table failed!"));
+    EXPECT_TRUE(
+        capture.contains("getConcreteAlarmFieldLogMsg, read config file " + gone + " fail!"));
     EXPECT_TRUE(
         capture.contains("QZFMAlarmFieldCfgReader getConcreteAlarmFieldLogMsg failed!continue"));
-    // What the first file gave is kept when the scan met it first.
-    if (files[0] == "x_alarm_define_ext.xml")
-        EXPECT_THAT(log->m_fieldNames, ElementsAre("a", "b", "d"));
-    else
-        EXPECT_THAT(log->m_fieldNames, ElementsAre("a", "b"));
+    // What the first file gave is kept.
+    EXPECT_THAT(log->m_fieldNames,
+                ElementsAre("a", "b", files[0] == "x_alarm_define_ext.xml" ? "d" : "e"));
 }
 
 TEST_F(FieldLogBuildTest, RepeatedAndUnknownFieldsFail) {

@@ -85,6 +85,13 @@ bool hasRepeat(const std::vector<std::string>& names) {
     return false;
 }
 
+// True when the file has an element for the table under its table definitions.
+bool definesTable(kORTcommon::ConfigAdapter& adapter, const std::string& tableName) {
+    std::vector<std::string> tables;
+    if (adapter.getSysParamGroups(TABLE_DEF_PATH, tables) != 0) return false;  // no TableDef
+    return std::find(tables.begin(), tables.end(), tableName) != tables.end();
+}
+
 bool isIntegerWidth(long length) { return length == 1 || length == 2 || length == 4; }
 
 // An open directory of the OS layer, closed when the object goes.
@@ -560,6 +567,13 @@ int QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLogMsg(
             QZFM_TRACE(QZFM_LEVEL_ERROR, "getConcreteAlarmFieldLogMsg, read config file %s fail!",
                        path.c_str());
             return RESULT_FAIL;
+        }
+        // A module that stores nothing in this table is normal: its file adds nothing, and
+        // the files after it still add theirs.
+        if (!definesTable(adapter, tableName)) {
+            QZFM_TRACE(QZFM_LEVEL_DETAIL, "getConcreteAlarmFieldLogMsg, table %s not defined in %s",
+                       tableName.c_str(), path.c_str());
+            continue;
         }
         std::vector<std::string> names;
         if (QZFMAlarmFieldCfgReader::read_concrete_table(&adapter, TABLE_DEF_PATH, tableName,
