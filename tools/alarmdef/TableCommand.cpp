@@ -7,6 +7,7 @@
 //   update   reconciles the existing table with the table's field log
 //   columns  shows the table's columns (name, type, size, null) and its indexes
 //
+// create, drop and update hold the table's schema lock (fmdb/SchemaLock.h) from start to end.
 // --dry-run journals the schema changes instead of making them and prints them in order. The
 // other actions print the statements they sent and the library's result, as plain text or,
 // with --json, as one JSON document. Exit 0 on success, 1 when the library reports failure,
@@ -28,6 +29,7 @@
 #include "fmdb/CFMDBTools.h"
 #include "fmdb/DeclaredType.h"
 #include "fmdb/FMAutoTransaction.h"
+#include "fmdb/SchemaLock.h"
 #include "fmdb/SqlIdentifier.h"
 #include "fmdb/StatementJournal.h"
 
@@ -128,6 +130,15 @@ void printChange(const TableOptions& opts, long result, bool ok) {
 }
 
 int runChange(const TableOptions& opts) {
+    // Services and other tool runs that maintain the same table wait for this one to finish,
+    // so that no two reconciliations interleave their statements.
+    std::unique_ptr<kORTfmdb::SchemaLock> schemaLock;
+    try {
+        schemaLock = std::make_unique<kORTfmdb::SchemaLock>(opts.table);
+    } catch (const SAException& e) {
+        std::fprintf(stderr, "alarmdef table: %s\n", e.ErrText().c_str());
+        return EXIT_LIBRARY_FAILURE;
+    }
     kORTfmdb::StatementJournal& journal = kORTfmdb::StatementJournal::instance();
     journal.clear();
     journal.setDryRun(opts.dryRun);

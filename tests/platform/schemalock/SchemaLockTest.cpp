@@ -1,0 +1,153 @@
+// The per-table schema lock on both engines. Whether a lock is held is read through a probe of
+// the test's own (a non-blocking flock on the lock file, pg_try_advisory_lock on a connection
+// of the test), so that what is checked does not pass through the lock's code.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fmdb/SQLAPI.h"
+#include "fmdb/SchemaLock.h"
+#include "support/AlarmDefTest.h"
+#include "support/PostgresTestServer.h"
+
+namespace {
+
+using kORTfmdb::SchemaLock;
+
+enum class Engine { kSqlite, kPostgres };
+
+std::string engineName(const ::testing::TestParamInfo<Engine>& info) {
+    return info.param == Engine::kSqlite ? "Sqlite" : "Postgres";
+}
+
+class SchemaLockTest : public ::testing::TestWithParam<Engine> {
+  protected:
+    void SetUp() override {
+        if (GetParam() == Engine::kSqlite) {
+            m_database = m_tmp.path() + "/fmdb.sqlite";
+        } else {
+            ALARMDEF_REQUIRE_POSTGRES(uri);
+            m_database = uri;
+        }
+    }
+
+    // True when no one holds the lock of `table` (a lower-case name).
+    bool lockIsFree(const std::string& table) const {
+        if (GetParam() == Engine::kSqlite) {
+            const int fd = ::open((m_database + "." + table + ".schema-lock").c_str(), O_RDONLY);
+            if (fd < 0) return true;
+            const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            ::close(fd);
+            return free;
+        }
+        std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdb(m_database.c_str()),
+                                                          &PQfinish);
+        EXPECT_EQ(CONNECTION_OK, PQstatus(conn.get())) << PQerrorMessage(conn.get());
+        const std::string key = std::to_string(SchemaLock::advisoryKey(table));
+        const char* values[1] = {key.c_str()};
+        std::unique_ptr<PGresult, decltype(&PQclear)> result(
+            PQexecParams(conn.get(), "select pg_try_advisory_lock($1::bigint)", 1, nullptr, values,
+                         nullptr, nullptr, 0),
+            &PQclear);
+        EXPECT_EQ(PGRES_TUPLES_OK, PQresultStatus(result.get())) << PQerrorMessage(conn.get());
+        const bool free = std::string(PQgetvalue(result.get(), 0, 0)) == "t";
+        // Given back at once: a lock left to the end of the session is held a little longer.
+        if (free) {
+            PQclear(PQexecParams(conn.get(), "select pg_advisory_unlock($1::bigint)", 1, nullptr,
+                                 values, nullptr, nullptr, 0));
+        }
+        return free;
+    }
+
+    alarmdef_test::TempDir m_tmp;
+    std::string m_database;
+    // Test processes share the server, and advisory locks are per database: each process
+    // locks tables of its own.
+    const std::string m_table = "tbl_lock_" + std::to_string(::getpid());
+    const std::string m_otherTable = m_table + "_other";
+};
+
+TEST_P(SchemaLockTest, HeldWhileAliveAndForThatTableOnly) {
+    std::string mixedCase = m_table;
+    mixedCase[0] = 'T';
+    mixedCase[4] = 'L';
+    {
+        SchemaLock lock(m_database, mixedCase);
+        EXPECT_FALSE(lockIsFree(m_table));  // names compare without case
+        EXPECT_TRUE(lockIsFree(m_otherTable));
+        SchemaLock other(m_database, m_otherTable);  // does not wait for the first
+        EXPECT_FALSE(lockIsFree(m_otherTable));
+    }
+    EXPECT_TRUE(lockIsFree(m_table));  // released at once, not when the server notices
+    EXPECT_TRUE(lockIsFree(m_otherTable));
+}
+
+TEST_P(SchemaLockTest, RefusesNamesThatAreNotPlain) {
+    for (const char* name : {"", "tbl; drop table x", "../tbl", "a.b.c", "tbl name"}) {
+        EXPECT_THROW(SchemaLock(m_database, name), SAException) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SchemaLockTest,
+                         ::testing::Values(Engine::kSqlite, Engine::kPostgres), engineName);
+
+// Threads of one process take turns as processes do: never two holders at once.
+class SchemaLockConcurrency : public SchemaLockTest {};
+
+TEST_P(SchemaLockConcurrency, OneHolderAtATime) {
+    std::atomic<int> inside{0};
+    std::atomic<int> mostInside{0};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 5; ++round) {
+                try {
+                    SchemaLock lock(m_database, m_table);
+                    const int now = ++inside;
+                    int most = mostInside.load();
+                    while (now > most && !mostInside.compare_exchange_weak(most, now)) {
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    --inside;
+                } catch (const SAException&) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(1, mostInside.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SchemaLockConcurrency,
+                         ::testing::Values(Engine::kSqlite, Engine::kPostgres), engineName);
+
+TEST(SchemaLockErrors, ReasonsWithoutSecrets) {
+    try {
+        SchemaLock lock("/nonexistent-dir/fmdb.sqlite", "tbl_alm_log");
+        ADD_FAILURE() << "locked in a directory that does not exist";
+    } catch (const SAException& e) {
+        EXPECT_NE(std::string::npos, e.ErrText().str().find("/nonexistent-dir/fmdb.sqlite"));
+    }
+    try {
+        SchemaLock lock("postgresql://tester:s3cr3t-pw@/fmdb?host=/nonexistent-dir", "tbl_alm_log");
+        ADD_FAILURE() << "locked without a server";
+    } catch (const SAException& e) {
+        const std::string text = e.ErrText().str();
+        EXPECT_NE(std::string::npos, text.find("cannot connect")) << text;
+        EXPECT_EQ(std::string::npos, text.find("s3cr3t-pw")) << text;
+    }
+}
+
+}  // namespace
