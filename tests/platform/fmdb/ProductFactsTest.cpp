@@ -1,0 +1,76 @@
+// The product table: which row a client type picks, reserved words, and text lengths in each
+// product's unit.
+#include <gtest/gtest.h>
+
+#include "fmdb/ProductFacts.h"
+
+using kORTfmdb::Product;
+using kORTfmdb::productFacts;
+using kORTfmdb::TextUnit;
+
+namespace {
+
+TEST(ProductFactsTest, ClientTypesPickTheirProduct) {
+    const struct {
+        int clientType;
+        Product product;
+    } cases[] = {{2, Product::Oracle},   {3, Product::SqlServer}, {8, Product::Sybase},
+                 {11, Product::Sybase},  {0, Product::Default},   {1, Product::Default},
+                 {-3, Product::Default}, {9, Product::Default}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clientType);
+        EXPECT_EQ(c.product, productFacts(c.clientType).product);
+    }
+    EXPECT_EQ(8000, productFacts(3).varchar.maxLength);
+    EXPECT_EQ(4000, productFacts(3).nvarchar.maxLength);
+    EXPECT_EQ(TextUnit::Utf16CodeUnits, productFacts(3).nvarchar.unit);
+    EXPECT_EQ(4000, productFacts(2).varchar.maxLength);
+}
+
+TEST(ProductFactsTest, ReservedWordsPerProductInAnyCase) {
+    const struct {
+        const char* word;
+        bool oracle, sqlServer, sybase;
+    } cases[] = {
+        {"ORDER", true, true, true},         {"group", true, true, true},
+        {"Select", true, true, true},        {"MODIFY", true, false, true},
+        {"VARCHAR2", true, false, false},    {"IDENTITY_INSERT", false, true, false},
+        {"IDENTITYCOL", false, true, false}, {"NON_SENSITIVE", false, false, true},
+        {"user_option", false, false, true}, {"TRY_CONVERT", false, true, false},
+        {"WRITETEXT", false, true, true},    {"alarmId", false, false, false},
+        {"ORDERS", false, false, false},     {"", false, false, false},
+        {"ROWNUM", true, false, false},      {"XMLVALIDATE", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(c.oracle, productFacts(Product::Oracle).isReservedWord(c.word));
+        EXPECT_EQ(c.sqlServer, productFacts(Product::SqlServer).isReservedWord(c.word));
+        EXPECT_EQ(c.sybase, productFacts(Product::Sybase).isReservedWord(c.word));
+        EXPECT_FALSE(productFacts(Product::Default).isReservedWord(c.word));
+    }
+}
+
+TEST(ProductFactsTest, TextLengthInEachUnit) {
+    const struct {
+        std::string text;
+        long bytes, utf16;
+    } cases[] = {
+        {"", 0, 0},
+        {"abc", 3, 3},
+        {"\xc3\xa9t\xc3\xa9", 5, 3},         // été
+        {"\xe4\xb8\xad\xe6\x96\x87", 6, 2},  // two CJK characters
+        {"\xf0\x9f\x98\x80", 4, 2},          // outside the BMP: a surrogate pair
+        {"a\xff"
+         "b",
+         3, 3},              // a stray byte counts as one
+        {"\xe4\xb8", 2, 2},  // a cut sequence
+        {"\xc0\xaf", 2, 2},  // an overlong form is not a character
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.bytes, kORTfmdb::textLength(c.text, TextUnit::Utf8Bytes));
+        EXPECT_EQ(c.utf16, kORTfmdb::textLength(c.text, TextUnit::Utf16CodeUnits));
+    }
+}
+
+}  // namespace
