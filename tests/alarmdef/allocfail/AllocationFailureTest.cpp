@@ -2,16 +2,19 @@
 // fail at the n-th call. For the manager build on the example definitions and for a field-log
 // build, each n from 1 to the number of allocations the operation makes is tried in turn; each
 // run must end cleanly (a null result or std::bad_alloc passed to the caller), leave the installed
-// manager untouched, hold no lock (the next build succeeds) and leak nothing (the ASan build's
-// LeakSanitizer checks that at exit).
+// manager, the extension defaults and the additional-text limit untouched, hold no lock (the
+// next build succeeds) and leak nothing (the ASan build's LeakSanitizer checks that at exit).
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
 
+#include "CExtParaHolder.h"
 #include "QZFMAlarmDefineModule.h"
 #include "QZFMAlarmFieldLog.h"
 #include "QZFMAlarmFieldPropManager.h"
@@ -104,15 +107,23 @@ TEST_F(AllocationFailureTest, ManagerBuildFailsCleanlyAtEveryAllocation) {
     ASSERT_GT(total, 0);
     RecordProperty("allocations", static_cast<int>(total));
 
-    // A sentinel manager installed without ownership must survive every failed build.
+    // A sentinel manager installed without ownership must survive every failed build, and so
+    // must one sentinel default and limit: a failed build publishes nothing.
     QZFMAlarmFieldPropManager sentinel;
     QZFMAlarmFieldPropManager::instance(&sentinel, false);
+    const std::map<kORTfm::ExtParaIndex, int32_t> sentinelDefaults = {
+        {kORTfm::ExtParaIndex(50, 0), 1}};
+    const long sentinelLimit = 123;
 
     long failures = 0;
     for (long n = 1; n <= total; ++n) {
         // Alternate between a closed and an open main file, so that both paths of the
         // configuration handle meet the failure.
         if (n % 2 == 0) QZFMAlarmFieldPropManagerFactory::CleanCfg();
+        kORTfm::CExtParaHolder::destroy();
+        kORTfm::ExtParaIndex sentinelSlot(50, 0);
+        kORTfm::CExtParaHolder::instance()->insertIntExtValue(sentinelSlot, 1);
+        QZFMAlarmFieldPropManager::setAlmAppendInfoLimit(sentinelLimit);
         std::unique_ptr<QZFMAlarmFieldPropManager> built;
         bool threw = false;
         {
@@ -123,8 +134,16 @@ TEST_F(AllocationFailureTest, ManagerBuildFailsCleanlyAtEveryAllocation) {
                 threw = true;
             }
         }
-        if (threw || built == nullptr) ++failures;
         ASSERT_EQ(QZFMAlarmFieldPropManager::instance(), &sentinel) << "allocation " << n;
+        if (!threw && built != nullptr) continue;
+        ++failures;
+        std::map<kORTfm::ExtParaIndex, int32_t> intDefaults;
+        std::map<kORTfm::ExtParaIndex, std::string> strDefaults;
+        kORTfm::CExtParaHolder::instance()->getDefaults(intDefaults, strDefaults);
+        ASSERT_TRUE(intDefaults == sentinelDefaults) << "allocation " << n;
+        ASSERT_TRUE(strDefaults.empty()) << "allocation " << n;
+        ASSERT_EQ(sentinelLimit, QZFMAlarmFieldPropManager::getAlmAppendInfoLimit())
+            << "allocation " << n;
     }
     EXPECT_GT(failures, 0);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ExtDefaultSet.h"
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
 
@@ -25,7 +26,8 @@ class QZFMAlarmFieldPropManagerFactoryPeer {
     static int merge(AlarmFieldPropGroupMsgMap& groups, ModulePropMap& props,
                      std::vector<std::string>& names) {
         QZFMAlarmFieldPropManagerFactory factory;
-        return factory.getQZFMAlarmFieldPropManagerMsg(groups, props, names);
+        kORTfm::ExtDefaultSet defaults;
+        return factory.getQZFMAlarmFieldPropManagerMsg(groups, props, names, defaults);
     }
     static int moduleTableFields(const std::string& table, std::vector<std::string>& names) {
         QZFMAlarmFieldPropManagerFactory factory;

@@ -130,8 +130,12 @@ TEST_F(FieldLogBuildTest, AModuleFileWithoutTheTableAddsNothingAndTheGatheringGo
                                     "defined in " +
                                     middlePath));
         for (const kORTcommon::TraceRecord& record : capture.records()) {
-            if (record.body.find("not defined in") != std::string::npos) EXPECT_EQ(2, record.level);
-            if (record.level >= 5) EXPECT_EQ(SUCCESS, record.body);
+            if (record.body.find("not defined in") != std::string::npos) {
+                EXPECT_EQ(2, record.level);
+            }
+            if (record.level >= 5) {
+                EXPECT_EQ(SUCCESS, record.body);
+            }
         }
     }
     EXPECT_THAT(log->m_fieldNames, ElementsAre("c", inOrder[0], inOrder[2]));

@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,33 @@ std::vector<std::string> strLayout() {
     }
     return groups;
 }
+
+// Everything a build publishes for the whole process, to compare before and after a build.
+struct Published {
+    QZFMAlarmFieldPropManager* manager;
+    long locationLimit;
+    long appendInfoLimit;
+    std::map<kORTfm::ExtParaIndex, int32_t> intDefaults;
+    std::map<kORTfm::ExtParaIndex, std::string> strDefaults;
+    std::vector<unsigned> intGroups;
+    std::vector<std::string> strGroups;
+
+    static Published now() {
+        Published p;
+        p.manager = QZFMAlarmFieldPropManager::instance();
+        p.locationLimit = p.manager->getAlmLocInfoLimit();
+        p.appendInfoLimit = QZFMAlarmFieldPropManager::getAlmAppendInfoLimit();
+        kORTfm::CExtParaHolder::instance()->getDefaults(p.intDefaults, p.strDefaults);
+        p.intGroups = intCounts();
+        p.strGroups = strLayout();
+        return p;
+    }
+    bool operator==(const Published& o) const {
+        return manager == o.manager && locationLimit == o.locationLimit &&
+               appendInfoLimit == o.appendInfoLimit && intDefaults == o.intDefaults &&
+               strDefaults == o.strDefaults && intGroups == o.intGroups && strGroups == o.strGroups;
+    }
+};
 
 void shutDown() {
     QZFMAlarmDefineModule::cleanup();
@@ -140,6 +169,78 @@ TEST_F(ModuleStartUpTest, AFailedBuildKeepsTheInstalledManagerAndThePublishedLay
     QZFMAlarmDefineModule::cleanup();  // not owned: stays
     EXPECT_EQ(&earlier, QZFMAlarmFieldPropManager::instance());
     QZFMAlarmFieldPropManager::instance(nullptr, false);
+}
+
+TEST_F(ModuleStartUpTest, ARejectedBuildLeavesTheDefaultsAndLimitsAsTheyWere) {
+    // The main file: location and additional-text lengths, an IntExt default at (0,0), and a
+    // StrExt (0,1) whose default only the later sets give. The module file: a StrExt at (2,0).
+    auto mainFile = [](int location, int appendInfo, const std::string& cellDefault,
+                       const std::string& trailing) {
+        return mainXml(
+            {1, 0}, {2, 0},
+            field("location", "String", location) + field("addtionalText", "String", appendInfo) +
+                field("vendor", "IntExt", 4, 0, 0, "defaultValue=\"7\"") +
+                field("site", "StrExt", 16, 0, 0) +
+                field("cell", "StrExt", 16, 0, 1,
+                      cellDefault.empty() ? "" : "defaultValue=\"" + cellDefault + "\"") +
+                trailing);
+    };
+    auto moduleFile = [](const std::string& value) {
+        return moduleXml(field("mod", "StrExt", 8, 2, 0, "defaultValue=\"" + value + "\""));
+    };
+    const std::string badWidth = field("x", "Integer", 3);
+    struct Rejection {
+        const char* what;
+        std::string mainText;
+        // A second module file, rejected once its second field changes the group, after its
+        // first default was read; empty for none.
+        std::string failingModule;
+    };
+    const Rejection rejections[] = {
+        {"the main file fails after its defaults and limits were read",
+         mainFile(77, 300, "BAD", badWidth), ""},
+        {"a module file fails", mainFile(77, 300, "BAD", ""),
+         moduleXml(field("g3", "IntExt", 4, 3, 0, "defaultValue=\"9\"") +
+                   field("g4", "IntExt", 4, 4, 0))},
+    };
+    const std::string failingModulePath = confDir() + "/n_alarm_define_ext.xml";
+    for (const Rejection& rejection : rejections) {
+        SCOPED_TRACE(rejection.what);
+        alarmdef_test::resetProcessState();
+        std::remove(failingModulePath.c_str());
+        // Accepted first, without the module, so that there is something to keep.
+        writeMainFile(mainFile(240, 260, "", ""));
+        ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
+        const Published before = Published::now();
+        ASSERT_EQ(1u, before.intDefaults.size());
+        ASSERT_EQ(260, before.appendInfoLimit);
+
+        writeMainFile(rejection.mainText);
+        writeConf("m_alarm_define_ext.xml", moduleFile("BAD"));
+        if (!rejection.failingModule.empty())
+            writeConf("n_alarm_define_ext.xml", rejection.failingModule);
+        QZFMAlarmFieldPropManagerFactory::CleanCfg();
+        ASSERT_EQ(33002, QZFMAlarmDefineModule::initialize());
+        EXPECT_TRUE(Published::now() == before);
+        EXPECT_EQ(260, QZFMAlarmFieldPropManager::getAlmAppendInfoLimit());
+        EXPECT_EQ(240, QZFMAlarmFieldPropManager::instance()->getAlmLocInfoLimit());
+
+        // The corrected set is the one new records see; the first accepted value still wins.
+        writeMainFile(mainFile(251, 252, "fixed", ""));
+        writeConf("m_alarm_define_ext.xml", moduleFile("fixed"));
+        std::remove(failingModulePath.c_str());
+        QZFMAlarmFieldPropManagerFactory::CleanCfg();
+        ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
+        EXPECT_EQ(252, QZFMAlarmFieldPropManager::getAlmAppendInfoLimit());
+        EXPECT_EQ(251, QZFMAlarmFieldPropManager::instance()->getAlmLocInfoLimit());
+        AlmRecord_t record;
+        kORTfm::CExtParaHolder::instance()->fillIntAndStrExtVal(record);
+        EXPECT_EQ(7, record.getIntExtParam(0, 0));
+        EXPECT_EQ("fixed", record.getStrExtParam(0, 1));
+        EXPECT_EQ("fixed", record.getStrExtParam(2, 0));
+        QZFMAlarmDefineModule::cleanup();
+        delete before.manager;  // replaced by the accepted corrected build
+    }
 }
 
 TEST_F(ModuleStartUpTest, TextLengthsComeFromStrExtFieldsOnly) {

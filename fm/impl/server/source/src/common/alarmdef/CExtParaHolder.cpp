@@ -50,6 +50,20 @@ void CExtParaHolder::insertStrExtValue(ExtParaIndex& slot, std::string value) {
     m_strExtValueMap.emplace(slot, std::move(value));  // an existing slot keeps its text
 }
 
+void CExtParaHolder::publish(const ExtDefaultSet& defaults) {
+    if (defaults.empty()) return;
+    QZFMStripedRWMutex::WriteGuard guard(m_rwMutex);
+    // Merged into copies first, so that a failed allocation leaves the published maps whole.
+    std::map<ExtParaIndex, int32_t> intValues = m_intExtValueMap;
+    std::map<ExtParaIndex, std::string> strValues = m_strExtValueMap;
+    intValues.insert(defaults.intValues().begin(), defaults.intValues().end());
+    strValues.insert(defaults.strValues().begin(), defaults.strValues().end());
+    m_intExtValueMap.swap(intValues);
+    m_strExtValueMap.swap(strValues);
+    m_hasIntExtValue = !m_intExtValueMap.empty();
+    m_hasStrExtValue = !m_strExtValueMap.empty();
+}
+
 void CExtParaHolder::fillIntAndStrExtVal(AlmRecord_t& record) {
     QZFMStripedRWMutex::ReadGuard guard(m_rwMutex);
     if (!m_hasIntExtValue && !m_hasStrExtValue) return;

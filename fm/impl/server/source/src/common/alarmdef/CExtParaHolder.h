@@ -1,10 +1,12 @@
 // kORTfm::CExtParaHolder: the process-wide holder of extension parameter defaults.
 //
-// The definition reader registers the default value of each extension field under its slot
-// while the field manager is built (the first value of a slot wins); the service fills new
-// alarm records with all of them, integer defaults first, each kind in slot order. The holder
-// owns its values until destroy(). Filling takes the read/write lock shared, registering takes
-// it exclusively, so a record is always filled from one consistent set of defaults.
+// A build of the field manager gathers the default value of each extension field in an
+// ExtDefaultSet and publishes the set here only when the build succeeds, so a rejected
+// definition set registers nothing; the first value of a slot wins, within a build and across
+// builds. The service fills new alarm records with all of them, integer defaults first, each
+// kind in slot order. The holder owns its values until destroy(). Filling takes the read/write lock
+// shared, registering takes it exclusively, so a record is always filled from one consistent set of
+// defaults.
 #ifndef QZFM_ALARMDEF_CEXTPARAHOLDER_H
 #define QZFM_ALARMDEF_CEXTPARAHOLDER_H
 
@@ -14,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "ExtDefaultSet.h"
 #include "ExtParaIndex.h"
 #include "QZFMExport.h"
 #include "QZFMStripedRWMutex.h"
@@ -30,6 +33,9 @@ class QZFM_EXPORT CExtParaHolder {
 
     void insertIntExtValue(ExtParaIndex& slot, int32_t value);
     void insertStrExtValue(ExtParaIndex& slot, std::string value);
+    // Adds every default of `defaults` whose slot has no value yet, all or nothing: when the
+    // copy cannot be made (std::bad_alloc passes to the caller) the holder is left as it was.
+    void publish(const ExtDefaultSet& defaults);
     void fillIntAndStrExtVal(AlmRecord_t& record);
     // Copies of every default, each kind in slot order (for reports such as the tool's dump).
     void getDefaults(std::map<ExtParaIndex, int32_t>& intValues,

@@ -12,8 +12,11 @@
 
 class QZFM_EXPORT QZFMAlarmDefineModule {
   public:
-    // 33000 when the manager was built and installed, 33002 when the build failed (the
-    // manager installed before, if any, then stays).
+    // 33000 when the manager was built and installed (the manager installed before, if any,
+    // is neither deleted nor kept: it stays with whoever owned it). 33002 when the build
+    // failed: then nothing changes but that the main definition file is open (until
+    // QZFMAlarmFieldPropManagerFactory::CleanCfg()): the installed manager, the extension
+    // defaults, the additional-text limit and the published layout stay as they were.
     static long initialize();
     static void cleanup();
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CExtParaHolder.h"
+#include "ExtDefaultSet.h"
 #include "ExtParaIndex.h"
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMTrace.h"
@@ -191,6 +192,22 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
                                               const std::string& parentPath,
                                               const std::string& fieldName,
                                               QZFMAlarmFieldProp*& prop) {
+    kORTfm::ExtDefaultSet defaults;
+    const long result = read_field_attr(adapter, parentPath, fieldName, prop, defaults);
+    try {
+        kORTfm::CExtParaHolder::instance()->publish(defaults);
+    } catch (...) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR, "read field attr failed!");
+        return -1;
+    }
+    return result;
+}
+
+long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter,
+                                              const std::string& parentPath,
+                                              const std::string& fieldName,
+                                              QZFMAlarmFieldProp*& prop,
+                                              kORTfm::ExtDefaultSet& defaults) {
     const std::string path = parentPath + "/" + fieldName;
     std::vector<kORTcommon::PARAMPAIR> params;
     if (adapter->getAllSysParam(path, params) != 0) {
@@ -232,14 +249,13 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
                     trimmedView(*defaultValue,
                                 "QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend int "
                                 "param defaultValue failed");
-                kORTfm::CExtParaHolder::instance()->insertIntExtValue(
-                    slot, static_cast<int32_t>(toNumber(text)));
+                defaults.insertInt(slot, static_cast<int32_t>(toNumber(text)));
             } else if (dbTypeWord == "StrExt") {
                 const std::string_view text =
                     trimmedView(*defaultValue,
                                 "QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend str "
                                 "param defaultValue failed");
-                kORTfm::CExtParaHolder::instance()->insertStrExtValue(slot, std::string(text));
+                defaults.insertStr(slot, std::string(text));
             }
         }
 

@@ -16,6 +16,9 @@ namespace kORTcommon {
 class ConfigAdapter;
 }
 struct QZFMAlarmFieldProp;
+namespace kORTfm {
+class ExtDefaultSet;
+}
 
 // Strips space, tab, carriage return and line feed from both ends of `text`, in place.
 // -1 when `text` was empty on entry, else 0.
@@ -26,8 +29,14 @@ class QZFM_EXPORT QZFMAlarmFieldCfgReader {
     // Appends the trimmed names of the child nodes of `path` to `names`.
     static long read_all_node(kORTcommon::ConfigAdapter* adapter, const std::string& path,
                               std::vector<std::string>& names);
-    // Fills `prop` from the node `parentPath`/`fieldName`; registers the default value of an
-    // extension field with the extension parameter holder. The caller owns `prop`.
+    // Fills `prop` from the node `parentPath`/`fieldName` and adds the default value of an
+    // extension field to `defaults` (a build publishes them once it has succeeded). The caller
+    // owns `prop` and `defaults`.
+    static long read_field_attr(kORTcommon::ConfigAdapter* adapter, const std::string& parentPath,
+                                const std::string& fieldName, QZFMAlarmFieldProp*& prop,
+                                kORTfm::ExtDefaultSet& defaults);
+    // The same, registering the default value straight with the extension parameter holder
+    // (also when a later attribute fails).
     static long read_field_attr(kORTcommon::ConfigAdapter* adapter, const std::string& parentPath,
                                 const std::string& fieldName, QZFMAlarmFieldProp*& prop);
     // Reads the extension layout: the group counts and, appended, each group's parameter count.

@@ -28,8 +28,10 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
 
     // The process-wide manager; creates an empty, owned one when none is installed.
     static QZFMAlarmFieldPropManager* instance();
-    // Installs `manager` (owned by the class when `own`) and returns the one installed before,
-    // untouched. Start-up only: takes no lock.
+    // Installs `manager` and returns the one installed before, untouched and no longer the
+    // class's: the caller owns what it gets back (delete it if the class owned it). With `own`
+    // the class owns `manager` from now on and deletes it in destroy(); without, the caller
+    // keeps it and must keep it alive while it is installed. Start-up only: takes no lock.
     static QZFMAlarmFieldPropManager* instance(QZFMAlarmFieldPropManager* manager, bool own);
     // Deletes the installed manager if the class owns it.
     static void destroy();

@@ -11,6 +11,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "CExtParaHolder.h"
+#include "ExtDefaultSet.h"
 #include "QZFMAlarmFieldCfgReader.h"
 #include "QZFMAlarmFieldLog.h"
 #include "QZFMAlarmFieldProp.h"
@@ -285,7 +287,7 @@ int QZFMAlarmFieldPropManagerFactory::getFilesInDir(std::vector<std::string>& al
 
 int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
     AlarmFieldPropGroupMsgMap& groupMap, ModulePropMap& propMap,
-    std::vector<std::string>& allMduNames) {
+    std::vector<std::string>& allMduNames, kORTfm::ExtDefaultSet& defaults) {
     QZFM_FUNC_TRACE("QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg");
     allMduNames.clear();
     if (getFilesInDir(allMduNames) != RESULT_OK) {
@@ -326,7 +328,7 @@ int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
             std::unique_ptr<QZFMAlarmFieldProp> prop(new QZFMAlarmFieldProp());
             QZFMAlarmFieldProp* filled = prop.get();
             if (QZFMAlarmFieldCfgReader::read_field_attr(&adapter, FIELD_DEFINE_PATH, fieldName,
-                                                         filled) != 0) {
+                                                         filled, defaults) != 0) {
                 QZFM_TRACE(QZFM_LEVEL_ERROR,
                            "getQZFMAlarmFieldPropManagerMsg read_field_attr failed!");
                 return RESULT_FAIL;
@@ -428,7 +430,12 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPr
     AlarmFieldPropGroupMsgMap groupMap;
     ModulePropMap modulePropMap;
     std::vector<std::string> allMduNames;
-    if (getQZFMAlarmFieldPropManagerMsg(groupMap, modulePropMap, allMduNames) != RESULT_OK) {
+    // What the build would publish for the whole process, held back until it has succeeded.
+    kORTfm::ExtDefaultSet defaults;
+    bool hasAppendInfo = false;  // the limit stays unless the main file defines the field
+    long appendInfoLimit = 0;
+    if (getQZFMAlarmFieldPropManagerMsg(groupMap, modulePropMap, allMduNames, defaults) !=
+        RESULT_OK) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldPropManagerFactory getQZFMAlarmFieldPropManagerMsg failed!");
         return nullptr;
@@ -493,7 +500,7 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPr
         std::unique_ptr<QZFMAlarmFieldProp> prop(new QZFMAlarmFieldProp());
         QZFMAlarmFieldProp* filled = prop.get();
         if (QZFMAlarmFieldCfgReader::read_field_attr(m_config.get(), FIELD_DEFINE_PATH, name,
-                                                     filled) != 0) {
+                                                     filled, defaults) != 0) {
             QZFM_TRACE(QZFM_LEVEL_ERROR,
                        "QZFMAlarmFieldCfgReaderSingleton read_field_attr failed!");
             return nullptr;
@@ -522,7 +529,8 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPr
                        "to %d",
                        static_cast<int>(length));
         } else if (isAppendInfo) {
-            QZFMAlarmFieldPropManager::setAlmAppendInfoLimit(length);
+            hasAppendInfo = true;
+            appendInfoLimit = length;
             QZFM_TRACE(QZFM_LEVEL_DETAIL,
                        "QZFMAlarmDefineModule::initAlarmClass, set Alarm AppendInfo Info max "
                        "length to %d",
@@ -543,6 +551,9 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPr
     if (!intSlots.checkContinuity() || !strSlots.checkContinuity()) return nullptr;
 
     QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldPropManagerXMLFactory init successful");
+    // Last, so that nothing after it can fail: publishing the defaults is all or nothing.
+    kORTfm::CExtParaHolder::instance()->publish(defaults);
+    if (hasAppendInfo) QZFMAlarmFieldPropManager::setAlmAppendInfoLimit(appendInfoLimit);
     return manager.release();
 }
 

@@ -23,6 +23,9 @@
 namespace kORTcommon {
 class ConfigAdapter;
 }
+namespace kORTfm {
+class ExtDefaultSet;
+}
 struct QZFMAlarmFieldProp;
 class QZFMAlarmFieldPropManager;
 class QZFMAlarmFieldLog;
@@ -58,7 +61,11 @@ class QZFM_EXPORT QZFMAlarmFieldPropManagerFactory {
     virtual ~QZFMAlarmFieldPropManagerFactory();
 
     // Builds a new manager from the main and the module definition files and verifies it
-    // against the extension layout. Null (after a level 5 trace) on any failure.
+    // against the extension layout. Only a build that succeeds publishes what it read for the
+    // whole process: the extension defaults (to kORTfm::CExtParaHolder, the first value of a
+    // slot winning, as across earlier builds) and the additional-text limit. Null (after a
+    // level 5 trace) on any failure, and then nothing but the opened main file (kept until
+    // CleanCfg) remains of the attempt; std::bad_alloc passes to the caller likewise.
     virtual QZFMAlarmFieldPropManager* getQZFMAlarmFieldPropManager();
 
     // Builds the field log of a table: "tbl_alm_log" or "tbl_event_log", or any name when
@@ -80,9 +87,11 @@ class QZFM_EXPORT QZFMAlarmFieldPropManagerFactory {
     int InitCfg();
     // The names of the module extension files, in directory order. 33000 / 33002.
     int getFilesInDir(std::vector<std::string>& allMduNames);
-    // Reads and checks every module file. 33000 / 33002.
+    // Reads and checks every module file, gathering the defaults of its extension fields into
+    // `defaults`. 33000 / 33002.
     int getQZFMAlarmFieldPropManagerMsg(AlarmFieldPropGroupMsgMap& groupMap, ModulePropMap& propMap,
-                                        std::vector<std::string>& allMduNames);
+                                        std::vector<std::string>& allMduNames,
+                                        kORTfm::ExtDefaultSet& defaults);
     // Counts an accepted module field into its group and enters it into the module map.
     void insertAlarmFieldProp(std::unique_ptr<QZFMAlarmFieldProp> prop,
                               AlarmFieldPropGroupMsgMap& groupMap, ModulePropMap& propMap);

@@ -1,0 +1,37 @@
+// kORTfm::ExtDefaultSet: the extension defaults that one build of the field manager has read,
+// kept apart from the process-wide holder until the build has succeeded, so that a rejected
+// definition set leaves no default behind. As in the holder, the first value of a slot wins.
+// A plain value owned by the build; no lock.
+#ifndef QZFM_ALARMDEF_EXTDEFAULTSET_H
+#define QZFM_ALARMDEF_EXTDEFAULTSET_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "ExtParaIndex.h"
+#include "QZFMExport.h"
+
+namespace kORTfm {
+
+class QZFM_EXPORT ExtDefaultSet {
+  public:
+    typedef std::map<ExtParaIndex, int32_t> IntValues;
+    typedef std::map<ExtParaIndex, std::string> StrValues;
+
+    // A slot that already has a value keeps it.
+    void insertInt(const ExtParaIndex& slot, int32_t value);
+    void insertStr(const ExtParaIndex& slot, std::string value);
+
+    const IntValues& intValues() const { return m_intValues; }
+    const StrValues& strValues() const { return m_strValues; }
+    bool empty() const { return m_intValues.empty() && m_strValues.empty(); }
+
+  private:
+    IntValues m_intValues;
+    StrValues m_strValues;
+};
+
+}  // namespace kORTfm
+
+#endif
