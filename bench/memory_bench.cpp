@@ -38,7 +38,9 @@ void* countedAlloc(size_t size) {
     return p;
 }
 
-void countedFree(void* p) {
+// Not inlined: inlined into operator delete, GCC sees free() on a pointer of a new-expression
+// and warns of a mismatch it cannot tell is intended (this program's operator new mallocs).
+[[gnu::noinline]] void countedFree(void* p) {
     if (p == nullptr) return;
     g_live.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
     std::free(p);
