@@ -1,14 +1,18 @@
-// Schema reconciliation: updateTable on a 400-column alarm log table in the SQLite fault
-// database, with 40 differences to its field log - 15 columns missing, 15 columns no field
-// defines, 10 text extension columns of the wrong size - and 100 rows. The table is laid out
-// anew (outside the timed part) before every call.
+// Schema reconciliation: updateTable on a 400-column alarm log table with 40 differences to
+// its field log - 15 columns missing, 15 columns no field defines, 10 text extension columns of
+// the wrong size - and 100 rows, on the SQLite fault database (BM_UpdateTable) and on a
+// PostgreSQL server (BM_UpdateTablePostgres, at ALARMDEF_BENCH_PG_URI; skipped without it). The
+// table is laid out anew (outside the timed part) before every call.
 //
-// The counter outside_sqlite_share is the part of the call spent outside SQLite's own
-// functions: this program defines the SQLite entry points that take time (prepare, step,
-// exec, finalize, open, close, column metadata), so the fault-database library calls them here,
-// and each forwards to the real one with a clock around it.
+// The counters outside_sqlite_share and outside_postgres_share are the part of the call spent
+// outside the database: this program defines the entry points of SQLite and of libpq that take
+// time (prepare, step, exec, finalize, open, close, column metadata; connect, execute, wait for
+// a result, finish), so the fault-database library calls them here, and each forwards to the
+// real one with a clock around it. For PostgreSQL, the time inside libpq includes the round trip
+// to the server and the server's work.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -28,15 +32,20 @@
 
 namespace {
 
-std::chrono::nanoseconds g_sqliteTime(0);
+std::chrono::nanoseconds g_databaseTime(0);
+int g_clockDepth = 0;
 
-// Adds the time from construction to destruction to g_sqliteTime (one thread runs here).
-class SqliteClock {
+// Adds the time from construction to destruction to g_databaseTime (one thread runs here).
+// Only the outermost clock counts: libpq's own calls into its entry points (PQexec waits with
+// PQgetResult) come back through this program.
+class DatabaseClock {
   public:
-    SqliteClock() : m_start(std::chrono::steady_clock::now()) {}
-    ~SqliteClock() { g_sqliteTime += std::chrono::steady_clock::now() - m_start; }
-    SqliteClock(const SqliteClock&) = delete;
-    SqliteClock& operator=(const SqliteClock&) = delete;
+    DatabaseClock() : m_start(std::chrono::steady_clock::now()) { ++g_clockDepth; }
+    ~DatabaseClock() {
+        if (--g_clockDepth == 0) g_databaseTime += std::chrono::steady_clock::now() - m_start;
+    }
+    DatabaseClock(const DatabaseClock&) = delete;
+    DatabaseClock& operator=(const DatabaseClock&) = delete;
 
   private:
     std::chrono::steady_clock::time_point m_start;
@@ -46,7 +55,7 @@ template <typename F>
 F real(const char* name) {
     void* f = dlsym(RTLD_NEXT, name);
     if (f == nullptr) {
-        std::fprintf(stderr, "schema_bench: no %s in SQLite\n", name);
+        std::fprintf(stderr, "schema_bench: no %s to forward to\n", name);
         std::abort();
     }
     return reinterpret_cast<F>(f);
@@ -54,26 +63,26 @@ F real(const char* name) {
 
 }  // namespace
 
-// The timed SQLite entry points. Each looks the real function up once.
+// The timed SQLite and libpq entry points. Each looks the real function up once.
 extern "C" {
 
 int sqlite3_prepare_v2(sqlite3* db, const char* sql, int n, sqlite3_stmt** stmt,
                        const char** tail) {
     static auto f = real<int (*)(sqlite3*, const char*, int, sqlite3_stmt**, const char**)>(
         "sqlite3_prepare_v2");
-    SqliteClock clock;
+    DatabaseClock clock;
     return f(db, sql, n, stmt, tail);
 }
 
 int sqlite3_step(sqlite3_stmt* stmt) {
     static auto f = real<int (*)(sqlite3_stmt*)>("sqlite3_step");
-    SqliteClock clock;
+    DatabaseClock clock;
     return f(stmt);
 }
 
 int sqlite3_finalize(sqlite3_stmt* stmt) {
     static auto f = real<int (*)(sqlite3_stmt*)>("sqlite3_finalize");
-    SqliteClock clock;
+    DatabaseClock clock;
     return f(stmt);
 }
 
@@ -82,19 +91,19 @@ int sqlite3_exec(sqlite3* db, const char* sql, int (*cb)(void*, int, char**, cha
     static auto f =
         real<int (*)(sqlite3*, const char*, int (*)(void*, int, char**, char**), void*, char**)>(
             "sqlite3_exec");
-    SqliteClock clock;
+    DatabaseClock clock;
     return f(db, sql, cb, arg, err);
 }
 
 int sqlite3_open_v2(const char* name, sqlite3** db, int flags, const char* vfs) {
     static auto f = real<int (*)(const char*, sqlite3**, int, const char*)>("sqlite3_open_v2");
-    SqliteClock clock;
+    DatabaseClock clock;
     return f(name, db, flags, vfs);
 }
 
 int sqlite3_close_v2(sqlite3* db) {
     static auto f = real<int (*)(sqlite3*)>("sqlite3_close_v2");
-    SqliteClock clock;
+    DatabaseClock clock;
     return f(db);
 }
 
@@ -103,8 +112,89 @@ int sqlite3_table_column_metadata(sqlite3* db, const char* dbName, const char* t
                                   int* notNull, int* primaryKey, int* autoInc) {
     static auto f = real<int (*)(sqlite3*, const char*, const char*, const char*, const char**,
                                  const char**, int*, int*, int*)>("sqlite3_table_column_metadata");
-    SqliteClock clock;
+    DatabaseClock clock;
     return f(db, dbName, table, column, type, collation, notNull, primaryKey, autoInc);
+}
+
+PGconn* PQconnectdb(const char* conninfo) {
+    static auto f = real<PGconn* (*)(const char*)>("PQconnectdb");
+    DatabaseClock clock;
+    return f(conninfo);
+}
+
+PGconn* PQconnectdbParams(const char* const* keywords, const char* const* values,
+                          int expandDbname) {
+    static auto f =
+        real<PGconn* (*)(const char* const*, const char* const*, int)>("PQconnectdbParams");
+    DatabaseClock clock;
+    return f(keywords, values, expandDbname);
+}
+
+void PQfinish(PGconn* conn) {
+    static auto f = real<void (*)(PGconn*)>("PQfinish");
+    DatabaseClock clock;
+    f(conn);
+}
+
+PGresult* PQexec(PGconn* conn, const char* query) {
+    static auto f = real<PGresult* (*)(PGconn*, const char*)>("PQexec");
+    DatabaseClock clock;
+    return f(conn, query);
+}
+
+PGresult* PQexecParams(PGconn* conn, const char* command, int nParams, const Oid* paramTypes,
+                       const char* const* paramValues, const int* paramLengths,
+                       const int* paramFormats, int resultFormat) {
+    static auto f = real<PGresult* (*)(PGconn*, const char*, int, const Oid*, const char* const*,
+                                       const int*, const int*, int)>("PQexecParams");
+    DatabaseClock clock;
+    return f(conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats,
+             resultFormat);
+}
+
+PGresult* PQprepare(PGconn* conn, const char* stmtName, const char* query, int nParams,
+                    const Oid* paramTypes) {
+    static auto f =
+        real<PGresult* (*)(PGconn*, const char*, const char*, int, const Oid*)>("PQprepare");
+    DatabaseClock clock;
+    return f(conn, stmtName, query, nParams, paramTypes);
+}
+
+PGresult* PQexecPrepared(PGconn* conn, const char* stmtName, int nParams,
+                         const char* const* paramValues, const int* paramLengths,
+                         const int* paramFormats, int resultFormat) {
+    static auto f = real<PGresult* (*)(PGconn*, const char*, int, const char* const*, const int*,
+                                       const int*, int)>("PQexecPrepared");
+    DatabaseClock clock;
+    return f(conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat);
+}
+
+PGresult* PQdescribePrepared(PGconn* conn, const char* stmtName) {
+    static auto f = real<PGresult* (*)(PGconn*, const char*)>("PQdescribePrepared");
+    DatabaseClock clock;
+    return f(conn, stmtName);
+}
+
+PGresult* PQgetResult(PGconn* conn) {
+    static auto f = real<PGresult* (*)(PGconn*)>("PQgetResult");
+    DatabaseClock clock;
+    return f(conn);
+}
+
+int PQsendQueryParams(PGconn* conn, const char* command, int nParams, const Oid* paramTypes,
+                      const char* const* paramValues, const int* paramLengths,
+                      const int* paramFormats, int resultFormat) {
+    static auto f = real<int (*)(PGconn*, const char*, int, const Oid*, const char* const*,
+                                 const int*, const int*, int)>("PQsendQueryParams");
+    DatabaseClock clock;
+    return f(conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats,
+             resultFormat);
+}
+
+PGPing PQping(const char* conninfo) {
+    static auto f = real<PGPing (*)(const char*)>("PQping");
+    DatabaseClock clock;
+    return f(conninfo);
 }
 
 }  // extern "C"
@@ -126,10 +216,90 @@ DefinitionSetSpec schemaSpec() {
     return shape;
 }
 
-std::string columnType(const QZFMAlarmFieldProp& prop, int extraLength) {
+// The bench's own connection to the database under test, which lays the table out before each
+// call and counts its columns after the last.
+class Layout {
+  public:
+    virtual ~Layout() = default;
+    virtual bool ok() const = 0;
+    virtual bool exec(const std::string& sql, std::string* error) = 0;
+    virtual int columnCount(const std::string& table) = 0;
+    // The declared type of an integer field of `length` bytes (PostgreSQL has no tinyint).
+    virtual const char* integerType(int length) const = 0;
+};
+
+class SqliteLayout : public Layout {
+  public:
+    explicit SqliteLayout(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+        }
+    }
+    ~SqliteLayout() override { sqlite3_close_v2(m_db); }
+    bool ok() const override { return m_db != nullptr; }
+    bool exec(const std::string& sql, std::string* error) override {
+        char* message = nullptr;
+        const bool done = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
+        if (!done) *error = message != nullptr ? message : "failed";
+        sqlite3_free(message);
+        return done;
+    }
+    int columnCount(const std::string& table) override {
+        sqlite3_stmt* stmt = nullptr;
+        const std::string sql = "select count(*) from pragma_table_info('" + table + "')";
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return -1;
+        const int count = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+        sqlite3_finalize(stmt);
+        return count;
+    }
+    const char* integerType(int length) const override {
+        return length == 1 ? "tinyint" : length == 2 ? "smallint" : "int";
+    }
+
+  private:
+    sqlite3* m_db = nullptr;
+};
+
+class PostgresLayout : public Layout {
+  public:
+    explicit PostgresLayout(const std::string& uri) : m_conn(PQconnectdb(uri.c_str())) {
+        std::string ignored;
+        if (ok()) exec("set client_min_messages to warning", &ignored);
+    }
+    ~PostgresLayout() override { PQfinish(m_conn); }
+    bool ok() const override { return PQstatus(m_conn) == CONNECTION_OK; }
+    bool exec(const std::string& sql, std::string* error) override {
+        PGresult* result = PQexec(m_conn, sql.c_str());
+        const ExecStatusType status = PQresultStatus(result);
+        PQclear(result);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return true;
+        *error = PQerrorMessage(m_conn);
+        return false;
+    }
+    int columnCount(const std::string& table) override {
+        const char* values[1] = {table.c_str()};
+        PGresult* result = PQexecParams(m_conn,
+                                        "select count(*) from information_schema.columns where "
+                                        "table_schema = current_schema() and table_name = $1",
+                                        1, nullptr, values, nullptr, nullptr, 0);
+        const int count = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1
+                              ? std::atoi(PQgetvalue(result, 0, 0))
+                              : -1;
+        PQclear(result);
+        return count;
+    }
+    const char* integerType(int length) const override { return length <= 2 ? "smallint" : "int"; }
+
+  private:
+    PGconn* m_conn;
+};
+
+std::string columnType(const Layout& layout, const QZFMAlarmFieldProp& prop, int extraLength) {
     switch (prop.getType()) {
         case QZFMAlarmFieldProp::TYPE_INTEGER:
-            return prop.getLength() == 1 ? "tinyint" : prop.getLength() == 2 ? "smallint" : "int";
+            return layout.integerType(prop.getLength());
         case QZFMAlarmFieldProp::TYPE_INT_EXT:
             return "int";
         default:
@@ -140,7 +310,7 @@ std::string columnType(const QZFMAlarmFieldProp& prop, int extraLength) {
 // The table as it is before the call: the log's columns less the first kMissing extension
 // fields, with the first kResized text extension columns too long, kExtra columns no field
 // defines, and kRows rows.
-std::string tableStatements(const QZFMAlarmFieldLog& log) {
+std::string tableStatements(const Layout& layout, const QZFMAlarmFieldLog& log) {
     QZFMAlarmFieldPropManager* manager = QZFMAlarmFieldPropManager::instance();
     std::string sql =
         "drop table if exists " + log.m_tableName + ";\ncreate table " + log.m_tableName + " (";
@@ -160,7 +330,7 @@ std::string tableStatements(const QZFMAlarmFieldLog& log) {
             ++resized;
             extra = 8;
         }
-        sql += (first ? "" : ", ") + prop->getDbName() + " " + columnType(*prop, extra);
+        sql += (first ? "" : ", ") + prop->getDbName() + " " + columnType(layout, *prop, extra);
         first = false;
     }
     for (int i = 0; i < kExtra; ++i) sql += ", OLD_COL_" + std::to_string(i) + " int";
@@ -171,20 +341,16 @@ std::string tableStatements(const QZFMAlarmFieldLog& log) {
     return sql + "commit;\n";
 }
 
-int columnCount(sqlite3* db, const std::string& table) {
-    sqlite3_stmt* stmt = nullptr;
-    const std::string sql = "select count(*) from pragma_table_info('" + table + "')";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return -1;
-    const int count = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
-    sqlite3_finalize(stmt);
-    return count;
-}
-
-void BM_UpdateTable(benchmark::State& state) {
+// Times updateTable on the fault database `database` (a file path or a libpq URI), laid out
+// through `layout`, and reports the share of the call spent outside the database as `counter`.
+void runUpdateTable(benchmark::State& state, const std::string& database, Layout& layout,
+                    const char* counter) {
     quietTrace();
-    TempRoot dbDir;
-    const std::string dbPath = dbDir.path() + "/fmdb.sqlite";
-    kORTfmdb::CDBMaintain::instance()->setDatabasePath(dbPath);
+    if (!layout.ok()) {
+        state.SkipWithError("cannot open the database");
+        return;
+    }
+    kORTfmdb::CDBMaintain::instance()->setDatabasePath(database);
     useSet(cachedSet(schemaSpec()));
     if (QZFMAlarmDefineModule::initialize() != 33000) {
         state.SkipWithError("the generated set did not build");
@@ -196,26 +362,19 @@ void BM_UpdateTable(benchmark::State& state) {
         state.SkipWithError("no field log");
         return;
     }
-    const std::string setup = tableStatements(*log);
+    const std::string setup = tableStatements(layout, *log);
 
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-        state.SkipWithError("cannot open the database");
-        return;
-    }
     QZFMAlarmFieldDBInterface schema;
     std::chrono::nanoseconds total(0);
-    std::chrono::nanoseconds inSqlite(0);
+    std::chrono::nanoseconds inDatabase(0);
     for (auto _ : state) {
         state.PauseTiming();
-        char* error = nullptr;
-        if (sqlite3_exec(db, setup.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-            state.SkipWithError(error != nullptr ? error : "cannot lay out the table");
-            sqlite3_free(error);
+        std::string error;
+        if (!layout.exec(setup, &error)) {
+            state.SkipWithError(("cannot lay out the table: " + error).c_str());
             break;
         }
-        g_sqliteTime = std::chrono::nanoseconds(0);
+        g_databaseTime = std::chrono::nanoseconds(0);
         const auto start = std::chrono::steady_clock::now();
         state.ResumeTiming();
 
@@ -223,24 +382,45 @@ void BM_UpdateTable(benchmark::State& state) {
 
         state.PauseTiming();
         total += std::chrono::steady_clock::now() - start;
-        inSqlite += g_sqliteTime;
+        inDatabase += g_databaseTime;
         if (result != 0) {
             state.SkipWithError("updateTable failed");
             break;
         }
         state.ResumeTiming();
     }
-    if (columnCount(db, log->m_tableName) != static_cast<int>(log->m_fieldNames.size()))
+    if (!state.error_occurred() &&
+        layout.columnCount(log->m_tableName) != static_cast<int>(log->m_fieldNames.size()))
         state.SkipWithError("the table does not match its field log after updateTable");
-    sqlite3_close_v2(db);
+    std::string ignored;
+    layout.exec("drop table if exists " + log->m_tableName, &ignored);
     if (total.count() > 0)
-        state.counters["outside_sqlite_share"] =
-            1.0 - static_cast<double>(inSqlite.count()) / static_cast<double>(total.count());
+        state.counters[counter] =
+            1.0 - static_cast<double>(inDatabase.count()) / static_cast<double>(total.count());
     QZFMAlarmDefineModule::cleanup();
     QZFMAlarmFieldPropManagerFactory::CleanCfg();
     kORTfmdb::CDBMaintain::instance()->reset();
 }
 
+void BM_UpdateTable(benchmark::State& state) {
+    TempRoot dbDir;
+    const std::string path = dbDir.path() + "/fmdb.sqlite";
+    SqliteLayout layout(path);
+    runUpdateTable(state, path, layout, "outside_sqlite_share");
+}
+
+void BM_UpdateTablePostgres(benchmark::State& state) {
+    const char* uri = std::getenv("ALARMDEF_BENCH_PG_URI");
+    if (uri == nullptr || *uri == '\0') {
+        state.SkipWithError(
+            "no PostgreSQL server (ALARMDEF_BENCH_PG_URI; scripts/bench starts one)");
+        return;
+    }
+    PostgresLayout layout(uri);
+    runUpdateTable(state, uri, layout, "outside_postgres_share");
+}
+
 BENCHMARK(BM_UpdateTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateTablePostgres)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -63,6 +63,12 @@ def best_rate(name):
     return max((r.get("items_per_second", 0.0) for r in RUNS.get(name, [])), default=0.0)
 
 
+def best_real_ms(name):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+    return min((r["real_time"] * scale[r.get("time_unit", "ns")] for r in RUNS.get(name, [])),
+               default=0.0)
+
+
 def median_counter(name, counter):
     values = sorted(r[counter] for r in RUNS.get(name, []) if counter in r)
     return values[len(values) // 2] if values else None
@@ -113,6 +119,19 @@ def counter_goals(times):
     if share is not None:
         yield ("updateTable_outside_sqlite_share", "%.3f" % share,
                "%.3f" % OUTSIDE_SQLITE_TARGET, share <= OUTSIDE_SQLITE_TARGET)
+    # PostgreSQL has no goal of its own: its time and share are reported beside SQLite's, in
+    # wall-clock time (the server's work is not the program's CPU time).
+    pg_runs = RUNS.get("BM_UpdateTablePostgres/real_time", [])
+    share = median_counter("BM_UpdateTablePostgres/real_time", "outside_postgres_share")
+    if pg_runs and share is None:
+        sys.stdout.flush()
+        print("note: updateTable on PostgreSQL not measured: %s"
+              % pg_runs[0].get("error_message", "no result"), file=sys.stderr)
+    elif share is not None:
+        sys.stdout.flush()
+        print("note: updateTable on PostgreSQL %.1f ms (SQLite %.1f ms), share outside the "
+              "server %.3f" % (best_real_ms("BM_UpdateTablePostgres/real_time"),
+                               best_real_ms("BM_UpdateTable"), share), file=sys.stderr)
     name = "BM_BuildMemory/iterations:1"
     ratio = median_counter(name, "peak_ratio")
     if ratio is not None:
