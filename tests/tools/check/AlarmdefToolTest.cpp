@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -48,7 +49,9 @@ class AlarmdefToolTest : public ::testing::Test {
 TEST_F(AlarmdefToolTest, CheckSummarisesTheExample) {
     RunResult result = run("check", "good");
     EXPECT_EQ(0, result.exitCode) << result.out;
-    EXPECT_THAT(result.out, HasSubstr("QZFMAlarmFieldPropManagerXMLFactory init successful"));
+    // Nothing but the summary: the library's traces are no findings.
+    EXPECT_EQ(0u, result.out.find("fields: 49 (6 from module files)\n")) << result.out;
+    EXPECT_THAT(result.out, HasSubstr("\nerrors: 0, warnings: 0\n"));
     EXPECT_THAT(result.out, HasSubstr("module files: 2\n"));
     EXPECT_THAT(result.out, HasSubstr("wireless_alarm_define_ext.xml"));
     EXPECT_THAT(result.out, HasSubstr("layout: 4 IntExt groups, 4 StrExt groups"));
@@ -60,7 +63,16 @@ TEST_F(AlarmdefToolTest, CheckSummarisesTheExample) {
 TEST_F(AlarmdefToolTest, CheckReportsTheFindingThatStopsABrokenDirectory) {
     RunResult result = run("check", "broken");
     EXPECT_EQ(1, result.exitCode) << result.out;
-    EXPECT_THAT(result.out, HasSubstr("[5] XML Verify Error, IntExt group=0, index=7\n"));
+    // FILE:LINE:COLUMN: SEVERITY: MESSAGE [rule], at the index attribute that is wrong.
+    const std::string mainFile =
+        m_tmp.path() + "/broken/common/alarm/conf/dornsvc_alarm_define.xml";
+    const std::string text = alarmdef_test::readFile(mainFile);
+    const size_t at = text.find("index=\"7\"");
+    const size_t lineStart = text.rfind('\n', at) + 1;
+    const std::string line = std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n'));
+    const std::string column = std::to_string(at - lineStart + 1);
+    EXPECT_THAT(result.out, HasSubstr(mainFile + ":" + line + ":" + column + ": error: "));
+    EXPECT_THAT(result.out, HasSubstr(" [slot-outside-group]\n    hint: "));
     EXPECT_THAT(result.out, HasSubstr("result: 33002"));
     EXPECT_THAT(result.out, Not(HasSubstr("layout:")));
 }

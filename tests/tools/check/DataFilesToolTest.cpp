@@ -55,15 +55,17 @@ class DataFilesToolTest : public ::testing::Test {
 TEST_F(DataFilesToolTest, CheckAcceptsTheCompleteFilesAndSummarisesThem) {
     RunResult result = run("check", "attributes");
     ASSERT_EQ(0, result.exitCode) << result.out;
-    EXPECT_THAT(result.out, HasSubstr("\nfields: 18 (3 from module files)\n"
-                                      "module files: 1\n"
-                                      "  radio_alarm_define_ext.xml\n"
-                                      "layout: 3 IntExt groups, 3 StrExt groups\n"));
+    // No finding: the summary comes first.
+    EXPECT_THAT(result.out, ::testing::StartsWith("fields: 18 (3 from module files)\n"
+                                                  "module files: 1\n"
+                                                  "  radio_alarm_define_ext.xml\n"
+                                                  "layout: 3 IntExt groups, 3 StrExt groups\n"));
     // The module's group 2 follows the main file's groups 0 and 1, with its text lengths.
     EXPECT_THAT(result.out, HasSubstr("  IntExt      2          1  \n"));
     EXPECT_THAT(result.out, HasSubstr("  StrExt      1          1  512\n"));
     EXPECT_THAT(result.out, HasSubstr("  StrExt      2          2  48 16\n"));
     EXPECT_THAT(result.out, HasSubstr("limits: location 200, additional text 300\n"
+                                      "errors: 0, warnings: 0\n"
                                       "result: 33000 (definitions accepted)\n"));
     EXPECT_THAT(result.out, Not(HasSubstr("XML Verify")));
 }

@@ -1,0 +1,161 @@
+#include "lint/CheckReport.h"
+
+#include <nlohmann/json.hpp>
+
+#include "lint/RuleCatalogue.h"
+
+namespace alarmdef_lint {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+void writeDocument(std::FILE* out, const Json& document) {
+    // Texts of a definition file are UTF-8; a broken sequence must not make the output
+    // unparseable, so it is replaced.
+    const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
+    std::fputs(text.c_str(), out);
+    std::fputc('\n', out);
+}
+
+std::string joined(const std::vector<unsigned>& values) {
+    std::string text;
+    for (size_t i = 0; i < values.size(); ++i)
+        text += (i == 0 ? "" : " ") + std::to_string(values[i]);
+    return text;
+}
+
+Json summaryJson(const CheckReport& report) {
+    Json summary;
+    summary["errors"] = report.errors;
+    summary["warnings"] = report.warnings;
+    summary["notes"] = report.notes;
+    if (!report.accepted) return summary;
+    const CheckSummary& s = report.summary;
+    summary["fields"] = s.fields;
+    summary["moduleFields"] = s.moduleFields;
+    summary["moduleFiles"] = s.moduleFiles;
+    summary["intExtGroups"] = s.intExtCounts;
+    summary["strExtGroups"] = s.strExtCounts;
+    summary["strExtMaxLengths"] = s.strExtMaxLengths;
+    summary["almLocInfoLimit"] = s.locationLimit;
+    summary["almAppendInfoLimit"] = s.additionalTextLimit;
+    return summary;
+}
+
+const char* sarifLevel(Severity severity) {
+    return severity == Severity::Error     ? "error"
+           : severity == Severity::Warning ? "warning"
+                                           : "note";
+}
+
+std::string fileUri(const std::string& dir) {
+    // An absolute path as a file URI; characters outside the unreserved set are escaped.
+    std::string uri = "file://";
+    static const char* const hex = "0123456789ABCDEF";
+    for (unsigned char c : dir + "/") {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+}  // namespace
+
+void writeText(std::FILE* out, const CheckReport& report) {
+    for (const Diagnostic& d : report.diagnostics) {
+        std::fprintf(out, "%s/%s:%d:%d: %s: %s [%s]\n", report.definitionDir.c_str(),
+                     d.file.c_str(), d.line, d.column, severityName(d.severity), d.message.c_str(),
+                     d.rule.c_str());
+        std::fprintf(out, "    hint: %s\n", d.hint.c_str());
+    }
+    if (report.accepted) {
+        const CheckSummary& s = report.summary;
+        std::fprintf(out, "fields: %ld (%ld from module files)\n", s.fields, s.moduleFields);
+        std::fprintf(out, "module files: %zu\n", s.moduleFiles.size());
+        for (const std::string& name : s.moduleFiles) std::fprintf(out, "  %s\n", name.c_str());
+        std::fprintf(out, "layout: %zu IntExt groups, %zu StrExt groups\n", s.intExtCounts.size(),
+                     s.strExtCounts.size());
+        std::fprintf(out, "  %-7s %5s %10s  %s\n", "kind", "group", "parameters",
+                     "text max lengths");
+        for (size_t g = 0; g < s.intExtCounts.size(); ++g)
+            std::fprintf(out, "  %-7s %5zu %10u  \n", "IntExt", g, s.intExtCounts[g]);
+        for (size_t g = 0; g < s.strExtCounts.size(); ++g)
+            std::fprintf(out, "  %-7s %5zu %10u  %s\n", "StrExt", g, s.strExtCounts[g],
+                         joined(s.strExtMaxLengths[g]).c_str());
+        std::fprintf(out, "limits: location %ld, additional text %ld\n", s.locationLimit,
+                     s.additionalTextLimit);
+    }
+    std::fprintf(out, "errors: %zu, warnings: %zu", report.errors, report.warnings);
+    if (report.notes > 0) std::fprintf(out, ", notes: %zu", report.notes);
+    std::fprintf(out, "\nresult: %ld (%s)\n", report.result,
+                 report.accepted ? "definitions accepted" : "definitions rejected");
+}
+
+void writeJson(std::FILE* out, const CheckReport& report) {
+    Json document;
+    document["result"] = report.result;
+    document["accepted"] = report.accepted;
+    Json diagnostics = Json::array();
+    for (const Diagnostic& d : report.diagnostics) {
+        diagnostics.push_back(Json{{"severity", severityName(d.severity)},
+                                   {"rule", d.rule},
+                                   {"file", d.file},
+                                   {"line", d.line},
+                                   {"column", d.column},
+                                   {"field", d.field},
+                                   {"message", d.message},
+                                   {"hint", d.hint}});
+    }
+    document["diagnostics"] = diagnostics;
+    document["summary"] = summaryJson(report);
+    writeDocument(out, document);
+}
+
+void writeSarif(std::FILE* out, const CheckReport& report, const std::string& toolVersion) {
+    Json rules = Json::array();
+    for (const RuleInfo& rule : ruleCatalogue()) {
+        rules.push_back(Json{{"id", rule.id},
+                             {"shortDescription", {{"text", rule.catches}}},
+                             {"help", {{"text", rule.fix}}},
+                             {"defaultConfiguration", {{"level", sarifLevel(rule.severity)}}}});
+    }
+    Json results = Json::array();
+    for (const Diagnostic& d : report.diagnostics) {
+        size_t ruleIndex = 0;
+        while (ruleIndex < ruleCatalogue().size() && d.rule != ruleCatalogue()[ruleIndex].id)
+            ++ruleIndex;
+        Json result{
+            {"ruleId", d.rule},
+            {"ruleIndex", ruleIndex},
+            {"level", sarifLevel(d.severity)},
+            {"message", {{"text", d.message + " (" + d.hint + ")"}}},
+            {"locations",
+             Json::array({{{"physicalLocation",
+                            {{"artifactLocation", {{"uri", d.file}, {"uriBaseId", "DEFINITIONS"}}},
+                             {"region", {{"startLine", d.line}, {"startColumn", d.column}}}}}}})}};
+        Json properties{{"hint", d.hint}};
+        if (!d.field.empty()) properties["field"] = d.field;
+        result["properties"] = properties;
+        results.push_back(result);
+    }
+    Json run{
+        {"tool",
+         {{"driver", {{"name", "alarmdef check"}, {"version", toolVersion}, {"rules", rules}}}}},
+        {"originalUriBaseIds", {{"DEFINITIONS", {{"uri", fileUri(report.definitionDir)}}}}},
+        // Columns count characters, as an editor shows them.
+        {"columnKind", "unicodeCodePoints"},
+        {"results", results},
+        {"properties", {{"result", report.result}, {"accepted", report.accepted}}}};
+    Json document{{"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
+                  {"version", "2.1.0"},
+                  {"runs", Json::array({run})}};
+    writeDocument(out, document);
+}
+
+}  // namespace alarmdef_lint

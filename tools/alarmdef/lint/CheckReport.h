@@ -1,0 +1,43 @@
+// CheckReport: what `alarmdef check` reports (the library's verdict, the diagnostics, and a
+// summary of what the library made of the set) and its three written forms: text for people,
+// editors and CI logs, JSON, and SARIF 2.1.0 for code-scanning views.
+#ifndef ALARMDEF_TOOL_LINT_CHECKREPORT_H
+#define ALARMDEF_TOOL_LINT_CHECKREPORT_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "lint/Diagnostic.h"
+
+namespace alarmdef_lint {
+
+struct CheckSummary {
+    long fields = 0;
+    long moduleFields = 0;
+    std::vector<std::string> moduleFiles;
+    std::vector<unsigned> intExtCounts;  // parameters per IntExt group, as published
+    std::vector<unsigned> strExtCounts;
+    std::vector<std::vector<unsigned>> strExtMaxLengths;  // per StrExt group and index
+    long locationLimit = 0;
+    long additionalTextLimit = 0;
+};
+
+struct CheckReport {
+    long result = 0;        // QZFMAlarmDefineModule::initialize
+    bool accepted = false;  // result is success
+    std::string definitionDir;
+    std::vector<Diagnostic> diagnostics;  // in output order, notes only when asked for
+    CheckSummary summary;                 // meaningful when accepted
+    size_t errors = 0;
+    size_t warnings = 0;
+    size_t notes = 0;
+};
+
+void writeText(std::FILE* out, const CheckReport& report);
+void writeJson(std::FILE* out, const CheckReport& report);
+void writeSarif(std::FILE* out, const CheckReport& report, const std::string& toolVersion);
+
+}  // namespace alarmdef_lint
+
+#endif

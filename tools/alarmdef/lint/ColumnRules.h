@@ -1,0 +1,19 @@
+// ColumnRules: whether a field can become a column of an alarm table on every database
+// product: its column name, its column type and its text length. An error when a table
+// lists the field (creating that table fails), a warning otherwise.
+#ifndef ALARMDEF_TOOL_LINT_COLUMNRULES_H
+#define ALARMDEF_TOOL_LINT_COLUMNRULES_H
+
+#include "lint/LintContext.h"
+
+namespace alarmdef_lint {
+
+// Plain SQL identifier as table maintenance requires it: an ASCII letter or _, then ASCII
+// letters, digits, _, $ or #, at most 128 characters.
+bool isPlainIdentifier(std::string_view name);
+
+void checkColumn(LintContext& context, const FieldDefinition& field);
+
+}  // namespace alarmdef_lint
+
+#endif

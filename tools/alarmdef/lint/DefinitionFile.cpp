@@ -1,0 +1,232 @@
+#include "lint/DefinitionFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "config/Utf8FileLoader.h"
+#include "trace/TraceCapture.h"
+
+namespace alarmdef_lint {
+
+namespace {
+
+// The configuration adapter's parser options: a different option could make the linter
+// read a file otherwise than the library does.
+const unsigned int kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata;
+
+bool hasChildElement(const pugi::xml_node& node) {
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element) return true;
+    return false;
+}
+
+pugi::xml_node firstChildElement(const pugi::xml_node& parent, const char* name) {
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element && std::strcmp(child.name(), name) == 0)
+            return child;
+    return pugi::xml_node();
+}
+
+// The body of the loader's trace: "ConfigAdapter::init, " is the adapter's prefix, not part
+// of the reason.
+std::string reasonOf(const std::vector<kORTcommon::TraceRecord>& records) {
+    if (records.empty()) return "the file cannot be read";
+    std::string body = records.back().body;
+    const std::string prefix = "ConfigAdapter::init, ";
+    if (body.compare(0, prefix.size(), prefix) == 0) body.erase(0, prefix.size());
+    return body;
+}
+
+// Decodes the UTF-8 sequence at `p` (known well-formed) and says whether it is a private-use
+// character: U+E000..U+F8FF, U+F0000..U+10FFFF.
+bool isPrivateUse(const unsigned char* p, size_t left) {
+    if (p[0] == 0xEE && left >= 3) return true;                                  // U+E000..U+EFFF
+    if (p[0] == 0xEF && left >= 3 && p[1] >= 0x80 && p[1] <= 0xA3) return true;  // ..U+F8FF
+    if (p[0] == 0xF3 && left >= 4 && p[1] >= 0xB0) return true;                  // U+F0000..
+    if (p[0] == 0xF4 && left >= 4) return true;                                  // U+100000..
+    return false;
+}
+
+}  // namespace
+
+void DefinitionFile::load(const std::string& path) {
+    {
+        kORTcommon::TraceCapture capture(5);
+        if (!kORTcommon::Utf8FileLoader::load(path, &m_text)) {
+            m_status = Status::Unreadable;
+            m_failure = reasonOf(capture.records());
+            return;
+        }
+    }
+    const void* nul = std::memchr(m_text.data(), '\0', m_text.size());
+    if (nul != nullptr) {
+        m_status = Status::Malformed;
+        m_failure = "NUL character";
+        m_failureOffset = static_cast<size_t>(static_cast<const char*>(nul) - m_text.data());
+        return;
+    }
+    m_buffer = m_text;
+    const pugi::xml_parse_result result = m_xml.load_buffer_inplace(
+        &m_buffer[0], m_buffer.size(), kParseOptions, pugi::encoding_utf8);
+    if (!result) {
+        m_status = Status::Malformed;
+        m_failure = result.description();
+        m_failureOffset = result.offset < 0 ? 0 : static_cast<size_t>(result.offset);
+        return;
+    }
+    m_status = Status::Read;
+    scanText();
+    readModel();
+}
+
+SourcePosition DefinitionFile::positionOf(size_t offset) const {
+    if (m_lineStarts.empty()) {
+        m_lineStarts.push_back(0);
+        for (const char* p = m_text.data(); (p = static_cast<const char*>(std::memchr(
+                                                 p, '\n', m_text.data() + m_text.size() - p)));
+             ++p)
+            m_lineStarts.push_back(static_cast<size_t>(p - m_text.data()) + 1);
+    }
+    offset = std::min(offset, m_text.size());
+    const auto next = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset);
+    const size_t lineStart = *(next - 1);
+    SourcePosition position;
+    position.line = static_cast<int>(next - m_lineStarts.begin());
+    position.column = 1;
+    for (size_t i = lineStart; i < offset; ++i)
+        if ((static_cast<unsigned char>(m_text[i]) & 0xC0) != 0x80) ++position.column;
+    return position;
+}
+
+size_t DefinitionFile::elementOffset(const pugi::xml_node& element) const {
+    // An element is shown where its tag opens, one before its name.
+    const size_t name = offsetOf(element.name());
+    return name > 0 ? name - 1 : 0;
+}
+
+size_t DefinitionFile::offsetOf(const char* p) const {
+    // Parsed in place: every name and value points into the buffer, at its place in the text.
+    if (p >= m_buffer.data() && p <= m_buffer.data() + m_buffer.size())
+        return static_cast<size_t>(p - m_buffer.data());
+    return 0;
+}
+
+Node DefinitionFile::readNode(const pugi::xml_node& element) {
+    Node node;
+    node.name = element.name();
+    node.offset = elementOffset(element);
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+        Parameter p;
+        p.name = a.name();
+        p.value = a.value();
+        p.offset = offsetOf(a.name());
+        p.valueOffset = *a.value() != '\0' ? offsetOf(a.value()) : p.offset;
+        node.parameters.push_back(p);
+    }
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        Parameter p;
+        p.name = child.name();
+        p.offset = elementOffset(child);
+        p.valueOffset = p.offset;
+        p.isElement = true;
+        if (hasChildElement(child)) {
+            node.nestedElements.push_back(p);
+            continue;
+        }
+        // Character data and CDATA joined, untrimmed, as the adapter hands them out.
+        size_t pieces = 0;
+        for (pugi::xml_node t = child.first_child(); t; t = t.next_sibling()) {
+            if (t.type() != pugi::node_pcdata && t.type() != pugi::node_cdata) continue;
+            if (pieces++ == 0) {
+                p.value = t.value();
+                p.valueOffset = offsetOf(t.value());
+            } else {
+                if (pieces == 2) m_joinedValues.emplace_back(p.value);
+                m_joinedValues.back() += t.value();
+                p.value = m_joinedValues.back();
+            }
+        }
+        node.parameters.push_back(p);
+    }
+    return node;
+}
+
+void DefinitionFile::readLayout(const pugi::xml_node& extParamCount, const char* kind,
+                                LayoutDeclaration* out) {
+    const pugi::xml_node element = firstChildElement(extParamCount, kind);
+    if (!element) return;
+    out->present = true;
+    out->node = readNode(element);
+    out->offset = out->node.offset;
+    for (const Parameter& p : out->node.parameters) {
+        if (p.name == "GroupCount") {
+            out->hasGroupCount = true;
+            out->groupCount = p;
+            break;
+        }
+    }
+    const pugi::xml_node groupDefine = firstChildElement(element, "GroupDefine");
+    if (!groupDefine) return;
+    out->hasGroupDefine = true;
+    Node node = readNode(groupDefine);
+    out->groupDefineOffset = node.offset;
+    out->groupDefine = std::move(node.parameters);
+}
+
+void DefinitionFile::readModel() {
+    const pugi::xml_node root = m_xml.document_element();
+    if (!root || std::strcmp(root.name(), "AlarmFieldDef") != 0) {
+        m_rootOffset = root ? elementOffset(root) : 0;
+        return;
+    }
+    m_hasRoot = true;
+    m_rootOffset = elementOffset(root);
+
+    const pugi::xml_node fieldDefine = firstChildElement(root, "FieldDefine");
+    if (fieldDefine) {
+        m_hasFieldDefine = true;
+        m_fieldDefineOffset = elementOffset(fieldDefine);
+        for (pugi::xml_node f = fieldDefine.first_child(); f; f = f.next_sibling())
+            if (f.type() == pugi::node_element) m_fields.push_back(readNode(f));
+    }
+    const pugi::xml_node extParamCount = firstChildElement(root, "ExtParamCount");
+    if (extParamCount) {
+        m_hasExtParamCount = true;
+        readLayout(extParamCount, "IntExtParam", &m_intLayout);
+        readLayout(extParamCount, "StrExtParam", &m_strLayout);
+    }
+    const pugi::xml_node tableDef = firstChildElement(root, "TableDef");
+    if (tableDef) {
+        m_hasTableDef = true;
+        for (pugi::xml_node t = tableDef.first_child(); t; t = t.next_sibling())
+            if (t.type() == pugi::node_element) m_tables.push_back(readNode(t));
+    }
+}
+
+void DefinitionFile::scanText() {
+    const unsigned char* const begin = reinterpret_cast<const unsigned char*>(m_text.data());
+    const size_t size = m_text.size();
+    // Only lead bytes 0xEE and up can start a private-use character.
+    for (size_t i = 0; i < size; ++i) {
+        if (begin[i] < 0xEE) continue;
+        if (isPrivateUse(begin + i, size - i)) {
+            if (m_privateUseCount++ == 0) m_firstPrivateUse = i;
+        }
+    }
+    // The declaration survives the conversion to UTF-8 as it was written.
+    if (m_text.compare(0, 5, "<?xml") == 0) {
+        const size_t end = m_text.find("?>");
+        const size_t at = m_text.find("encoding", 0);
+        if (end != std::string::npos && at != std::string::npos && at < end) {
+            const size_t open = m_text.find_first_of("\"'", at);
+            if (open != std::string::npos && open < end) {
+                const size_t close = m_text.find(m_text[open], open + 1);
+                if (close != std::string::npos && close < end)
+                    m_declaredEncoding = m_text.substr(open + 1, close - open - 1);
+            }
+        }
+    }
+}
+
+}  // namespace alarmdef_lint

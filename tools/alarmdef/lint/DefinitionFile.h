@@ -1,0 +1,133 @@
+// DefinitionFile: one definition file read the way the library's configuration adapter reads
+// it (same encoding conversion, same parser options, same mapping of elements and attributes
+// to nodes and parameters), but keeping where each element and attribute stands, so that a
+// finding can name its line and column in the original file.
+//
+// Names and values are views into the parsed text, valid as long as the object; the object
+// is neither copied nor moved once loaded.
+#ifndef ALARMDEF_TOOL_LINT_DEFINITIONFILE_H
+#define ALARMDEF_TOOL_LINT_DEFINITIONFILE_H
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
+
+namespace alarmdef_lint {
+
+struct SourcePosition {
+    int line = 1;
+    int column = 1;
+};
+
+// One parameter of a node: an attribute, or a child element without child elements (its
+// text content as the value). Offsets are byte offsets into the file's UTF-8 text; an element
+// stands at its '<', an attribute at its name.
+struct Parameter {
+    std::string_view name;
+    std::string_view value;  // untrimmed
+    size_t offset = 0;       // of the attribute's or child element's name
+    size_t valueOffset = 0;  // of the value (an attribute's value, or the element's name)
+    bool isElement = false;
+};
+
+// A named node with its parameters, and the child elements that have children of their own
+// (the adapter gives those no parameter: their content is lost to the library).
+struct Node {
+    std::string_view name;
+    size_t offset = 0;
+    std::vector<Parameter> parameters;
+    std::vector<Parameter> nestedElements;  // value empty
+};
+
+// One kind's declared layout in ExtParamCount: GroupCount and the GroupDefine parameters.
+struct LayoutDeclaration {
+    bool present = false;  // the IntExtParam / StrExtParam element
+    size_t offset = 0;
+    bool hasGroupCount = false;
+    Parameter groupCount;  // the first parameter named GroupCount
+    bool hasGroupDefine = false;
+    size_t groupDefineOffset = 0;
+    std::vector<Parameter> groupDefine;
+    Node node;  // the IntExtParam / StrExtParam element's own parameters
+};
+
+class DefinitionFile {
+  public:
+    enum class Status { Read, Unreadable, Malformed };
+
+    explicit DefinitionFile(std::string name) : m_name(std::move(name)) {}
+    DefinitionFile(const DefinitionFile&) = delete;
+    DefinitionFile& operator=(const DefinitionFile&) = delete;
+
+    // Reads and parses `path`. On failure status() says why and failure() holds the reason;
+    // failureOffset() is the parser's position for a malformed file.
+    void load(const std::string& path);
+
+    const std::string& name() const { return m_name; }
+    Status status() const { return m_status; }
+    const std::string& failure() const { return m_failure; }
+    size_t failureOffset() const { return m_failureOffset; }
+
+    // Line and column (in characters) of a byte offset of the UTF-8 text. The conversion to
+    // UTF-8 keeps every line break, so these are also the original file's.
+    SourcePosition positionOf(size_t offset) const;
+
+    // What the file holds, for a file that was read.
+    bool hasRoot() const { return m_hasRoot; }  // top element AlarmFieldDef
+    size_t rootOffset() const { return m_rootOffset; }
+    bool hasFieldDefine() const { return m_hasFieldDefine; }
+    size_t fieldDefineOffset() const { return m_fieldDefineOffset; }
+    const std::vector<Node>& fields() const { return m_fields; }
+    bool hasExtParamCount() const { return m_hasExtParamCount; }
+    const LayoutDeclaration& intLayout() const { return m_intLayout; }
+    const LayoutDeclaration& strLayout() const { return m_strLayout; }
+    bool hasTableDef() const { return m_hasTableDef; }
+    const std::vector<Node>& tables() const { return m_tables; }
+
+    // Characters of the Unicode private-use areas: their count and where the first stands.
+    size_t privateUseCount() const { return m_privateUseCount; }
+    size_t firstPrivateUseOffset() const { return m_firstPrivateUse; }
+    // The encoding named by the XML declaration, empty when none is named.
+    const std::string& declaredEncoding() const { return m_declaredEncoding; }
+
+  private:
+    size_t offsetOf(const char* p) const;
+    size_t elementOffset(const pugi::xml_node& element) const;
+    Node readNode(const pugi::xml_node& element);
+    void readLayout(const pugi::xml_node& extParamCount, const char* kind, LayoutDeclaration* out);
+    void readModel();
+    void scanText();
+
+    std::string m_name;
+    Status m_status = Status::Unreadable;
+    std::string m_failure;
+    size_t m_failureOffset = 0;
+
+    std::string m_text;    // the UTF-8 text as read, for positions
+    std::string m_buffer;  // the same text, parsed in place
+    pugi::xml_document m_xml;
+    std::deque<std::string> m_joinedValues;  // element values made of several text pieces
+    mutable std::vector<size_t> m_lineStarts;
+
+    bool m_hasRoot = false;
+    size_t m_rootOffset = 0;
+    bool m_hasFieldDefine = false;
+    size_t m_fieldDefineOffset = 0;
+    std::vector<Node> m_fields;
+    bool m_hasExtParamCount = false;
+    LayoutDeclaration m_intLayout;
+    LayoutDeclaration m_strLayout;
+    bool m_hasTableDef = false;
+    std::vector<Node> m_tables;
+    size_t m_privateUseCount = 0;
+    size_t m_firstPrivateUse = 0;
+    std::string m_declaredEncoding;
+};
+
+}  // namespace alarmdef_lint
+
+#endif

@@ -1,0 +1,47 @@
+// Diagnostic: one finding of the definition linter, located in a definition file, and the
+// ordered list of them that one check produces.
+#ifndef ALARMDEF_TOOL_LINT_DIAGNOSTIC_H
+#define ALARMDEF_TOOL_LINT_DIAGNOSTIC_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace alarmdef_lint {
+
+// error: the library rejects the set, or a deployment step (a table's field log, or creating
+// that table on one of the database products) would fail. warning: accepted and deployable,
+// but the library does something the author very likely did not mean. note: information.
+enum class Severity { Error, Warning, Note };
+
+const char* severityName(Severity severity);
+
+struct Diagnostic {
+    Severity severity = Severity::Error;
+    std::string rule;  // stable kebab-case id, see RuleCatalogue
+    std::string file;  // bare name in the definition directory
+    int line = 1;      // 1-based; columns count characters, not bytes
+    int column = 1;
+    std::string field;  // empty when no field is concerned
+    std::string message;
+    std::string hint;
+};
+
+class DiagnosticList {
+  public:
+    void add(Diagnostic diagnostic) { m_items.push_back(std::move(diagnostic)); }
+    const std::vector<Diagnostic>& items() const { return m_items; }
+    size_t count(Severity severity) const;
+    // True when a diagnostic of `rule` is present.
+    bool has(const std::string& rule) const;
+    // Orders by file (in the given order of file names), then line and column; findings of
+    // one place keep the order in which they were made.
+    void sortByPlace(const std::vector<std::string>& fileOrder);
+
+  private:
+    std::vector<Diagnostic> m_items;
+};
+
+}  // namespace alarmdef_lint
+
+#endif

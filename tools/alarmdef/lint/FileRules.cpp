@@ -1,0 +1,240 @@
+// Rules on each file by itself: that it can be read, the elements the library needs, and
+// every field's attributes and values as the field reader takes them.
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <unordered_set>
+
+#include "lint/LintContext.h"
+
+namespace alarmdef_lint {
+
+namespace {
+
+std::string lowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+// Edit distance, for suggesting the attribute a misspelt name meant.
+size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The attribute a name most likely meant: same letters in another case, else at most two
+// edits away from a lower-case form. Null when none is close.
+const char* closestAttribute(std::string_view name) {
+    const std::string lower = lowerAscii(name);
+    const char* best = nullptr;
+    size_t bestDistance = 3;
+    for (int a = 0; a < ATTRIBUTE_COUNT; ++a) {
+        const std::string candidate = lowerAscii(attributeName(static_cast<Attribute>(a)));
+        const size_t distance = editDistance(lower, candidate);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = attributeName(static_cast<Attribute>(a));
+        }
+    }
+    return best;
+}
+
+void checkReadable(LintContext& context, const FileFields& entry) {
+    const DefinitionFile& file = *entry.file;
+    switch (file.status()) {
+        case DefinitionFile::Status::Read:
+            break;
+        case DefinitionFile::Status::Unreadable:
+            context.report("unreadable-file", &file, 0, "", file.failure());
+            return;
+        case DefinitionFile::Status::Malformed:
+            context.report("xml-syntax", &file, file.failureOffset(), "",
+                           "XML error: " + file.failure());
+            return;
+    }
+    if (!file.hasRoot()) {
+        context.report("missing-element", &file, file.rootOffset(), "",
+                       "the top element must be AlarmFieldDef");
+        return;
+    }
+    if (!file.hasFieldDefine())
+        context.report("missing-element", &file, file.rootOffset(), "",
+                       "no FieldDefine element: the library cannot list the file's fields",
+                       "add <FieldDefine> (it may be empty)");
+    if (file.privateUseCount() > 0) {
+        std::string encoding =
+            file.declaredEncoding().empty() ? std::string("UTF-8") : file.declaredEncoding();
+        context.report(
+            "private-use-characters", &file, file.firstPrivateUseOffset(), "",
+            "read as " + encoding + ", the file holds " + std::to_string(file.privateUseCount()) +
+                " private-use character(s), the first here",
+            "declare the encoding the file is saved in (is it really " + encoding + "?)");
+    }
+}
+
+void checkMainLayoutElements(LintContext& context, const DefinitionFile& file) {
+    if (!file.hasExtParamCount()) {
+        context.report("missing-element", &file, file.rootOffset(), "",
+                       "no ExtParamCount element: the main file must declare the extension "
+                       "layout",
+                       "add <ExtParamCount> with IntExtParam and StrExtParam");
+        return;
+    }
+    for (const LayoutDeclaration* layout : {&file.intLayout(), &file.strLayout()}) {
+        const char* kind = layout == &file.intLayout() ? "IntExtParam" : "StrExtParam";
+        if (!layout->present) {
+            context.report("missing-element", &file, file.rootOffset(), "",
+                           std::string("no ") + kind + " element in ExtParamCount",
+                           std::string("add <") + kind + " GroupCount=\"N\"> with a GroupDefine");
+            continue;
+        }
+        if (!layout->hasGroupCount)
+            context.report("missing-element", &file, layout->offset, "",
+                           std::string(kind) + " has no GroupCount",
+                           "give the number of groups: GroupCount=\"N\"");
+        if (!layout->hasGroupDefine)
+            context.report("missing-element", &file, layout->offset, "",
+                           std::string(kind) + " has no GroupDefine element",
+                           "add <GroupDefine group0=\"N\" .../> with one count per group");
+    }
+}
+
+bool isNumericAttribute(Attribute a) {
+    return a == ATTR_GROUP || a == ATTR_INDEX || a == ATTR_LENGTH || a == ATTR_DB_LENGTH;
+}
+bool isFlagAttribute(Attribute a) {
+    return a == ATTR_IS_DB_INDEX || a == ATTR_IS_DB_UNIQUE || a == ATTR_IS_DB_NULL_ALLOWED ||
+           a == ATTR_IS_PERSISTENT;
+}
+
+// A number the reader would take otherwise than it reads: junk after the digits, no digits,
+// or beyond the 32-bit range the library keeps.
+void checkNumber(LintContext& context, const FieldDefinition& field, const Parameter& p,
+                 const std::string& what) {
+    const std::string_view text = trimBlanks(p.value);
+    if (text.empty()) return;
+    const long long value = leadingNumber(text);
+    if (!isWholeNumber(text)) {
+        context.report("number-format", field.file, p.offset, field.name,
+                       what + " " + quoted(text) + " is read as " + std::to_string(value));
+    } else if (value < std::numeric_limits<int32_t>::min() ||
+               value > std::numeric_limits<int32_t>::max()) {
+        context.report("number-format", field.file, p.offset, field.name,
+                       what + " " + quoted(text) + " is beyond the 32-bit range");
+    }
+}
+
+void checkAttributes(LintContext& context, const FieldDefinition& field) {
+    const DefinitionFile* file = field.file;
+    const std::vector<Parameter>& parameters = field.node->parameters;
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const Parameter& p = parameters[i];
+        const Attribute a = attributeOf(p.name);
+        // A field has a handful of parameters: a linear look back is cheaper than a set.
+        const bool repeated = std::any_of(parameters.begin(), parameters.begin() + i,
+                                          [&](const Parameter& q) { return q.name == p.name; });
+        if (repeated) {
+            context.report("repeated-attribute", file, p.offset, field.name,
+                           "attribute " + quoted(p.name) + " is given again; the first counts");
+            continue;
+        }
+        if (a == ATTRIBUTE_COUNT) {
+            const char* meant = closestAttribute(p.name);
+            context.report("unknown-attribute", file, p.offset, field.name,
+                           "unknown attribute " + quoted(p.name) + " is ignored",
+                           meant != nullptr ? std::string("did you mean ") + quoted(meant) + "?"
+                                            : std::string());
+            continue;
+        }
+        if (isFlagAttribute(a)) {
+            const std::string_view value = trimBlanks(p.value);
+            if (!value.empty() && value != "true" && value != "false")
+                context.report("flag-value", file, p.offset, field.name,
+                               quoted(p.name) + " is " + quoted(value) + ", which is read as false",
+                               "write true or false (exact case)");
+        } else if (isNumericAttribute(a)) {
+            checkNumber(context, field, p, quoted(p.name));
+        }
+    }
+    for (const Parameter& nested : field.node->nestedElements)
+        context.report(
+            "ignored-element", file, nested.offset, field.name,
+            "element " + quoted(nested.name) + " has child elements; the library ignores it");
+}
+
+void checkTypes(LintContext& context, const FieldDefinition& field) {
+    const DefinitionFile* file = field.file;
+    if (field.type == TYPE_UNKNOWN) {
+        const std::string word(field.typeWord);
+        context.report("unknown-type", file, field.offsetOf(ATTR_TYPE), field.name,
+                       field.given[ATTR_TYPE] == nullptr ? std::string("the field has no type")
+                                                         : "unknown type " + quoted(word),
+                       "write type=\"Integer\", \"String\", \"IntExt\" or \"StrExt\" (exact case)");
+    }
+    if (field.type == TYPE_INTEGER && field.length != 1 && field.length != 2 && field.length != 4)
+        context.report("integer-width", file, field.offsetOf(ATTR_LENGTH), field.name,
+                       "an Integer field of length " + std::to_string(field.length) +
+                           " (the width in bytes must be 1, 2 or 4)");
+
+    const Parameter* defaultValue = field.given[ATTR_DEFAULT_VALUE];
+    if (defaultValue != nullptr) {
+        if (field.dbType != TYPE_INT_EXT && field.dbType != TYPE_STR_EXT) {
+            context.report("default-ignored", file, defaultValue->offset, field.name,
+                           "defaultValue is ignored: the field's database type " +
+                               quoted(field.dbTypeWord) + " is no extension type",
+                           "remove defaultValue, or make the field IntExt or StrExt");
+        } else if (field.dbType == TYPE_INT_EXT) {
+            checkNumber(context, field, *defaultValue, "defaultValue");
+        }
+    }
+    if (field.type == TYPE_STR_EXT && field.length <= 0)
+        context.report("text-length-zero", file, field.offsetOf(ATTR_LENGTH), field.name,
+                       "StrExt field with maximum length " + std::to_string(field.length) +
+                           ": every value and the default are cut to the empty text");
+    if (field.isExtension() && field.given[ATTR_DB_LENGTH] != nullptr &&
+        field.dbLength != field.length)
+        context.report("extension-length-mismatch", file, field.offsetOf(ATTR_DB_LENGTH),
+                       field.name,
+                       "dbLength " + std::to_string(field.dbLength) + " differs from length " +
+                           std::to_string(field.length) +
+                           ": tables are created with dbLength and reconciled to length");
+}
+
+}  // namespace
+
+void applyFileRules(LintContext& context) {
+    for (FileFields& entry : context.files) {
+        checkReadable(context, entry);
+        if (entry.file->status() != DefinitionFile::Status::Read || !entry.file->hasRoot())
+            continue;
+        if (entry.isMain) checkMainLayoutElements(context, *entry.file);
+
+        std::unordered_set<std::string_view> names;
+        names.reserve(entry.fields.size());
+        entry.repeated.assign(entry.fields.size(), false);
+        for (size_t i = 0; i < entry.fields.size(); ++i) {
+            const FieldDefinition& field = entry.fields[i];
+            if (!names.insert(field.name).second) {
+                entry.repeated[i] = true;
+                context.report("duplicate-field", entry.file.get(), field.node->offset, field.name,
+                               "field " + quoted(field.name) + " is defined twice in this file");
+                continue;
+            }
+            checkAttributes(context, field);
+            checkTypes(context, field);
+        }
+    }
+}
+
+}  // namespace alarmdef_lint

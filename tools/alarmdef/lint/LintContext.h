@@ -1,0 +1,58 @@
+// LintContext: what the rules of one lint run share: the files read, each file's fields as
+// the library's reader sees them, and the diagnostics made so far. Internal to the linter.
+#ifndef ALARMDEF_TOOL_LINT_LINTCONTEXT_H
+#define ALARMDEF_TOOL_LINT_LINTCONTEXT_H
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "lint/DefinitionFile.h"
+#include "lint/Diagnostic.h"
+#include "lint/FieldDefinition.h"
+
+namespace alarmdef_lint {
+
+struct FileFields {
+    std::unique_ptr<DefinitionFile> file;
+    bool isMain = false;
+    std::vector<FieldDefinition> fields;  // in file order
+    // Per field: its name was seen earlier in the same file (the library rejects the file).
+    std::vector<bool> repeated;
+};
+
+struct LintContext {
+    std::string dir;
+    bool mainPresent = false;
+    std::vector<FileFields> files;  // main file first (when present), then module files
+    DiagnosticList diagnostics;
+
+    // Fields the layout simulation accepted, in the library's order of slot checks: main
+    // fields in file order, then module fields by name. Filled by the layout rules.
+    std::vector<const FieldDefinition*> acceptedMain;
+    std::vector<const FieldDefinition*> acceptedModule;  // ascending name, first file wins
+    // Field names listed by any table definition (for the severity of the column rules).
+    std::unordered_set<std::string_view> tabled;
+
+    FileFields* mainFile() { return mainPresent ? &files.front() : nullptr; }
+
+    // Adds a diagnostic of `rule` at `offset` of `file` (null: the definition directory's
+    // main file name, line 1). `severity` defaults to the rule's own.
+    void report(const char* rule, const DefinitionFile* file, size_t offset, std::string_view field,
+                std::string message, std::string hint = "");
+    void report(const char* rule, Severity severity, const DefinitionFile* file, size_t offset,
+                std::string_view field, std::string message, std::string hint = "");
+};
+
+// Quotes a name for a message: 'name'.
+std::string quoted(std::string_view text);
+
+void applyFileRules(LintContext& context);    // reading, elements, attributes, values
+void applyLayoutRules(LintContext& context);  // layout, module merge, slots
+void applyTableRules(LintContext& context);   // table definitions and columns
+
+}  // namespace alarmdef_lint
+
+#endif

@@ -1,0 +1,148 @@
+#include "lint/RuleCatalogue.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace alarmdef_lint {
+
+const std::vector<RuleInfo>& ruleCatalogue() {
+    static const std::vector<RuleInfo> rules = {
+        // Why the library rejects a set.
+        {"unreadable-file", Severity::Error, true,
+         "a definition file cannot be read, or its bytes do not convert from its encoding",
+         "make the file readable; save it in the encoding its XML declaration names"},
+        {"xml-syntax", Severity::Error, true, "a definition file is not well-formed XML",
+         "correct the XML at the given position"},
+        {"missing-element", Severity::Error, true,
+         "the main file, or an element the library needs, is missing (AlarmFieldDef, "
+         "FieldDefine; in the main file ExtParamCount with IntExtParam and StrExtParam, each "
+         "with GroupCount and GroupDefine)",
+         "add the element"},
+        {"layout-count-mismatch", Severity::Error, true,
+         "GroupDefine lists another number of groups than GroupCount says",
+         "give GroupDefine one parameter per group, GroupCount in all"},
+        {"duplicate-field", Severity::Error, true, "a field name occurs twice in one file",
+         "rename or remove one of them"},
+        {"unknown-type", Severity::Error, true,
+         "a type other than Integer, String, IntExt or StrExt (exact case)",
+         "write one of the four type words"},
+        {"integer-width", Severity::Error, true, "an Integer field whose length is not 1, 2 or 4",
+         "give the width in bytes: 1, 2 or 4"},
+        {"negative-slot", Severity::Error, true,
+         "a negative group or index (extension fields; every field of a module file)",
+         "count groups and indexes from 0"},
+        {"slot-outside-group", Severity::Error, true,
+         "an extension field whose group or index lies beyond the declared layout",
+         "use a declared group and an index below its parameter count, or declare more"},
+        {"slot-taken", Severity::Error, true,
+         "two extension fields of one kind in the same group and index",
+         "give each field a slot of its own"},
+        {"group-overfull", Severity::Error, true,
+         "a group holds more fields than its declared parameter count",
+         "raise the group's count in GroupDefine, or move fields"},
+        {"module-mixed-groups", Severity::Error, true,
+         "a module file whose fields carry different groups",
+         "give every field of a module file the file's one group"},
+        {"layout-limit", Severity::Error, true,
+         "a module group above 65535, or a layout over 65536 groups or 4194304 parameters",
+         "use fewer, smaller groups"},
+        {"library-rejection", Severity::Error, true,
+         "the library rejected the set for a reason no other rule describes",
+         "see the library's message"},
+        // Accepted, but a deployment step fails.
+        {"table-unknown-field", Severity::Error, false,
+         "a table definition lists a name that no file defines as a field: the table's field "
+         "log fails",
+         "define the field, or correct the name"},
+        {"table-repeated-field", Severity::Error, false,
+         "a table lists one field twice (also once in the main file and once in a module file): "
+         "the table's field log fails",
+         "list each field once per table"},
+        {"table-not-in-main", Severity::Error, false,
+         "a module file adds to a table that the main file does not define: the table's field "
+         "log fails",
+         "define the table in the main file's TableDef"},
+        {"duplicate-column", Severity::Error, false,
+         "two fields of one table have the same column name (dbName, compared without case): "
+         "creating the table fails",
+         "give each field of the table its own dbName"},
+        {"invalid-column-name", Severity::Error, false,
+         "a dbName that is no plain SQL identifier (blank, semicolon, quote, over 128 "
+         "characters, ...): table maintenance refuses it",
+         "use an ASCII letter or _, then letters, digits, _, $ or #"},
+        {"no-column-type", Severity::Error, false,
+         "a field whose dbType/dbLength (or IntExt type/length) has no column type: an unknown "
+         "dbType word, or an integer width other than 1, 2 or 4",
+         "use a known dbType and an integer width of 1, 2 or 4"},
+        {"reserved-column-name", Severity::Error, false,
+         "a column name that a database product reserves: creating the table fails there",
+         "choose another dbName"},
+        {"text-length-unstorable", Severity::Error, false,
+         "a text column of length 0 or longer than a database product can store",
+         "give a length between 1 and the smallest product maximum"},
+        // Accepted and deployable, but very likely not what was meant.
+        {"unknown-attribute", Severity::Warning, false,
+         "an attribute the library does not read (a misspelling or wrong case, such as lenght "
+         "or DBName): it is ignored",
+         "write the attribute's exact name"},
+        {"repeated-attribute", Severity::Warning, false,
+         "an attribute given twice (as attribute and child element, or two child elements): "
+         "only the first counts",
+         "give it once"},
+        {"ignored-element", Severity::Warning, false,
+         "a child element of a field that has elements of its own: the library ignores it",
+         "write the attribute as text only"},
+        {"flag-value", Severity::Warning, false,
+         "a flag other than true or false (True, yes, 1): only the exact word true is true",
+         "write true or false"},
+        {"number-format", Severity::Warning, false,
+         "a number with other characters (64abc is read as 64, abc as 0) or out of range",
+         "write a plain decimal number"},
+        {"default-ignored", Severity::Warning, false,
+         "a defaultValue on a field whose database type is no extension type: it is ignored",
+         "remove it, or make the field IntExt or StrExt"},
+        {"text-length-zero", Severity::Warning, false,
+         "a StrExt field without length: its maximum length is 0, so every value and the "
+         "default are cut to the empty text",
+         "give the field a length"},
+        {"extension-length-mismatch", Severity::Warning, false,
+         "an extension field whose dbLength differs from length: the first reconciliation "
+         "resizes the column that table creation made",
+         "drop dbLength, or make it equal to length"},
+        {"module-replaces-main", Severity::Warning, false,
+         "a module field with the name of a main-file field: lookups by name meet two "
+         "definitions",
+         "rename the module field"},
+        {"module-field-dropped", Severity::Warning, false,
+         "a field already defined by an earlier module file (directory order): this one is "
+         "dropped",
+         "define the field in one module file only"},
+        {"module-group-shared", Severity::Warning, false,
+         "one group spread over several module files: its size depends on directory order",
+         "give each module file its own group"},
+        {"module-field-no-group", Severity::Warning, false,
+         "a module field without a group: it adds a layout group and shifts every module "
+         "group by one",
+         "give the field the file's group"},
+        {"table-nested-element", Severity::Warning, false,
+         "an element nested inside a table's field list: the library drops it",
+         "list fields as empty elements directly under the table"},
+        {"private-use-characters", Severity::Warning, false,
+         "the declared encoding turns the file's bytes into private-use characters: the "
+         "declaration likely does not match the bytes",
+         "declare the encoding the file is saved in"},
+        {"group-underused", Severity::Note, false,
+         "a group declared larger than the fields that use it (the library only reports it)",
+         "lower the group's count, or add the fields"},
+    };
+    return rules;
+}
+
+const RuleInfo& ruleInfo(const std::string& id) {
+    for (const RuleInfo& rule : ruleCatalogue())
+        if (id == rule.id) return rule;
+    std::fprintf(stderr, "alarmdef: internal error: unknown lint rule %s\n", id.c_str());
+    std::abort();
+}
+
+}  // namespace alarmdef_lint
