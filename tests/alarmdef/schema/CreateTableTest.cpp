@@ -2,7 +2,10 @@
 // fixed rules for "logId", "listId" and "FDNId" ask for, with their names.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "QZFMAlarmFieldDBInterface.h"
 #include "QZFMAlarmFieldPropManager.h"
@@ -135,6 +138,40 @@ TEST_F(CreateTableTest, GeneratedIndexNamesCarryCounterAndTimeButFdnIdKeepsItsFo
     const Texts requests = indexRequests();
     ASSERT_EQ(3u, requests.size());
     EXPECT_EQ("CREATE INDEX \"I_t_2\" ON \"t\" (\"FDNId\")", requests[2]);
+}
+
+TEST_F(CreateTableTest, GeneratedIndexNamesOfTablesMadeInTheSameSecondDoNotCollide) {
+    installFields({{"logId", "LOGID", 1, 4, false, true, false},
+                   {"listId", "LISTID", 1, 4, false, true, false},
+                   {"moDn", "MODN", 2, 64, true, true, false},
+                   {"FDNId", "FDNId", 2, 256, true, false, false}});
+    const std::vector<std::string> fields = {"logId", "listId", "moDn", "FDNId"};
+    const char* const tables[] = {"tbl_alm_log", "tbl_event_log"};
+    QZFMAlarmFieldDBInterface db;
+    // Both tables within one second; the rare tick between the two is tried again.
+    long long second = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        for (const char* table : tables) exec(std::string("drop table if exists ") + table);
+        second = static_cast<long long>(std::time(nullptr));
+        for (const char* table : tables) {
+            QZFMAlarmFieldLog log = makeLog(table, fields);
+            ASSERT_EQ(0, db.createTable(&log, true)) << table;
+        }
+        if (static_cast<long long>(std::time(nullptr)) == second) break;
+    }
+    const std::string stamp = "_" + std::to_string(second);
+    // Plain LISTID and MODN, then the unique LOGID; the second table takes the next free
+    // numbers, and the FDNId index keeps its table-named form.
+    EXPECT_EQ((Rows{{"ALMI_0" + stamp, "0", "LISTID"},
+                    {"ALMI_1" + stamp, "0", "MODN"},
+                    {"ALMI_2" + stamp, "1", "LOGID"},
+                    {"I_tbl_alm_log_3", "0", "FDNId"}}),
+              indexes("tbl_alm_log"));
+    EXPECT_EQ((Rows{{"ALMI_3" + stamp, "0", "LISTID"},
+                    {"ALMI_4" + stamp, "0", "MODN"},
+                    {"ALMI_5" + stamp, "1", "LOGID"},
+                    {"I_tbl_event_log_3", "0", "FDNId"}}),
+              indexes("tbl_event_log"));
 }
 
 TEST_F(CreateTableTest, ColumnsFollowTheDefinitionsPerClientType) {

@@ -358,15 +358,19 @@ long QZFMAlarmFieldDBInterface::createIndexsForTable(const IndexList& plain,
     auto nextIndexName = [&]() {
         std::string name;
         if (generatedIndexNames) {
-            name = "ALMI_" + std::to_string(counter) + "_" +
-                   std::to_string(static_cast<long long>(std::time(nullptr)));
+            // The time stamp alone does not keep names apart: tables created within the same
+            // second count from 0 alike, and index names are unique per schema, so a number
+            // whose name is taken is skipped.
+            do {
+                name = "ALMI_" + std::to_string(counter++) + "_" +
+                       std::to_string(static_cast<long long>(std::time(nullptr)));
+            } while (CFMDBTools::IsIndexExist(tableName.c_str(), name.c_str()));
             QZFM_TRACE(QZFM_LEVEL_DETAIL,
                        "QZFMAlarmFieldDBInterface::createIndexsForTable, index name:%s",
                        name.c_str());
         } else {
-            name = "I_" + tableName + "_" + std::to_string(counter);
+            name = "I_" + tableName + "_" + std::to_string(counter++);
         }
-        ++counter;
         return name;
     };
     // A single failed request is no reason to give up the table's other indexes.
@@ -380,7 +384,9 @@ long QZFMAlarmFieldDBInterface::createIndexsForTable(const IndexList& plain,
     try {
         requestIndexes(plain, false);
         requestIndexes(unique, true);
-        const std::string fdnName = "I_" + tableName + "_" + std::to_string(counter);
+        // Numbered by the requests before it, skipped generated numbers not counted.
+        const std::string fdnName =
+            "I_" + tableName + "_" + std::to_string(plain.size() + unique.size());
         CFMDBTools::CreateIndex(tableName.c_str(), fdnName.c_str(), IndexEntry(1, kFdnIdColumn),
                                 false, false);
         return kOk;

@@ -189,6 +189,28 @@ bool CFMDBTools::isColumnExist(const SAString& tableText, const SAString& column
     return exists;
 }
 
+bool CFMDBTools::IsIndexExist(const SAString& tableText, const SAString& indexName) {
+    int code = kFailure;
+    TableName table;
+    if (plannedFailure("IsIndexExist", &code) || !parseTable("IsIndexExist", tableText, &table) ||
+        !isPlainIdentifier(indexName.str())) {
+        return false;
+    }
+    bool exists = false;
+    try {
+        withConnection([&](sqlite3* db) {
+            SqliteStmt stmt = prepareOne(db, "SELECT 1 FROM " + quoteIdentifier(table.schema()) +
+                                                 ".sqlite_master WHERE type = 'index' AND "
+                                                 "name = ?1 COLLATE NOCASE");
+            bindText(db, stmt.get(), 1, indexName.c_str());
+            exists = stepRow(db, stmt.get());
+        });
+    } catch (const SAException& e) {
+        showDBErrMsg(e, "CFMDBTools::IsIndexExist");
+    }
+    return exists;
+}
+
 int CFMDBTools::CreateTable(const SATableSchema& schema) {
     int code = kFailure;
     if (plannedFailure("CreateTable", &code)) return code;

@@ -28,6 +28,10 @@ class CFMDBTools {
     // False also when the name is not a plain identifier or the lookup fails (traced).
     static bool IsTableExist(const SAString& table);
     static bool isColumnExist(const SAString& table, const SAString& column);
+    // True when the schema of `table` (its owner prefix, else the main one) holds an index
+    // named `indexName`, letter case ignored; index names are unique per schema, whatever
+    // table they index. False also when a name is not a plain identifier or the lookup fails.
+    static bool IsIndexExist(const SAString& table, const SAString& indexName);
 
     // Column types: 1 tinyint, 2 smallint, 3 int, 10 varchar(size), 11 nvarchar(size); any
     // other code, a text size below 1, a bad name or no column at all fails with nothing made.
