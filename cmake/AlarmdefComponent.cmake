@@ -1,21 +1,27 @@
-# alarmdef_platform_component(NAME DEPS...)
+# alarmdef_platform_component(NAME [DEPENDS target...] [INSTALL_HEADERS header...])
 # Builds one stand-in for an outside platform component as a shared library of its own
 # (so that its process-wide state exists once, however many libraries link it), from every
-# .cpp in the calling folder, and installs it with its headers.
+# .cpp in the calling folder, and installs it. Of its headers only INSTALL_HEADERS are
+# installed: those that the library's public headers include or name in their functions. The
+# rest (test rigs such as the trace capture, the statement journal and the fault plan, and the
+# stand-in's internals) serve this build only.
 function(alarmdef_platform_component name)
+  cmake_parse_arguments(PARSE_ARGV 1 _arg "" "" "DEPENDS;INSTALL_HEADERS")
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB _hdr CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   get_filename_component(_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   add_library(kort_${name} SHARED ${_src})
   add_library(alarmdef::kort_${name} ALIAS kort_${name})
   target_include_directories(kort_${name} PUBLIC
     $<BUILD_INTERFACE:${ALARMDEF_SRC_ROOT}/platform>
     $<INSTALL_INTERFACE:${ALARMDEF_INSTALL_INCLUDEDIR}/platform>)
+  target_compile_features(kort_${name} PUBLIC cxx_std_17)
   target_compile_options(kort_${name} PRIVATE ${ALARMDEF_WARNINGS})
-  target_link_libraries(kort_${name} PUBLIC ${ARGN})
+  target_link_libraries(kort_${name} PUBLIC ${_arg_DEPENDS})
   install(TARGETS kort_${name} EXPORT alarmdefTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${_hdr} DESTINATION ${ALARMDEF_INSTALL_INCLUDEDIR}/platform/${_folder})
+  if(_arg_INSTALL_HEADERS)
+    install(FILES ${_arg_INSTALL_HEADERS} DESTINATION ${ALARMDEF_INSTALL_INCLUDEDIR}/platform/${_folder})
+  endif()
 endfunction()
