@@ -139,7 +139,8 @@ TEST_F(StatementTextTest, DelFieldFromTable) {
     const FieldCase cases[] = {
         {0, {"", "C", 0, 0}, {"alter table T drop column C"}},
         {2, {"", "C", 0, 0}, {"alter table T drop column C"}},
-        {3, {"", "C", 0, 0}, {"alter table T drop column C"}},
+        // SQL Server looks for the column's default constraint first (it would block the drop).
+        {3, {"", "C", 0, 0}, {kLookup, "alter table T drop column C"}},
         {8, {"", "C", 0, 0}, {kDump, "alter table T drop C"}},
         {11, {"", "C", 0, 0}, {kDump, "alter table T drop C"}},
     };
@@ -170,10 +171,11 @@ TEST_F(StatementTextTest, EmptyListsRunNothing) {
     EXPECT_TRUE(statements().empty());
 }
 
-TEST_F(StatementTextTest, AddColumnWritesNoLength) {
+TEST_F(StatementTextTest, AddColumnWritesTheTextLength) {
     const FieldCase cases[] = {
-        {0, {"C", "dbC", 2, 32, true}, {"alter table T add C varchar null "}},
-        {3, {"C", "dbC", 7, 32, false}, {"alter table T add C nvarchar not null "}},
+        {0, {"C", "dbC", 2, 32, true}, {"alter table T add C varchar (32)  null "}},
+        {2, {"C", "dbC", 7, 16, true}, {"alter table T add C varchar (16)  null "}},
+        {3, {"C", "dbC", 7, 32, false}, {"alter table T add C nvarchar (32)  not null "}},
         {8, {"C", "dbC", 1, 1, true}, {"alter table T add C tinyint null "}},
         {2, {"C", "dbC", 6, 2, false}, {"alter table T add C smallint not null "}},
     };
@@ -214,10 +216,12 @@ TEST_F(StatementTextTest, AddColumnRefusesUnknownAndUnstorableFields) {
 }
 
 TEST_F(StatementTextTest, DropColumn) {
-    const std::pair<int, const char*> cases[] = {
-        {0, "alter table T drop column C"}, {2, "alter table T drop column C"},
-        {3, "alter table T drop column C"}, {8, "alter table T drop C"},
-        {11, "alter table T drop C"},
+    const std::pair<int, Texts> cases[] = {
+        {0, {"alter table T drop column C"}},
+        {2, {"alter table T drop column C"}},
+        {3, {kLookup, "alter table T drop column C"}},
+        {8, {"alter table T drop C"}},
+        {11, {"alter table T drop C"}},
     };
     for (const auto& c : cases) {
         kORTfmdb::CDBMaintain::instance()->setClientType(c.first);
@@ -225,7 +229,7 @@ TEST_F(StatementTextTest, DropColumn) {
         QZFMAlarmFieldLog log = makeLog("T", {});
         QZFMAlarmFieldDBInterface db;
         EXPECT_EQ(0, db.dropColumn(&log, "C"));
-        EXPECT_EQ(Texts{c.second}, statements()) << "client " << c.first;
+        EXPECT_EQ(c.second, statements()) << "client " << c.first;
         // Gone now: a second drop runs nothing.
         clearJournal();
         EXPECT_EQ(0, db.dropColumn(&log, "C"));

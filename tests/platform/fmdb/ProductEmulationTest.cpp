@@ -43,19 +43,22 @@ const Rows kInitialRows = {
 
 TEST_F(ProductEmulationTest, ColumnChangeKeepsEveryRowColumnAndIndexInBothWordings) {
     struct Case {
+        int client;
         const char* statement;
         const char* column;
         const char* newType;
     } cases[] = {
-        {" alter table tbl_alm_log alter column StrExt_0_0 nvarchar ( 128 )  NULL", "StrExt_0_0",
+        {3, " alter table tbl_alm_log alter column StrExt_0_0 nvarchar ( 128 )  NULL", "StrExt_0_0",
          "nvarchar(128)"},
-        {" alter table tbl_alm_log modify StrExt_0_0 varchar ( 16 )  NULL", "StrExt_0_0",
+        {8, " alter table tbl_alm_log modify StrExt_0_0 varchar ( 16 )  NULL", "StrExt_0_0",
          "varchar(16)"},
-        {" alter table tbl_alm_log modify IntExt_0_0 int NULL", "IntExt_0_0", "int"},
-        {" ALTER TABLE TBL_ALM_LOG ALTER COLUMN intext_0_0 tinyint NULL", "IntExt_0_0", "tinyint"},
+        {2, " alter table tbl_alm_log modify IntExt_0_0 int NULL", "IntExt_0_0", "int"},
+        {0, " ALTER TABLE TBL_ALM_LOG ALTER COLUMN intext_0_0 tinyint NULL", "IntExt_0_0",
+         "tinyint"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
+        kORTfmdb::CDBMaintain::instance()->setClientType(c.client);
         makeAlarmTable();
         if (std::string(c.newType) == "tinyint")
             exec("update tbl_alm_log set IntExt_0_0 = 9 where logId = 2");
@@ -85,12 +88,12 @@ TEST_F(ProductEmulationTest, ColumnChangeThatValuesWouldNotSurviveIsRefusedAndCh
     makeAlarmTable();
     const char* refused[] = {
         " alter table tbl_alm_log alter column StrExt_0_0 varchar ( 4 )  NULL",  // 'abcdefgh'
-        " alter table tbl_alm_log modify IntExt_0_0 tinyint NULL",               // -3
+        " alter table tbl_alm_log alter column IntExt_0_0 tinyint NULL",         // -3
         " alter table tbl_alm_log alter column IntExt_0_0 smallint NOT NULL",    // a NULL
-        " alter table tbl_alm_log modify StrExt_0_0 int NULL",                   // text
-        " alter table tbl_alm_log modify NoSuchColumn int NULL",
-        " alter table no_such_table modify IntExt_0_0 int NULL",
-        " alter table tbl_alm_log modify StrExt_0_0 varchar ( 0 ) NULL",
+        " alter table tbl_alm_log alter column StrExt_0_0 int NULL",             // text
+        " alter table tbl_alm_log alter column NoSuchColumn int NULL",
+        " alter table no_such_table alter column IntExt_0_0 int NULL",
+        " alter table tbl_alm_log alter column StrExt_0_0 varchar ( 0 ) NULL",
     };
     Rows types = columnTypes();
     for (const char* statement : refused) {
@@ -108,6 +111,7 @@ TEST_F(ProductEmulationTest, ColumnChangeKeepsKeysUniqueConstraintsTriggersAndRo
     exec("create table audit (id int)");
     exec("create trigger k_ins after insert on k begin insert into audit values (new.id); end");
     exec("insert into k (id, u) values (10, 'a'), (20, 'b')");
+    kORTfmdb::CDBMaintain::instance()->setClientType(8);
     EXPECT_EQ(33000,
               kORTfmdb::CFMDBTools::ExecuteSQL(" alter table k modify v int NULL", 5, false));
 
@@ -125,16 +129,20 @@ TEST_F(ProductEmulationTest, ColumnChangeKeepsKeysUniqueConstraintsTriggersAndRo
 }
 
 TEST_F(ProductEmulationTest, DropColumnInBothWordingsKeepsOtherColumnsRowsAndIndexes) {
-    for (const char* statement : {"alter table tbl_alm_log drop StrExt_0_0",
-                                  "alter table tbl_alm_log drop column StrExt_0_0"}) {
-        SCOPED_TRACE(statement);
+    const struct {
+        int client;
+        const char* drop;
+    } cases[] = {{8, "alter table tbl_alm_log drop "}, {0, "alter table tbl_alm_log drop column "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drop);
+        kORTfmdb::CDBMaintain::instance()->setClientType(c.client);
         makeAlarmTable();
-        EXPECT_EQ(33000, CFMDBTools::ExecuteSQL(statement, 5, false));
+        EXPECT_EQ(33000, CFMDBTools::ExecuteSQL(std::string(c.drop) + "StrExt_0_0", 5, false));
         EXPECT_EQ((Rows{{"1", "7", "fdn=1"}, {"2", "-3", "fdn=2"}, {"3", "NULL", "NULL"}}),
                   allRows());
         EXPECT_EQ(2u, indexes().size());
-        // An indexed column cannot be dropped, as on SQL Server.
-        EXPECT_EQ(33002, CFMDBTools::ExecuteSQL("alter table tbl_alm_log drop FDNId", 5, false));
+        // An indexed column is not dropped on these products (not emulated: kept as before).
+        EXPECT_EQ(33002, CFMDBTools::ExecuteSQL(std::string(c.drop) + "FDNId", 5, false));
         EXPECT_EQ(3u, columnTypes().size());
         exec("drop table tbl_alm_log");
     }
@@ -192,6 +200,7 @@ TEST_F(ProductEmulationTest, DropConstraintFailsAndDumpTransactionSucceedsWithou
     makeAlarmTable();
     EXPECT_EQ(33002,
               CFMDBTools::ExecuteSQL("alter table tbl_alm_log drop constraint DF_x", 5, false));
+    kORTfmdb::CDBMaintain::instance()->setClientType(8);
     EXPECT_EQ(33000, CFMDBTools::ExecuteSQL("dump transaction fmdb with truncate_only", 5, false));
     EXPECT_EQ(kInitialRows, allRows());
     EXPECT_EQ(4u, columnTypes().size());

@@ -175,8 +175,9 @@ void reportException(const char* operation, const std::string& table, const SAEx
 // The default constraint bound to `column` of `table`, if the table has such a column: a new
 // not-null column brings a default of its own, and the old one would otherwise be left over.
 // 0 (constraint name or empty), or 33002 when there is no connection or the lookup throws.
-long lookUpDefaultConstraint(const std::string& table, const std::string& column,
-                             std::string* constraint) {
+long lookUpDefaultConstraint(
+    const std::string& table, const std::string& column, std::string* constraint,
+    const char* context = "QZFMAlarmFieldDBInterface::addFieldToTable get constrain fail") {
     try {
         FMDB_CONNECTION_GUARD(guard);
         if (!guard.ok()) return guard.result();
@@ -189,11 +190,26 @@ long lookUpDefaultConstraint(const std::string& table, const std::string& column
             *constraint = command.Field(1).asString().str();
         }
     } catch (const SAException& e) {
-        CFMDBTools::showDBErrMsg(e,
-                                 "QZFMAlarmFieldDBInterface::addFieldToTable get constrain fail");
+        CFMDBTools::showDBErrMsg(e, context);
         return kDBFailure;
     }
     return kOk;
+}
+
+// SQL Server keeps a column's default as a named constraint and refuses to drop the column
+// while it exists; a not-null column this library added has one. It is dropped first, so that
+// the column can go. 0, or 33002 when the lookup or the constraint drop fails.
+long dropDefaultConstraintBeforeColumnDrop(const char* operation, const std::string& table,
+                                           const std::string& column) {
+    if (clientType() != kClientSqlServer) return kOk;
+    std::string constraint;
+    const long lookup = lookUpDefaultConstraint(
+        table, column, &constraint,
+        (std::string("QZFMAlarmFieldDBInterface::") + operation + " get constrain fail").c_str());
+    if (lookup != kOk || constraint.empty()) return lookup;
+    if (!checkColumnName(operation, constraint)) return kDBFailure;
+    const std::string drop = "alter table " + table + " drop constraint " + constraint;
+    return executeStatement(drop) == kDBSuccess ? kOk : kDBFailure;
 }
 
 }  // namespace
@@ -449,9 +465,11 @@ long QZFMAlarmFieldDBInterface::addColumn(QZFMAlarmFieldLog* log, const std::str
             QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::addColumn, gettype failed!");
             return kFailed;
         }
-        const std::string statement = "alter table " + table + " add " + name + " " +
-                                      gettype(code) +
-                                      (prop->isDBnullAllowed ? " null " : " not null ");
+        // A text column gets its length: without one the products make it one character
+        // long, or (Oracle) refuse it.
+        std::string statement = "alter table " + table + " add " + name + " " + gettype(code);
+        if (isTextType(prop->type)) statement += " (" + std::to_string(prop->length) + ") ";
+        statement += prop->isDBnullAllowed ? " null " : " not null ";
         return executeStatement(statement) == kDBSuccess ? kOk : kFailed;
     } catch (const SAException& e) {
         reportException("addColumn", table, e);
@@ -471,6 +489,9 @@ long QZFMAlarmFieldDBInterface::dropColumn(QZFMAlarmFieldLog* log, const std::st
     }
     try {
         if (!CFMDBTools::isColumnExist(table.c_str(), name.c_str())) return kOk;
+        if (dropDefaultConstraintBeforeColumnDrop("dropColumn", table, name) != kOk) {
+            return kFailed;
+        }
         const std::string statement = "alter table " + table +
                                       (isSybaseLike(clientType()) ? " drop " : " drop column ") +
                                       name;
@@ -625,7 +646,9 @@ long QZFMAlarmFieldDBInterface::delFieldFromTable(const std::string& tableName,
             if (isSybaseLike(client)) {
                 truncateTransactionLog(TruncatingOperation::DelField, m_alarmDBParams.getDBName());
             }
-            if (executeStatement(statement) != kDBSuccess) {
+            if (dropDefaultConstraintBeforeColumnDrop("delFieldFromTable", tableName,
+                                                      field->dbName) != kOk ||
+                executeStatement(statement) != kDBSuccess) {
                 QZFM_TRACE(QZFM_LEVEL_ERROR,
                            "QZFMAlarmFieldDBInterface::delFieldFromTable failed, table "
                            "name:%s,field name %s",

@@ -6,6 +6,7 @@
 #include "fmdb/FMAutoTransaction.h"
 #include "fmdb/FaultPlan.h"
 #include "fmdb/FmdbTrace.h"
+#include "fmdb/ProductRules.h"
 #include "fmdb/SqlIdentifier.h"
 #include "fmdb/StatementJournal.h"
 #include "fmdb/StatementRunner.h"
@@ -76,6 +77,29 @@ bool plannedFailure(const char* operation, int* code) {
     if (fault.action != FaultPlan::Action::Fail) return false;
     *code = fault.code;
     return true;
+}
+
+// The product's client library writes these names unquoted, so the product refuses its
+// reserved words among them; the statement is journaled as refused before it ran.
+bool productAcceptsNames(const char* operation, const std::string& sql,
+                         const std::vector<std::pair<std::string, NameRole>>& names) {
+    const ProductFacts& facts = productFacts(CDBMaintain::instance()->getDBType());
+    try {
+        for (const auto& [name, role] : names) checkNameForProduct(facts, name, role);
+        return true;
+    } catch (const SAException& e) {
+        StatementJournal::instance().record({operation, sql, kFailure, false});
+        FMDB_TRACE(FMDB_LEVEL_ERROR, "CFMDBTools::%s failed, sql:%s, error:%s", operation,
+                   sql.c_str(), e.ErrText().c_str());
+        return false;
+    }
+}
+
+std::vector<std::pair<std::string, NameRole>> tableNames(const TableName& table) {
+    std::vector<std::pair<std::string, NameRole>> names;
+    if (!table.owner().empty()) names.emplace_back(table.owner(), NameRole::Table);
+    names.emplace_back(table.name(), NameRole::Table);
+    return names;
 }
 
 bool parseTable(const char* operation, const SAString& text, TableName* table) {
@@ -216,6 +240,12 @@ int CFMDBTools::CreateTable(const SATableSchema& schema) {
     if (plannedFailure("CreateTable", &code)) return code;
     std::string sql;
     if (!createTableSql(schema, &sql)) return kFailure;
+    TableName table;
+    TableName::parse(schema.TableName().str(), &table);
+    std::vector<std::pair<std::string, NameRole>> names = tableNames(table);
+    for (const SAColumn& column : schema.Columns())
+        names.emplace_back(column.Name().str(), NameRole::Column);
+    if (!productAcceptsNames("CreateTable", sql, names)) return kFailure;
     return runText("CreateTable", sql, 0, false);
 }
 
@@ -224,7 +254,9 @@ int CFMDBTools::DropTable(const SAString& tableText) {
     if (plannedFailure("DropTable", &code)) return code;
     TableName table;
     if (!parseTable("DropTable", tableText, &table)) return kFailure;
-    return runText("DropTable", "DROP TABLE " + table.quoted(), 0, false);
+    const std::string sql = "DROP TABLE " + table.quoted();
+    if (!productAcceptsNames("DropTable", sql, tableNames(table))) return kFailure;
+    return runText("DropTable", sql, 0, false);
 }
 
 int CFMDBTools::CreateIndex(const SAString& tableText, const SAString& indexName,
@@ -248,6 +280,10 @@ int CFMDBTools::CreateIndex(const SAString& tableText, const SAString& indexName
     std::string sql = std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
                       table.quotedOwnerPrefix() + quoteIdentifier(indexName.str()) + " ON " +
                       quoteIdentifier(table.name()) + " (" + columnList + ")";
+    std::vector<std::pair<std::string, NameRole>> names = tableNames(table);
+    names.emplace_back(indexName.str(), NameRole::Index);
+    for (const std::string& c : columns) names.emplace_back(c, NameRole::Column);
+    if (!productAcceptsNames("CreateIndex", sql, names)) return kFailure;
     return runText("CreateIndex", sql, 0, quiet);
 }
 

@@ -1,6 +1,7 @@
 #include "fmdb/ProductEmulation.h"
 
 #include "fmdb/DeclaredType.h"
+#include "fmdb/ProductFacts.h"
 #include "fmdb/SQLAPI.h"
 #include "fmdb/TableRebuild.h"
 
@@ -36,9 +37,25 @@ bool integerRange(int code, IntegerRange* range) {
     }
 }
 
-// Refuses a change that the stored values would not survive, as the products do.
+// True when a stored text of the column is longer than `length` in `unit`.
+bool storedTextLonger(sqlite3* db, const TableName& table, const std::string& column, long length,
+                      TextUnit unit) {
+    const std::string c = quoteIdentifier(column);
+    SqliteStmt stmt = prepareOne(db, "SELECT CAST(" + c + " AS TEXT) FROM " + table.quoted() +
+                                         " WHERE " + c + " IS NOT NULL");
+    while (stepRow(db, stmt.get())) {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+        const int bytes = sqlite3_column_bytes(stmt.get(), 0);
+        if (textLength(std::string(text, static_cast<size_t>(bytes)), unit) > length) return true;
+    }
+    return false;
+}
+
+// Refuses a change that the stored values would not survive, as the products do. Texts are
+// measured in the product's unit for the new type (bytes, or UTF-16 code units).
 void checkValuesFit(sqlite3* db, const TableName& table, const std::string& column,
-                    const ProductStatement& s) {
+                    const ProductDecision& d) {
+    const ProductStatement& s = d.statement;
     const std::string from = " FROM " + table.quoted() + " WHERE ";
     const std::string c = quoteIdentifier(column);
     if (s.nullability == Nullability::NotNull &&
@@ -48,11 +65,8 @@ void checkValuesFit(sqlite3* db, const TableName& table, const std::string& colu
     }
     DeclaredType type(s.typeSql().c_str());
     if (type.isCharacter() && type.length() > 0 &&
-        countRows(db, "SELECT count(*)" + from + "length(" + c + ") > " +
-                          std::to_string(type.length())) > 0) {
-        throw SAException(
-            "cannot change column " + column + " to " + s.typeSql() + ": a stored value is longer",
-            SQLITE_CONSTRAINT);
+        storedTextLonger(db, table, column, type.length(), d.storedTextUnit)) {
+        throw SAException(d.valueTooLongMessage, d.valueTooLongCode);
     }
     IntegerRange range;
     if (integerRange(type.dataTypeCode(), &range) &&
@@ -106,11 +120,12 @@ void addColumn(sqlite3* db, const ProductStatement& s) {
     execAll(db, sql);
 }
 
-void changeColumn(sqlite3* db, const ProductStatement& s) {
+void changeColumn(sqlite3* db, const ProductDecision& d) {
+    const ProductStatement& s = d.statement;
     inWriteTransaction(db, [&] {
         rebuildTable(db, s.table, [&](std::vector<ColumnDefinition>& columns) {
             ColumnDefinition& column = findColumn(columns, s.table, s.name);
-            checkValuesFit(db, s.table, column.name, s);
+            checkValuesFit(db, s.table, column.name, d);
             column.type = s.typeSql();
             // Without a word the products make the changed column nullable.
             column.notNull = s.nullability == Nullability::NotNull;
@@ -118,9 +133,77 @@ void changeColumn(sqlite3* db, const ProductStatement& s) {
     });
 }
 
+void dropColumn(sqlite3* db, const ProductDecision& d) {
+    const ProductStatement& s = d.statement;
+    inWriteTransaction(db, [&] {
+        for (const std::string& index : d.indexesDroppedWithColumn) {
+            execAll(db, "DROP INDEX " + s.table.quotedOwnerPrefix() + quoteIdentifier(index));
+        }
+        execAll(db, "ALTER TABLE " + s.table.quoted() + " DROP COLUMN " + quoteIdentifier(s.name));
+    });
+}
+
+void dropDefault(sqlite3* db, const ProductDecision& d) {
+    inWriteTransaction(db, [&] {
+        rebuildTable(db, d.statement.table, [&](std::vector<ColumnDefinition>& columns) {
+            findColumn(columns, d.statement.table, d.columnLosingDefault).defaultSql.clear();
+        });
+    });
+}
+
 }  // namespace
 
-void carryOutProductStatement(sqlite3* db, const ProductStatement& s) {
+TableSnapshot readTableSnapshot(sqlite3* db, const TableName& table) {
+    TableSnapshot snapshot;
+    snapshot.table = table.name();
+    for (const ColumnDefinition& c : readColumns(db, table)) {
+        snapshot.columns.push_back({c.name, c.type, c.notNull, !c.defaultSql.empty()});
+    }
+    const std::string stored = storedTableName(db, table);
+    {
+        SqliteStmt list = prepareOne(
+            db, "SELECT name, \"unique\", origin FROM pragma_index_list(?1, ?2) ORDER BY name");
+        bindText(db, list.get(), 1, stored.c_str());
+        bindText(db, list.get(), 2, table.schema().c_str());
+        while (stepRow(db, list.get())) {
+            TableSnapshot::Index index;
+            index.name = columnText(list.get(), 0);
+            index.unique = sqlite3_column_int(list.get(), 1) != 0;
+            const std::string origin = columnText(list.get(), 2);
+            index.ofConstraint = origin != "c";
+            index.primaryKey = origin == "pk";
+            snapshot.indexes.push_back(index);
+        }
+    }
+    for (TableSnapshot::Index& index : snapshot.indexes) {
+        SqliteStmt info =
+            prepareOne(db, "SELECT name FROM pragma_index_info(?1, ?2) ORDER BY seqno");
+        bindText(db, info.get(), 1, index.name.c_str());
+        bindText(db, info.get(), 2, table.schema().c_str());
+        while (stepRow(db, info.get())) index.columns.push_back(columnText(info.get(), 0));
+    }
+    {
+        SqliteStmt keys = prepareOne(
+            db,
+            "SELECT id, \"from\", \"table\" FROM pragma_foreign_key_list(?1, ?2) ORDER BY id, seq");
+        bindText(db, keys.get(), 1, stored.c_str());
+        bindText(db, keys.get(), 2, table.schema().c_str());
+        int current = -1;
+        while (stepRow(db, keys.get())) {
+            const int id = sqlite3_column_int(keys.get(), 0);
+            if (id != current) {
+                snapshot.constraints.push_back(
+                    {"FOREIGN KEY references " + columnText(keys.get(), 2), "FOREIGN KEY", {}});
+                current = id;
+            }
+            snapshot.constraints.back().columns.push_back(columnText(keys.get(), 1));
+        }
+    }
+    return snapshot;
+}
+
+void carryOutProductDecision(sqlite3* db, const ProductDecision& d) {
+    const ProductStatement& s = d.statement;
     if (s.length == 0)
         throw SAException("column length must be at least 1: " + s.name, SQLITE_ERROR);
     switch (s.kind) {
@@ -128,15 +211,18 @@ void carryOutProductStatement(sqlite3* db, const ProductStatement& s) {
             addColumn(db, s);
             return;
         case ProductStatement::Kind::ChangeColumn:
-            changeColumn(db, s);
+            changeColumn(db, d);
             return;
         case ProductStatement::Kind::DropColumn:
-            execAll(db,
-                    "ALTER TABLE " + s.table.quoted() + " DROP COLUMN " + quoteIdentifier(s.name));
+            dropColumn(db, d);
             return;
         case ProductStatement::Kind::DropConstraint:
-            readColumns(db, s.table);
-            throw SAException("no such constraint: " + s.name, SQLITE_ERROR);
+            if (d.columnLosingDefault.empty()) {
+                readColumns(db, s.table);
+                throw SAException("no such constraint: " + s.name, SQLITE_ERROR);
+            }
+            dropDefault(db, d);
+            return;
         case ProductStatement::Kind::DumpTransaction:
             return;
     }

@@ -136,12 +136,17 @@ bool parseColumnDefinition(Parser& p, ProductStatement* s) {
 
 bool parseAlterTable(Parser& p, ProductStatement* s) {
     using Kind = ProductStatement::Kind;
+    using Wording = ProductStatement::Wording;
     if (!p.keyword("alter") || !p.keyword("table") || !p.tableName(&s->table)) return false;
 
     if (p.keyword("add")) {
         s->kind = Kind::AddColumn;
+        s->wording = Wording::Add;
         // "column" is the keyword only when a name and a type still follow it.
-        if (p.peekKeyword("column") && p.remaining() >= 3) p.keyword("column");
+        if (p.peekKeyword("column") && p.remaining() >= 3) {
+            p.keyword("column");
+            s->wording = Wording::AddColumn;
+        }
         if (!parseColumnDefinition(p, s)) return false;
         if (p.keyword("default")) {
             bool negative = p.punct('-');
@@ -151,7 +156,12 @@ bool parseAlterTable(Parser& p, ProductStatement* s) {
         }
         return parseNullability(p, &s->nullability) && p.atEnd();
     }
-    if ((p.keyword("alter") && p.keyword("column")) || p.keyword("modify")) {
+    if ((p.peekKeyword("alter") && p.peekKeyword("column", 1)) || p.peekKeyword("modify")) {
+        s->wording = p.keyword("modify") ? Wording::Modify : Wording::AlterColumn;
+        if (s->wording == Wording::AlterColumn) {
+            p.keyword("alter");
+            p.keyword("column");
+        }
         s->kind = Kind::ChangeColumn;
         return parseColumnDefinition(p, s) && parseNullability(p, &s->nullability) && p.atEnd();
     }
@@ -159,9 +169,14 @@ bool parseAlterTable(Parser& p, ProductStatement* s) {
         if (p.peekKeyword("constraint") && p.remaining() == 2) {
             p.keyword("constraint");
             s->kind = Kind::DropConstraint;
+            s->wording = Wording::DropConstraint;
         } else {
-            if (p.peekKeyword("column") && p.remaining() == 2) p.keyword("column");
             s->kind = Kind::DropColumn;
+            s->wording = Wording::Drop;
+            if (p.peekKeyword("column") && p.remaining() == 2) {
+                p.keyword("column");
+                s->wording = Wording::DropColumn;
+            }
         }
         return p.identifier(&s->name) && p.atEnd();
     }
@@ -170,6 +185,7 @@ bool parseAlterTable(Parser& p, ProductStatement* s) {
 
 bool parseDump(Parser& p, ProductStatement* s) {
     s->kind = ProductStatement::Kind::DumpTransaction;
+    s->wording = ProductStatement::Wording::DumpTransaction;
     return p.keyword("dump") && p.keyword("transaction") && p.identifier(&s->name) &&
            p.keyword("with") && p.keyword("truncate_only") && p.atEnd();
 }

@@ -10,7 +10,8 @@
 //   dump transaction D with truncate_only                         (Sybase)
 //
 // Keywords in any case, any blanks; T may be owner.table. Any other text is not recognised
-// and runs as plain SQLite SQL.
+// and runs as plain SQLite SQL. The wording is kept, so that each product can refuse the
+// wordings it does not speak (ProductRules.h); what a bare "drop X" means is the product's.
 #ifndef KORT_PLATFORM_FMDB_PRODUCTSTATEMENT_H
 #define KORT_PLATFORM_FMDB_PRODUCTSTATEMENT_H
 
@@ -24,8 +25,19 @@ namespace kORTfmdb {
 struct ProductStatement {
     enum class Kind { AddColumn, ChangeColumn, DropColumn, DropConstraint, DumpTransaction };
     enum class Nullability { Unspecified, Null, NotNull };
+    enum class Wording {
+        Add,             // add C ...
+        AddColumn,       // add column C ...
+        AlterColumn,     // alter column C ...
+        Modify,          // modify C ...
+        DropColumn,      // drop column C
+        Drop,            // drop X
+        DropConstraint,  // drop constraint X
+        DumpTransaction,
+    };
 
     Kind kind = Kind::DumpTransaction;
+    Wording wording = Wording::DumpTransaction;
     TableName table;
     std::string name;  // the column, the constraint, or the database of a dump
     std::string type;  // as written, without the length

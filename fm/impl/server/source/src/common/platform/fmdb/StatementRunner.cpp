@@ -1,6 +1,8 @@
 #include "fmdb/StatementRunner.h"
 
+#include "fmdb/CDBMaintain.h"
 #include "fmdb/ProductEmulation.h"
+#include "fmdb/ProductRules.h"
 #include "fmdb/SQLAPI.h"
 #include "fmdb/StatementJournal.h"
 
@@ -14,7 +16,13 @@ const int kFailed = 33002;
 SqliteStmt runOnEngine(sqlite3* db, const std::string& sql,
                        const std::function<void(sqlite3_stmt*)>& bind) {
     if (std::optional<ProductStatement> product = recogniseProductStatement(sql)) {
-        carryOutProductStatement(db, *product);
+        // The product's rules decide; the engine only carries the decision out.
+        const ProductFacts& facts = productFacts(CDBMaintain::instance()->getDBType());
+        const ProductStatement statement = interpretStatement(facts, *product);
+        const TableSnapshot table = statement.kind == ProductStatement::Kind::DumpTransaction
+                                        ? TableSnapshot()
+                                        : readTableSnapshot(db, statement.table);
+        carryOutProductDecision(db, decideStatement(facts, statement, table));
         return nullptr;
     }
     SqliteStmt stmt = prepareOne(db, sql);
