@@ -44,4 +44,18 @@ Rows queryRows(const std::string& dbPath, const std::string& sql) {
     return result;
 }
 
+void executeSql(const std::string& dbPath, const std::string& sql) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(dbPath.c_str(), &db) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot open " << dbPath;
+    } else {
+        char* error = nullptr;
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << (error != nullptr ? error : "");
+        }
+        sqlite3_free(error);
+    }
+    sqlite3_close(db);
+}
+
 }  // namespace alarmdef_test

@@ -19,6 +19,10 @@ void resetFaultDatabase();
 // "NULL". A file that cannot be opened or a query that cannot be prepared fails the test.
 Rows queryRows(const std::string& dbPath, const std::string& sql);
 
+// Runs `sql` (any number of statements) on a connection of the test's own to `dbPath`; a
+// failure fails the test.
+void executeSql(const std::string& dbPath, const std::string& sql);
+
 }  // namespace alarmdef_test
 
 #endif

@@ -7,9 +7,7 @@
 #include "fmdb/CDBMaintain.h"
 
 namespace alarmdef_tool {
-namespace {
 
-// oracle, sqlserver, sybase or a client type number; false for anything else.
 bool parseClientType(const std::string& text, int& clientType) {
     if (text == "oracle") {
         clientType = 2;
@@ -25,8 +23,6 @@ bool parseClientType(const std::string& text, int& clientType) {
     }
     return true;
 }
-
-}  // namespace
 
 void addDatabaseOptions(CLI::App& command, DatabaseOptions& opts) {
     command.add_option("--db", opts.dbFile, "Fault database file (default: $KORT_FMDB)");

@@ -15,6 +15,9 @@ struct DatabaseOptions {
     std::string clientType;  // --client-type, empty for the database's own
 };
 
+// oracle (2), sqlserver (3), sybase (8) or a client type number; false for anything else.
+bool parseClientType(const std::string& text, int& clientType);
+
 // Adds --db and --client-type to `command`, filling `opts`, which must outlive the command line.
 void addDatabaseOptions(CLI::App& command, DatabaseOptions& opts);
 

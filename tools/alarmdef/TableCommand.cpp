@@ -1,4 +1,4 @@
-// `alarmdef table create|drop|update|columns TABLE`: alarm log table maintenance on the
+// `alarmdef table create|drop|update|columns|plan TABLE`: alarm log table maintenance on the
 // embedded fault database.
 //
 //   create   builds the table's field log from the definitions and creates the table with
@@ -6,7 +6,11 @@
 //   drop     drops the table
 //   update   reconciles the existing table with the table's field log
 //   columns  shows the table's columns (name, type, size, null) and its indexes
+//   plan     shows what create or update would send, each statement classified
+//            (TablePlanCommand.h)
 //
+// update refuses, changing nothing, when its plan holds a statement that would lose stored
+// values (a drop, a narrowing), unless --allow-destructive is given.
 // create, drop and update hold the table's schema lock (fmdb/SchemaLock.h) from start to end.
 // --dry-run journals the schema changes instead of making them and prints them in order. The
 // other actions print the statements they sent and the library's result, as plain text or,
@@ -18,12 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "CExtParaHolder.h"
 #include "DatabaseOptions.h"
-#include "QZFMAlarmDefineModule.h"
+#include "FieldLogSession.h"
 #include "QZFMAlarmFieldDBInterface.h"
 #include "QZFMAlarmFieldLog.h"
-#include "QZFMAlarmFieldPropManagerFactory.h"
+#include "TablePlanCommand.h"
 #include "ToolCommand.h"
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/CFMDBTools.h"
@@ -38,7 +41,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-const long MODULE_OK = 33000;
 const long DB_OK = 33000;
 
 struct TableOptions {
@@ -49,6 +51,8 @@ struct TableOptions {
     bool dryRun = false;
     bool anyTable = false;
     bool asJson = false;
+    std::string fromRoot;           // plan --from
+    bool allowDestructive = false;  // update
 };
 
 TableOptions& options() {
@@ -61,31 +65,6 @@ std::string dumpJson(const json& document) {
 }
 
 // ---- create, drop, update ---------------------------------------------------------------------
-
-// Starts the library and builds the table's field log from the definitions; null (after a
-// message) when either fails.
-std::unique_ptr<QZFMAlarmFieldLog> buildFieldLog(const TableOptions& opts) {
-    if (QZFMAlarmDefineModule::initialize() != MODULE_OK) {
-        std::fprintf(stderr, "alarmdef table: the definitions could not be loaded\n");
-        return nullptr;
-    }
-    QZFMAlarmFieldPropManagerFactory factory;
-    std::unique_ptr<QZFMAlarmFieldLog> log(
-        factory.getConcreteAlarmFieldLog(opts.table, opts.anyTable, false));
-    if (log == nullptr) {
-        std::fprintf(
-            stderr, "alarmdef table: no field log for table %s%s\n", opts.table.c_str(),
-            opts.anyTable ? "" : " (other than tbl_alm_log and tbl_event_log: --any-table)");
-    }
-    return log;
-}
-
-// Releases what the library start-up made, in the order the service uses.
-void stopLibrary() {
-    QZFMAlarmDefineModule::cleanup();
-    QZFMAlarmFieldPropManagerFactory::CleanCfg();
-    kORTfm::CExtParaHolder::destroy();
-}
 
 // The statements that changed (or, in a dry run, would change) the schema, in order.
 std::vector<kORTfmdb::JournalEntry> schemaStatements() {
@@ -152,17 +131,17 @@ int runChange(const TableOptions& opts) {
         result = db.dropTable(&log);
         ok = result == DB_OK;
     } else {
-        std::unique_ptr<QZFMAlarmFieldLog> log = buildFieldLog(opts);
-        if (log == nullptr) {
-            stopLibrary();
+        FieldLogSession session(opts.table, opts.anyTable);
+        QZFMAlarmFieldLog* log = session.log();
+        if (log == nullptr) return EXIT_LIBRARY_FAILURE;
+        if (opts.action == "update" && !opts.dryRun && !opts.allowDestructive &&
+            !updateMayRun(log, opts.asJson)) {
             return EXIT_LIBRARY_FAILURE;
         }
         QZFMAlarmFieldDBInterface db;
-        result = opts.action == "create" ? db.createTable(log.get(), opts.generatedIndexNames)
-                                         : db.updateTable(log.get());
+        result = opts.action == "create" ? db.createTable(log, opts.generatedIndexNames)
+                                         : db.updateTable(log);
         ok = result == 0;
-        log.reset();
-        stopLibrary();
     }
     journal.setDryRun(false);
     printChange(opts, result, ok);
@@ -281,6 +260,10 @@ int runColumns(const TableOptions& opts) {
 
 int runTable() {
     const TableOptions& opts = options();
+    if (opts.action == "plan") {
+        return runTablePlan(PlanRequest{opts.table, opts.fromRoot, opts.database, opts.anyTable,
+                                        opts.generatedIndexNames, opts.asJson});
+    }
     if (!applyDatabaseOptions(opts.database, "alarmdef table")) return EXIT_USAGE;
     if (opts.action == "columns") return runColumns(opts);
     return runChange(opts);
@@ -288,9 +271,9 @@ int runTable() {
 
 RunFunction setupTable(CLI::App& command) {
     TableOptions& opts = options();
-    command.add_option("ACTION", opts.action, "create, drop, update or columns")
+    command.add_option("ACTION", opts.action, "create, drop, update, columns or plan")
         ->required()
-        ->check(CLI::IsMember({"create", "drop", "update", "columns"}));
+        ->check(CLI::IsMember({"create", "drop", "update", "columns", "plan"}));
     command.add_option("TABLE", opts.table, "Table name")->required();
     addDatabaseOptions(command, opts.database);
     command.add_flag("--generated-index-names", opts.generatedIndexNames,
@@ -300,6 +283,11 @@ RunFunction setupTable(CLI::App& command) {
     command.add_flag("--any-table", opts.anyTable,
                      "Accept tables other than tbl_alm_log and tbl_event_log");
     command.add_flag("--json", opts.asJson, "Write one JSON document");
+    command.add_option("--from", opts.fromRoot,
+                       "plan: the update of a table made from the definitions of this root, on "
+                       "a scratch database");
+    command.add_flag("--allow-destructive", opts.allowDestructive,
+                     "update: run also statements that lose stored values (drops, narrowings)");
     return &runTable;
 }
 

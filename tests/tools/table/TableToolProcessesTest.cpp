@@ -118,7 +118,7 @@ TEST_F(TableToolProcesses, EightReconcileOneTableAtOnce) {
                 if (++waiting == kProcesses) ready.notify_all();
                 ready.wait(lock, [&] { return waiting == kProcesses; });
             }
-            results[p] = table("update tbl_alm_log", "/after", p + 1);
+            results[p] = table("update tbl_alm_log --allow-destructive", "/after", p + 1);
         });
     }
     for (std::thread& t : threads) t.join();

@@ -1,12 +1,19 @@
 // The built `alarmdef table` command on a copy of the bundled example: create, columns,
-// update with and without --dry-run after the definitions changed, drop, and its exit codes.
+// update with and without --dry-run after the definitions changed, drop, and its exit codes;
+// the plan (create, --from, --db), its classification and row counts, and the refusal of an
+// update that would lose stored values.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "support/AlarmDefTest.h"
+#include "support/FmdbTestSupport.h"
 #include "support/ToolRunner.h"
 
 namespace {
@@ -24,11 +31,16 @@ class TableToolTest : public ::testing::Test {
     }
 
     // Runs `alarmdef table ARGS` on the temporary root and database; traces go to a file.
-    RunResult table(const std::string& args) {
-        return alarmdef_test::runTool(
-            "table " + args + " --root '" + m_tmp.path() + "/root' --db '" + m_tmp.path() +
-            "/fmdb.sqlite' --trace-file '" + m_tmp.path() + "/trace.log'");
+    RunResult table(const std::string& args) { return tableOnRoot(args + " --db '" + db() + "'"); }
+
+    // The same without --db: the fault database is the process's own (KORT_FMDB) or a scratch
+    // one.
+    RunResult tableOnRoot(const std::string& args) {
+        return alarmdef_test::runTool("table " + args + " --root '" + m_tmp.path() +
+                                      "/root' --trace-file '" + m_tmp.path() + "/trace.log'");
     }
+
+    std::string db() const { return m_tmp.path() + "/fmdb.sqlite"; }
 
     json tableJson(const std::string& args) {
         RunResult result = table(args + " --json");
@@ -94,7 +106,7 @@ TEST_F(TableToolTest, CreateShowReconcileWithPlanFirst) {
     // The plan changed nothing.
     EXPECT_EQ(shown, tableJson("columns tbl_alm_log"));
 
-    json done = tableJson("update tbl_alm_log");
+    json done = tableJson("update tbl_alm_log --allow-destructive");
     EXPECT_EQ(statementTexts(plan), statementTexts(done));
     json after = tableJson("columns tbl_alm_log");
     EXPECT_EQ(nullptr, column(after, "PARAM10"));
@@ -132,6 +144,262 @@ TEST_F(TableToolTest, ExitCodes) {
     EXPECT_EQ(0, dropped.exitCode) << dropped.out;
     EXPECT_NE(std::string::npos, dropped.out.find("DROP TABLE \"tbl_cur_alm\""));
     EXPECT_EQ(1, table("drop tbl_cur_alm").exitCode);
+}
+
+// ---- plan and the update guard ----------------------------------------------------------------
+
+using alarmdef_test::Rows;
+
+// Sets an environment variable for the tool runs of one test.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        const char* old = std::getenv(name);
+        if (old != nullptr) m_old = old;
+        m_had = old != nullptr;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_had) {
+            ::setenv(m_name, m_old.c_str(), 1);
+        } else {
+            ::unsetenv(m_name);
+        }
+    }
+
+  private:
+    const char* m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// Per column of `columns`: the kind of the one statement that names it. Every other
+// statement must be a safe truncation of the transaction log.
+std::map<std::string, std::string> kindsByColumn(const json& plan,
+                                                 const std::vector<std::string>& columns) {
+    std::map<std::string, std::string> kinds;
+    for (const json& s : plan["statements"]) {
+        const std::string text = s["statement"];
+        bool named = false;
+        for (const std::string& column : columns) {
+            if (text.find(" " + column) == std::string::npos) continue;
+            EXPECT_EQ(0u, kinds.count(column)) << text;
+            kinds[column] = s["kind"];
+            named = true;
+        }
+        if (!named) {
+            EXPECT_EQ(0u, text.rfind("dump transaction", 0)) << text;
+            EXPECT_EQ("safe", s["kind"]) << text;
+        }
+    }
+    return kinds;
+}
+
+const char* const kRowsWithVendorNames =
+    "insert into tbl_alm_log (LOGID, LISTID, ALARMID, EVENTSUBTYPE, SEVERITY, MODN, NEDN, "
+    "NETYPE, AGENTSN, FUNCTIONTYPE, OCCURUTCTIME, CLEARSTATUS, ACKSTATUS, PARAM10, VENDORNAME) "
+    "values (1, 1, 1, 0, 3, 'mo', 'ne', 'BTS', 0, 0, 1000, 0, 0, 5, 'abcdefghijklmnopqrstu'),"
+    "       (2, 2, 1, 0, 3, 'mo', 'ne', 'BTS', 0, 0, 1000, 0, 0, NULL, "
+    "        "
+    "'\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96"
+    "\x87'),"
+    "       (3, 3, 1, 0, 3, 'mo', 'ne', 'BTS', 0, 0, 1000, 0, 0, 7, 'short')";
+
+TEST_F(TableToolTest, PlanCreateForEveryClientTypeOnAScratchDatabase) {
+    const std::string scratch = m_tmp.path() + "/scratch";
+    ASSERT_EQ(0, ::mkdir(scratch.c_str(), 0700));
+    {
+        ScopedEnv fmdb("KORT_FMDB", db());
+        ScopedEnv tmpdir("TMPDIR", scratch);
+        RunResult result = tableOnRoot("plan tbl_alm_log --client-type all --json");
+        ASSERT_EQ(0, result.exitCode) << result.out;
+        const json plans = json::parse(result.out, nullptr, false);
+        ASSERT_TRUE(plans.is_array()) << result.out;
+        std::vector<int> clientTypes;
+        for (const json& plan : plans) clientTypes.push_back(plan["clientType"]);
+        EXPECT_EQ((std::vector<int>{2, 3, 8, 0}), clientTypes);
+        // Neither the user's database nor a scratch file is left behind.
+        EXPECT_FALSE(exists(db()));
+        EXPECT_EQ(0, ::rmdir(scratch.c_str())) << "scratch directory not empty";
+
+        for (const json& plan : plans) {
+            SCOPED_TRACE(plan.dump());
+            EXPECT_EQ("tbl_alm_log", plan["table"]);
+            for (const json& s : plan["statements"]) {
+                EXPECT_EQ("safe", s["kind"]);
+                EXPECT_TRUE(s["rowsWithValues"].is_null());
+            }
+            // The plan is exactly what create sends on that product.
+            const json sent = tableJson("create tbl_alm_log --dry-run --client-type " +
+                                        std::to_string(int(plan["clientType"])));
+            EXPECT_EQ(statementTexts(sent), statementTexts(plan));
+        }
+        EXPECT_NE(std::string::npos,
+                  std::string(plans[1]["statements"][0]["statement"]).find("nvarchar(32)"));
+    }
+}
+
+TEST_F(TableToolTest, PlanFromOldDefinitionsClassifiesEveryChange) {
+    const std::string old = m_tmp.path() + "/old";
+    ASSERT_EQ(0, std::system(("cp -r '" + m_tmp.path() + "/root' '" + old + "'").c_str()));
+    edit("    <vendorName ",
+         "    <ticketNo type=\"Integer\" length=\"4\" dbName=\"TICKETNO\" "
+         "isDBnullAllowed=\"true\"/>\n"
+         "    <ackTime type=\"Integer\" length=\"4\" dbName=\"ACKTIME\"/>\n"
+         "    <vendorName ");
+    edit("    <tbl_alm_log>\n", "    <tbl_alm_log>\n      <ticketNo/>\n      <ackTime/>\n");
+    edit("      <param10/>\n", "");
+    edit("length=\"32\" dbName=\"VENDORNAME\"", "length=\"96\" dbName=\"VENDORNAME\"");
+    edit("length=\"64\" dbName=\"SITENAME\"", "length=\"16\" dbName=\"SITENAME\"");
+
+    ScopedEnv fmdb("KORT_FMDB", db());
+    RunResult result =
+        tableOnRoot("plan tbl_alm_log --client-type all --json --from '" + old + "'");
+    ASSERT_EQ(0, result.exitCode) << result.out;
+    const json plans = json::parse(result.out, nullptr, false);
+    ASSERT_TRUE(plans.is_array()) << result.out;
+    ASSERT_EQ(4u, plans.size());
+    const std::map<std::string, std::string> everyChange{{"TICKETNO", "safe"},
+                                                         {"ACKTIME", "rewrite"},
+                                                         {"PARAM10", "destructive"},
+                                                         {"VENDORNAME", "rewrite"},
+                                                         {"SITENAME", "destructive"}};
+    for (const json& plan : plans) {
+        SCOPED_TRACE(plan.dump(1));
+        std::map<std::string, std::string> expected = everyChange;
+        if (plan["clientType"] == 2) {  // Oracle columns are never resized
+            expected.erase("VENDORNAME");
+            expected.erase("SITENAME");
+        }
+        EXPECT_EQ(expected, kindsByColumn(plan, {"TICKETNO", "ACKTIME", "PARAM10", "VENDORNAME",
+                                                 "SITENAME"}));
+        for (const json& s : plan["statements"]) EXPECT_TRUE(s["rowsWithValues"].is_null());
+    }
+    EXPECT_FALSE(exists(db()));
+
+    RunResult text = tableOnRoot("plan tbl_alm_log --from '" + old + "'");
+    EXPECT_EQ(0, text.exitCode);
+    EXPECT_NE(std::string::npos,
+              text.out.find("destructive  alter table tbl_alm_log drop column PARAM10\n"))
+        << text.out;
+}
+
+// Counts are in the product's unit: UTF-8 bytes for varchar, UTF-16 code units for nvarchar.
+// The second row's eight CJK characters take 24 bytes.
+TEST_F(TableToolTest, PlanOnADatabaseCountsTheValuesAtStakeAndChangesNothing) {
+    struct Case {
+        const char* clientType;
+        long long narrowedRows;
+    };
+    const Case cases[] = {{"sqlserver", 1}, {"sybase", 2}, {"0", 2}};
+    auto file = [&](const Case& c) { return m_tmp.path() + "/" + c.clientType + ".sqlite"; };
+    for (const Case& c : cases) {
+        const std::string args =
+            " --client-type " + std::string(c.clientType) + " --db '" + file(c) + "'";
+        ASSERT_EQ(0, tableOnRoot("create tbl_alm_log" + args).exitCode);
+        alarmdef_test::executeSql(file(c), kRowsWithVendorNames);
+    }
+    edit("      <param10/>\n", "");
+    edit("length=\"32\" dbName=\"VENDORNAME\"", "length=\"16\" dbName=\"VENDORNAME\"");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clientType);
+        const std::string args =
+            " --client-type " + std::string(c.clientType) + " --db '" + file(c) + "'";
+        auto snapshot = [&] {
+            Rows rows = alarmdef_test::queryRows(file(c), "select sql from sqlite_master");
+            const Rows values =
+                alarmdef_test::queryRows(file(c), "select * from tbl_alm_log order by LOGID");
+            rows.insert(rows.end(), values.begin(), values.end());
+            return rows;
+        };
+        const Rows before = snapshot();
+        RunResult result = tableOnRoot("plan tbl_alm_log --json" + args);
+        ASSERT_EQ(0, result.exitCode) << result.out;
+        const json plan = json::parse(result.out, nullptr, false);
+        ASSERT_TRUE(plan.is_object()) << result.out;
+        std::map<std::string, long long> atStake;
+        for (const json& s : plan["statements"]) {
+            const std::string text = s["statement"];
+            if (s["kind"] != "destructive") {
+                EXPECT_TRUE(s["rowsWithValues"].is_null()) << text;
+                continue;
+            }
+            ASSERT_TRUE(s["rowsWithValues"].is_number()) << text;
+            std::string key = text;
+            for (const char* column : {"PARAM10", "VENDORNAME"}) {
+                if (text.find(column) != std::string::npos) key = column;
+            }
+            atStake[key] = s["rowsWithValues"];
+        }
+        EXPECT_EQ(
+            (std::map<std::string, long long>{{"PARAM10", 2}, {"VENDORNAME", c.narrowedRows}}),
+            atStake);
+        EXPECT_EQ(before, snapshot());
+    }
+}
+
+TEST_F(TableToolTest, PlanUsageErrorsAndDatabasesWithoutTheTable) {
+    const std::string other = m_tmp.path() + "/other.sqlite";
+    EXPECT_EQ(2, tableOnRoot("plan tbl_alm_log --from /x --db '" + db() + "'").exitCode);
+    EXPECT_EQ(2, tableOnRoot("plan tbl_alm_log --client-type all --db '" + db() + "'").exitCode);
+    EXPECT_EQ(2, tableOnRoot("plan tbl_alm_log --client-type informix").exitCode);
+    // A database file that is not there is not made.
+    EXPECT_EQ(1, tableOnRoot("plan tbl_alm_log --db '" + other + "'").exitCode);
+    EXPECT_FALSE(exists(other));
+    EXPECT_EQ(1, tableOnRoot("plan tbl_cur_alm").exitCode);  // no field log without --any-table
+
+    // A database without the table: the plan is its create.
+    ASSERT_EQ(0, table("create tbl_event_log").exitCode);
+    const json plan = tableJson("plan tbl_alm_log");
+    ASSERT_FALSE(plan["statements"].empty());
+    EXPECT_EQ(0u, std::string(plan["statements"][0]["statement"]).rfind("CREATE TABLE", 0));
+    EXPECT_EQ(alarmdef_test::Rows{{"0"}},
+              alarmdef_test::queryRows(db(),
+                                       "select count(*) from sqlite_master where "
+                                       "name = 'tbl_alm_log'"));
+}
+
+TEST_F(TableToolTest, UpdateRefusesToLoseValuesUnlessAllowed) {
+    ASSERT_EQ(0, table("create tbl_alm_log").exitCode);
+    alarmdef_test::executeSql(db(), kRowsWithVendorNames);
+    const json shown = tableJson("columns tbl_alm_log");
+    edit("      <param10/>\n", "");
+    edit("length=\"32\" dbName=\"VENDORNAME\"", "length=\"96\" dbName=\"VENDORNAME\"");
+
+    RunResult refused = table("update tbl_alm_log");
+    EXPECT_EQ(1, refused.exitCode);
+    EXPECT_NE(
+        std::string::npos,
+        refused.out.find("alter table tbl_alm_log drop column PARAM10    [2 rows hold a value]"))
+        << refused.out;
+    EXPECT_EQ(std::string::npos, refused.out.find("VENDORNAME")) << refused.out;  // not destructive
+    RunResult refusedJson = table("update tbl_alm_log --json");
+    EXPECT_EQ(1, refusedJson.exitCode);
+    const json document = json::parse(refusedJson.out, nullptr, false);
+    EXPECT_EQ(true, document["refused"]) << refusedJson.out;
+    ASSERT_EQ(1u, document["destructive"].size()) << refusedJson.out;
+    EXPECT_EQ(2, document["destructive"][0]["rowsWithValues"]);
+    // Nothing changed, the safe widening included.
+    EXPECT_EQ(shown, tableJson("columns tbl_alm_log"));
+    EXPECT_EQ((Rows{{"5"}, {"NULL"}, {"7"}}),
+              alarmdef_test::queryRows(db(), "select PARAM10 from tbl_alm_log order by LOGID"));
+
+    const json done = tableJson("update tbl_alm_log --allow-destructive");
+    EXPECT_EQ(0, done["result"]);
+    const json after = tableJson("columns tbl_alm_log");
+    EXPECT_EQ(nullptr, column(after, "PARAM10"));
+    EXPECT_EQ(96, (*column(after, "VENDORNAME"))["size"]);
+
+    // A plan without destructive statements runs without the flag.
+    edit("length=\"96\" dbName=\"VENDORNAME\"", "length=\"128\" dbName=\"VENDORNAME\"");
+    EXPECT_EQ(0, tableJson("update tbl_alm_log")["result"]);
+    EXPECT_EQ(128, (*column(tableJson("columns tbl_alm_log"), "VENDORNAME"))["size"]);
 }
 
 }  // namespace

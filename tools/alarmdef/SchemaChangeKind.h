@@ -1,0 +1,64 @@
+// What a schema statement of the library does to the rows a table already holds, and which
+// stored values a column type can hold on the database product. The table plan and the guard
+// of `table update` decide with these what to show and what to refuse.
+//
+//   safe         creates a table or an index, adds a nullable column, drops a default
+//                constraint or truncates the transaction log: no stored value changes
+//   rewrite      touches every row but keeps every value: a column change to a type that holds
+//                every value of the old one, a not-null column added with its default
+//   destructive  may lose stored values: a dropped column or table, a column change to a type
+//                that cannot hold every value of the old one, any statement not known here
+//
+// Column types are those the fault database reports: its data type codes (tinyint 1, smallint
+// 2, int 3, bigint 5, varchar 8, nvarchar 13) with the declared length of a text column. The
+// products count a varchar's length in bytes (of UTF-8) and an nvarchar's in UTF-16 code units.
+#ifndef ALARMDEF_TOOL_SCHEMACHANGEKIND_H
+#define ALARMDEF_TOOL_SCHEMACHANGEKIND_H
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "fmdb/ProductStatement.h"
+
+namespace alarmdef_tool {
+
+enum class SchemaChangeKind { Safe, Rewrite, Destructive };
+
+// "safe", "rewrite" or "destructive".
+const char* schemaChangeKindName(SchemaChangeKind kind);
+
+struct ColumnType {
+    int code = 0;     // the fault database's data type code; 0: a type not known here
+    long length = 0;  // text columns: the declared length in the type's own unit
+};
+
+// The table's current columns by upper-case name.
+using ColumnTypes = std::map<std::string, ColumnType>;
+
+std::string upperCase(const std::string& name);
+
+// The type a statement's "TYPE [(n)]" declares.
+ColumnType declaredColumnType(const kORTfmdb::ProductStatement& statement);
+
+// True when a column of type `to` can hold every value that one of type `from` can.
+bool holdsEveryValueOf(const ColumnType& to, const ColumnType& from);
+
+// True when the stored text `value` (UTF-8, as the database hands it out) can be held by a
+// column of type `type`.
+bool valueFits(const std::string& value, const ColumnType& type);
+
+struct ClassifiedStatement {
+    SchemaChangeKind kind = SchemaChangeKind::Destructive;
+    // The statement as recognised, when it is one of the column statements; for a destructive
+    // one, what it drops or changes.
+    std::optional<kORTfmdb::ProductStatement> parsed;
+    bool dropsTable = false;  // a DROP TABLE
+};
+
+// Classifies one schema statement the library sends, against the table's current columns.
+ClassifiedStatement classifySchemaStatement(const std::string& sql, const ColumnTypes& current);
+
+}  // namespace alarmdef_tool
+
+#endif

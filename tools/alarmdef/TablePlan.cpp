@@ -1,0 +1,182 @@
+#include "TablePlan.h"
+
+#include "QZFMAlarmFieldDBInterface.h"
+#include "fmdb/CDBMaintain.h"
+#include "fmdb/CFMDBTools.h"
+#include "fmdb/FMAutoTransaction.h"
+#include "fmdb/SqlIdentifier.h"
+#include "fmdb/StatementJournal.h"
+
+namespace alarmdef_tool {
+
+namespace {
+
+using kORTfmdb::ProductStatement;
+using kORTfmdb::StatementJournal;
+
+const int kSqlServer = 3;
+const int kNvarchar = 13;
+const int kSqlServerBytesPerNationalChar = 4;
+
+// Journals the schema statements instead of running them while it lives.
+class DryRunScope {
+  public:
+    DryRunScope() : m_previous(StatementJournal::instance().dryRun()) {
+        StatementJournal::instance().clear();
+        StatementJournal::instance().setDryRun(true);
+    }
+    ~DryRunScope() {
+        StatementJournal::instance().setDryRun(m_previous);
+        StatementJournal::instance().clear();
+    }
+    DryRunScope(const DryRunScope&) = delete;
+    DryRunScope& operator=(const DryRunScope&) = delete;
+
+    std::vector<std::string> schemaStatements() const {
+        std::vector<std::string> texts;
+        for (std::string& text : StatementJournal::instance().statements()) {
+            if (StatementJournal::changesSchema(text)) texts.push_back(std::move(text));
+        }
+        return texts;
+    }
+
+  private:
+    bool m_previous;
+};
+
+// A connection of the plan's own, for the catalogue and the row counts.
+class PlanConnection {
+  public:
+    PlanConnection()
+        : m_transaction(pool(), kORTfmdb::CDBMaintain::instance()->getConnPoolTimeOut()) {}
+
+    // Runs `sql` and hands the executed command to `read`.
+    template <typename ReadFunction>
+    void query(const std::string& sql, ReadFunction read) {
+        SAPooledConnection connection = m_transaction.getConn();
+        SACommand command(connection.ptr(), sql.c_str());
+        command.Execute();
+        read(command);
+    }
+
+  private:
+    static kORTDBConnPool* pool() {
+        kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
+        if (maintain->GetDBPool() == nullptr &&
+            maintain->Init(kORTfmdb::CFMDBTools::kDefaultPoolSize) != 33000) {
+            throw SAException("the fault database cannot be opened: " + maintain->databasePath());
+        }
+        return maintain->GetDBPool();
+    }
+
+    FMAutoTransaction m_transaction;
+};
+
+// The names written into the plan's own queries are those the library wrote into its
+// statements, which the statement parser accepts as plain identifiers only.
+std::string tableSql(const kORTfmdb::TableName& table) {
+    return table.owner().empty() ? table.name() : table.owner() + "." + table.name();
+}
+
+// The table's columns as the library sees them: a query that selects no row describes them.
+ColumnTypes readColumnTypes(const std::string& table, int clientType) {
+    ColumnTypes columns;
+    kORTfmdb::TableName name;
+    if (!kORTfmdb::TableName::parse(table, &name) || !kORTfmdb::CFMDBTools::IsTableExist(table)) {
+        return columns;
+    }
+    PlanConnection().query("select * from " + tableSql(name) + " where 1=0", [&](SACommand& c) {
+        for (int position = 1; position <= c.FieldCount(); ++position) {
+            const SAField& field = c.Field(position);
+            ColumnType type{field.FieldNativeType(), field.FieldSize()};
+            // SQL Server reports an nvarchar's size in bytes.
+            if (clientType == kSqlServer && type.code == kNvarchar) {
+                type.length /= kSqlServerBytesPerNationalChar;
+            }
+            columns[upperCase(field.Name().str())] = type;
+        }
+    });
+    return columns;
+}
+
+long long countOne(const std::string& sql) {
+    long long count = 0;
+    PlanConnection().query(sql, [&](SACommand& command) {
+        if (command.FetchNext()) count = std::stoll(command.Field(1).asString().str());
+    });
+    return count;
+}
+
+// Rows holding a value that `statement` would lose.
+long long rowsAtStake(const std::string& table, const ClassifiedStatement& statement) {
+    if (statement.dropsTable || !statement.parsed) {
+        kORTfmdb::TableName name;
+        if (!kORTfmdb::TableName::parse(table, &name)) return 0;
+        return countOne("select count(*) from " + tableSql(name));
+    }
+    const ProductStatement& s = *statement.parsed;
+    const std::string from = " from " + tableSql(s.table) + " where " + s.name + " is not null";
+    if (s.kind == ProductStatement::Kind::DropColumn) return countOne("select count(*)" + from);
+    // A change: the values the new type cannot hold, measured in the product's own unit.
+    const ColumnType type = declaredColumnType(s);
+    long long lost = 0;
+    PlanConnection().query("select " + s.name + from, [&](SACommand& command) {
+        while (command.FetchNext()) {
+            if (!valueFits(command.Field(1).asString().str(), type)) ++lost;
+        }
+    });
+    return lost;
+}
+
+TablePlan classifyPlan(const std::string& table, long result,
+                       const std::vector<std::string>& statements, const ColumnTypes& current,
+                       bool countRows) {
+    TablePlan plan;
+    plan.table = table;
+    plan.clientType = kORTfmdb::CDBMaintain::instance()->getDBType();
+    plan.result = result;
+    for (const std::string& sql : statements) {
+        const ClassifiedStatement classified = classifySchemaStatement(sql, current);
+        PlannedStatement planned{sql, classified.kind, std::nullopt};
+        if (countRows && classified.kind == SchemaChangeKind::Destructive) {
+            planned.rowsWithValues = rowsAtStake(table, classified);
+        }
+        plan.statements.push_back(std::move(planned));
+    }
+    return plan;
+}
+
+}  // namespace
+
+bool TablePlan::destructive() const {
+    for (const PlannedStatement& s : statements) {
+        if (s.kind == SchemaChangeKind::Destructive) return true;
+    }
+    return false;
+}
+
+TablePlan planTableCreate(QZFMAlarmFieldLog* log, bool generatedIndexNames) {
+    std::vector<std::string> statements;
+    long result = 0;
+    {
+        DryRunScope dryRun;
+        result = QZFMAlarmFieldDBInterface().createTable(log, generatedIndexNames);
+        statements = dryRun.schemaStatements();
+    }
+    return classifyPlan(log->m_tableName, result, statements, ColumnTypes(), false);
+}
+
+TablePlan planTableUpdate(QZFMAlarmFieldLog* log, bool countRows) {
+    const ColumnTypes current =
+        readColumnTypes(log->m_tableName, kORTfmdb::CDBMaintain::instance()->getDBType());
+    std::vector<std::string> statements;
+    long result = 0;
+    {
+        DryRunScope dryRun;
+        result = QZFMAlarmFieldDBInterface().updateTable(log);
+        statements = dryRun.schemaStatements();
+    }
+    return classifyPlan(log->m_tableName, result, statements, current, countRows);
+}
+
+}  // namespace alarmdef_tool
