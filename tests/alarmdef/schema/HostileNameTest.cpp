@@ -107,20 +107,49 @@ TEST_F(HostileNameTest, ColumnNamesAreRefusedBeforeAnyChange) {
     }
 }
 
-TEST_F(HostileNameTest, ReconciliationChecksEveryNameBeforeTheFirstChange) {
-    // A column the database holds under a name that is no identifier: dropping it would need
-    // the name in a statement, so the whole reconciliation is refused - also the addition of
-    // the good field that would have come first.
-    exec("create table odd (K int, \"x; drop table victim\" int)");
+TEST_F(HostileNameTest, ColumnsWithOddNamesAreLeftInPlaceAndTheRestIsReconciled) {
+    // Columns a DBA added under names that are no identifiers: the library cannot name them in
+    // a statement, so they stay (each named in a trace), while the good field is added and the
+    // undefined plain column dropped as usual.
+    exec("create table odd (K int, \"dba note\" int, OLD int, \"x; drop table victim\" int)");
+    exec("insert into odd values (1, 2, 3, 4)");
     installFields({{"k", "K", 1, 4}, {"g", "G", 6, 4}});
     QZFMAlarmFieldLog log = makeLog("odd", {"k", "g"});
     QZFMAlarmFieldDBInterface db;
     kORTcommon::TraceCapture capture(5);
-    EXPECT_EQ(-1, db.updateTable(&log));
-    EXPECT_EQ(1u, capture.count("QZFMAlarmFieldDBInterface::updateTable, invalid identifier: x; "
-                                "drop table victim"));
-    EXPECT_EQ(Texts{"select * from odd where 1=0"}, statements());
-    EXPECT_EQ(2u, columns("odd").size());
+    EXPECT_EQ(0, db.updateTable(&log));
+    for (const char* name : {"dba note", "x; drop table victim"}) {
+        EXPECT_EQ(1u, capture.count(std::string("QZFMAlarmFieldDBInterface::updateTable, column "
+                                                "left in place, not a plain identifier: ") +
+                                    name));
+        for (const std::string& statement : statements())
+            EXPECT_EQ(std::string::npos, statement.find(name)) << statement;
+    }
+    EXPECT_EQ((Rows{{"K", "int", "0"},
+                    {"dba note", "int", "0"},
+                    {"x; drop table victim", "int", "0"},
+                    {"G", "int", "0"}}),
+              columns("odd"));
+    EXPECT_EQ((Rows{{"1", "2", "4", "NULL"}}), rows("select * from odd"));
+    EXPECT_EQ(2u, columns("victim").size());
+}
+
+TEST_F(HostileNameTest, ReconciliationChecksTheNamesItWritesBeforeTheFirstChange) {
+    // The good field's addition would come first; the bad field's column name stops it.
+    exec("create table odd (K int)");
+    for (const std::string& name : hostileNames()) {
+        installFields({{"k", "K", 1, 4}, {"g", "G", 6, 4}, {"b", name, 6, 4}});
+        QZFMAlarmFieldLog log = makeLog("odd", {"k", "g", "b"});
+        QZFMAlarmFieldDBInterface db;
+        clearJournal();
+        kORTcommon::TraceCapture capture(5);
+        EXPECT_EQ(-1, db.updateTable(&log)) << name;
+        EXPECT_EQ(1u, capture.count("QZFMAlarmFieldDBInterface::updateTable, invalid identifier: " +
+                                    name))
+            << name;
+        EXPECT_EQ(Texts{"select * from odd where 1=0"}, statements()) << name;
+        EXPECT_EQ(1u, columns("odd").size()) << name;
+    }
 }
 
 TEST_F(HostileNameTest, TruncationDatabaseNameIsChecked) {

@@ -744,6 +744,16 @@ void QZFMAlarmFieldDBInterface::getNeedUpdateFields(const ColumnList& columns,
         const auto found = byColumn.find(&column.Name().str());
         QZFMAlarmFieldProp* defined = found == byColumn.end() ? nullptr : found->second;
         if (defined == nullptr) {
+            // A column added by someone else under a name that cannot be written safely into
+            // a statement (a DBA's "dba note") stays where it is: refusing the whole
+            // reconciliation for it would keep the table from ever being reconciled again.
+            if (!isPlainIdentifier(column.Name().str())) {
+                QZFM_TRACE(QZFM_LEVEL_ERROR,
+                           "QZFMAlarmFieldDBInterface::updateTable, column left in place, not a "
+                           "plain identifier: %s",
+                           column.Name().c_str());
+                continue;
+            }
             std::unique_ptr<QZFMAlarmFieldProp> undefined = std::make_unique<QZFMAlarmFieldProp>();
             undefined->setDbName(column.Name().c_str());
             toDelete.push_back(std::move(undefined));
@@ -783,8 +793,9 @@ long QZFMAlarmFieldDBInterface::updateTable(QZFMAlarmFieldLog* log) {
     PropList toDrop;
     for (const std::unique_ptr<QZFMAlarmFieldProp>& field : toDelete) toDrop.push_back(field.get());
 
-    // Every name is checked before the first change, so that a bad one cannot leave the table
-    // half reconciled.
+    // Every name the reconciliation writes (the table's, the fields' columns, the database's)
+    // is checked before the first change, so that a bad one cannot leave the table half
+    // reconciled; columns with other names were left out above.
     const int client = clientType();
     PropList all(toAdd);
     all.insert(all.end(), toDrop.begin(), toDrop.end());
