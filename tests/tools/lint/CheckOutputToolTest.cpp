@@ -97,5 +97,97 @@ TEST_F(CheckOutputToolTest, TracesOnlyWhenAskedForAndTheTraceFileGetsTheStartUp)
     EXPECT_THAT(alarmdef_test::readFile(errFile()), HasSubstr(" 2 16 "));
 }
 
+TEST_F(CheckOutputToolTest, JsonHasExactlyTheDocumentedMembers) {
+    writeSet({M(R"(isDBIndex="true")", R"(isDBIndex="yes")")});
+    const alarmdef_test::RunResult result = check("--format json --notes");
+    const nlohmann::ordered_json document = nlohmann::ordered_json::parse(result.out);
+    std::vector<std::string> members;
+    for (const auto& item : document.items()) members.push_back(item.key());
+    EXPECT_EQ((std::vector<std::string>{"result", "accepted", "diagnostics", "summary"}), members);
+    EXPECT_EQ(33000, document["result"]);
+    ASSERT_EQ(1u, document["diagnostics"].size());
+    std::vector<std::string> diagnosticMembers;
+    for (const auto& item : document["diagnostics"][0].items())
+        diagnosticMembers.push_back(item.key());
+    EXPECT_EQ((std::vector<std::string>{"severity", "rule", "file", "line", "column", "field",
+                                        "message", "hint"}),
+              diagnosticMembers);
+    const nlohmann::ordered_json& summary = document["summary"];
+    EXPECT_EQ(0, summary["errors"]);
+    EXPECT_EQ(1, summary["warnings"]);
+    EXPECT_EQ(6, summary["fields"]);
+    EXPECT_EQ(nlohmann::ordered_json::array({kModuleFile}), summary["moduleFiles"]);
+    EXPECT_EQ(nlohmann::ordered_json::array({1, 0, 1}), summary["intExtGroups"]);
+    EXPECT_EQ(255, summary["almLocInfoLimit"]);
+}
+
+TEST_F(CheckOutputToolTest, SarifLocatesEachResultOnItsFile) {
+    writeSet({M(R"(isDBIndex="true")", R"(isDBIndex="yes")"),
+              X(R"(<cellId type="IntExt")", R"(<cellId type="Int")")});
+    const alarmdef_test::RunResult result = check("--format sarif");
+    EXPECT_EQ(1, result.exitCode);
+    const nlohmann::json sarif = nlohmann::json::parse(result.out);
+    EXPECT_EQ("2.1.0", sarif["version"]);
+    ASSERT_EQ(1u, sarif["runs"].size());
+    const nlohmann::json& run = sarif["runs"][0];
+    const nlohmann::json& rules = run["tool"]["driver"]["rules"];
+    EXPECT_EQ("file://" + confDir() + "/", run["originalUriBaseIds"]["DEFINITIONS"]["uri"]);
+    ASSERT_EQ(2u, run["results"].size()) << run.dump(2);
+    const std::vector<std::pair<const char*, const char*>> expected = {{"flag-value", "warning"},
+                                                                       {"unknown-type", "error"}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const nlohmann::json& r = run["results"][i];
+        EXPECT_EQ(expected[i].first, r["ruleId"]);
+        EXPECT_EQ(expected[i].second, r["level"]);
+        EXPECT_EQ(r["ruleId"], rules.at(r["ruleIndex"].get<size_t>())["id"]);
+        EXPECT_FALSE(r["message"]["text"].get<std::string>().empty());
+        const nlohmann::json& location = r["locations"][0]["physicalLocation"];
+        EXPECT_EQ("DEFINITIONS", location["artifactLocation"]["uriBaseId"]);
+        const std::string file = location["artifactLocation"]["uri"];
+        const Position at = positionOf(file, i == 0 ? "isDBIndex" : "type=\"Int\"");
+        EXPECT_EQ(at.line, location["region"]["startLine"]);
+        EXPECT_EQ(at.column, location["region"]["startColumn"]);
+    }
+    EXPECT_EQ(kMainFile,
+              run["results"][0]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"]);
+}
+
+// GB18030 bytes of U+672A U+77E5 (two characters) before the mistake on the same line.
+TEST_F(CheckOutputToolTest, ColumnsOfAConvertedFileCountCharacters) {
+    const std::string gbText = "\xCE\xB4\xD6\xAA";
+    const std::string module =
+        "<?xml version=\"1.0\" encoding=\"GB18030\"?>\n<AlarmFieldDef>\n  <FieldDefine>\n"
+        "    <cellId type=\"IntExt\" group=\"2\" index=\"0\" title=\"" +
+        gbText +
+        "\" isPersistant=\"true\" length=\"4\" dbName=\"CELL_ID\"/>\n"
+        "    <cellName type=\"StrExt\" group=\"2\" index=\"0\" length=\"32\" "
+        "dbName=\"CELL_NAME\"/>\n"
+        "  </FieldDefine>\n</AlarmFieldDef>\n";
+    writeSet({X("", module)});
+    const nlohmann::json document = checkJson();
+    EXPECT_TRUE(document["accepted"]);
+    const std::vector<nlohmann::json> found = findings(document);
+    ASSERT_FALSE(found.empty()) << document.dump(2);
+    EXPECT_EQ("unknown-attribute", found[0]["rule"]);
+    EXPECT_EQ(kModuleFile, found[0]["file"]);
+    const std::string line = "    <cellId type=\"IntExt\" group=\"2\" index=\"0\" title=\"";
+    EXPECT_EQ(4, found[0]["line"]);
+    EXPECT_EQ(static_cast<int>(line.size()) + 2 + 2 + 1, found[0]["column"]);  // 2 characters, '" '
+}
+
+TEST_F(CheckOutputToolTest, PrivateUseCharactersShowAnEncodingThatDoesNotFit) {
+    const std::string module =
+        "<?xml version=\"1.0\" encoding=\"GB18030\"?>\n<AlarmFieldDef>\n  <FieldDefine>\n"
+        "    <cellId type=\"IntExt\" group=\"2\" index=\"0\" length=\"4\" title=\"\xAA\xA1\"/>\n"
+        "  </FieldDefine>\n</AlarmFieldDef>\n";
+    writeSet({X("", module)});
+    const std::vector<nlohmann::json> found = findings(checkJson());
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ("private-use-characters", found[0]["rule"]);
+    EXPECT_EQ("warning", found[0]["severity"]);
+    EXPECT_EQ(4, found[0]["line"]);
+    EXPECT_EQ(65, found[0]["column"]);  // the character inside title="..."
+}
+
 }  // namespace
 }  // namespace alarmdef_lint_test

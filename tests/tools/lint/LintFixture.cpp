@@ -1,5 +1,7 @@
 #include "LintFixture.h"
 
+#include <dirent.h>
+
 #include <map>
 
 namespace alarmdef_lint_test {
@@ -75,6 +77,21 @@ nlohmann::json LintFixture::checkJson(const std::string& more, int* exitCode) {
     nlohmann::json document = nlohmann::json::parse(result.out, nullptr, false);
     EXPECT_FALSE(document.is_discarded()) << result.out;
     return document;
+}
+
+std::vector<std::string> LintFixture::moduleFilesInDirectoryOrder() const {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(confDir().c_str());
+    if (dir == nullptr) return names;
+    const std::string suffix = "_alarm_define_ext.xml";
+    for (struct dirent* entry = ::readdir(dir); entry != nullptr; entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 Position LintFixture::positionOf(const std::string& file, const std::string& marker,

@@ -56,6 +56,8 @@ class LintFixture : public ::testing::Test {
     nlohmann::json checkJson(const std::string& more = "", int* exitCode = nullptr);
     alarmdef_test::RunResult check(const std::string& more = "");
 
+    // The module files of the written set, in the order the directory lists them.
+    std::vector<std::string> moduleFilesInDirectoryOrder() const;
     // Line and column (in characters) of the first occurrence of `marker` in a written file,
     // searched from the first occurrence of `after` (from the start when empty).
     Position positionOf(const std::string& file, const std::string& marker,

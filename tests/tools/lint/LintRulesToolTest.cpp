@@ -25,7 +25,13 @@ struct LintCase {
     const char* after;   // the marker is searched from here ("" from the start)
     const char* field;
     std::vector<std::string> alsoRules;  // further errors and warnings the case implies
+    // For file kLaterModule: the marker and field when the base module file is the later one.
+    const char* markerIfBaseModuleLater = nullptr;
+    const char* fieldIfBaseModuleLater = nullptr;
 };
+
+// The module file read later: the library reads module files in directory order.
+const char* const kLaterModule = "(later module file)";
 
 // A field added at the end of the main file's FieldDefine.
 Edit mainField(const std::string& element) {
@@ -34,6 +40,21 @@ Edit mainField(const std::string& element) {
 Edit moduleField(const std::string& element) {
     return X("  </FieldDefine>", "    " + element + "\n  </FieldDefine>");
 }
+// An entry added to a table of the main or the module file.
+Edit mainAlarmLog(const std::string& entries) {
+    return M("<siteName/></tbl_alm_log>", "<siteName/>" + entries + "</tbl_alm_log>");
+}
+Edit moduleAlarmLog(const std::string& entries) {
+    return X("<cellName/></tbl_alm_log>", "<cellName/>" + entries + "</tbl_alm_log>");
+}
+// A second module file of group 3 (or as given), read in directory order with the first.
+const char* const kSecondModule = "zz_alarm_define_ext.xml";
+Edit secondModule(const std::string& fields) {
+    return Edit{kSecondModule, "",
+                "<?xml version=\"1.0\"?>\n<AlarmFieldDef>\n  <FieldDefine>\n    " + fields +
+                    "\n  </FieldDefine>\n</AlarmFieldDef>\n"};
+}
+
 const char* const kMainName = "dornsvc_alarm_define.xml";
 const char* const kModuleName = "radio_alarm_define_ext.xml";
 
@@ -239,6 +260,345 @@ const std::vector<LintCase>& rejectionCases() {
     return cases;
 }
 
+const std::vector<LintCase>& deploymentCases() {
+    static const std::vector<LintCase> cases = {
+        {"ColumnNameTwiceInATable",
+         {mainField(R"(<other type="String" length="10" dbName="alm_location"/>)"),
+          mainAlarmLog("<other/>")},
+         true,
+         "error",
+         "duplicate-column",
+         kMainName,
+         "<other/>",
+         "",
+         "other",
+         {}},
+        {"ColumnNameTwiceAcrossFiles",
+         {moduleField(
+              R"(<cellSite type="StrExt" group="2" index="1" length="8" dbName="SITE_NAME"/>)"),
+          moduleAlarmLog("<cellSite/>")},
+         true,
+         "error",
+         "duplicate-column",
+         kModuleName,
+         "<cellSite/>",
+         "",
+         "cellSite",
+         {}},
+        {"ColumnNameWithABlank",
+         {M(R"(dbName="ALM_LOCATION")", R"(dbName="ALM LOCATION")")},
+         true,
+         "error",
+         "invalid-column-name",
+         kMainName,
+         "dbName=\"ALM LOCATION\"",
+         "",
+         "location",
+         {}},
+        {"ColumnNameWithASemicolon",
+         {X(R"(dbName="CELL_ID")", R"(dbName="CELL_ID;")")},
+         true,
+         "error",
+         "invalid-column-name",
+         kModuleName,
+         "dbName=",
+         "",
+         "cellId",
+         {}},
+        {"BadColumnNameOfAnUntabledField",
+         {mainField(R"(<spare type="String" length="10" dbName="1SPARE"/>)")},
+         true,
+         "warning",
+         "invalid-column-name",
+         kMainName,
+         "dbName=\"1SPARE\"",
+         "",
+         "spare",
+         {}},
+        {"TableListsAnUnknownField",
+         {mainAlarmLog("<nosuch/>")},
+         true,
+         "error",
+         "table-unknown-field",
+         kMainName,
+         "<nosuch/>",
+         "",
+         "nosuch",
+         {}},
+        {"ModuleTableListsAnUnknownField",
+         {moduleAlarmLog("<cellNmae/>")},
+         true,
+         "error",
+         "table-unknown-field",
+         kModuleName,
+         "<cellNmae/>",
+         "",
+         "cellNmae",
+         {}},
+        {"TableListsAFieldTwice",
+         {mainAlarmLog("<alarmId/>")},
+         true,
+         "error",
+         "table-repeated-field",
+         kMainName,
+         "<alarmId/>",
+         "<siteName/>",
+         "alarmId",
+         {}},
+        {"ModuleListsAMainTableField",
+         {moduleAlarmLog("<location/>")},
+         true,
+         "error",
+         "table-repeated-field",
+         kModuleName,
+         "<location/>",
+         "",
+         "location",
+         {}},
+        {"ModuleTableTheMainFileLacks",
+         {X("</TableDef>", "  <tbl_cur_alm><cellId/></tbl_cur_alm>\n  </TableDef>")},
+         true,
+         "error",
+         "table-not-in-main",
+         kModuleName,
+         "<tbl_cur_alm>",
+         "",
+         "",
+         {}},
+        {"IntExtOfWidthEight",
+         {M(R"(index="0" length="4" dbName="ALM_COUNTER")",
+            R"(index="0" length="8" dbName="ALM_COUNTER")")},
+         true,
+         "error",
+         "no-column-type",
+         kMainName,
+         "length=\"8\"",
+         "",
+         "counter",
+         {}},
+        {"DbTypeWordWithoutColumnType",
+         {M(R"(<location type="String")", R"(<location type="String" dbType="Text")")},
+         true,
+         "error",
+         "no-column-type",
+         kMainName,
+         "dbType=",
+         "",
+         "location",
+         {}},
+        {"TextColumnOfLengthZero",
+         {M(R"(length="255" dbName="ALM_LOCATION")", R"(length="0" dbName="ALM_LOCATION")")},
+         true,
+         "error",
+         "text-length-unstorable",
+         kMainName,
+         "length=\"0\"",
+         "",
+         "location",
+         {}},
+    };
+    return cases;
+}
+
+const std::vector<LintCase>& surpriseCases() {
+    static const std::vector<LintCase> cases = {
+        {"MisspeltAttribute",
+         {M(R"(length="255" dbName="ALM_LOCATION")", R"(length="255" DBName="ALM_LOCATION")")},
+         true,
+         "warning",
+         "unknown-attribute",
+         kMainName,
+         "DBName",
+         "",
+         "location",
+         {}},
+        {"FlagWrittenTrue",
+         {M(R"(isDBIndex="true")", R"(isDBIndex="True")")},
+         true,
+         "warning",
+         "flag-value",
+         kMainName,
+         "isDBIndex",
+         "",
+         "alarmId",
+         {}},
+        {"NumberWithJunk",
+         {M(R"(length="64")", R"(length="64abc")")},
+         true,
+         "warning",
+         "number-format",
+         kMainName,
+         "length=\"64abc\"",
+         "",
+         "siteName",
+         {}},
+        {"DefaultOnAStringField",
+         {M(R"(<location type="String")", R"(<location type="String" defaultValue="here")")},
+         true,
+         "warning",
+         "default-ignored",
+         kMainName,
+         "defaultValue",
+         "",
+         "location",
+         {}},
+        {"IntExtDefaultWithJunk",
+         {M(R"(defaultValue="7")", R"(defaultValue="7x")")},
+         true,
+         "warning",
+         "number-format",
+         kMainName,
+         "defaultValue",
+         "",
+         "counter",
+         {}},
+        {"StrExtWithoutLength",
+         {M(R"(index="0" length="64" )", R"(index="0" )")},
+         true,
+         "warning",
+         "text-length-zero",
+         kMainName,
+         "<siteName",
+         "",
+         "siteName",
+         {"text-length-unstorable"}},  // and its column cannot be created
+        {"ModuleFieldReplacesMainField",
+         {moduleField(
+             R"(<location type="StrExt" group="2" index="1" length="16" dbName="LOC2"/>)")},
+         true,
+         "warning",
+         "module-replaces-main",
+         kModuleName,
+         "<location",
+         "",
+         "location",
+         {}},
+        {"FieldRepeatedInALaterModuleFile",
+         {secondModule(R"(<cellId type="IntExt" group="3" index="0" length="4" dbName="CID"/>)")},
+         true,
+         "warning",
+         "module-field-dropped",
+         kLaterModule,
+         "<cellId",
+         "",
+         "cellId",
+         {}},
+        {"GroupSpreadOverModuleFiles",
+         {secondModule(
+             R"(<cellKind type="IntExt" group="2" index="1" length="4" dbName="CKIND"/>)")},
+         true,
+         "warning",
+         "module-group-shared",
+         kLaterModule,
+         "group=",
+         "",
+         "cellKind",
+         {},
+         "group=",
+         "cellId"},
+        {"ModuleFieldWithoutGroup",
+         {X("<FieldDefine>\n",
+            "<FieldDefine>\n    <cellFlag type=\"Integer\" length=\"1\" dbName=\"CFLAG\"/>\n")},
+         false,
+         "warning",
+         "module-field-no-group",
+         kModuleName,
+         "<cellFlag",
+         "",
+         "cellFlag",
+         // The extra group shifts group 2 to the place of group 3, which has no slots.
+         {"slot-outside-group", "slot-outside-group"}},
+        {"ElementNestedInATable",
+         {mainAlarmLog("<more><siteName/></more>")},
+         true,
+         "warning",
+         "table-nested-element",
+         kMainName,
+         "<more>",
+         "",
+         "more",
+         {}},
+        {"ExtensionDbLengthDiffers",
+         {M(R"(length="64" dbName="SITE_NAME")",
+            R"(length="64" dbLength="80" dbName="SITE_NAME")")},
+         true,
+         "warning",
+         "extension-length-mismatch",
+         kMainName,
+         "dbLength",
+         "",
+         "siteName",
+         {}},
+        {"AttributeGivenTwice",
+         {M(R"(dbName="ALM_LOCATION"/>)",
+            R"(dbName="ALM_LOCATION"><length>10</length></location>)")},
+         true,
+         "warning",
+         "repeated-attribute",
+         kMainName,
+         "<length>",
+         "",
+         "location",
+         {}},
+        {"ChildElementWithElements",
+         {M(R"(dbName="ALM_LOCATION"/>)",
+            R"(dbName="ALM_LOCATION"><title><b>Where</b></title></location>)")},
+         true,
+         "warning",
+         "ignored-element",
+         kMainName,
+         "<title>",
+         "",
+         "location",
+         {}},
+    };
+    return cases;
+}
+
+// The same mistakes written as child elements instead of attributes.
+const std::vector<LintCase>& elementFormCases() {
+    static const std::vector<LintCase> cases = {
+        {"UnknownTypeAsElement",
+         {M(R"(<location type="String" length="255" dbName="ALM_LOCATION"/>)",
+            "<location>\n      "
+            "<type>string</type><length>255</length><dbName>ALM_LOCATION</dbName>\n    "
+            "</location>")},
+         false,
+         "error",
+         "unknown-type",
+         kMainName,
+         "<type>",
+         "",
+         "location",
+         {}},
+        {"FlagAsElement",
+         {M(R"(<location type="String" length="255" dbName="ALM_LOCATION"/>)",
+            "<location><type>String</type><length>255</length><dbName>ALM_LOCATION</dbName>"
+            "<isDBIndex>yes</isDBIndex></location>")},
+         true,
+         "warning",
+         "flag-value",
+         kMainName,
+         "<isDBIndex>",
+         "",
+         "location",
+         {}},
+        {"BadColumnNameAsElement",
+         {M(R"(<location type="String" length="255" dbName="ALM_LOCATION"/>)",
+            "<location><type>String</type><length>255</length><dbName>ALM;LOCATION</dbName></"
+            "location>")},
+         true,
+         "error",
+         "invalid-column-name",
+         kMainName,
+         "<dbName>",
+         "",
+         "location",
+         {}},
+    };
+    return cases;
+}
+
 class LintRulesToolTest : public LintFixture, public ::testing::WithParamInterface<LintCase> {};
 
 TEST_P(LintRulesToolTest, ReportsTheMistakeWhereItStands) {
@@ -261,11 +621,21 @@ TEST_P(LintRulesToolTest, ReportsTheMistakeWhereItStands) {
     for (const nlohmann::json& d : found)
         if (d["rule"] == c.rule && main == nullptr) main = &d;
     ASSERT_NE(nullptr, main) << document.dump(2);
+    std::string file = c.file;
+    const char* marker = c.marker;
+    const char* field = c.field;
+    if (file == kLaterModule) {
+        file = moduleFilesInDirectoryOrder().back();
+        if (file == kModuleName && c.markerIfBaseModuleLater != nullptr) {
+            marker = c.markerIfBaseModuleLater;
+            field = c.fieldIfBaseModuleLater;
+        }
+    }
     EXPECT_EQ(c.severity, (*main)["severity"]);
-    EXPECT_EQ(c.file, (*main)["file"]);
-    EXPECT_EQ(c.field, (*main)["field"]);
+    EXPECT_EQ(file, (*main)["file"]);
+    EXPECT_EQ(field, (*main)["field"]);
     Position expected{1, 1};
-    if (*c.marker != '\0') expected = positionOf(c.file, c.marker, c.after);
+    if (*marker != '\0') expected = positionOf(file, marker, c.after);
     EXPECT_EQ(expected.line, (*main)["line"]) << document.dump(2);
     EXPECT_EQ(expected.column, (*main)["column"]) << document.dump(2);
     EXPECT_FALSE((*main)["message"].get<std::string>().empty());
@@ -278,6 +648,22 @@ TEST_P(LintRulesToolTest, ReportsTheMistakeWhereItStands) {
 
 INSTANTIATE_TEST_SUITE_P(LibraryRejections, LintRulesToolTest,
                          ::testing::ValuesIn(rejectionCases()),
+                         [](const ::testing::TestParamInfo<LintCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(DeploymentFailures, LintRulesToolTest,
+                         ::testing::ValuesIn(deploymentCases()),
+                         [](const ::testing::TestParamInfo<LintCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Surprises, LintRulesToolTest, ::testing::ValuesIn(surpriseCases()),
+                         [](const ::testing::TestParamInfo<LintCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(ElementForm, LintRulesToolTest, ::testing::ValuesIn(elementFormCases()),
                          [](const ::testing::TestParamInfo<LintCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -1,5 +1,9 @@
 #include "lint/CheckReport.h"
 
+#include <limits.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <nlohmann/json.hpp>
 
 #include "lint/RuleCatalogue.h"
@@ -50,10 +54,16 @@ const char* sarifLevel(Severity severity) {
 }
 
 std::string fileUri(const std::string& dir) {
-    // An absolute path as a file URI; characters outside the unreserved set are escaped.
+    // The directory as an absolute file URI (a relative one would name a host); characters
+    // outside the unreserved set are escaped.
+    std::string path = dir;
+    if (path.empty() || path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd) != nullptr) path = std::string(cwd) + "/" + path;
+    }
     std::string uri = "file://";
     static const char* const hex = "0123456789ABCDEF";
-    for (unsigned char c : dir + "/") {
+    for (unsigned char c : path + "/") {
         if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
             uri += static_cast<char>(c);
         } else {
