@@ -72,6 +72,11 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
+bool fileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
 void AlarmDefTest::SetUp() {
     resetProcessState();
     ::setenv("KORT_ROOT", m_root.path().c_str(), 1);

@@ -32,6 +32,7 @@ class TempDir {
 // Writes `content` to `path`, creating parent directories.
 void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
 
 class AlarmDefTest : public ::testing::Test {
   protected:

@@ -1,5 +1,6 @@
 #include "DatabaseOptions.h"
 
+#include <sys/stat.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,18 @@ bool applyDatabaseOptions(const DatabaseOptions& opts, const char* commandName) 
     }
     if (!opts.dbFile.empty() && !db->setDatabasePath(opts.dbFile)) {
         std::fprintf(stderr, "%s: cannot use database file %s\n", commandName, opts.dbFile.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool useDatabaseReadOnly(const char* commandName) {
+    kORTfmdb::CDBMaintain* db = kORTfmdb::CDBMaintain::instance();
+    db->setReadOnly(true);
+    const std::string path = db->databasePath();
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        std::fprintf(stderr, "%s: no database file %s\n", commandName, path.c_str());
         return false;
     }
     return true;

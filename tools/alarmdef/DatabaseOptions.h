@@ -25,6 +25,10 @@ void addDatabaseOptions(CLI::App& command, DatabaseOptions& opts);
 // stderr naming `commandName` (e.g. "alarmdef log"), when either is not usable.
 bool applyDatabaseOptions(const DatabaseOptions& opts, const char* commandName);
 
+// For a command that only reads: the database is opened read-only and never created. False,
+// after a message on stderr, when the database file does not exist.
+bool useDatabaseReadOnly(const char* commandName);
+
 }  // namespace alarmdef_tool
 
 #endif

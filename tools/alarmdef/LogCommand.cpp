@@ -35,6 +35,7 @@ LogOptions& options() {
 int runLog() {
     const LogOptions& opts = options();
     if (!applyDatabaseOptions(opts.database, "alarmdef log")) return EXIT_USAGE;
+    if (opts.fromDB && !useDatabaseReadOnly("alarmdef log")) return EXIT_LIBRARY_FAILURE;
 
     std::unique_ptr<QZFMAlarmFieldLog> log;
     if (QZFMAlarmDefineModule::initialize() == RESULT_OK) {

@@ -168,8 +168,7 @@ struct IndexInfo {
 bool readTable(const kORTfmdb::TableName& table, std::vector<ColumnInfo>& columns,
                std::vector<IndexInfo>& indexes) {
     kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
-    if (maintain->GetDBPool() == nullptr &&
-        maintain->Init(kORTfmdb::CFMDBTools::kDefaultPoolSize) != DB_OK) {
+    if (maintain->GetDBPool() == nullptr && maintain->Init() != DB_OK) {
         throw SAException("the fault database cannot be opened: " + maintain->databasePath());
     }
     FMAutoTransaction transaction(maintain->GetDBPool(), maintain->getConnPoolTimeOut());
@@ -243,6 +242,7 @@ int runColumns(const TableOptions& opts) {
         std::fprintf(stderr, "alarmdef table: not a plain table name: %s\n", opts.table.c_str());
         return EXIT_USAGE;
     }
+    if (!useDatabaseReadOnly("alarmdef table")) return EXIT_LIBRARY_FAILURE;
     std::vector<ColumnInfo> columns;
     std::vector<IndexInfo> indexes;
     try {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ToolCommand.h"
+#include "fmdb/CDBMaintain.h"
 #include "trace/TraceClient.h"
 
 namespace alarmdef_tool {
@@ -77,7 +78,10 @@ int main(int argc, char** argv) {
     for (auto& command : commands) {
         if (command.first->parsed()) {
             if (!applyCommonOptions()) return EXIT_USAGE;
-            return command.second();
+            const int code = command.second();
+            // The database file a person copies after the tool must hold every change.
+            kORTfmdb::CDBMaintain::instance()->close();
+            return code;
         }
     }
     std::fputs(app.help().c_str(), stdout);

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "FMDBConnectionGuard.h"
 #include "alarmdef/schema/SchemaFixture.h"
 #include "fmdb/CDBMaintain.h"
+#include "fmdb/CFMDBTools.h"
 #include "fmdb/CFMThreadLimitSingle.h"
 #include "fmdb/FaultPlan.h"
 #include "trace/TraceCapture.h"
@@ -36,15 +39,38 @@ TEST_F(ConnectionGuardTest, NoPoolAndFailingInitEndsWithoutATransaction) {
         capture.records());
 }
 
-TEST_F(ConnectionGuardTest, OpensThePoolWithFiveConnectionsWhenThereIsNone) {
-    {
+// Whichever user opens the pool first, it gets the same default size, or the size set.
+TEST_F(ConnectionGuardTest, ThePoolHasOneSizeWhicheverUserOpensItFirst) {
+    kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
+    const std::string path = maintain->databasePath();
+    const auto openByGuard = [] {
         FMDB_CONNECTION_GUARD(guard);
         ASSERT_TRUE(guard.ok());
         ASSERT_NE(nullptr, guard.connection());
         EXPECT_TRUE(guard.connection()->isConnected());
+    };
+    const auto openByTools = [] { EXPECT_FALSE(kORTfmdb::CFMDBTools::IsTableExist("t")); };
+    const struct {
+        const char* opener;
+        std::function<void()> open;
+        int setSize;  // 0: none set
+        int expected;
+    } cases[] = {
+        {"guard", openByGuard, 0, kORTfmdb::CDBMaintain::kDefaultPoolSize},
+        {"tools", openByTools, 0, kORTfmdb::CDBMaintain::kDefaultPoolSize},
+        {"guard, size set", openByGuard, 3, 3},
+        {"tools, size set", openByTools, 3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opener);
+        maintain->reset();
+        ASSERT_TRUE(maintain->setDatabasePath(path));
+        if (c.setSize != 0) ASSERT_TRUE(maintain->setPoolSize(c.setSize));
+        c.open();
+        ASSERT_NE(nullptr, maintain->GetDBPool());
+        EXPECT_EQ(c.expected, maintain->GetDBPool()->maxConnections());
+        EXPECT_FALSE(maintain->setPoolSize(2));  // not under an open pool
     }
-    ASSERT_NE(nullptr, kORTfmdb::CDBMaintain::instance()->GetDBPool());
-    EXPECT_EQ(5, kORTfmdb::CDBMaintain::instance()->GetDBPool()->maxConnections());
 }
 
 TEST_F(ConnectionGuardTest, ConnectionFailuresTraceTheirCause) {

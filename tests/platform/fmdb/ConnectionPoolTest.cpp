@@ -137,6 +137,51 @@ TEST_F(ConnectionPoolTest, ALeaseMayOutliveThePool) {
     EXPECT_EQ("1", command.Field(1).asString());
 }
 
+// The database file alone, copied without its log, holds what was written through the pool
+// once the pool is closed, even while a lease keeps a connection open beyond it.
+TEST_F(ConnectionPoolTest, ClosingThePoolWritesTheLogIntoTheDatabaseFile) {
+    CDBMaintain* maintain = CDBMaintain::instance();
+    ASSERT_EQ(33000, maintain->Init(2));
+    FMAutoTransaction outliving(maintain->GetDBPool(), 100);
+    SAPooledConnection held = outliving.getConn();
+    exec("create table kept (a int)");
+    exec("insert into kept values (7)");
+    maintain->close();
+    EXPECT_EQ(m_dbPath, maintain->databasePath());  // the settings stay
+
+    const std::string copy = m_dbPath + ".copy";
+    alarmdef_test::writeFile(copy, alarmdef_test::readFile(m_dbPath));
+    EXPECT_EQ((Rows{{"7"}}), alarmdef_test::queryRows(copy, "select a from kept"));
+}
+
+TEST_F(ConnectionPoolTest, AReadOnlyPoolNeverCreatesOrChangesTheFile) {
+    CDBMaintain* maintain = CDBMaintain::instance();
+    maintain->reset();
+    const std::string missing = m_dbPath + ".missing";
+    ASSERT_TRUE(maintain->setDatabasePath(missing));
+    ASSERT_TRUE(maintain->setReadOnly(true));
+    EXPECT_EQ(33002, maintain->Init());
+    EXPECT_FALSE(alarmdef_test::fileExists(missing));
+
+    maintain->reset();
+    ASSERT_TRUE(maintain->setDatabasePath(m_dbPath));
+    exec("create table t (a int)");
+    exec("insert into t values (1)");
+    maintain->close();
+    const std::string before = alarmdef_test::readFile(m_dbPath);
+    ASSERT_TRUE(maintain->setReadOnly(true));
+    ASSERT_EQ(33000, maintain->Init());
+    EXPECT_TRUE(kORTfmdb::CFMDBTools::IsTableExist("t"));
+    std::vector<std::string> names;
+    EXPECT_EQ(33000, kORTfmdb::CFMDBTools::getFieldNameFromDB("t", names));
+    EXPECT_EQ(std::vector<std::string>{"a"}, names);
+    EXPECT_EQ(33002, kORTfmdb::CFMDBTools::ExecuteSQL("insert into t values (2)", 5, true));
+    maintain->close();
+    EXPECT_EQ(before, alarmdef_test::readFile(m_dbPath));
+    EXPECT_FALSE(alarmdef_test::fileExists(m_dbPath + "-wal"));
+    EXPECT_FALSE(alarmdef_test::fileExists(m_dbPath + "-shm"));
+}
+
 TEST(SAPooledConnectionTest, EmptyConnectionIsNullAndNotConnected) {
     SAPooledConnection empty;
     EXPECT_EQ(nullptr, static_cast<SAConnection*>(empty));

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -129,6 +130,45 @@ TEST_F(TableToolTest, ClientTypeAndGeneratedIndexNames) {
         EXPECT_EQ(0u, std::string(index["name"]).rfind("ALMI_", 0)) << index.dump();
     }
     EXPECT_TRUE(tableJson("update tbl_event_log --client-type sqlserver")["statements"].empty());
+}
+
+// The database file is what a person copies, keeps or hands on: after the tool it holds every
+// change by itself, and reading it neither creates nor changes a file.
+TEST_F(TableToolTest, TheDatabaseFileStandsOnItsOwnAndReadersLeaveItAlone) {
+    const std::string db = m_tmp.path() + "/fmdb.sqlite";
+    const std::string root = " --root '" + m_tmp.path() + "/root' --trace-file /dev/null";
+    const std::vector<std::string> readers = {"table columns tbl_alm_log",
+                                              "log tbl_alm_log --from-db"};
+    for (const std::string& reader : readers) {
+        SCOPED_TRACE(reader);
+        const std::string missing = m_tmp.path() + "/missing.sqlite";
+        RunResult result = alarmdef_test::runTool(reader + root + " --db '" + missing + "'");
+        EXPECT_EQ(1, result.exitCode) << result.out;
+        EXPECT_FALSE(alarmdef_test::fileExists(missing));
+    }
+
+    ASSERT_EQ(0, table("create tbl_alm_log").exitCode);
+    EXPECT_FALSE(alarmdef_test::fileExists(db + "-wal"));
+    const std::string copy = m_tmp.path() + "/copy.sqlite";
+    alarmdef_test::writeFile(copy, alarmdef_test::readFile(db));
+    EXPECT_EQ(
+        (alarmdef_test::Rows{{"1"}}),
+        alarmdef_test::queryRows(
+            copy, "select count(*) from pragma_table_info('tbl_alm_log') where name = 'LOGID'"));
+
+    ASSERT_EQ(0, ::chmod(db.c_str(), 0444));
+    const std::string before = alarmdef_test::readFile(db);
+    for (const std::string& reader : readers) {
+        SCOPED_TRACE(reader);
+        RunResult result = alarmdef_test::runTool(reader + root + " --db '" + db + "'");
+        EXPECT_EQ(0, result.exitCode) << result.out;
+        std::string out = result.out;
+        for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_NE(std::string::npos, out.find("logid")) << result.out;
+    }
+    EXPECT_EQ(before, alarmdef_test::readFile(db));
+    EXPECT_FALSE(alarmdef_test::fileExists(db + "-wal"));
+    EXPECT_FALSE(alarmdef_test::fileExists(db + "-shm"));
 }
 
 TEST_F(TableToolTest, ExitCodes) {

@@ -5,15 +5,13 @@
 #include "fmdb/CFMDBTools.h"
 
 namespace {
-// Pool size asked for when the guard is the first user of the fault database.
-const int kInitPoolSize = 5;
 const int kDBSuccess = 33000;
 }  // namespace
 
 FMDBConnectionGuard::FMDBConnectionGuard(const char* file, int line)
     : m_threadLimit(file, line), m_result(kNoConnection) {
     kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
-    if (maintain->GetDBPool() == nullptr && maintain->Init(kInitPoolSize) != kDBSuccess) {
+    if (maintain->GetDBPool() == nullptr && maintain->Init() != kDBSuccess) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "FMDB_CONNECTION_GUARD Get database connection fail!");
         return;
     }

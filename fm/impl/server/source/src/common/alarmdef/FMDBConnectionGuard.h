@@ -3,11 +3,11 @@
 //
 // Made through FMDB_CONNECTION_GUARD(name), which names the place by file and line, so that
 // each place has its own bound on concurrent threads. Construction takes, in this order, the
-// thread limit of the place, the connection pool (opened with Init(5) when there is none yet),
-// a transaction and a pooled connection from it; result() then tells whether the connection
-// can be used (33000) or not (33002, already traced). The command of the work is made through
-// command() and owned by the guard. Everything is released when the guard goes, in the order
-// command, pooled connection, transaction, thread limit - also after a failed construction.
+// thread limit of the place, the connection pool (opened with CDBMaintain::Init() when there is
+// none yet), a transaction and a pooled connection from it; result() then tells whether the
+// connection can be used (33000) or not (33002, already traced). The command of the work is made
+// through command() and owned by the guard. Everything is released when the guard goes, in the
+// order command, pooled connection, transaction, thread limit - also after a failed construction.
 #ifndef QZFM_ALARMDEF_FMDBCONNECTIONGUARD_H
 #define QZFM_ALARMDEF_FMDBCONNECTIONGUARD_H
 

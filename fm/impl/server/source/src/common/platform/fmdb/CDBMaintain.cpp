@@ -64,7 +64,7 @@ int CDBMaintain::Init(int poolSize) {
         FMDB_TRACE(FMDB_LEVEL_ERROR, "CDBMaintain::Init, bad pool size %d", poolSize);
         return kFailure;
     }
-    auto pool = std::make_unique<kORTDBConnPool>(path, poolSize, kBusyTimeOutMs);
+    auto pool = std::make_unique<kORTDBConnPool>(path, poolSize, kBusyTimeOutMs, m_readOnly);
     try {
         pool->open();
     } catch (const SAException& e) {
@@ -81,12 +81,46 @@ kORTDBConnPool* CDBMaintain::GetDBPool() const {
     return m_pool.get();
 }
 
+bool CDBMaintain::setPoolSize(int poolSize) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pool) return false;
+    m_poolSize = poolSize;
+    return true;
+}
+
+int CDBMaintain::poolSize() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_poolSize == 0 ? kDefaultPoolSize : m_poolSize;
+}
+
+bool CDBMaintain::setReadOnly(bool readOnly) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pool) return false;
+    m_readOnly = readOnly;
+    return true;
+}
+
+bool CDBMaintain::readOnly() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_readOnly;
+}
+
+void CDBMaintain::close() {
+    std::unique_ptr<kORTDBConnPool> pool;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        pool.swap(m_pool);
+    }
+}
+
 void CDBMaintain::reset() {
     std::unique_ptr<kORTDBConnPool> pool;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         pool.swap(m_pool);
         m_path.clear();
+        m_poolSize = 0;
+        m_readOnly = false;
     }
     resetClientType();
     setConnPoolTimeOut(kDefaultPoolTimeOutMs);

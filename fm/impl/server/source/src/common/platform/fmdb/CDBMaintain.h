@@ -7,9 +7,14 @@
 //   KORT_FMDB_CLIENT_TYPE  the client type getDBType() reports (SQLAPI++ numbering: 2 Oracle,
 //                          3 SQL Server, 8 Sybase, 11 handled like 8; any other number is the
 //                          default product; default 0); setClientType()
-// The pool exists from a successful Init() until reset(); the object owns it. GetDBPool()
-// hands out a borrowed pointer that reset() invalidates (reset is for tests and the tool, when
-// no other thread uses the database).
+// In-code settings of the pool itself, also before first use: its size (setPoolSize; default
+// kDefaultPoolSize, whichever caller opens the pool first) and read-only use (setReadOnly: an
+// existing file is opened read-only and never created).
+// The pool exists from a successful Init() until close() or reset(); the object owns it.
+// GetDBPool() hands out a borrowed pointer that close() and reset() invalidate (they are for
+// the end of a process, tests and the tool, when no other thread uses the database). Closing
+// the pool writes the SQLite write-ahead log back into the database file, so that the file
+// alone holds every change.
 #ifndef KORT_PLATFORM_FMDB_CDBMAINTAIN_H
 #define KORT_PLATFORM_FMDB_CDBMAINTAIN_H
 
@@ -51,6 +56,15 @@ class CDBMaintain {
     // Opens the pool with at most `poolSize` connections (at least 1). 33000 when the pool
     // exists (also when it already did), 33002 when the file cannot be opened.
     int Init(int poolSize);
+    // Opens the pool with the set size (setPoolSize), else kDefaultPoolSize: what every user
+    // inside the platform calls, so the first of them does not decide the size by accident.
+    int Init() { return Init(poolSize()); }
+
+    // False (nothing changed) once the pool is open.
+    bool setPoolSize(int poolSize);
+    int poolSize() const;
+    bool setReadOnly(bool readOnly);
+    bool readOnly() const;
     kORTDBConnPool* GetDBPool() const;
 
     // Milliseconds FMAutoTransaction waits for a free connection (default 10000).
@@ -59,12 +73,16 @@ class CDBMaintain {
         m_poolTimeOutMs.store(milliseconds, std::memory_order_relaxed);
     }
 
-    // Closes the pool and forgets every in-code setting (path, client type, time-out).
+    // Closes the pool (checkpointing the write-ahead log); the settings stay.
+    void close();
+    // Closes the pool and forgets every in-code setting (path, client type, time-out, pool
+    // size, read-only).
     void reset();
 
     static const char* const kAlarmDBName;
     static constexpr int kDefaultPoolTimeOutMs = 10000;
     static constexpr int kBusyTimeOutMs = 5000;
+    static constexpr int kDefaultPoolSize = 8;
 
   private:
     CDBMaintain();
@@ -72,8 +90,10 @@ class CDBMaintain {
 
     std::atomic<int> m_clientType;
     std::atomic<int> m_poolTimeOutMs;
-    mutable std::mutex m_mutex;  // guards m_path and m_pool
+    mutable std::mutex m_mutex;  // guards m_path, m_poolSize, m_readOnly and m_pool
     std::string m_path;          // empty: from the environment
+    int m_poolSize = 0;          // 0: kDefaultPoolSize
+    bool m_readOnly = false;
     std::unique_ptr<kORTDBConnPool> m_pool;
 };
 

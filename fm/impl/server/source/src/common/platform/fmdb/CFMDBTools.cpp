@@ -23,8 +23,7 @@ const int kFailure = 33002;
 // connection can be had.
 void withConnection(const std::function<void(sqlite3*)>& work) {
     CDBMaintain* maintain = CDBMaintain::instance();
-    if (maintain->GetDBPool() == nullptr &&
-        maintain->Init(CFMDBTools::kDefaultPoolSize) != kSuccess) {
+    if (maintain->GetDBPool() == nullptr && maintain->Init() != kSuccess) {
         throw SAException("the fault database cannot be opened: " + maintain->databasePath());
     }
     FMAutoTransaction transaction(maintain->GetDBPool(), maintain->getConnPoolTimeOut());

@@ -1,6 +1,6 @@
 // kORTfmdb::CFMDBTools: the schema and statement tools of the fault-database library. All
-// static; each takes a pool connection for the call (opening the pool with Init(8) on first
-// use) and gives it back before returning. Codes: 33000 success, 33002 failure (or the code a
+// static; each takes a pool connection for the call (opening the pool with CDBMaintain's Init() on
+// first use) and gives it back before returning. Codes: 33000 success, 33002 failure (or the code a
 // FaultPlan chose). Database failures are traced at level 5 and reported by the result; a
 // tool throws SAException only when a FaultPlan says so.
 //
@@ -48,8 +48,6 @@ class CFMDBTools {
     // Replaces `names` with the table's column names in table order; on failure (no such
     // table, bad name) it is left empty.
     static int getFieldNameFromDB(const SAString& table, std::vector<std::string>& names);
-
-    static constexpr int kDefaultPoolSize = 8;
 };
 
 }  // namespace kORTfmdb

@@ -27,11 +27,10 @@ bool columnRequired(sqlite3* db, sqlite3_stmt* stmt, int col) {
 
 }  // namespace
 
-void SAConnection::Connect(const SAString& path, int busyTimeoutMs) {
+void SAConnection::Connect(const SAString& path, int busyTimeoutMs, bool readOnly) {
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
+    const int mode = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    int rc = sqlite3_open_v2(path.c_str(), &raw, mode | SQLITE_OPEN_FULLMUTEX, nullptr);
     kORTfmdb::SqliteDb db(raw);
     if (rc != SQLITE_OK) {
         throw SAException("cannot open database " + path.str() + ": " +
@@ -44,10 +43,16 @@ void SAConnection::Connect(const SAString& path, int busyTimeoutMs) {
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db.get(), busyTimeoutMs);
-    // WAL lets readers go on while one connection writes.
-    kORTfmdb::execAll(db.get(), "PRAGMA journal_mode = WAL");
+    // WAL lets readers go on while one connection writes. A reader takes the file as it is.
+    if (!readOnly) kORTfmdb::execAll(db.get(), "PRAGMA journal_mode = WAL");
     kORTfmdb::installCompatCatalogue(db.get());
     m_db = std::move(db);
+}
+
+void SAConnection::Checkpoint() noexcept {
+    if (m_db == nullptr) return;
+    sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_exec(m_db.get(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
 }
 
 SACommand::SACommand(SAConnection* connection, const SAString& sql, int /*cmdType*/)

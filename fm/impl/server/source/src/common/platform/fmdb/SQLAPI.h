@@ -131,9 +131,16 @@ class SAConnection {
     SAConnection& operator=(const SAConnection&) = delete;
 
     // Opens (creating if needed) the SQLite file in WAL mode with a busy time-out and the
-    // read-only compatibility catalogue. Throws SAException on failure.
-    void Connect(const SAString& path, int busyTimeoutMs);
+    // read-only compatibility catalogue; readOnly: opens an existing file read-only, creating
+    // nothing. Throws SAException on failure.
+    void Connect(const SAString& path, int busyTimeoutMs, bool readOnly = false);
     void Disconnect() { m_db.reset(); }
+    // Writes the write-ahead log back into the database file and empties it; when no other
+    // connection has the file open, the file also goes back to a rollback journal, so that it
+    // is one self-contained file again that a reader can open without creating the log's side
+    // files (the next writer turns WAL on again). A failure (another connection still reading)
+    // only leaves the log in place, so it is not reported.
+    void Checkpoint() noexcept;
     bool isConnected() const { return m_db != nullptr; }
 
     // The engine handle, for the fault-database library itself; null when disconnected.

@@ -11,6 +11,7 @@ struct kORTDBConnPool::State {
     std::string path;
     int maxConnections;
     int busyTimeoutMs;
+    bool readOnly;
     std::mutex mutex;
     std::condition_variable returned;
     std::vector<std::unique_ptr<SAConnection>> idle;
@@ -18,8 +19,10 @@ struct kORTDBConnPool::State {
     bool closed = false;
 };
 
-kORTDBConnPool::kORTDBConnPool(std::string path, int maxConnections, int busyTimeoutMs)
+kORTDBConnPool::kORTDBConnPool(std::string path, int maxConnections, int busyTimeoutMs,
+                               bool readOnly)
     : m_state(std::make_shared<State>()) {
+    m_state->readOnly = readOnly;
     m_state->path = std::move(path);
     m_state->maxConnections = maxConnections < 1 ? 1 : maxConnections;
     m_state->busyTimeoutMs = busyTimeoutMs;
@@ -34,6 +37,15 @@ kORTDBConnPool::~kORTDBConnPool() {
         m_state->open -= static_cast<int>(idle.size());
     }
     m_state->returned.notify_all();
+    // SQLite folds the log back when the last connection to the file closes, but a lease that
+    // outlives the pool, or another process, may keep it open: checkpoint now, so that a copy
+    // of the database file alone holds every change made through this pool.
+    // The last connection of the process can also give the log up altogether.
+    if (!idle.empty() && !m_state->readOnly) {
+        std::unique_ptr<SAConnection> last = std::move(idle.back());
+        idle.clear();
+        last->Checkpoint();
+    }
 }
 
 void kORTDBConnPool::open() { acquire(0); }
@@ -61,7 +73,7 @@ std::shared_ptr<SAConnection> kORTDBConnPool::acquire(int timeoutMs) {
     if (!connection) {
         try {
             connection = std::make_unique<SAConnection>();
-            connection->Connect(m_state->path, m_state->busyTimeoutMs);
+            connection->Connect(m_state->path, m_state->busyTimeoutMs, m_state->readOnly);
         } catch (...) {
             {
                 std::lock_guard<std::mutex> lock(m_state->mutex);
@@ -78,6 +90,7 @@ std::shared_ptr<SAConnection> kORTDBConnPool::acquire(int timeoutMs) {
 
 const std::string& kORTDBConnPool::path() const { return m_state->path; }
 int kORTDBConnPool::maxConnections() const { return m_state->maxConnections; }
+bool kORTDBConnPool::readOnly() const { return m_state->readOnly; }
 int kORTDBConnPool::openConnections() const {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     return m_state->open;

@@ -3,8 +3,9 @@
 // Connections are opened on demand up to the bound and reused. acquire() leases one as a
 // shared handle; when the last handle is gone the connection goes back to the pool (rolled
 // back first if its user left a transaction open, and closed instead if it was disconnected).
-// Destroying the pool closes the idle connections; leased ones are closed when returned, so a
-// lease may outlive the pool safely.
+// Destroying the pool first writes the write-ahead log back into the database file, then
+// closes the idle connections; leased ones are closed when returned, so a lease may outlive the
+// pool safely. A read-only pool opens an existing file read-only and never creates one.
 #ifndef KORT_PLATFORM_FMDB_KORTDBCONNPOOL_H
 #define KORT_PLATFORM_FMDB_KORTDBCONNPOOL_H
 
@@ -15,7 +16,7 @@ class SAConnection;
 
 class kORTDBConnPool {
   public:
-    kORTDBConnPool(std::string path, int maxConnections, int busyTimeoutMs);
+    kORTDBConnPool(std::string path, int maxConnections, int busyTimeoutMs, bool readOnly = false);
     ~kORTDBConnPool();
     kORTDBConnPool(const kORTDBConnPool&) = delete;
     kORTDBConnPool& operator=(const kORTDBConnPool&) = delete;
@@ -30,6 +31,7 @@ class kORTDBConnPool {
 
     const std::string& path() const;
     int maxConnections() const;
+    bool readOnly() const;
     int openConnections() const;  // leased and idle
 
   private:
