@@ -65,7 +65,9 @@ TEST_F(ConnectionGuardTest, ThePoolHasOneSizeWhicheverUserOpensItFirst) {
         SCOPED_TRACE(c.opener);
         maintain->reset();
         ASSERT_TRUE(maintain->setDatabasePath(path));
-        if (c.setSize != 0) ASSERT_TRUE(maintain->setPoolSize(c.setSize));
+        if (c.setSize != 0) {
+            ASSERT_TRUE(maintain->setPoolSize(c.setSize));
+        }
         c.open();
         ASSERT_NE(nullptr, maintain->GetDBPool());
         EXPECT_EQ(c.expected, maintain->GetDBPool()->maxConnections());
