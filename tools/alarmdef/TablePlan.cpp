@@ -62,8 +62,7 @@ class PlanConnection {
   private:
     static kORTDBConnPool* pool() {
         kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
-        if (maintain->GetDBPool() == nullptr &&
-            maintain->Init(kORTfmdb::CFMDBTools::kDefaultPoolSize) != 33000) {
+        if (maintain->GetDBPool() == nullptr && maintain->Init() != 33000) {
             throw SAException("the fault database cannot be opened: " + maintain->databasePath());
         }
         return maintain->GetDBPool();
