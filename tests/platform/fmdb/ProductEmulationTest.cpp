@@ -128,6 +128,65 @@ TEST_F(ProductEmulationTest, ColumnChangeKeepsKeysUniqueConstraintsTriggersAndRo
     EXPECT_EQ((Rows{{"3"}}), rows("select count(*) from audit"));
 }
 
+TEST_F(ProductEmulationTest, ColumnChangeKeepsTheChecksForeignKeysTriggersAndIndexesADbaAdded) {
+    exec("create table parent (id int primary key)");
+    exec("insert into parent values (1)");
+    exec(
+        "create table t (id int, S varchar(8) check (length(S) <= 8), N smallint, "
+        "P int references parent(id), constraint ck_n check (N >= 0), "
+        "foreign key (P) references parent(id))");
+    exec("create index I_t_n on t (N)");
+    exec("create table audit (id int)");
+    exec("create trigger t_ins after insert on t begin insert into audit values (new.id); end");
+    exec("insert into t values (1, 'abc', 5, 1)");
+    const Rows indexesBefore = rows("select name, sql from sqlite_master where type <> 'table'");
+
+    kORTfmdb::CDBMaintain::instance()->setClientType(8);
+    ASSERT_EQ(33000, CFMDBTools::ExecuteSQL(" alter table t modify N int NULL", 5, false));
+
+    const std::string sql = rows("select sql from sqlite_master where name = 't'")[0][0];
+    EXPECT_NE(std::string::npos, sql.find("N int")) << sql;
+    for (const char* kept :
+         {"check (length(S) <= 8)", "constraint ck_n check (N >= 0)", "P int references parent(id)",
+          "foreign key (P) references parent(id)"}) {
+        EXPECT_NE(std::string::npos, sql.find(kept)) << kept << " in " << sql;
+    }
+    EXPECT_EQ(indexesBefore, rows("select name, sql from sqlite_master where type <> 'table'"));
+    EXPECT_EQ((Rows{{"1", "abc", "5", "1"}}), rows("select * from t"));
+    // The constraints still hold.
+    EXPECT_EQ(33002, CFMDBTools::ExecuteSQL("insert into t values (2, 'x', -1, 1)", 5, true));
+    EXPECT_EQ(33002,
+              CFMDBTools::ExecuteSQL("insert into t values (2, 'too long!', 1, 1)", 5, true));
+    exec("insert into t values (2, 'ok', 1, 1)");
+    EXPECT_EQ((Rows{{"2"}}), rows("select count(*) from audit"));
+}
+
+TEST_F(ProductEmulationTest, ChangeThatAKeptCheckRefusesChangesNothingAndSqlServerNamesTheCheck) {
+    exec("create table t (S varchar(8), N int, constraint ck_n check (typeof(N) = 'integer'))");
+    exec("insert into t values ('abc', 5)");
+    const Rows schema = rows("select sql from sqlite_master");
+    // The stored 5 becomes the text '5' in a varchar column, which the kept CHECK refuses.
+    EXPECT_EQ(33002,
+              CFMDBTools::ExecuteSQL(" alter table t alter column N varchar(4) NULL", 5, false));
+    EXPECT_EQ(schema, rows("select sql from sqlite_master"));
+    EXPECT_EQ((Rows{{"abc", "5"}}), rows("select * from t"));
+
+    kORTfmdb::CDBMaintain::instance()->setClientType(3);
+    kORTfmdb::CDBMaintain::instance()->Init(1);
+    FMAutoTransaction transaction(kORTfmdb::CDBMaintain::instance()->GetDBPool(),
+                                  kORTfmdb::CDBMaintain::instance()->getConnPoolTimeOut());
+    SACommand change(transaction.getConn(), " alter table t alter column N bigint NULL");
+    try {
+        change.Execute();
+        ADD_FAILURE() << "SQL Server changed a column its CHECK constraint uses";
+    } catch (const SAException& e) {
+        EXPECT_NE(std::string::npos,
+                  e.ErrText().str().find("The object 'ck_n' is dependent on column 'N'"))
+            << e.ErrText().str();
+    }
+    EXPECT_EQ(schema, rows("select sql from sqlite_master"));
+}
+
 TEST_F(ProductEmulationTest, DropColumnInBothWordingsKeepsOtherColumnsRowsAndIndexes) {
     const struct {
         int client;

@@ -1,5 +1,6 @@
 #include "fmdb/ProductEmulation.h"
 
+#include "fmdb/CreateTableText.h"
 #include "fmdb/DeclaredType.h"
 #include "fmdb/ProductFacts.h"
 #include "fmdb/SQLAPI.h"
@@ -197,6 +198,11 @@ TableSnapshot readTableSnapshot(sqlite3* db, const TableName& table) {
                 current = id;
             }
             snapshot.constraints.back().columns.push_back(columnText(keys.get(), 1));
+        }
+    }
+    if (std::optional<CreateTableText> text = CreateTableText::parse(storedTableSql(db, table))) {
+        for (const CreateTableText::Check& check : text->checks()) {
+            snapshot.constraints.push_back({check.name, "CHECK", check.columns});
         }
     }
     return snapshot;

@@ -1,7 +1,9 @@
 #include "fmdb/TableRebuild.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "fmdb/CreateTableText.h"
 #include "fmdb/SQLAPI.h"
 
 namespace kORTfmdb {
@@ -10,30 +12,6 @@ namespace {
 
 std::string masterOf(const TableName& table) {
     return quoteIdentifier(table.schema()) + ".sqlite_master";
-}
-
-// Names of the columns of each UNIQUE constraint (SQLite keeps them as automatic indexes).
-std::vector<std::vector<std::string>> readUniqueConstraints(sqlite3* db, const TableName& table,
-                                                            const std::string& stored) {
-    std::vector<std::string> indexNames;
-    {
-        SqliteStmt list =
-            prepareOne(db, "SELECT name FROM pragma_index_list(?1, ?2) WHERE origin = 'u'");
-        bindText(db, list.get(), 1, stored.c_str());
-        bindText(db, list.get(), 2, table.schema().c_str());
-        while (stepRow(db, list.get())) indexNames.push_back(columnText(list.get(), 0));
-    }
-    std::vector<std::vector<std::string>> constraints;
-    for (const std::string& index : indexNames) {
-        SqliteStmt info =
-            prepareOne(db, "SELECT name FROM pragma_index_info(?1, ?2) ORDER BY seqno");
-        bindText(db, info.get(), 1, index.c_str());
-        bindText(db, info.get(), 2, table.schema().c_str());
-        std::vector<std::string> columns;
-        while (stepRow(db, info.get())) columns.push_back(columnText(info.get(), 0));
-        constraints.push_back(columns);
-    }
-    return constraints;
 }
 
 std::vector<std::string> readIndexAndTriggerSql(sqlite3* db, const TableName& table,
@@ -53,30 +31,67 @@ std::string quotedList(const std::vector<std::string>& names) {
     return list;
 }
 
-std::string createTableSql(const std::string& qualifiedName,
-                           const std::vector<ColumnDefinition>& columns,
-                           const std::vector<std::vector<std::string>>& uniques) {
-    std::string sql = "CREATE TABLE " + qualifiedName + " (";
-    std::vector<std::pair<int, std::string>> key;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const ColumnDefinition& c = columns[i];
-        sql += (i == 0 ? "" : ", ") + quoteIdentifier(c.name);
-        if (!c.type.empty()) sql += " " + c.type;
-        if (c.notNull) sql += " NOT NULL";
-        if (!c.defaultSql.empty()) sql += " DEFAULT (" + c.defaultSql + ")";
-        if (!c.collation.empty() && c.collation != "BINARY") {
-            sql += " COLLATE " + quoteIdentifier(c.collation);
+const ColumnDefinition* findByName(const std::vector<ColumnDefinition>& columns,
+                                   const std::string& name) {
+    for (const ColumnDefinition& c : columns) {
+        if (sqlite3_stricmp(c.name.c_str(), name.c_str()) == 0) return &c;
+    }
+    return nullptr;
+}
+
+std::string columnSql(const ColumnDefinition& c) {
+    std::string sql = quoteIdentifier(c.name);
+    if (!c.type.empty()) sql += " " + c.type;
+    if (c.notNull) sql += " NOT NULL";
+    if (!c.defaultSql.empty()) sql += " DEFAULT (" + c.defaultSql + ")";
+    return sql;
+}
+
+// The stored CREATE TABLE statement with the edits that turn `before` into `after`. Only the
+// changed columns' definitions are rewritten, so every constraint stays as declared.
+std::string editedCreateSql(const std::string& storedSql, const std::string& table,
+                            const std::vector<ColumnDefinition>& before,
+                            const std::vector<ColumnDefinition>& after,
+                            const std::string& quotedNewName) {
+    std::optional<CreateTableText> text = CreateTableText::parse(storedSql);
+    if (!text) {
+        throw SAException("cannot change table " + table +
+                              ": its stored definition cannot be read back, and a rebuild could "
+                              "lose its constraints",
+                          SQLITE_ERROR);
+    }
+    for (const ColumnDefinition& b : before) {
+        if (findByName(after, b.name) == nullptr)
+            throw SAException("a rebuild does not drop column " + b.name, SQLITE_MISUSE);
+    }
+    for (const ColumnDefinition& a : after) {
+        const ColumnDefinition* b = findByName(before, a.name);
+        if (b == nullptr) {
+            text->appendColumn(columnSql(a));
+            continue;
         }
-        if (c.primaryKeyOrder > 0) key.emplace_back(c.primaryKeyOrder, c.name);
+        if (a.primaryKeyOrder != b->primaryKeyOrder || a.collation != b->collation)
+            throw SAException("a rebuild does not change the key or collation of " + a.name,
+                              SQLITE_MISUSE);
+        bool found = true;
+        if (a.type != b->type) found = text->setType(a.name, a.type);
+        if (found && a.notNull != b->notNull) found = text->setNotNull(a.name, a.notNull);
+        if (found && a.defaultSql != b->defaultSql) found = text->setDefault(a.name, a.defaultSql);
+        if (!found) {
+            throw SAException("cannot change table " + table + ": column " + a.name +
+                                  " is not found in its stored definition",
+                              SQLITE_ERROR);
+        }
     }
-    if (!key.empty()) {
-        std::sort(key.begin(), key.end());
-        std::vector<std::string> names;
-        for (auto& k : key) names.push_back(k.second);
-        sql += ", PRIMARY KEY (" + quotedList(names) + ")";
-    }
-    for (const auto& u : uniques) sql += ", UNIQUE (" + quotedList(u) + ")";
-    return sql + ")";
+    return text->sqlFor(quotedNewName);
+}
+
+std::string tableSqlOf(sqlite3* db, const TableName& table, const std::string& stored) {
+    SqliteStmt stmt = prepareOne(
+        db, "SELECT sql FROM " + masterOf(table) + " WHERE type = 'table' AND name = ?1");
+    bindText(db, stmt.get(), 1, stored.c_str());
+    if (!stepRow(db, stmt.get())) throw SAException("no such table: " + table.name(), SQLITE_ERROR);
+    return columnText(stmt.get(), 0);
 }
 
 // Restores legacy_alter_table when the rebuild ends, however it ends.
@@ -108,6 +123,10 @@ std::string storedTableName(sqlite3* db, const TableName& table) {
     bindText(db, stmt.get(), 1, table.name().c_str());
     if (!stepRow(db, stmt.get())) throw SAException("no such table: " + table.name(), SQLITE_ERROR);
     return columnText(stmt.get(), 0);
+}
+
+std::string storedTableSql(sqlite3* db, const TableName& table) {
+    return tableSqlOf(db, table, storedTableName(db, table));
 }
 
 std::vector<ColumnDefinition> readColumns(sqlite3* db, const TableName& table) {
@@ -165,13 +184,14 @@ void rebuildTable(sqlite3* db, const TableName& table,
     std::vector<ColumnDefinition> after = before;
     edit(after);
 
-    const std::vector<std::vector<std::string>> uniques = readUniqueConstraints(db, table, stored);
     const std::vector<std::string> dependents = readIndexAndTriggerSql(db, table, stored);
 
     const std::string scratch = "fmdb_rebuild_" + stored;
     const std::string prefix = table.quotedOwnerPrefix();
+    const std::string createSql = editedCreateSql(tableSqlOf(db, table, stored), table.name(),
+                                                  before, after, prefix + quoteIdentifier(scratch));
     LegacyAlterGuard legacy(db);
-    execAll(db, createTableSql(prefix + quoteIdentifier(scratch), after, uniques));
+    execAll(db, createSql);
 
     // Columns that exist before and after carry their values over; an added one gets its
     // default.

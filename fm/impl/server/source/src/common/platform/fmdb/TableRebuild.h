@@ -4,9 +4,12 @@
 // its indexes and triggers are made again. It all happens in one transaction (or savepoint),
 // so a failure leaves the table exactly as it was.
 //
-// Kept: column names, order, declared types, NOT NULL, defaults, collations, the primary key,
-// UNIQUE constraints, indexes and triggers. Not kept: CHECK and FOREIGN KEY clauses (alarm
-// tables have none).
+// The new table is made from the stored CREATE TABLE statement with only the edited columns'
+// definitions rewritten (CreateTableText), so everything declared is kept as declared: column
+// names, order, types, NOT NULL, defaults, collations, keys, UNIQUE, CHECK and FOREIGN KEY
+// constraints, table options; indexes and triggers are made again from their stored text. A
+// stored value that breaks a kept constraint under the new definition fails the rebuild. A
+// definition that cannot be read back is refused, never rebuilt with less.
 #ifndef KORT_PLATFORM_FMDB_TABLEREBUILD_H
 #define KORT_PLATFORM_FMDB_TABLEREBUILD_H
 
@@ -31,6 +34,9 @@ struct ColumnDefinition {
 // The stored name of a table of the schema (matched without regard to case), or throws
 // SAException "no such table: T".
 std::string storedTableName(sqlite3* db, const TableName& table);
+
+// The stored CREATE TABLE statement of a table; throws when it does not exist.
+std::string storedTableSql(sqlite3* db, const TableName& table);
 
 // The columns of an existing table, in table order; throws when it does not exist.
 std::vector<ColumnDefinition> readColumns(sqlite3* db, const TableName& table);
