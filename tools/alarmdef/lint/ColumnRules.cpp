@@ -1,5 +1,7 @@
 #include "lint/ColumnRules.h"
 
+#include "fmdb/ProductFacts.h"
+
 namespace alarmdef_lint {
 
 namespace {
@@ -8,6 +10,36 @@ bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 bool isIntegerKind(TypeCode type) { return type == TYPE_INTEGER || type == TYPE_INT_EXT; }
 bool isTextKind(TypeCode type) { return type == TYPE_STRING || type == TYPE_STR_EXT; }
 bool isIntegerWidth(long long length) { return length == 1 || length == 2 || length == 4; }
+
+// The database products a table may be created on, each by its facts row.
+const kORTfmdb::Product kProducts[] = {kORTfmdb::Product::Oracle, kORTfmdb::Product::SqlServer,
+                                       kORTfmdb::Product::Sybase, kORTfmdb::Product::Default};
+
+// Table maintenance makes text columns nvarchar on SQL Server and varchar elsewhere; a declared
+// length counts in that type's unit, so it is compared with that type's limit.
+long textLimit(const kORTfmdb::ProductFacts& facts) {
+    return facts.product == kORTfmdb::Product::SqlServer ? facts.nvarchar.maxLength
+                                                         : facts.varchar.maxLength;
+}
+
+void addName(std::string& names, const char* name) {
+    if (!names.empty()) names += ", ";
+    names += name;
+}
+
+// The products whose limit `length` exceeds, with the smallest such limit.
+std::string productsRefusingLength(long long length, long* smallestLimit) {
+    std::string names;
+    *smallestLimit = 0;
+    for (kORTfmdb::Product product : kProducts) {
+        const kORTfmdb::ProductFacts& facts = kORTfmdb::productFacts(product);
+        const long limit = textLimit(facts);
+        if (limit <= 0 || length <= limit) continue;
+        addName(names, facts.name);
+        if (*smallestLimit == 0 || limit < *smallestLimit) *smallestLimit = limit;
+    }
+    return names;
+}
 
 }  // namespace
 
@@ -50,6 +82,44 @@ void checkColumn(LintContext& context, const FieldDefinition& field) {
                            " has no column type (1, 2 or 4)" + consequence);
     }
 
+    if (isPlainIdentifier(field.dbName)) {
+        std::string reservedBy;
+        std::string tooLongFor;
+        size_t shortestLimit = 0;
+        const std::string name(field.dbName);
+        for (kORTfmdb::Product product : kProducts) {
+            const kORTfmdb::ProductFacts& facts = kORTfmdb::productFacts(product);
+            if (facts.isReservedWord(name)) addName(reservedBy, facts.name);
+            if (facts.identifierMaxLength > 0 && name.size() > facts.identifierMaxLength) {
+                addName(tooLongFor, facts.name);
+                if (shortestLimit == 0 || facts.identifierMaxLength < shortestLimit)
+                    shortestLimit = facts.identifierMaxLength;
+            }
+        }
+        if (!reservedBy.empty())
+            context.report("reserved-column-name", severity, file, field.offsetOf(ATTR_DB_NAME),
+                           field.name,
+                           "column name " + quoted(field.dbName) + " is a reserved word on " +
+                               reservedBy + consequence);
+        if (!tooLongFor.empty())
+            context.report(
+                "column-name-too-long", severity, file, field.offsetOf(ATTR_DB_NAME), field.name,
+                "column name " + quoted(field.dbName) + " has " + std::to_string(name.size()) +
+                    " characters, more than " + tooLongFor + " allows (" +
+                    std::to_string(shortestLimit) + ")" + consequence);
+    }
+
+    if (isTextKind(field.dbType) && field.dbLength > 0) {
+        long limit = 0;
+        const std::string refusing = productsRefusingLength(field.dbLength, &limit);
+        if (!refusing.empty())
+            context.report(
+                "text-length-unstorable", severity, file,
+                field.offsetOf(field.given[ATTR_DB_LENGTH] ? ATTR_DB_LENGTH : ATTR_LENGTH),
+                field.name,
+                "a text column of length " + std::to_string(field.dbLength) + " is longer than " +
+                    refusing + " can store (" + std::to_string(limit) + ")" + consequence);
+    }
     if (isTextKind(field.dbType) && field.dbLength <= 0)
         context.report("text-length-unstorable", severity, file,
                        field.offsetOf(field.given[ATTR_DB_LENGTH] ? ATTR_DB_LENGTH : ATTR_LENGTH),

@@ -77,8 +77,12 @@ const std::vector<RuleInfo>& ruleCatalogue() {
         {"reserved-column-name", Severity::Error, false,
          "a column name that a database product reserves: creating the table fails there",
          "choose another dbName"},
+        {"column-name-too-long", Severity::Error, false,
+         "a dbName longer than a database product allows for a name (ProductFacts)",
+         "use a shorter dbName"},
         {"text-length-unstorable", Severity::Error, false,
-         "a text column of length 0 or longer than a database product can store",
+         "a text column of length 0 or longer than a database product can store (ProductFacts; "
+         "SQL Server columns are nvarchar, the others varchar)",
          "give a length between 1 and the smallest product maximum"},
         // Accepted and deployable, but very likely not what was meant.
         {"unknown-attribute", Severity::Warning, false,
