@@ -2,9 +2,11 @@
 // and slot, duplicates, the column keys on Oracle and the exact "not found" traces.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "QZFMAlarmFieldPropManager.h"
@@ -180,6 +182,38 @@ TEST_F(FieldPropManagerTest, LookupByTypeGroupIndex) {
         EXPECT_EQ(c.expected, m.getProp(c.type, c.group, c.index));
     }
     EXPECT_TRUE(capture.records().empty());  // a miss here is not traced
+}
+
+// A value as a caller might hold it in a 64-bit number: `low` plus 2^32.
+int64_t beyond32Bits(int64_t low) { return (int64_t{1} << 32) + low; }
+
+TEST_F(FieldPropManagerTest, CountsLimitsAndSlotsAre32BitSignedForEveryCaller) {
+    typedef QZFMAlarmFieldPropManager M;
+    // Each cast compiles only when the header declares exactly this shape.
+    static_assert(std::is_same<M::CountList, std::vector<int32_t>>::value, "count lists");
+    (void)static_cast<void (M::*)(int32_t)>(&M::intExtGroupCount);
+    (void)static_cast<void (M::*)(int32_t)>(&M::strExtGroupCount);
+    (void)static_cast<int32_t (M::*)() const>(&M::intExtGroupCount);
+    (void)static_cast<int32_t (M::*)() const>(&M::strExtGroupCount);
+    (void)static_cast<void (M::*)(int32_t)>(&M::setAlmLocInfoLimit);
+    (void)static_cast<int32_t (M::*)() const>(&M::getAlmLocInfoLimit);
+    (void)static_cast<void (*)(int32_t)>(&M::setAlmAppendInfoLimit);
+    (void)static_cast<int32_t (*)()>(&M::getAlmAppendInfoLimit);
+    (void)static_cast<QZFMAlarmFieldProp* (M::*)(int32_t, int32_t, int32_t) const>(&M::getProp);
+    (void)static_cast<int32_t (M::*)() const>(&M::getPropCount);
+
+    // So a wider value is cut to its 32 bits at the call, the same way on every platform.
+    QZFMAlarmFieldPropManager m;
+    QZFMAlarmFieldProp* intExt = push(m, makeProp("i13", "i13", 6, 1, 3));
+    EXPECT_EQ(intExt, m.getProp(6, beyond32Bits(1), 3));
+    m.intExtSubGroupCountList().push_back(beyond32Bits(3));
+    EXPECT_EQ((M::CountList{3}), m.intExtSubGroupCountList());
+    m.setAlmLocInfoLimit(beyond32Bits(77));
+    EXPECT_EQ(77, m.getAlmLocInfoLimit());
+    M::setAlmAppendInfoLimit(beyond32Bits(300));
+    EXPECT_EQ(300, M::getAlmAppendInfoLimit());
+    m.intExtGroupCount(beyond32Bits(2));
+    EXPECT_EQ(2, m.intExtGroupCount());
 }
 
 TEST_F(FieldPropManagerTest, FieldNamesByMapTypeListColumnsInPushOrder) {

@@ -2,6 +2,7 @@
 
 #include <ace/Guard_T.h>
 
+#include "QZFMStripedRWMutex.h"
 #include "QZFMTrace.h"
 #include "almrecord/AlmRecord.h"
 
@@ -32,27 +33,28 @@ void CExtParaHolder::destroy() {
     }
 }
 
-CExtParaHolder::CExtParaHolder() : m_hasIntExtValue(false), m_hasStrExtValue(false) {
+CExtParaHolder::CExtParaHolder()
+    : m_hasIntExtValue(false), m_hasStrExtValue(false), m_rwMutex(new QZFMStripedRWMutex()) {
     QZFM_FUNC_TRACE("CExtParaHolder::CExtParaHolder");
 }
 
 CExtParaHolder::~CExtParaHolder() { QZFM_FUNC_TRACE("CExtParaHolder::~CExtParaHolder"); }
 
 void CExtParaHolder::insertIntExtValue(ExtParaIndex& slot, int32_t value) {
-    QZFMStripedRWMutex::WriteGuard guard(m_rwMutex);
+    QZFMStripedRWMutex::WriteGuard guard(*m_rwMutex);
     m_hasIntExtValue = true;
     m_intExtValueMap.insert(std::make_pair(slot, value));  // an existing slot keeps its value
 }
 
 void CExtParaHolder::insertStrExtValue(ExtParaIndex& slot, std::string value) {
-    QZFMStripedRWMutex::WriteGuard guard(m_rwMutex);
+    QZFMStripedRWMutex::WriteGuard guard(*m_rwMutex);
     m_hasStrExtValue = true;
     m_strExtValueMap.emplace(slot, std::move(value));  // an existing slot keeps its text
 }
 
 void CExtParaHolder::publish(const ExtDefaultSet& defaults) {
     if (defaults.empty()) return;
-    QZFMStripedRWMutex::WriteGuard guard(m_rwMutex);
+    QZFMStripedRWMutex::WriteGuard guard(*m_rwMutex);
     // Merged into copies first, so that a failed allocation leaves the published maps whole.
     std::map<ExtParaIndex, int32_t> intValues = m_intExtValueMap;
     std::map<ExtParaIndex, std::string> strValues = m_strExtValueMap;
@@ -65,7 +67,7 @@ void CExtParaHolder::publish(const ExtDefaultSet& defaults) {
 }
 
 void CExtParaHolder::fillIntAndStrExtVal(AlmRecord_t& record) {
-    QZFMStripedRWMutex::ReadGuard guard(m_rwMutex);
+    QZFMStripedRWMutex::ReadGuard guard(*m_rwMutex);
     if (!m_hasIntExtValue && !m_hasStrExtValue) return;
     for (const auto& entry : m_intExtValueMap)
         record.setIntExtParam(entry.first.group, entry.first.index, entry.second);
@@ -75,7 +77,7 @@ void CExtParaHolder::fillIntAndStrExtVal(AlmRecord_t& record) {
 
 void CExtParaHolder::getDefaults(std::map<ExtParaIndex, int32_t>& intValues,
                                  std::map<ExtParaIndex, std::string>& strValues) {
-    QZFMStripedRWMutex::ReadGuard guard(m_rwMutex);
+    QZFMStripedRWMutex::ReadGuard guard(*m_rwMutex);
     intValues = m_intExtValueMap;
     strValues = m_strExtValueMap;
 }

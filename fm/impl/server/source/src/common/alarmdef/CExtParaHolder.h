@@ -14,12 +14,14 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "ExtDefaultSet.h"
 #include "ExtParaIndex.h"
 #include "QZFMExport.h"
-#include "QZFMStripedRWMutex.h"
+
+class QZFMStripedRWMutex;
 
 namespace kORTfm {
 
@@ -52,7 +54,9 @@ class QZFM_EXPORT CExtParaHolder {
     bool m_hasStrExtValue;
     std::map<ExtParaIndex, std::string> m_strExtValueMap;
     std::map<ExtParaIndex, int32_t> m_intExtValueMap;
-    QZFMStripedRWMutex m_rwMutex;  // readers spread over stripes: fills run side by side
+    // Readers spread over stripes, so that fills run side by side; held by pointer so that
+    // the lock stays internal to the library.
+    std::unique_ptr<QZFMStripedRWMutex> m_rwMutex;
 
     static std::atomic<CExtParaHolder*> m_Instance;
     static ACE_Thread_Mutex m_instMutex;

@@ -11,10 +11,10 @@
 namespace {
 
 const int kClientTypeOracle = 2;
-const long kDefaultLocationLimit = 255;
-const long kDefaultAppendInfoLimit = 250;
+const int32_t kDefaultLocationLimit = 255;
+const int32_t kDefaultAppendInfoLimit = 250;
 
-std::atomic<long> g_almAppendInfoLimit(kDefaultAppendInfoLimit);
+std::atomic<int32_t> g_almAppendInfoLimit(kDefaultAppendInfoLimit);
 
 }  // namespace
 
@@ -59,11 +59,11 @@ QZFMAlarmFieldPropManager::~QZFMAlarmFieldPropManager() {
     for (QZFMAlarmFieldProp* prop : m_propList) delete prop;  // delete of null is a no-op
 }
 
-void QZFMAlarmFieldPropManager::setAlmAppendInfoLimit(long limit) {
+void QZFMAlarmFieldPropManager::setAlmAppendInfoLimit(int32_t limit) {
     g_almAppendInfoLimit.store(limit, std::memory_order_relaxed);
 }
 
-long QZFMAlarmFieldPropManager::getAlmAppendInfoLimit() {
+int32_t QZFMAlarmFieldPropManager::getAlmAppendInfoLimit() {
     return g_almAppendInfoLimit.load(std::memory_order_relaxed);
 }
 
@@ -111,7 +111,8 @@ QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getPropByDbName(const std::string
     return nullptr;
 }
 
-QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getProp(long type, long group, long index) const {
+QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getProp(int32_t type, int32_t group,
+                                                       int32_t index) const {
     for (QZFMAlarmFieldProp* prop : m_propList) {
         if (prop != nullptr && prop->getType() == type && prop->getGroup() == group &&
             prop->getIndex() == index)

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -24,7 +25,9 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
   public:
     typedef std::vector<QZFMAlarmFieldProp*> PropList;
     typedef std::map<std::string, QZFMAlarmFieldProp*> PropMap;
-    typedef std::vector<long> CountList;
+    // Every count, limit and slot number of the manager is 32-bit signed, as the definition
+    // files give it, so a caller sees the same value on every platform.
+    typedef std::vector<int32_t> CountList;
 
     // The process-wide manager; creates an empty, owned one when none is installed.
     static QZFMAlarmFieldPropManager* instance();
@@ -46,33 +49,33 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
     // neither regrows the list nor rehashes the indexes as it goes.
     void reserve(size_t count);
     void pushPropList(QZFMAlarmFieldProp* prop);  // takes ownership
-    void intExtGroupCount(long count) { m_intExtGroupCount = static_cast<int32_t>(count); }
-    void strExtGroupCount(long count) { m_strExtGroupCount = static_cast<int32_t>(count); }
+    void intExtGroupCount(int32_t count) { m_intExtGroupCount = count; }
+    void strExtGroupCount(int32_t count) { m_strExtGroupCount = count; }
     void intExtSubGroupCountList(const CountList& counts) { m_intExtSubGroupCountList = counts; }
     void strExtSubGroupCountList(const CountList& counts) { m_strExtSubGroupCountList = counts; }
     void pushMsgPropMap(const PropMap& map) { m_msgPropMap = map; }
     void setMsgAllMduNames(const std::vector<std::string>& names) { m_allMduNames = names; }
-    void setAlmLocInfoLimit(long limit) { m_almLocInfoLimit = static_cast<int32_t>(limit); }
+    void setAlmLocInfoLimit(int32_t limit) { m_almLocInfoLimit = limit; }
     // Process-wide, shared by all managers.
-    static void setAlmAppendInfoLimit(long limit);
-    static long getAlmAppendInfoLimit();
+    static void setAlmAppendInfoLimit(int32_t limit);
+    static int32_t getAlmAppendInfoLimit();
 
     // Reading.
     QZFMAlarmFieldProp* getProp(const std::string& name) const;
     QZFMAlarmFieldProp* getPropByDbName(const std::string& dbName) const;
-    QZFMAlarmFieldProp* getProp(long type, long group, long index) const;
-    long getPropCount() const { return static_cast<long>(m_propList.size()); }
+    QZFMAlarmFieldProp* getProp(int32_t type, int32_t group, int32_t index) const;
+    int32_t getPropCount() const { return static_cast<int32_t>(m_propList.size()); }
     PropList::iterator begin() { return m_propList.begin(); }
     PropList::iterator end() { return m_propList.end(); }
     PropList::const_iterator begin() const { return m_propList.begin(); }
     PropList::const_iterator end() const { return m_propList.end(); }
-    long intExtGroupCount() const { return m_intExtGroupCount; }
-    long strExtGroupCount() const { return m_strExtGroupCount; }
+    int32_t intExtGroupCount() const { return m_intExtGroupCount; }
+    int32_t strExtGroupCount() const { return m_strExtGroupCount; }
     CountList& intExtSubGroupCountList() { return m_intExtSubGroupCountList; }
     CountList& strExtSubGroupCountList() { return m_strExtSubGroupCountList; }
     void popMsgPropMap(PropMap& map) const { map = m_msgPropMap; }
     void getMsgAllMduNames(std::vector<std::string>& names) const { names = m_allMduNames; }
-    long getAlmLocInfoLimit() const { return m_almLocInfoLimit; }
+    int32_t getAlmLocInfoLimit() const { return m_almLocInfoLimit; }
     void getFieldNameByMapType(const std::string& tag, std::vector<std::string>& columns) const;
 
   private:

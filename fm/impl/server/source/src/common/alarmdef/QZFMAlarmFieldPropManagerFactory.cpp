@@ -94,6 +94,14 @@ bool definesTable(kORTcommon::ConfigAdapter& adapter, const std::string& tableNa
     return std::find(tables.begin(), tables.end(), tableName) != tables.end();
 }
 
+// The reader's counts as the manager keeps them; the caller has checked the layout limits.
+QZFMAlarmFieldPropManager::CountList toCountList(const std::vector<long>& counts) {
+    QZFMAlarmFieldPropManager::CountList list;
+    list.reserve(counts.size());
+    for (long count : counts) list.push_back(static_cast<int32_t>(count));
+    return list;
+}
+
 bool isIntegerWidth(long length) { return length == 1 || length == 2 || length == 4; }
 
 // An open directory of the OS layer, closed when the object goes.
@@ -433,7 +441,7 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPr
     // What the build would publish for the whole process, held back until it has succeeded.
     kORTfm::ExtDefaultSet defaults;
     bool hasAppendInfo = false;  // the limit stays unless the main file defines the field
-    long appendInfoLimit = 0;
+    int32_t appendInfoLimit = 0;
     if (getQZFMAlarmFieldPropManagerMsg(groupMap, modulePropMap, allMduNames, defaults) !=
         RESULT_OK) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
@@ -449,8 +457,8 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPr
 
     long intGroupCount = 0;
     long strGroupCount = 0;
-    QZFMAlarmFieldPropManager::CountList intCounts;
-    QZFMAlarmFieldPropManager::CountList strCounts;
+    std::vector<long> intCounts;
+    std::vector<long> strCounts;
     if (QZFMAlarmFieldCfgReader::read_extend_field_count(
             m_config.get(), intGroupCount, strGroupCount, intCounts, strCounts) != 0) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
@@ -478,10 +486,11 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPr
     if (!layoutWithinLimits("IntExt", intGroupCount, intCounts) ||
         !layoutWithinLimits("StrExt", strGroupCount, strCounts))
         return nullptr;
-    manager->intExtGroupCount(intGroupCount);
-    manager->strExtGroupCount(strGroupCount);
-    manager->intExtSubGroupCountList(intCounts);
-    manager->strExtSubGroupCountList(strCounts);
+    // Within the layout limits every count fits the manager's 32-bit numbers.
+    manager->intExtGroupCount(static_cast<int32_t>(intGroupCount));
+    manager->strExtGroupCount(static_cast<int32_t>(strGroupCount));
+    manager->intExtSubGroupCountList(toCountList(intCounts));
+    manager->strExtSubGroupCountList(toCountList(strCounts));
 
     std::vector<std::string> names;
     if (QZFMAlarmFieldCfgReader::read_all_node(m_config.get(), FIELD_DEFINE_PATH, names) != 0) {
@@ -517,7 +526,8 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPr
         }
         if (!takeSlot(*prop, intSlots, strSlots)) return nullptr;
 
-        const long length = prop->getLength();
+        // A record keeps its length in 32 bits, so the limits take it as it is.
+        const int32_t length = static_cast<int32_t>(prop->getLength());
         const std::string& fieldName = prop->getName();
         const bool isLocation = fieldName == QZFMAlarmFieldProp::ALARM_FIELD_NAME_LOCATION;
         const bool isAppendInfo = fieldName == QZFMAlarmFieldProp::ALARM_FIELD_NAME_APPENDINFO;

@@ -14,6 +14,8 @@
 // and tries again a little later. Readers wait only while the flag is up, for at most that
 // window (or the write itself). A writer excludes every reader, and a reader sees either all
 // of a write or none of it. Writers take turns among themselves.
+//
+// Internal to the library: neither exported nor installed.
 #ifndef QZFM_ALARMDEF_QZFMSTRIPEDRWMUTEX_H
 #define QZFM_ALARMDEF_QZFMSTRIPEDRWMUTEX_H
 
@@ -23,9 +25,7 @@
 #include <cstddef>
 #include <mutex>
 
-#include "QZFMExport.h"
-
-class QZFM_EXPORT QZFMStripedRWMutex {
+class QZFMStripedRWMutex {
   public:
     QZFMStripedRWMutex() = default;
     QZFMStripedRWMutex(const QZFMStripedRWMutex&) = delete;
