@@ -4,6 +4,8 @@
 // changes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "QZFMAlarmFieldDBInterface.h"
 #include "alarmdef/schema/SchemaFixture.h"
 #include "fmdb/CDBMaintain.h"
@@ -151,6 +153,161 @@ INSTANTIATE_TEST_SUITE_P(ClientTypes, ReconcileTest, ::testing::Values(0, 2, 3, 
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "client" + std::to_string(info.param);
                          });
+
+// The end-to-end suite on every strict product: each case creates a table from its first
+// definitions, fills it, and reconciles it with each later set in turn. The table of expected
+// results says, per client type, what the product makes of it; where a step succeeds, a second
+// reconciliation runs nothing, and the values of the columns that stay are never touched.
+struct ReconcileCase {
+    const char* name;
+    std::vector<std::vector<FieldSpec>> definitions;  // first, then each later set
+    const char* insert;                               // values of the first columns
+    // Per client type 0, 2, 3, 8, 11: the createTable result and the last updateTable result
+    // (earlier updates must succeed).
+    long created[5];
+    long lastUpdate[5];
+};
+
+const int kClientTypes[5] = {0, 2, 3, 8, 11};
+
+std::vector<FieldSpec> withBase(std::vector<FieldSpec> extra) {
+    std::vector<FieldSpec> fields = {{"logId", "LOGID", 1, 4, false, true, false},
+                                     {"listId", "LISTID", 1, 4, false, true, true},
+                                     {"fdn", "FDNId", 2, 128, true, false, false}};
+    fields.insert(fields.end(), extra.begin(), extra.end());
+    return fields;
+}
+
+// "été été": 7 characters, 10 bytes of UTF-8.
+const char* const kAccented = "\xc3\xa9t\xc3\xa9 \xc3\xa9t\xc3\xa9";
+
+const ReconcileCase kReconcileCases[] = {
+    {"add, drop and widen",
+     {withBase({{"old", "OLDCOL", 6, 2}, {"note", "NOTE", 7, 32}}),
+      withBase({{"note", "NOTE", 7, 128}, {"flag", "NEWFLAG", 6, 1, false}})},
+     "(1, 10, 'fdn=1', 7, 'first')",
+     {0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 0}},
+    // SQL Server keeps the added column's default as a constraint that would block the drop.
+    {"not-null field added, then removed",
+     {withBase({}), withBase({{"flag", "NEWFLAG", 6, 1, false}}), withBase({})},
+     "(1, 10, 'fdn=1')",
+     {0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 0}},
+    // Only Oracle drops the index with the column; SQL Server refuses while it exists (the
+    // others are not emulated: the stand-in refuses too).
+    {"indexed extension field removed",
+     {withBase({{"idx", "IDX", 6, 2, true, true}}), withBase({})},
+     "(1, 10, 'fdn=1', 3)",
+     {0, 0, 0, 0, 0},
+     {-1, 0, -1, -1, -1}},
+    {"indexed text extension widened",
+     {withBase({{"tag", "TAG", 7, 16, true, true}}), withBase({{"tag", "TAG", 7, 32, true, true}})},
+     "(1, 10, 'fdn=1', 'abc')",
+     {0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 0}},
+    // SQL Server changes an indexed column only by widening a text in its own type.
+    {"indexed integer extension widened",
+     {withBase({{"n", "N", 6, 2, true, true}}), withBase({{"n", "N", 6, 4, true, true}})},
+     "(1, 10, 'fdn=1', 3)",
+     {0, 0, 0, 0, 0},
+     {0, 0, -1, 0, 0}},
+    // 10 bytes do not fit varchar(8); 7 UTF-16 code units fit nvarchar(8) on SQL Server;
+    // Oracle columns are never resized.
+    {"text narrowed below its stored bytes",
+     {withBase({{"t", "T", 7, 16}}), withBase({{"t", "T", 7, 8}})},
+     nullptr,
+     {0, 0, 0, 0, 0},
+     {-1, 0, 0, -1, -1}},
+    // LEVEL is reserved on Oracle and Sybase.
+    {"reserved word as a column name",
+     {withBase({{"level", "LEVEL", 6, 2}})},
+     "(1, 10, 'fdn=1', 2)",
+     {0, -1, 0, -1, -1},
+     {0, 0, 0, 0, 0}},
+};
+
+class ReconcileCasesTest : public SchemaTest {
+  protected:
+    static std::vector<std::string> dbNames(const std::vector<FieldSpec>& fields) {
+        std::vector<std::string> names;
+        for (const FieldSpec& f : fields) names.push_back(f.dbName);
+        return names;
+    }
+    static std::string joined(const std::vector<std::string>& names) {
+        std::string list;
+        for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+        return list;
+    }
+};
+
+TEST_F(ReconcileCasesTest, EveryCaseOnEveryStrictProduct) {
+    for (const ReconcileCase& c : kReconcileCases) {
+        for (size_t k = 0; k < 5; ++k) {
+            const int client = kClientTypes[k];
+            SCOPED_TRACE(std::string(c.name) + ", client " + std::to_string(client));
+            kORTfmdb::CDBMaintain::instance()->setClientType(client);
+            exec(std::string("drop table if exists ") + kTable);
+            installFields(c.definitions.front());
+            QZFMAlarmFieldLog first = makeLog(kTable, namesOf(c.definitions.front()));
+            QZFMAlarmFieldDBInterface db;
+            const long created = db.createTable(&first, false);
+            EXPECT_EQ(c.created[k], created);
+            if (created != c.created[k]) continue;  // the next case still runs
+            if (created != 0) {
+                EXPECT_TRUE(
+                    rows(std::string("select 1 from sqlite_master where name = '") + kTable + "'")
+                        .empty());
+                continue;
+            }
+            const std::vector<std::string> firstColumns = dbNames(c.definitions.front());
+            if (c.insert != nullptr) {
+                exec(std::string("insert into ") + kTable + " (" + joined(firstColumns) +
+                     ") values " + c.insert);
+            } else {
+                exec(std::string("insert into ") + kTable + " values (1, 10, 'fdn=1', '" +
+                     kAccented + "')");
+            }
+            // The columns every later set keeps, and their values now.
+            std::vector<std::string> kept;
+            for (const std::string& name : firstColumns) {
+                bool everywhere = true;
+                for (const auto& later : c.definitions) {
+                    const std::vector<std::string> names = dbNames(later);
+                    everywhere =
+                        everywhere && std::find(names.begin(), names.end(), name) != names.end();
+                }
+                if (everywhere) kept.push_back(name);
+            }
+            const std::string keptQuery =
+                "select " + joined(kept) + " from " + kTable + " order by LOGID";
+            const Rows keptValues = rows(keptQuery);
+
+            for (size_t step = 1; step < c.definitions.size(); ++step) {
+                installFields(c.definitions[step]);
+                QZFMAlarmFieldLog log = makeLog(kTable, namesOf(c.definitions[step]));
+                const bool last = step + 1 == c.definitions.size();
+                const long expected = last ? c.lastUpdate[k] : 0;
+                const long updated = db.updateTable(&log);
+                EXPECT_EQ(expected, updated) << "step " << step;
+                EXPECT_EQ(keptValues, rows(keptQuery)) << "step " << step;
+                if (updated != expected) break;
+                if (!last || updated != 0) continue;
+                // Reconciled: the columns are the definitions', and a second run does nothing.
+                std::vector<std::string> now;
+                for (const auto& column : columns(kTable)) now.push_back(column[0]);
+                std::vector<std::string> wanted = dbNames(c.definitions[step]);
+                std::sort(now.begin(), now.end());
+                std::sort(wanted.begin(), wanted.end());
+                EXPECT_EQ(wanted, now);
+                clearJournal();
+                ASSERT_EQ(0, db.updateTable(&log));
+                EXPECT_EQ(Texts{std::string("select * from ") + kTable + " where 1=0"},
+                          statements());
+            }
+        }
+    }
+}
 
 class ReconcileRulesTest : public SchemaTest {};
 
