@@ -1,7 +1,5 @@
 #include "TablePlanCommand.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -136,19 +134,12 @@ void printPlans(const std::vector<TablePlan>& plans, bool asJson, bool asArray) 
     }
 }
 
-// Libpq URIs name a server; anything else is a database file.
-bool namesAFile(const std::string& database) { return database.find("://") == std::string::npos; }
-
 // The plan against the user's database: its table's update, or the create when it has none.
-// The database is only read (a dry run); a file that is not there is not made.
+// The database is opened read-only (a file that is not there is not made), and the library
+// runs in a dry run.
 int planOnUserDatabase(const PlanRequest& request, std::vector<TablePlan>& plans) {
-    const std::string& database = request.database.dbFile;
-    struct stat info;
-    if (namesAFile(database) && stat(database.c_str(), &info) != 0) {
-        std::fprintf(stderr, "alarmdef table: no database file %s\n", database.c_str());
-        return EXIT_LIBRARY_FAILURE;
-    }
     if (!applyDatabaseOptions(request.database, "alarmdef table")) return EXIT_USAGE;
+    if (!useDatabaseReadOnly("alarmdef table")) return EXIT_LIBRARY_FAILURE;
     FieldLogSession session(request.table, request.anyTable);
     if (session.log() == nullptr) return EXIT_LIBRARY_FAILURE;
     plans.push_back(kORTfmdb::CFMDBTools::IsTableExist(request.table)

@@ -213,11 +213,6 @@ class ScopedEnv {
     bool m_had = false;
 };
 
-bool exists(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
-}
-
 // Per column of `columns`: the kind of the one statement that names it. Every other
 // statement must be a safe truncation of the transaction log.
 std::map<std::string, std::string> kindsByColumn(const json& plan,
@@ -264,7 +259,7 @@ TEST_F(TableToolTest, PlanCreateForEveryClientTypeOnAScratchDatabase) {
         for (const json& plan : plans) clientTypes.push_back(plan["clientType"]);
         EXPECT_EQ((std::vector<int>{2, 3, 8, 0}), clientTypes);
         // Neither the user's database nor a scratch file is left behind.
-        EXPECT_FALSE(exists(db()));
+        EXPECT_FALSE(alarmdef_test::fileExists(db()));
         EXPECT_EQ(0, ::rmdir(scratch.c_str())) << "scratch directory not empty";
 
         for (const json& plan : plans) {
@@ -320,7 +315,7 @@ TEST_F(TableToolTest, PlanFromOldDefinitionsClassifiesEveryChange) {
                                                  "SITENAME"}));
         for (const json& s : plan["statements"]) EXPECT_TRUE(s["rowsWithValues"].is_null());
     }
-    EXPECT_FALSE(exists(db()));
+    EXPECT_FALSE(alarmdef_test::fileExists(db()));
 
     RunResult text = tableOnRoot("plan tbl_alm_log --from '" + old + "'");
     EXPECT_EQ(0, text.exitCode);
@@ -351,14 +346,7 @@ TEST_F(TableToolTest, PlanOnADatabaseCountsTheValuesAtStakeAndChangesNothing) {
         SCOPED_TRACE(c.clientType);
         const std::string args =
             " --client-type " + std::string(c.clientType) + " --db '" + file(c) + "'";
-        auto snapshot = [&] {
-            Rows rows = alarmdef_test::queryRows(file(c), "select sql from sqlite_master");
-            const Rows values =
-                alarmdef_test::queryRows(file(c), "select * from tbl_alm_log order by LOGID");
-            rows.insert(rows.end(), values.begin(), values.end());
-            return rows;
-        };
-        const Rows before = snapshot();
+        const std::string before = alarmdef_test::readFile(file(c));
         RunResult result = tableOnRoot("plan tbl_alm_log --json" + args);
         ASSERT_EQ(0, result.exitCode) << result.out;
         const json plan = json::parse(result.out, nullptr, false);
@@ -380,7 +368,9 @@ TEST_F(TableToolTest, PlanOnADatabaseCountsTheValuesAtStakeAndChangesNothing) {
         EXPECT_EQ(
             (std::map<std::string, long long>{{"PARAM10", 2}, {"VENDORNAME", c.narrowedRows}}),
             atStake);
-        EXPECT_EQ(before, snapshot());
+        // The file was only read.
+        EXPECT_EQ(before, alarmdef_test::readFile(file(c)));
+        EXPECT_FALSE(alarmdef_test::fileExists(file(c) + "-wal"));
     }
 }
 
@@ -391,7 +381,7 @@ TEST_F(TableToolTest, PlanUsageErrorsAndDatabasesWithoutTheTable) {
     EXPECT_EQ(2, tableOnRoot("plan tbl_alm_log --client-type informix").exitCode);
     // A database file that is not there is not made.
     EXPECT_EQ(1, tableOnRoot("plan tbl_alm_log --db '" + other + "'").exitCode);
-    EXPECT_FALSE(exists(other));
+    EXPECT_FALSE(alarmdef_test::fileExists(other));
     EXPECT_EQ(1, tableOnRoot("plan tbl_cur_alm").exitCode);  // no field log without --any-table
 
     // A database without the table: the plan is its create.
