@@ -30,6 +30,7 @@
 #include "ToolCommand.h"
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/CFMDBTools.h"
+#include "fmdb/DatabaseEngine.h"
 #include "fmdb/DeclaredType.h"
 #include "fmdb/FMAutoTransaction.h"
 #include "fmdb/SchemaLock.h"
@@ -163,8 +164,8 @@ struct IndexInfo {
     std::vector<std::string> columns;
 };
 
-// Reads the table's columns and indexes from the database catalogue; the table name goes in
-// as a bound value only. False when the table does not exist.
+// Reads the table's columns and indexes from the database catalogue. False when the table
+// does not exist.
 bool readTable(const kORTfmdb::TableName& table, std::vector<ColumnInfo>& columns,
                std::vector<IndexInfo>& indexes) {
     kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
@@ -174,33 +175,16 @@ bool readTable(const kORTfmdb::TableName& table, std::vector<ColumnInfo>& column
     FMAutoTransaction transaction(maintain->GetDBPool(), maintain->getConnPoolTimeOut());
     SAPooledConnection connection = transaction.getConn();
     const int clientType = maintain->getDBType();
-    {
-        SACommand command(connection.ptr(),
-                          "select name, type, \"notnull\" from pragma_table_info(:1, :2) "
-                          "order by cid");
-        command.Param(1).setAsString() = table.name().c_str();
-        command.Param(2).setAsString() = table.schema().c_str();
-        command.Execute();
-        while (command.FetchNext()) {
-            const std::string type = command.Field(2).asString().str();
-            columns.push_back(ColumnInfo{command.Field(1).asString().str(), type,
-                                         kORTfmdb::DeclaredType(type.c_str()).size(clientType),
-                                         command.Field(3).asString().str() == "0"});
-        }
+    kORTfmdb::EngineConnection* engine = connection->engine();
+    if (engine == nullptr) throw SAException("no database connection");
+    if (!engine->tableExists(table)) return false;
+    const kORTfmdb::TableSnapshot snapshot = engine->describeTable(table);
+    for (const kORTfmdb::TableSnapshot::Column& c : snapshot.columns) {
+        columns.push_back(ColumnInfo{
+            c.name, c.type, kORTfmdb::DeclaredType(c.type.c_str()).size(clientType), !c.notNull});
     }
-    if (columns.empty()) return false;
-    SACommand command(connection.ptr(),
-                      "select il.name, il.\"unique\", ii.name from pragma_index_list(:1, :2) il, "
-                      "pragma_index_info(il.name, :2) ii order by il.name, ii.seqno");
-    command.Param(1).setAsString() = table.name().c_str();
-    command.Param(2).setAsString() = table.schema().c_str();
-    command.Execute();
-    while (command.FetchNext()) {
-        const std::string name = command.Field(1).asString().str();
-        if (indexes.empty() || indexes.back().name != name) {
-            indexes.push_back(IndexInfo{name, command.Field(2).asString().str() != "0", {}});
-        }
-        indexes.back().columns.push_back(command.Field(3).asString().str());
+    for (const kORTfmdb::TableSnapshot::Index& i : snapshot.indexes) {
+        indexes.push_back(IndexInfo{i.name, i.unique, i.columns});
     }
     return true;
 }

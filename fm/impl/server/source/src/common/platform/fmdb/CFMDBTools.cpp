@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "fmdb/CDBMaintain.h"
+#include "fmdb/DatabaseEngine.h"
 #include "fmdb/FMAutoTransaction.h"
 #include "fmdb/FaultPlan.h"
 #include "fmdb/FmdbTrace.h"
@@ -10,7 +11,6 @@
 #include "fmdb/SqlIdentifier.h"
 #include "fmdb/StatementJournal.h"
 #include "fmdb/StatementRunner.h"
-#include "fmdb/TableRebuild.h"
 
 namespace kORTfmdb {
 
@@ -21,7 +21,7 @@ const int kFailure = 33002;
 
 // Runs `work` on a leased connection of the alarm database. Throws SAException when no
 // connection can be had.
-void withConnection(const std::function<void(sqlite3*)>& work) {
+void withConnection(const std::function<void(EngineConnection&)>& work) {
     CDBMaintain* maintain = CDBMaintain::instance();
     if (maintain->GetDBPool() == nullptr && maintain->Init() != kSuccess) {
         throw SAException("the fault database cannot be opened: " + maintain->databasePath());
@@ -29,35 +29,33 @@ void withConnection(const std::function<void(sqlite3*)>& work) {
     FMAutoTransaction transaction(maintain->GetDBPool(), maintain->getConnPoolTimeOut());
     SAPooledConnection connection = transaction.getConn();
     if (!connection.isConnected()) throw SAException("no database connection");
-    work(connection->handle());
+    work(*connection->engine());
 }
 
-// Sets a connection's busy time-out for one call and puts the pool's back afterwards.
-class BusyTimeOut {
+// Sets a connection's lock time-out for one call and puts the pool's back afterwards.
+class LockTimeOut {
   public:
-    BusyTimeOut(sqlite3* db, int seconds) : m_db(db) {
-        if (seconds > 0) sqlite3_busy_timeout(db, seconds * 1000);
+    LockTimeOut(EngineConnection& engine, int seconds) : m_engine(engine) {
+        if (seconds > 0) m_engine.setLockTimeOut(seconds * 1000);
     }
-    ~BusyTimeOut() { sqlite3_busy_timeout(m_db, CDBMaintain::kBusyTimeOutMs); }
-    BusyTimeOut(const BusyTimeOut&) = delete;
-    BusyTimeOut& operator=(const BusyTimeOut&) = delete;
+    ~LockTimeOut() { m_engine.setLockTimeOut(CDBMaintain::kBusyTimeOutMs); }
+    LockTimeOut(const LockTimeOut&) = delete;
+    LockTimeOut& operator=(const LockTimeOut&) = delete;
 
   private:
-    sqlite3* m_db;
+    EngineConnection& m_engine;
 };
 
-// Runs a statement text (sent or built) with journal, dry run and product emulation.
-int runText(const char* operation, const std::string& sql, int busySeconds, bool quiet) {
+// Runs one journaled piece of work on a connection: `sql` is its text as journaled, `work`
+// what the engine does for it. A call that never reached the engine is journaled as failed.
+int runOnConnection(const char* operation, const std::string& sql, int busySeconds, bool quiet,
+                    const std::function<void(EngineConnection&)>& work) {
     bool reached = false;
     try {
-        withConnection([&](sqlite3* db) {
-            BusyTimeOut busy(db, busySeconds);
+        withConnection([&](EngineConnection& engine) {
+            LockTimeOut lockTimeOut(engine, busySeconds);
             reached = true;
-            SqliteStmt rows = runStatement(db, sql, operation, {});
-            if (rows) {
-                while (stepRow(db, rows.get())) {
-                }
-            }
+            work(engine);
         });
         return kSuccess;
     } catch (const SAException& e) {
@@ -68,6 +66,25 @@ int runText(const char* operation, const std::string& sql, int busySeconds, bool
         }
         return kFailure;
     }
+}
+
+// Runs a statement text (sent or built) with journal, dry run and product emulation.
+int runText(const char* operation, const std::string& sql, int busySeconds, bool quiet) {
+    return runOnConnection(operation, sql, busySeconds, quiet, [&](EngineConnection& engine) {
+        std::unique_ptr<ResultRows> rows = runStatement(engine, sql, operation, {});
+        if (rows) {
+            while (rows->next()) {
+            }
+        }
+    });
+}
+
+// Runs a statement the fault database writes itself through the engine call for it.
+int runOwn(const char* operation, const std::string& sql, bool quiet,
+           const std::function<void(EngineConnection&)>& work) {
+    return runOnConnection(operation, sql, 0, quiet, [&](EngineConnection& engine) {
+        runJournaled(sql, operation, [&] { work(engine); });
+    });
 }
 
 // The fault planned for this call: Throw has been thrown; Fail gives its code.
@@ -131,7 +148,8 @@ bool columnTypeSql(const SAColumn& column, std::string* sql) {
     }
 }
 
-bool createTableSql(const SATableSchema& schema, std::string* sql) {
+bool createTableSql(const SATableSchema& schema, std::string* sql,
+                    std::vector<NewColumn>* newColumns) {
     TableName table;
     if (!parseTable("CreateTable", schema.TableName(), &table)) return false;
     if (schema.ColumnCount() == 0) {
@@ -152,6 +170,7 @@ bool createTableSql(const SATableSchema& schema, std::string* sql) {
         }
         text += (first ? "" : ", ") + quoteIdentifier(column.Name().str()) + " " + type +
                 (column.NullAllowed() ? " NULL" : " NOT NULL");
+        newColumns->push_back({column.Name().str(), type, column.NullAllowed()});
         first = false;
     }
     *sql = text + ")";
@@ -177,13 +196,7 @@ bool CFMDBTools::IsTableExist(const SAString& tableText) {
     }
     bool exists = false;
     try {
-        withConnection([&](sqlite3* db) {
-            SqliteStmt stmt = prepareOne(db, "SELECT 1 FROM " + quoteIdentifier(table.schema()) +
-                                                 ".sqlite_master WHERE type = 'table' AND "
-                                                 "name = ?1 COLLATE NOCASE");
-            bindText(db, stmt.get(), 1, table.name().c_str());
-            exists = stepRow(db, stmt.get());
-        });
+        withConnection([&](EngineConnection& engine) { exists = engine.tableExists(table); });
     } catch (const SAException& e) {
         showDBErrMsg(e, "CFMDBTools::IsTableExist");
     }
@@ -198,14 +211,8 @@ bool CFMDBTools::isColumnExist(const SAString& tableText, const SAString& column
     }
     bool exists = false;
     try {
-        withConnection([&](sqlite3* db) {
-            SqliteStmt stmt = prepareOne(
-                db, "SELECT 1 FROM pragma_table_info(?1, ?2) WHERE name = ?3 COLLATE NOCASE");
-            bindText(db, stmt.get(), 1, table.name().c_str());
-            bindText(db, stmt.get(), 2, table.schema().c_str());
-            bindText(db, stmt.get(), 3, column.c_str());
-            exists = stepRow(db, stmt.get());
-        });
+        withConnection(
+            [&](EngineConnection& engine) { exists = engine.columnExists(table, column.str()); });
     } catch (const SAException& e) {
         showDBErrMsg(e, "CFMDBTools::isColumnExist");
     }
@@ -221,13 +228,8 @@ bool CFMDBTools::IsIndexExist(const SAString& tableText, const SAString& indexNa
     }
     bool exists = false;
     try {
-        withConnection([&](sqlite3* db) {
-            SqliteStmt stmt = prepareOne(db, "SELECT 1 FROM " + quoteIdentifier(table.schema()) +
-                                                 ".sqlite_master WHERE type = 'index' AND "
-                                                 "name = ?1 COLLATE NOCASE");
-            bindText(db, stmt.get(), 1, indexName.c_str());
-            exists = stepRow(db, stmt.get());
-        });
+        withConnection(
+            [&](EngineConnection& engine) { exists = engine.indexExists(table, indexName.str()); });
     } catch (const SAException& e) {
         showDBErrMsg(e, "CFMDBTools::IsIndexExist");
     }
@@ -238,14 +240,16 @@ int CFMDBTools::CreateTable(const SATableSchema& schema) {
     int code = kFailure;
     if (plannedFailure("CreateTable", &code)) return code;
     std::string sql;
-    if (!createTableSql(schema, &sql)) return kFailure;
+    std::vector<NewColumn> newColumns;
+    if (!createTableSql(schema, &sql, &newColumns)) return kFailure;
     TableName table;
     TableName::parse(schema.TableName().str(), &table);
     std::vector<std::pair<std::string, NameRole>> names = tableNames(table);
     for (const SAColumn& column : schema.Columns())
         names.emplace_back(column.Name().str(), NameRole::Column);
     if (!productAcceptsNames("CreateTable", sql, names)) return kFailure;
-    return runText("CreateTable", sql, 0, false);
+    return runOwn("CreateTable", sql, false,
+                  [&](EngineConnection& engine) { engine.createTable(sql, table, newColumns); });
 }
 
 int CFMDBTools::DropTable(const SAString& tableText) {
@@ -255,7 +259,8 @@ int CFMDBTools::DropTable(const SAString& tableText) {
     if (!parseTable("DropTable", tableText, &table)) return kFailure;
     const std::string sql = "DROP TABLE " + table.quoted();
     if (!productAcceptsNames("DropTable", sql, tableNames(table))) return kFailure;
-    return runText("DropTable", sql, 0, false);
+    return runOwn("DropTable", sql, false,
+                  [&](EngineConnection& engine) { engine.dropTable(sql, table); });
 }
 
 int CFMDBTools::CreateIndex(const SAString& tableText, const SAString& indexName,
@@ -283,7 +288,9 @@ int CFMDBTools::CreateIndex(const SAString& tableText, const SAString& indexName
     names.emplace_back(indexName.str(), NameRole::Index);
     for (const std::string& c : columns) names.emplace_back(c, NameRole::Column);
     if (!productAcceptsNames("CreateIndex", sql, names)) return kFailure;
-    return runText("CreateIndex", sql, 0, quiet);
+    return runOwn("CreateIndex", sql, quiet, [&](EngineConnection& engine) {
+        engine.createIndex(sql, table, indexName.str(), columns, unique);
+    });
 }
 
 void CFMDBTools::showDBErrMsg(const SAException& error, const char* context) {
@@ -299,8 +306,10 @@ int CFMDBTools::getFieldNameFromDB(const SAString& tableText, std::vector<std::s
     if (!parseTable("getFieldNameFromDB", tableText, &table)) return kFailure;
     try {
         std::vector<std::string> found;
-        withConnection([&](sqlite3* db) {
-            for (const ColumnDefinition& c : readColumns(db, table)) found.push_back(c.name);
+        withConnection([&](EngineConnection& engine) {
+            for (const TableSnapshot::Column& c : engine.describeTable(table).columns) {
+                found.push_back(c.name);
+            }
         });
         names.swap(found);
         return kSuccess;

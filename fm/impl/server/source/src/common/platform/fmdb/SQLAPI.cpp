@@ -1,58 +1,31 @@
 #include "fmdb/SQLAPI.h"
 
 #include "fmdb/CDBMaintain.h"
-#include "fmdb/CompatCatalogue.h"
+#include "fmdb/DatabaseEngine.h"
 #include "fmdb/DeclaredType.h"
 #include "fmdb/FaultPlan.h"
+#include "fmdb/SqliteEngine.h"
 #include "fmdb/StatementJournal.h"
 #include "fmdb/StatementRunner.h"
 
 using kORTfmdb::FaultPlan;
 
-namespace {
+SAConnection::SAConnection() = default;
+SAConnection::~SAConnection() = default;
 
-// NOT NULL of the table column a result column comes from; false for an expression.
-bool columnRequired(sqlite3* db, sqlite3_stmt* stmt, int col) {
-    const char* database = sqlite3_column_database_name(stmt, col);
-    const char* table = sqlite3_column_table_name(stmt, col);
-    const char* origin = sqlite3_column_origin_name(stmt, col);
-    if (database == nullptr || table == nullptr || origin == nullptr) return false;
-    int notNull = 0;
-    if (sqlite3_table_column_metadata(db, database, table, origin, nullptr, nullptr, &notNull,
-                                      nullptr, nullptr) != SQLITE_OK) {
-        return false;
-    }
-    return notNull != 0;
+void SAConnection::Connect(const SAString& database, int busyTimeoutMs, bool readOnly) {
+    m_engine = kORTfmdb::connectEngine(database.str(), busyTimeoutMs, readOnly);
 }
 
-}  // namespace
-
-void SAConnection::Connect(const SAString& path, int busyTimeoutMs, bool readOnly) {
-    sqlite3* raw = nullptr;
-    const int mode = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    int rc = sqlite3_open_v2(path.c_str(), &raw, mode | SQLITE_OPEN_FULLMUTEX, nullptr);
-    kORTfmdb::SqliteDb db(raw);
-    if (rc != SQLITE_OK) {
-        throw SAException("cannot open database " + path.str() + ": " +
-                              (raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)),
-                          rc);
-    }
-    sqlite3_extended_result_codes(db.get(), 1);
-    // A double-quoted name must never turn into a string when no such column exists (an
-    // index on "FDNId" of a table without it would silently index a constant).
-    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(db.get(), busyTimeoutMs);
-    // WAL lets readers go on while one connection writes. A reader takes the file as it is.
-    if (!readOnly) kORTfmdb::execAll(db.get(), "PRAGMA journal_mode = WAL");
-    kORTfmdb::installCompatCatalogue(db.get());
-    m_db = std::move(db);
-}
+void SAConnection::Disconnect() { m_engine.reset(); }
 
 void SAConnection::Checkpoint() noexcept {
-    if (m_db == nullptr) return;
-    sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    sqlite3_exec(m_db.get(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    if (m_engine != nullptr) m_engine->checkpoint();
+}
+
+sqlite3* SAConnection::handle() const {
+    auto* sqlite = dynamic_cast<kORTfmdb::SqliteConnection*>(m_engine.get());
+    return sqlite == nullptr ? nullptr : sqlite->handle();
 }
 
 SACommand::SACommand(SAConnection* connection, const SAString& sql, int /*cmdType*/)
@@ -66,7 +39,7 @@ SAString SACommand::Option(const SAString& name) const {
 }
 
 void SACommand::Execute() {
-    m_stmt.reset();
+    m_rows.reset();
     m_fields.clear();
     m_done = false;
     FaultPlan::Fault fault = FaultPlan::instance().enter("Execute");
@@ -79,36 +52,27 @@ void SACommand::Execute() {
         kORTfmdb::StatementJournal::instance().record({"SACommand", m_sql.str(), 33002, false});
         throw SAException("the connection is closed", SQLITE_MISUSE);
     }
-    m_stmt = kORTfmdb::runStatement(m_connection->handle(), m_sql.str(), "SACommand",
-                                    [this](sqlite3_stmt* stmt) { bindParams(stmt); });
-    if (m_stmt) describeFields();
-}
-
-void SACommand::bindParams(sqlite3_stmt* stmt) {
-    sqlite3* db = m_connection->handle();
-    const int count = sqlite3_bind_parameter_count(stmt);
+    kORTfmdb::BoundValues values;
     for (const auto& [position, param] : m_params) {
-        // ":n" is parameter n wherever it stands; otherwise n counts the "?" marks.
-        int index = sqlite3_bind_parameter_index(stmt, (":" + std::to_string(position)).c_str());
-        if (index == 0) index = position;
-        if (index < 1 || index > count) {
-            throw SAException("the statement has no parameter " + std::to_string(position),
-                              SQLITE_RANGE);
+        if (param.isNull()) {
+            values[position] = std::nullopt;
+        } else {
+            values[position] = param.asString().str();
         }
-        kORTfmdb::bindText(db, stmt, index, param.isNull() ? nullptr : param.asString().c_str());
     }
+    m_rows = kORTfmdb::runStatement(*m_connection->engine(), m_sql.str(), "SACommand", values);
+    if (m_rows) describeFields();
 }
 
 bool SACommand::FetchNext() {
     if (FaultPlan::instance().enter("FetchNext").action == FaultPlan::Action::Fail) return false;
-    if (!m_stmt || m_done) return false;
-    if (!kORTfmdb::stepRow(m_connection->handle(), m_stmt.get())) {
+    if (!m_rows || m_done) return false;
+    if (!m_rows->next()) {
         m_done = true;
         return false;
     }
     for (size_t i = 0; i < m_fields.size(); ++i) {
-        m_fields[i].setValue(
-            reinterpret_cast<const char*>(sqlite3_column_text(m_stmt.get(), static_cast<int>(i))));
+        m_fields[i].setValue(m_rows->value(static_cast<int>(i)));
     }
     return true;
 }
@@ -121,13 +85,11 @@ SAField& SACommand::Field(int position) {
 }
 
 void SACommand::describeFields() {
-    sqlite3* db = m_connection->handle();
     const int clientType = kORTfmdb::CDBMaintain::instance()->getDBType();
-    const int count = sqlite3_column_count(m_stmt.get());
-    for (int i = 0; i < count; ++i) {
-        kORTfmdb::DeclaredType type(sqlite3_column_decltype(m_stmt.get(), i));
-        m_fields.emplace_back(sqlite3_column_name(m_stmt.get(), i), type.dataTypeCode(),
-                              type.size(clientType), type.precision(),
-                              columnRequired(db, m_stmt.get(), i));
+    for (const kORTfmdb::ResultColumn& column : m_rows->columns()) {
+        kORTfmdb::DeclaredType type(column.declaredType.empty() ? nullptr
+                                                                : column.declaredType.c_str());
+        m_fields.emplace_back(column.name, type.dataTypeCode(), type.size(clientType),
+                              type.precision(), column.required);
     }
 }

@@ -1,12 +1,12 @@
 // The database access objects of the fault-database library, shaped like the SQLAPI++ classes
-// its callers are written against, over SQLite.
+// its callers are written against, over the engine that stores the tables (DatabaseEngine.h).
 //
 //   SAString            a byte string that converts to and from const char* / std::string
 //   SAException         every database failure; ErrText() tells what went wrong
 //   SADBType::SADBdt_T  column type codes of a table schema
 //   SAColumn            one column of a table schema (a value)
 //   SATableSchema       a table name and its columns, for CFMDBTools::CreateTable
-//   SAConnection        one open SQLite connection; owns its handle
+//   SAConnection        one open engine connection; owns it
 //   SAPooledConnection  a shared handle on a connection leased from kORTDBConnPool; the
 //                       connection goes back to the pool when the last handle is gone
 //   SACommand           one statement on a connection, with bound parameters and a cursor
@@ -23,6 +23,11 @@
 #include <vector>
 
 #include "fmdb/SqliteHandle.h"
+
+namespace kORTfmdb {
+class EngineConnection;
+class ResultRows;
+}  // namespace kORTfmdb
 
 class SAString {
   public:
@@ -126,28 +131,28 @@ class SATableSchema {
 
 class SAConnection {
   public:
-    SAConnection() = default;
+    SAConnection();
+    ~SAConnection();
     SAConnection(const SAConnection&) = delete;
     SAConnection& operator=(const SAConnection&) = delete;
 
-    // Opens (creating if needed) the SQLite file in WAL mode with a busy time-out and the
-    // read-only compatibility catalogue; readOnly: opens an existing file read-only, creating
-    // nothing. Throws SAException on failure.
-    void Connect(const SAString& path, int busyTimeoutMs, bool readOnly = false);
-    void Disconnect() { m_db.reset(); }
-    // Writes the write-ahead log back into the database file and empties it; when no other
-    // connection has the file open, the file also goes back to a rollback journal, so that it
-    // is one self-contained file again that a reader can open without creating the log's side
-    // files (the next writer turns WAL on again). A failure (another connection still reading)
-    // only leaves the log in place, so it is not reported.
+    // Opens the database (a file path: SQLite, created if needed; a libpq URI: PostgreSQL)
+    // with a lock time-out; readOnly: an existing database is only read, and nothing is
+    // created. Throws SAException on failure.
+    void Connect(const SAString& database, int busyTimeoutMs, bool readOnly = false);
+    void Disconnect();
+    // Makes the database alone hold every change (SQLite: the write-ahead log is written back
+    // into the file). Never fails.
     void Checkpoint() noexcept;
-    bool isConnected() const { return m_db != nullptr; }
+    bool isConnected() const { return m_engine != nullptr; }
 
-    // The engine handle, for the fault-database library itself; null when disconnected.
-    sqlite3* handle() const { return m_db.get(); }
+    // The engine connection, for the fault-database library itself; null when disconnected.
+    kORTfmdb::EngineConnection* engine() const { return m_engine.get(); }
+    // The SQLite handle when the engine is SQLite, else null.
+    sqlite3* handle() const;
 
   private:
-    kORTfmdb::SqliteDb m_db;
+    std::unique_ptr<kORTfmdb::EngineConnection> m_engine;
 };
 
 class SAPooledConnection {
@@ -229,7 +234,7 @@ class SACommand {
     SACommand& operator=(const SACommand&) = delete;
     ~SACommand();
 
-    // Options are stored for the caller's sake; "PreFetchRows" has no effect on SQLite.
+    // Options are stored for the caller's sake; "PreFetchRows" has no effect.
     SAString& setOption(const SAString& name) { return m_options[name.str()]; }
     void setOption(const SAString& name, const SAString& value) { m_options[name.str()] = value; }
     SAString Option(const SAString& name) const;
@@ -239,7 +244,7 @@ class SACommand {
 
     // Runs the statement as the emulated product would. Throws SAException on failure.
     void Execute();
-    bool isResultSet() const { return m_stmt != nullptr; }
+    bool isResultSet() const { return m_rows != nullptr; }
     // Moves to the next row; false when there is none (or no result set).
     bool FetchNext();
     int FieldCount() const { return static_cast<int>(m_fields.size()); }
@@ -248,13 +253,12 @@ class SACommand {
 
   private:
     void describeFields();
-    void bindParams(sqlite3_stmt* stmt);
 
     SAConnection* m_connection;
     SAString m_sql;
     std::map<std::string, SAString> m_options;
     std::map<int, SAParam> m_params;
-    kORTfmdb::SqliteStmt m_stmt;
+    std::unique_ptr<kORTfmdb::ResultRows> m_rows;
     std::vector<SAField> m_fields;
     bool m_done = false;
 };

@@ -110,15 +110,7 @@ class AdvisoryLockHolder : public SchemaLock::Holder {
     std::string m_key;  // advisoryKey(m_name) as sent to the server
 };
 
-bool startsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
 }  // namespace
-
-bool isPostgresUri(const std::string& database) {
-    return startsWith(database, "postgresql://") || startsWith(database, "postgres://");
-}
 
 std::int64_t SchemaLock::advisoryKey(const std::string& table) {
     // FNV-1a, 64 bits: stable across processes, builds and server versions.

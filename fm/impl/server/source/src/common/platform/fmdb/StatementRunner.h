@@ -1,22 +1,27 @@
-// runStatement: the one road by which a statement text reaches the engine, shared by
-// SACommand::Execute and CFMDBTools::ExecuteSQL. It honours the dry-run switch, carries out
-// product statements (ProductStatement) by emulation, runs everything else as SQLite SQL, and
-// records the text with its result in the StatementJournal.
+// The one road by which a statement reaches the engine, shared by SACommand::Execute and the
+// CFMDBTools calls. It honours the dry-run switch, has the product rules decide the product
+// statements (ProductStatement) and the engine carry the decision out, runs everything else
+// as plain SQL, and records the text with its result in the StatementJournal.
 #ifndef KORT_PLATFORM_FMDB_STATEMENTRUNNER_H
 #define KORT_PLATFORM_FMDB_STATEMENTRUNNER_H
 
 #include <functional>
+#include <memory>
 #include <string>
 
-#include "fmdb/SqliteHandle.h"
+#include "fmdb/DatabaseEngine.h"
 
 namespace kORTfmdb {
 
-// Returns the prepared statement, not yet stepped, when the text yields rows; otherwise null
-// after running it. `bind` (may be empty) binds the parameters of a plain statement. Throws
-// SAException on failure; the journal then holds result 33002.
-SqliteStmt runStatement(sqlite3* db, const std::string& sql, const char* journalOperation,
-                        const std::function<void(sqlite3_stmt*)>& bind);
+// Returns the statement's rows, not yet read, when the text yields some; otherwise null after
+// running it. Throws SAException on failure; the journal then holds result 33002.
+std::unique_ptr<ResultRows> runStatement(EngineConnection& engine, const std::string& sql,
+                                         const char* journalOperation, const BoundValues& values);
+
+// Journals `sql` under `journalOperation` around `work`, the engine call that carries it out
+// (for the statements the fault database writes itself), with the same dry run. Throws.
+void runJournaled(const std::string& sql, const char* journalOperation,
+                  const std::function<void()>& work);
 
 }  // namespace kORTfmdb
 
