@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -128,28 +129,38 @@ TEST_F(ConnectionGuardTest, FailedGuardStillGivesItsPlaceBack) {
 class ConnectionGuardConcurrency : public SchemaTest {};
 
 TEST_F(ConnectionGuardConcurrency, OnePlaceAdmitsNoMoreThreadsThanTheBound) {
+    // Two threads fill the bound of one place and stay inside; a third at the same place must
+    // wait until one leaves. Without the bound the third gets in; with a bound of one the
+    // second never does.
     CFMThreadLimitSingle::setLimit(2);
+    std::atomic<bool> release{false};
     std::atomic<int> inside{0};
-    std::atomic<int> most{0};
     std::atomic<int> failures{0};
+    auto hold = [&] {
+        FMDB_CONNECTION_GUARD(guard);
+        if (!guard.ok()) ++failures;
+        ++inside;
+        for (int wait = 0; wait < 10000 && !release.load(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        --inside;
+    };
+    // Waits, up to about 5 s, until `count` threads are inside.
+    auto reaches = [&inside](int count) {
+        for (int wait = 0; wait < 5000 && inside.load() < count; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return inside.load() >= count;
+    };
     std::vector<std::thread> threads;
-    for (int t = 0; t < 6; ++t) {
-        threads.emplace_back([&] {
-            for (int i = 0; i < 20; ++i) {
-                FMDB_CONNECTION_GUARD(guard);
-                if (!guard.ok()) ++failures;
-                int now = ++inside;
-                int seen = most.load();
-                while (now > seen && !most.compare_exchange_weak(seen, now)) {
-                }
-                std::this_thread::yield();
-                --inside;
-            }
-        });
-    }
+    for (int t = 0; t < 2; ++t) threads.emplace_back(hold);
+    const bool twoInside = reaches(2);
+    threads.emplace_back(hold);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // time for a third to enter
+    const int insideWithThird = inside.load();
+    release.store(true);
     for (std::thread& t : threads) t.join();
+    EXPECT_TRUE(twoInside);
+    EXPECT_EQ(2, insideWithThird);
     EXPECT_EQ(0, failures.load());
-    EXPECT_LE(most.load(), 2);
 }
 
 }  // namespace
