@@ -147,11 +147,10 @@ TablePlan classifyPlan(const std::string& table, long result,
 
 }  // namespace
 
-bool TablePlan::destructive() const {
-    for (const PlannedStatement& s : statements) {
-        if (s.kind == SchemaChangeKind::Destructive) return true;
-    }
-    return false;
+size_t TablePlan::count(SchemaChangeKind kind) const {
+    size_t n = 0;
+    for (const PlannedStatement& s : statements) n += s.kind == kind ? 1 : 0;
+    return n;
 }
 
 TablePlan planTableCreate(QZFMAlarmFieldLog* log, bool generatedIndexNames) {

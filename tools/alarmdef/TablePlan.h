@@ -33,7 +33,8 @@ struct TablePlan {
     std::vector<PlannedStatement> statements;
 
     bool ok() const { return result == 0; }
-    bool destructive() const;
+    size_t count(SchemaChangeKind kind) const;
+    bool destructive() const { return count(SchemaChangeKind::Destructive) > 0; }
 };
 
 // The statements that create the table from `log` (its indexes included).

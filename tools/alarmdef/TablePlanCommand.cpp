@@ -109,15 +109,41 @@ void printStatement(const PlannedStatement& s) {
 }
 
 void printPlan(const TablePlan& plan) {
-    size_t destructive = 0;
-    for (const PlannedStatement& s : plan.statements) {
-        if (s.kind == SchemaChangeKind::Destructive) ++destructive;
-    }
     std::printf("plan %s, client type %d (%s): %zu statements, %zu destructive%s\n",
                 plan.table.c_str(), plan.clientType, productName(plan.clientType),
-                plan.statements.size(), destructive,
+                plan.statements.size(), plan.count(SchemaChangeKind::Destructive),
                 plan.ok() ? "" : " (incomplete: the library failed)");
     for (const PlannedStatement& s : plan.statements) printStatement(s);
+}
+
+// One line of the side-by-side table: a label, then one cell per plan.
+void printRow(const std::string& label, const std::vector<std::string>& cells) {
+    char cell[64];
+    std::string line;
+    std::snprintf(cell, sizeof cell, "%-12s", label.c_str());
+    line += cell;
+    for (const std::string& text : cells) {
+        std::snprintf(cell, sizeof cell, "  %-18s", text.c_str());
+        line += cell;
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    std::printf("%s\n", line.c_str());
+}
+
+// The products next to each other: how many statements of each kind each plan holds.
+void printSideBySide(const std::vector<TablePlan>& plans) {
+    std::vector<std::string> products;
+    for (const TablePlan& plan : plans) {
+        products.push_back(std::to_string(plan.clientType) + " " + productName(plan.clientType));
+    }
+    std::printf("\n");
+    printRow("statements", products);
+    for (SchemaChangeKind kind :
+         {SchemaChangeKind::Safe, SchemaChangeKind::Rewrite, SchemaChangeKind::Destructive}) {
+        std::vector<std::string> counts;
+        for (const TablePlan& plan : plans) counts.push_back(std::to_string(plan.count(kind)));
+        printRow(schemaChangeKindName(kind), counts);
+    }
 }
 
 void printPlans(const std::vector<TablePlan>& plans, bool asJson, bool asArray) {
@@ -132,6 +158,7 @@ void printPlans(const std::vector<TablePlan>& plans, bool asJson, bool asArray) 
         if (i > 0) std::printf("\n");
         printPlan(plans[i]);
     }
+    if (plans.size() > 1) printSideBySide(plans);
 }
 
 // The plan against the user's database: its table's update, or the create when it has none.

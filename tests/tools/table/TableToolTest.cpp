@@ -317,10 +317,15 @@ TEST_F(TableToolTest, PlanFromOldDefinitionsClassifiesEveryChange) {
     }
     EXPECT_FALSE(alarmdef_test::fileExists(db()));
 
-    RunResult text = tableOnRoot("plan tbl_alm_log --from '" + old + "'");
+    RunResult text = tableOnRoot("plan tbl_alm_log --client-type all --from '" + old + "'");
     EXPECT_EQ(0, text.exitCode);
     EXPECT_NE(std::string::npos,
               text.out.find("destructive  alter table tbl_alm_log drop column PARAM10\n"))
+        << text.out;
+    // The products side by side: Oracle resizes nothing, so it narrows nothing.
+    EXPECT_NE(std::string::npos,
+              text.out.find("\ndestructive   1                   2                   2       "
+                            "            2\n"))
         << text.out;
 }
 
