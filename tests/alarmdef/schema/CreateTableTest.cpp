@@ -188,8 +188,9 @@ TEST_F(CreateTableTest, ColumnsFollowTheDefinitionsPerClientType) {
         QZFMAlarmFieldDBInterface db;
         ASSERT_EQ(0, db.createTable(&log, false)) << client;
         const std::string text = client == 3 ? "nvarchar" : "varchar";
+        // Oracle has no tinyint: a one-byte integer is a smallint there.
         EXPECT_EQ((Rows{{"E", text + "(16)", "1"},
-                        {"A", "tinyint", "1"},
+                        {"A", client == 2 ? "smallint" : "tinyint", "1"},
                         {"B", "smallint", "0"},
                         {"C", "int", "1"},
                         {"D", text + "(64)", "0"}}),

@@ -135,7 +135,7 @@ TEST_P(ReconcileTest, CreateThenReconcileWithChangedDefinitions) {
                         {"CNT", isOracle() ? "smallint" : "int", "0"},
                         {"NOTE", isOracle() ? text(32) : text(128), "0"},
                         {"NEWTEXT", text(16), "0"},
-                        {"NEWFLAG", "tinyint", "1"}};
+                        {"NEWFLAG", isOracle() ? "smallint" : "tinyint", "1"}};
     EXPECT_EQ(after, columns(kTable));
     EXPECT_EQ(expectedIndexes, indexes(kTable));
     EXPECT_EQ((Rows{{"1", "10", "100", "mo=1", "fdn=1", "site a", "300", "first note", "NULL", "0"},

@@ -23,6 +23,7 @@ class TypeMappingTest : public SchemaTest {};
 TEST_F(TypeMappingTest, FieldTypeAndLengthGiveTheColumnType) {
     const GettypeCase cases[] = {
         {1, 1, 0, T::SADBdt_TinyInt},   {6, 1, 3, T::SADBdt_TinyInt},
+        {6, 1, 8, T::SADBdt_TinyInt},   {1, 1, 2, T::SADBdt_SmallInt},  // Oracle: no tinyint
         {1, 2, 8, T::SADBdt_SmallInt},  {6, 2, 2, T::SADBdt_SmallInt},
         {1, 4, 0, T::SADBdt_Int},       {6, 4, 3, T::SADBdt_Int},
         {1, 3, 0, T::SADBdt_Unknown},   {6, 8, 0, T::SADBdt_Unknown},

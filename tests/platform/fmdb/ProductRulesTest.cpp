@@ -172,6 +172,11 @@ TEST(ProductRulesTest, TextLengthsAreRequiredDefaultedAndCappedPerProduct) {
         {Product::Sybase, "alter table T add C varchar(16385) null", "Msg 131", 0},
         {Product::Default, "alter table T add C varchar(100000) null", "", 100000},
         {Product::Oracle, "alter table T add C int null", "", -1},
+        // Oracle has no such types; the others have.
+        {Product::Oracle, "alter table T add C tinyint null", "ORA-00902", 0},
+        {Product::Oracle, "alter table T modify C nvarchar(8) NULL", "ORA-00902", 0},
+        {Product::SqlServer, "alter table T add C tinyint null", "", -1},
+        {Product::Sybase, "alter table T add C tinyint null", "", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(productFacts(c.product).name) + ": " + c.sql);

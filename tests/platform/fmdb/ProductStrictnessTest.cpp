@@ -105,6 +105,13 @@ TEST_F(ProductStrictnessTest, ReservedWordsAreRefusedInEveryStatementTheFaultDat
     EXPECT_EQ(33002, kORTfmdb::StatementJournal::instance().entries()[0].result);
     EXPECT_TRUE(schema().empty());
 
+    // Oracle has no tinyint either.
+    SATableSchema small;
+    small.SetTableName("s");
+    small.AppendColumn(SAColumn(SADBType::SADBdt_TinyInt, "A", 1, 0, true));
+    EXPECT_EQ(33002, CFMDBTools::CreateTable(small));
+    EXPECT_TRUE(schema().empty());
+
     // The same table on SQL Server, where LEVEL is no keyword; an index named or on a keyword
     // is refused there.
     useClient(3);

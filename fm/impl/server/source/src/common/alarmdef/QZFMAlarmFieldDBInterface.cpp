@@ -231,7 +231,9 @@ SADBType::SADBdt_T QZFMAlarmFieldDBInterface::gettype(long type, long length) co
     if (isIntegerType(type)) {
         switch (length) {
             case 1:
-                return SADBType::SADBdt_TinyInt;
+                // Oracle has no TINYINT (ORA-00902); its SMALLINT holds every byte value.
+                return client == kClientOracle ? SADBType::SADBdt_SmallInt
+                                               : SADBType::SADBdt_TinyInt;
             case 2:
                 return SADBType::SADBdt_SmallInt;
             case 4:

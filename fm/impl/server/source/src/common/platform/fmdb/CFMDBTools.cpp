@@ -96,12 +96,15 @@ bool plannedFailure(const char* operation, int* code) {
 }
 
 // The product's client library writes these names unquoted, so the product refuses its
-// reserved words among them; the statement is journaled as refused before it ran.
+// reserved words among them, and the types the product does not have; the statement is
+// journaled as refused before it ran.
 bool productAcceptsNames(const char* operation, const std::string& sql,
-                         const std::vector<std::pair<std::string, NameRole>>& names) {
+                         const std::vector<std::pair<std::string, NameRole>>& names,
+                         const std::vector<std::string>& types = {}) {
     const ProductFacts& facts = productFacts(CDBMaintain::instance()->getDBType());
     try {
         for (const auto& [name, role] : names) checkNameForProduct(facts, name, role);
+        for (const std::string& type : types) checkTypeForProduct(facts, type);
         return true;
     } catch (const SAException& e) {
         StatementJournal::instance().record({operation, sql, kFailure, false});
@@ -245,9 +248,14 @@ int CFMDBTools::CreateTable(const SATableSchema& schema) {
     TableName table;
     TableName::parse(schema.TableName().str(), &table);
     std::vector<std::pair<std::string, NameRole>> names = tableNames(table);
-    for (const SAColumn& column : schema.Columns())
+    std::vector<std::string> types;
+    for (const SAColumn& column : schema.Columns()) {
         names.emplace_back(column.Name().str(), NameRole::Column);
-    if (!productAcceptsNames("CreateTable", sql, names)) return kFailure;
+        std::string type;
+        columnTypeSql(column, &type);
+        types.push_back(type.substr(0, type.find('(')));
+    }
+    if (!productAcceptsNames("CreateTable", sql, names, types)) return kFailure;
     return runOwn("CreateTable", sql, false,
                   [&](EngineConnection& engine) { engine.createTable(sql, table, newColumns); });
 }

@@ -455,9 +455,15 @@ WordList wordsOf(const char* const (&words)[N]) {
     return {words, words + N};
 }
 
+// Oracle: the built-in types and the ANSI, DB2 and SQL/DS names it converts ("Data Types",
+// "ANSI Data Types Converted to Oracle Data Types") include no TINYINT, BIGINT, NVARCHAR (only
+// NVARCHAR2 and NATIONAL CHARACTER VARYING) or TEXT: ORA-00902 invalid datatype. Sorted.
+const char* const kOracleMissingTypes[] = {"BIGINT", "NVARCHAR", "TEXT", "TINYINT"};
+
 struct Row {
     ProductFacts facts;
     WordList reserved;
+    WordList missingTypes;
 };
 
 // The default product: the library's default wording, no product rule.
@@ -471,7 +477,7 @@ Row defaultRow() {
     f.acceptsDropColumn = true;
     f.acceptsAddColumnWord = true;
     f.bareDrop = BareDrop::Refused;
-    return {f, {nullptr, nullptr}};
+    return {f, {nullptr, nullptr}, {nullptr, nullptr}};
 }
 
 // Sources: Oracle Database SQL Language Reference ("ALTER TABLE", "Datatypes", "Oracle
@@ -493,7 +499,7 @@ Row oracleRow() {
     f.bareDrop = BareDrop::Refused;
     f.textNeedsLength = true;         // VARCHAR2 without a size: ORA-00906
     f.dropColumnDropsIndexes = true;  // drop_column_clause drops the column's indexes
-    return {f, wordsOf(kOracleReserved)};
+    return {f, wordsOf(kOracleReserved), wordsOf(kOracleMissingTypes)};
 }
 
 // Sources: SQL Server Transact-SQL reference ("ALTER TABLE" and its remarks on ALTER COLUMN
@@ -518,7 +524,7 @@ Row sqlServerRow() {
     f.dropColumnRefusedWhileUsed = true;
     // A DEFAULT in ALTER TABLE ADD becomes a default constraint with a generated DF__ name.
     f.namedDefaultConstraints = true;
-    return {f, wordsOf(kSqlServerReserved)};
+    return {f, wordsOf(kSqlServerReserved), {nullptr, nullptr}};
 }
 
 // Sources: Adaptive Server Enterprise Reference Manual ("alter table", "dump transaction",
@@ -538,7 +544,7 @@ Row sybaseRow() {
     f.acceptsModify = true;
     f.bareDrop = BareDrop::DropsColumn;
     f.acceptsDumpTransaction = true;
-    return {f, wordsOf(kSybaseReserved)};
+    return {f, wordsOf(kSybaseReserved), {nullptr, nullptr}};
 }
 
 const Row& rowOf(Product product) {
@@ -599,13 +605,20 @@ size_t sequenceLength(const std::string& s, size_t i, unsigned long* codePoint) 
     return n;
 }
 
-}  // namespace
-
-bool ProductFacts::isReservedWord(const std::string& word) const {
-    const WordList& words = rowOf(product).reserved;
+bool contains(const WordList& words, const std::string& word) {
     if (words.begin == nullptr) return false;
     const char* const* at = std::lower_bound(words.begin, words.end, word, lessNoCase);
     return at != words.end && equalNoCase(*at, word);
+}
+
+}  // namespace
+
+bool ProductFacts::isReservedWord(const std::string& word) const {
+    return contains(rowOf(product).reserved, word);
+}
+
+bool ProductFacts::hasType(const std::string& typeName) const {
+    return !contains(rowOf(product).missingTypes, typeName);
 }
 
 Product productOfClientType(int clientType) {

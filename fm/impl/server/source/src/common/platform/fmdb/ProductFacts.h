@@ -57,6 +57,11 @@ struct ProductFacts {
     // True when `word` is reserved (compared without regard to case) and so cannot be an
     // unquoted name.
     bool isReservedWord(const std::string& word) const;
+
+    // False for a column type name (any case, without its length) of the types the fault
+    // database knows that the product has no such type: Oracle has no tinyint, bigint,
+    // nvarchar or text.
+    bool hasType(const std::string& typeName) const;
 };
 
 Product productOfClientType(int clientType);

@@ -234,8 +234,9 @@ ProductStatement interpretStatement(const ProductFacts& f, const ProductStatemen
         checkNameForProduct(f, s.table.name(), NameRole::Table);
         if (s.kind != Kind::DropConstraint) checkNameForProduct(f, s.name, NameRole::Column);
     }
-    if ((s.kind == Kind::AddColumn || s.kind == Kind::ChangeColumn) && isTextType(s.type)) {
-        checkTextLength(f, &s);
+    if (s.kind == Kind::AddColumn || s.kind == Kind::ChangeColumn) {
+        checkTypeForProduct(f, s.type);
+        if (isTextType(s.type)) checkTextLength(f, &s);
     }
     return s;
 }
@@ -293,6 +294,10 @@ ProductDecision decideStatement(const ProductFacts& f, const ProductStatement& s
 
 void checkNameForProduct(const ProductFacts& f, const std::string& name, NameRole role) {
     if (f.isReservedWord(name)) throw reservedName(f, name, role);
+}
+
+void checkTypeForProduct(const ProductFacts& f, const std::string& typeName) {
+    if (!f.hasType(typeName)) throw oracleError(902, "invalid datatype");
 }
 
 std::string defaultConstraintName(const std::string& table, const std::string& column) {

@@ -74,6 +74,10 @@ enum class NameRole { Table, Column, Index };
 // reserves it.
 void checkNameForProduct(const ProductFacts& facts, const std::string& name, NameRole role);
 
+// A column type the fault database writes into a create table of its own; throws when the
+// product has no such type. `typeName` without its length.
+void checkTypeForProduct(const ProductFacts& facts, const std::string& typeName);
+
 // The name of the default constraint SQL Server gives a column's default ("DF__" with the
 // start of the table and column names and a hash of both, as its generated names look).
 std::string defaultConstraintName(const std::string& table, const std::string& column);
