@@ -19,6 +19,7 @@ import sys
 RATIO_TARGETS = [
     (r"^BM_StartupBuild/50000$", 2.0),
     (r"^BM_FieldLog$", 2.0),
+    (r"^BM_Check/50000$", 1.5),
     (r"^BM_MatchKey/", 1.5),
     (r"^BM_MatchInfo$", 1.5),
     (r"^BM_MatchInfoRecord$", 1.5),

@@ -53,10 +53,10 @@ bool isPlainIdentifier(std::string_view name) {
 }
 
 void checkColumn(LintContext& context, const FieldDefinition& field) {
-    const bool tabled = context.tabled.count(field.name) != 0;
+    const bool tabled = field.listedByTable;
     const Severity severity = tabled ? Severity::Error : Severity::Warning;
-    const std::string consequence = tabled ? std::string(": creating its tables fails")
-                                           : std::string(" (no table lists the field yet)");
+    const char* const consequence =
+        tabled ? ": creating its tables fails" : " (no table lists the field yet)";
     const DefinitionFile* file = field.file;
 
     if (!isPlainIdentifier(field.dbName))

@@ -1,6 +1,7 @@
 #include "lint/DefinitionFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "config/Utf8FileLoader.h"
@@ -75,6 +76,7 @@ void DefinitionFile::load(const std::string& path) {
         return;
     }
     m_status = Status::Read;
+    m_parameters.reserve(m_buffer.size() / 24);  // about one per attribute
     scanText();
     readModel();
 }
@@ -115,14 +117,16 @@ Node DefinitionFile::readNode(const pugi::xml_node& element) {
     Node node;
     node.name = element.name();
     node.offset = elementOffset(element);
+    node.firstParameter = m_parameters.size();
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
         Parameter p;
         p.name = a.name();
         p.value = a.value();
         p.offset = offsetOf(a.name());
         p.valueOffset = *a.value() != '\0' ? offsetOf(a.value()) : p.offset;
-        node.parameters.push_back(p);
+        m_parameters.push_back(p);
     }
+    std::vector<Parameter> nested;  // rare: a node's nested elements follow its parameters
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
         Parameter p;
@@ -131,7 +135,7 @@ Node DefinitionFile::readNode(const pugi::xml_node& element) {
         p.valueOffset = p.offset;
         p.isElement = true;
         if (hasChildElement(child)) {
-            node.nestedElements.push_back(p);
+            nested.push_back(p);
             continue;
         }
         // Character data and CDATA joined, untrimmed, as the adapter hands them out.
@@ -147,9 +151,19 @@ Node DefinitionFile::readNode(const pugi::xml_node& element) {
                 p.value = m_joinedValues.back();
             }
         }
-        node.parameters.push_back(p);
+        m_parameters.push_back(p);
     }
+    node.parameters = ParameterRange(nullptr, m_parameters.size() - node.firstParameter);
+    node.firstNested = m_parameters.size();
+    node.nestedCount = nested.size();
+    m_parameters.insert(m_parameters.end(), nested.begin(), nested.end());
     return node;
+}
+
+void DefinitionFile::bind(Node& node) const {
+    node.parameters =
+        ParameterRange(m_parameters.data() + node.firstParameter, node.parameters.size());
+    node.nestedElements = ParameterRange(m_parameters.data() + node.firstNested, node.nestedCount);
 }
 
 void DefinitionFile::readLayout(const pugi::xml_node& extParamCount, const char* kind,
@@ -159,19 +173,11 @@ void DefinitionFile::readLayout(const pugi::xml_node& extParamCount, const char*
     out->present = true;
     out->node = readNode(element);
     out->offset = out->node.offset;
-    for (const Parameter& p : out->node.parameters) {
-        if (p.name == "GroupCount") {
-            out->hasGroupCount = true;
-            out->groupCount = p;
-            break;
-        }
-    }
     const pugi::xml_node groupDefine = firstChildElement(element, "GroupDefine");
     if (!groupDefine) return;
     out->hasGroupDefine = true;
-    Node node = readNode(groupDefine);
-    out->groupDefineOffset = node.offset;
-    out->groupDefine = std::move(node.parameters);
+    out->groupDefine = readNode(groupDefine);
+    out->groupDefineOffset = out->groupDefine.offset;
 }
 
 void DefinitionFile::readModel() {
@@ -202,17 +208,43 @@ void DefinitionFile::readModel() {
         for (pugi::xml_node t = tableDef.first_child(); t; t = t.next_sibling())
             if (t.type() == pugi::node_element) m_tables.push_back(readNode(t));
     }
+
+    // The array is complete: the nodes' ranges can point into it now.
+    for (Node& node : m_fields) bind(node);
+    for (Node& node : m_tables) bind(node);
+    for (LayoutDeclaration* layout : {&m_intLayout, &m_strLayout}) {
+        bind(layout->node);
+        bind(layout->groupDefine);
+        // GroupCount is looked up once its parameters are bound.
+        for (const Parameter& p : layout->node.parameters) {
+            if (p.name == "GroupCount") {
+                layout->hasGroupCount = true;
+                layout->groupCount = p;
+                break;
+            }
+        }
+    }
 }
 
 void DefinitionFile::scanText() {
     const unsigned char* const begin = reinterpret_cast<const unsigned char*>(m_text.data());
     const size_t size = m_text.size();
-    // Only lead bytes 0xEE and up can start a private-use character.
-    for (size_t i = 0; i < size; ++i) {
-        if (begin[i] < 0xEE) continue;
-        if (isPrivateUse(begin + i, size - i)) {
+    // Only lead bytes 0xEE and up can start a private-use character; most text is ASCII, so
+    // eight bytes without a high bit are passed over at once.
+    size_t i = 0;
+    while (i < size) {
+        if (i + 8 <= size) {
+            uint64_t word;
+            std::memcpy(&word, begin + i, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (begin[i] >= 0xEE && isPrivateUse(begin + i, size - i)) {
             if (m_privateUseCount++ == 0) m_firstPrivateUse = i;
         }
+        ++i;
     }
     // The declaration survives the conversion to UTF-8 as it was written.
     if (m_text.compare(0, 5, "<?xml") == 0) {

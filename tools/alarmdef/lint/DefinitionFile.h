@@ -34,13 +34,35 @@ struct Parameter {
     bool isElement = false;
 };
 
+// A run of parameters in the file's one array of them (one array, not one per node: a file may
+// hold tens of thousands of fields).
+class ParameterRange {
+  public:
+    ParameterRange() = default;
+    ParameterRange(const Parameter* first, size_t count) : m_first(first), m_count(count) {}
+    const Parameter* begin() const { return m_first; }
+    const Parameter* end() const { return m_first + m_count; }
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    const Parameter& operator[](size_t i) const { return m_first[i]; }
+
+  private:
+    const Parameter* m_first = nullptr;
+    size_t m_count = 0;
+};
+
 // A named node with its parameters, and the child elements that have children of their own
 // (the adapter gives those no parameter: their content is lost to the library).
 struct Node {
     std::string_view name;
     size_t offset = 0;
-    std::vector<Parameter> parameters;
-    std::vector<Parameter> nestedElements;  // value empty
+    ParameterRange parameters;
+    ParameterRange nestedElements;  // value empty
+
+    // Where the ranges lie in the file's array while it is still growing.
+    size_t firstParameter = 0;
+    size_t firstNested = 0;
+    size_t nestedCount = 0;
 };
 
 // One kind's declared layout in ExtParamCount: GroupCount and the GroupDefine parameters.
@@ -51,8 +73,8 @@ struct LayoutDeclaration {
     Parameter groupCount;  // the first parameter named GroupCount
     bool hasGroupDefine = false;
     size_t groupDefineOffset = 0;
-    std::vector<Parameter> groupDefine;
-    Node node;  // the IntExtParam / StrExtParam element's own parameters
+    Node groupDefine;  // its parameters are the group counts
+    Node node;         // the IntExtParam / StrExtParam element's own parameters
 };
 
 class DefinitionFile {
@@ -98,6 +120,7 @@ class DefinitionFile {
     size_t offsetOf(const char* p) const;
     size_t elementOffset(const pugi::xml_node& element) const;
     Node readNode(const pugi::xml_node& element);
+    void bind(Node& node) const;
     void readLayout(const pugi::xml_node& extParamCount, const char* kind, LayoutDeclaration* out);
     void readModel();
     void scanText();
@@ -111,6 +134,7 @@ class DefinitionFile {
     std::string m_buffer;  // the same text, parsed in place
     pugi::xml_document m_xml;
     std::deque<std::string> m_joinedValues;  // element values made of several text pieces
+    std::vector<Parameter> m_parameters;     // of every node, each node's in one run
     mutable std::vector<size_t> m_lineStarts;
 
     bool m_hasRoot = false;

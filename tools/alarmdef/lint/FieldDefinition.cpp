@@ -1,6 +1,8 @@
 #include "lint/FieldDefinition.h"
 
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace alarmdef_lint {
 
@@ -18,8 +20,17 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 const char* attributeName(Attribute attribute) { return kAttributeNames[attribute]; }
 
 Attribute attributeOf(std::string_view name) {
-    for (int a = 0; a < ATTRIBUTE_COUNT; ++a)
-        if (name == kAttributeNames[a]) return static_cast<Attribute>(a);
+    // Every parameter of every field is looked up: only the names of the same length are
+    // compared (the longest name has 15 characters).
+    static const std::vector<std::vector<Attribute>> byLength = [] {
+        std::vector<std::vector<Attribute>> table(16);
+        for (int a = 0; a < ATTRIBUTE_COUNT; ++a)
+            table[std::strlen(kAttributeNames[a])].push_back(static_cast<Attribute>(a));
+        return table;
+    }();
+    if (name.size() >= byLength.size()) return ATTRIBUTE_COUNT;
+    for (Attribute a : byLength[name.size()])
+        if (std::memcmp(name.data(), kAttributeNames[a], name.size()) == 0) return a;
     return ATTRIBUTE_COUNT;
 }
 

@@ -69,6 +69,9 @@ struct FieldDefinition {
     long long length = 0;
     long long dbLength = 0;
 
+    // Set by the table rules when a table lists the field: its column rules are errors then.
+    mutable bool listedByTable = false;
+
     bool isExtension() const { return type == TYPE_INT_EXT || type == TYPE_STR_EXT; }
     // Where a finding about `attribute` belongs: the parameter, else the field element.
     size_t offsetOf(Attribute attribute) const {

@@ -137,13 +137,17 @@ void checkNumber(LintContext& context, const FieldDefinition& field, const Param
 
 void checkAttributes(LintContext& context, const FieldDefinition& field) {
     const DefinitionFile* file = field.file;
-    const std::vector<Parameter>& parameters = field.node->parameters;
+    const ParameterRange& parameters = field.node->parameters;
     for (size_t i = 0; i < parameters.size(); ++i) {
         const Parameter& p = parameters[i];
         const Attribute a = attributeOf(p.name);
-        // A field has a handful of parameters: a linear look back is cheaper than a set.
-        const bool repeated = std::any_of(parameters.begin(), parameters.begin() + i,
-                                          [&](const Parameter& q) { return q.name == p.name; });
+        // The reader keeps the first parameter of each attribute; an unknown name is rare
+        // and looked for among the parameters before it.
+        const bool repeated =
+            a != ATTRIBUTE_COUNT
+                ? field.given[a] != &p
+                : std::any_of(parameters.begin(), parameters.begin() + i,
+                              [&](const Parameter& q) { return q.name == p.name; });
         if (repeated) {
             context.report("repeated-attribute", file, p.offset, field.name,
                            "attribute " + quoted(p.name) + " is given again; the first counts");
@@ -220,12 +224,11 @@ void applyFileRules(LintContext& context) {
             continue;
         if (entry.isMain) checkMainLayoutElements(context, *entry.file);
 
-        std::unordered_set<std::string_view> names;
-        names.reserve(entry.fields.size());
+        entry.byName.reserve(entry.fields.size());
         entry.repeated.assign(entry.fields.size(), false);
         for (size_t i = 0; i < entry.fields.size(); ++i) {
             const FieldDefinition& field = entry.fields[i];
-            if (!names.insert(field.name).second) {
+            if (!entry.byName.emplace(field.name, &field).second) {
                 entry.repeated[i] = true;
                 context.report("duplicate-field", entry.file.get(), field.node->offset, field.name,
                                "field " + quoted(field.name) + " is defined twice in this file");

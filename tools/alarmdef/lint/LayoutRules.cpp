@@ -39,14 +39,14 @@ void readMainLayout(LintContext& context, const DefinitionFile& file,
                        "GroupCount " + quoted(countText) + " is read as " +
                            std::to_string(leadingNumber(countText)));
     layout->groupCount = leadingNumber(countText);
-    if (static_cast<long long>(declaration.groupDefine.size()) != layout->groupCount) {
+    if (static_cast<long long>(declaration.groupDefine.parameters.size()) != layout->groupCount) {
         context.report("layout-count-mismatch", &file, declaration.groupDefineOffset, "",
                        std::string(layout->kind) + ": GroupCount is " +
                            std::to_string(layout->groupCount) + " but GroupDefine lists " +
-                           std::to_string(declaration.groupDefine.size()) + " group(s)");
+                           std::to_string(declaration.groupDefine.parameters.size()) + " group(s)");
         return;
     }
-    for (const Parameter& p : declaration.groupDefine) {
+    for (const Parameter& p : declaration.groupDefine.parameters) {
         const std::string_view text = trimBlanks(p.value);
         if (!text.empty() && !isWholeNumber(text))
             context.report("number-format", &file, p.offset, "",
@@ -70,7 +70,7 @@ void readMainLayout(LintContext& context, const DefinitionFile& file,
 class SlotChecker {
   public:
     explicit SlotChecker(const KindLayout& layout)
-        : m_layout(layout), m_used(layout.counts.size(), 0) {}
+        : m_layout(layout), m_taken(layout.counts.size()), m_used(layout.counts.size(), 0) {}
 
     void take(LintContext& context, const FieldDefinition& field, bool fromModule,
               const std::vector<size_t>& mainFieldsPerGroup) {
@@ -116,10 +116,12 @@ class SlotChecker {
                                  "GroupDefine");
             return;
         }
-        const long long key = group * (1LL << 32) + index;
-        auto inserted = m_taken.emplace(key, &field);
-        if (!inserted.second) {
-            const FieldDefinition& other = *inserted.first->second;
+        // A group's slots are made when its first slot is taken, at the declared size (the
+        // layout limits bound it before any slot is taken).
+        std::vector<const FieldDefinition*>& slots = m_taken[group];
+        if (slots.empty()) slots.resize(static_cast<size_t>(count), nullptr);
+        if (slots[index] != nullptr) {
+            const FieldDefinition& other = *slots[index];
             context.report(
                 "slot-taken", field.file, field.offsetOf(ATTR_INDEX), field.name,
                 slot + " is already taken by " + quoted(other.name) + " (" + other.file->name() +
@@ -127,6 +129,7 @@ class SlotChecker {
                 "give each field a slot of its own");
             return;
         }
+        slots[index] = &field;
         ++m_used[group];
     }
 
@@ -134,7 +137,7 @@ class SlotChecker {
 
   private:
     const KindLayout& m_layout;
-    std::unordered_map<long long, const FieldDefinition*> m_taken;
+    std::vector<std::vector<const FieldDefinition*>> m_taken;  // per group, per index
     std::vector<size_t> m_used;
 };
 
@@ -161,10 +164,8 @@ void applyLayoutRules(LintContext& context) {
         readMainLayout(context, *main->file, main->file->strLayout(), &strLayout);
     }
 
-    std::unordered_map<std::string_view, const FieldDefinition*> mainNames;
-    if (mainRead)
-        for (size_t i = 0; i < main->fields.size(); ++i)
-            if (!main->repeated[i]) mainNames.emplace(main->fields[i].name, &main->fields[i]);
+    const std::unordered_map<std::string_view, const FieldDefinition*> noFields;
+    const auto& mainNames = mainRead ? main->byName : noFields;
 
     // The merge of the module files, in directory order.
     std::map<int32_t, ModuleGroupCounts> groupMap;
@@ -255,7 +256,11 @@ void applyLayoutRules(LintContext& context) {
     for (int32_t g = 2; g <= highestGroup; ++g) groupMap.emplace(g, ModuleGroupCounts{});
 
     context.acceptedModule.clear();
-    for (const auto& entry : moduleFields) context.acceptedModule.push_back(entry.second);
+    context.acceptedModuleByName.reserve(moduleFields.size());
+    for (const auto& entry : moduleFields) {
+        context.acceptedModule.push_back(entry.second);
+        context.acceptedModuleByName.emplace(entry.first, entry.second);
+    }
     context.acceptedMain.clear();
     if (mainRead)
         for (size_t i = 0; i < main->fields.size(); ++i)
@@ -269,6 +274,7 @@ void applyLayoutRules(LintContext& context) {
     }
     intLayout.groupCount += static_cast<long long>(groupMap.size());
     strLayout.groupCount += static_cast<long long>(groupMap.size());
+    bool withinLimits = true;
     for (KindLayout* layout : {&intLayout, &strLayout}) {
         long long params = 0;
         for (long long count : layout->counts) params += std::max(count, 0LL);
@@ -279,7 +285,10 @@ void applyLayoutRules(LintContext& context) {
                                std::to_string(params) + " parameters is beyond " +
                                std::to_string(kMaxLayoutGroups) + " groups or " +
                                std::to_string(kMaxLayoutParams) + " parameters");
+        withinLimits =
+            withinLimits && layout->groupCount <= kMaxLayoutGroups && params <= kMaxLayoutParams;
     }
+    if (!withinLimits) return;  // the library stops before the slots
 
     // How many main fields each main group has, to tell an over-full group from a stray index.
     std::vector<size_t> intPerGroup(intLayout.mainGroups, 0);

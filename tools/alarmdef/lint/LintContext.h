@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "lint/DefinitionFile.h"
@@ -21,6 +21,8 @@ struct FileFields {
     std::vector<FieldDefinition> fields;  // in file order
     // Per field: its name was seen earlier in the same file (the library rejects the file).
     std::vector<bool> repeated;
+    // The first field of each name in this file. Filled by the file rules.
+    std::unordered_map<std::string_view, const FieldDefinition*> byName;
 };
 
 struct LintContext {
@@ -33,8 +35,7 @@ struct LintContext {
     // fields in file order, then module fields by name. Filled by the layout rules.
     std::vector<const FieldDefinition*> acceptedMain;
     std::vector<const FieldDefinition*> acceptedModule;  // ascending name, first file wins
-    // Field names listed by any table definition (for the severity of the column rules).
-    std::unordered_set<std::string_view> tabled;
+    std::unordered_map<std::string_view, const FieldDefinition*> acceptedModuleByName;
 
     FileFields* mainFile() { return mainPresent ? &files.front() : nullptr; }
 

@@ -19,24 +19,49 @@ struct TableEntry {
     std::string_view name;  // trimmed
 };
 
-std::string upperAscii(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
+unsigned char upperAscii(char c) {
+    return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
 }
+
+struct CaseInsensitiveHash {
+    size_t operator()(std::string_view text) const {
+        size_t hash = 14695981039346656037ull;  // FNV-1a over the upper-case letters
+        for (char c : text) hash = (hash ^ upperAscii(c)) * 1099511628211ull;
+        return hash;
+    }
+};
+
+struct CaseInsensitiveEqual {
+    bool operator()(std::string_view a, std::string_view b) const {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (upperAscii(a[i]) != upperAscii(b[i])) return false;
+        return true;
+    }
+};
 
 }  // namespace
 
 void applyTableRules(LintContext& context) {
     // The field a name finds in the installed manager: a module definition replaces a main
     // one of the same name.
-    std::unordered_map<std::string_view, const FieldDefinition*> byName;
-    for (const FieldDefinition* field : context.acceptedMain) byName[field->name] = field;
-    for (const FieldDefinition* field : context.acceptedModule) byName[field->name] = field;
-    // Names any file defines, also where the definition was dropped or rejected.
+    const FileFields* mainEntry = context.mainFile();
+    auto fieldNamed = [&](std::string_view name) -> const FieldDefinition* {
+        auto module = context.acceptedModuleByName.find(name);
+        if (module != context.acceptedModuleByName.end()) return module->second;
+        if (mainEntry == nullptr) return nullptr;
+        auto found = mainEntry->byName.find(name);
+        return found == mainEntry->byName.end() ? nullptr : found->second;
+    };
+    // Names any file defines, also where the definition was dropped or rejected: made on the
+    // first name that is no accepted field, which a clean set never has.
     std::unordered_set<std::string_view> defined;
-    for (const FileFields& entry : context.files)
-        for (const FieldDefinition& field : entry.fields) defined.insert(field.name);
+    auto isDefined = [&](std::string_view name) {
+        if (defined.empty())
+            for (const FileFields& entry : context.files)
+                for (const FieldDefinition& field : entry.fields) defined.insert(field.name);
+        return defined.count(name) != 0;
+    };
 
     // A file that could not be read, or lists no fields, is already an error; what its
     // tables or fields would have been is unknown, so the rules that need them keep quiet.
@@ -114,21 +139,24 @@ void applyTableRules(LintContext& context) {
         if (!definedByMain) continue;
 
         // Columns of the table: every name must be a field, each column name once.
-        std::unordered_map<std::string, size_t> columns;  // column name -> log position
+        // Column name (without regard to case, as the products compare them) -> log position.
+        std::unordered_map<std::string_view, size_t, CaseInsensitiveHash, CaseInsensitiveEqual>
+            columns;
+        columns.reserve(log.size());
         for (size_t position = 0; position < log.size(); ++position) {
             const TableEntry& entry = log[position];
-            auto found = byName.find(entry.name);
-            if (found == byName.end()) {
-                if (allFieldsKnown && defined.count(entry.name) == 0)
+            const FieldDefinition* found = fieldNamed(entry.name);
+            if (found == nullptr) {
+                if (allFieldsKnown && !isDefined(entry.name))
                     context.report("table-unknown-field", entry.file, entry.entry->offset,
                                    entry.name,
                                    "table " + quoted(tableName) + " lists " + quoted(entry.name) +
                                        ", which no file defines as a field");
                 continue;
             }
-            context.tabled.insert(entry.name);
-            const FieldDefinition& field = *found->second;
-            auto column = columns.emplace(upperAscii(field.dbName), position);
+            const FieldDefinition& field = *found;
+            field.listedByTable = true;
+            auto column = columns.emplace(field.dbName, position);
             if (!column.second) {
                 const TableEntry& other = log[column.first->second];
                 context.report(
