@@ -111,6 +111,16 @@ TEST_F(ProductStrictnessTest, ReservedWordsAreRefusedInEveryStatementTheFaultDat
     small.AppendColumn(SAColumn(SADBType::SADBdt_TinyInt, "A", 1, 0, true));
     EXPECT_EQ(33002, CFMDBTools::CreateTable(small));
     EXPECT_TRUE(schema().empty());
+    // Nor a varchar over 4000 bytes.
+    SATableSchema wide;
+    wide.SetTableName("w");
+    wide.AppendColumn(SAColumn(SADBType::SADBdt_VarChar, "A", 4001, 0, true));
+    EXPECT_EQ(33002, CFMDBTools::CreateTable(wide));
+    EXPECT_TRUE(schema().empty());
+    useClient(3);
+    EXPECT_EQ(33000, CFMDBTools::CreateTable(wide));  // 8000 bytes on SQL Server
+    exec("drop table w");
+    useClient(2);
 
     // The same table on SQL Server, where LEVEL is no keyword; an index named or on a keyword
     // is refused there.

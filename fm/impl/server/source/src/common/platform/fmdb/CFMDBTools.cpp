@@ -95,16 +95,24 @@ bool plannedFailure(const char* operation, int* code) {
     return true;
 }
 
+bool columnTypeSql(const SAColumn& column, std::string* sql);
+
 // The product's client library writes these names unquoted, so the product refuses its
-// reserved words among them, and the types the product does not have; the statement is
-// journaled as refused before it ran.
+// reserved words among them, the types the product does not have and text lengths over its
+// largest; the statement is journaled as refused before it ran.
 bool productAcceptsNames(const char* operation, const std::string& sql,
                          const std::vector<std::pair<std::string, NameRole>>& names,
-                         const std::vector<std::string>& types = {}) {
+                         const std::vector<SAColumn>& columns = {}) {
     const ProductFacts& facts = productFacts(CDBMaintain::instance()->getDBType());
     try {
         for (const auto& [name, role] : names) checkNameForProduct(facts, name, role);
-        for (const std::string& type : types) checkTypeForProduct(facts, type);
+        for (const SAColumn& column : columns) {
+            std::string type;
+            columnTypeSql(column, &type);
+            const bool text = type.find('(') != std::string::npos;
+            checkNewColumnForProduct(facts, column.Name().str(), type.substr(0, type.find('(')),
+                                     text ? column.Size() : -1);
+        }
         return true;
     } catch (const SAException& e) {
         StatementJournal::instance().record({operation, sql, kFailure, false});
@@ -248,14 +256,9 @@ int CFMDBTools::CreateTable(const SATableSchema& schema) {
     TableName table;
     TableName::parse(schema.TableName().str(), &table);
     std::vector<std::pair<std::string, NameRole>> names = tableNames(table);
-    std::vector<std::string> types;
-    for (const SAColumn& column : schema.Columns()) {
+    for (const SAColumn& column : schema.Columns())
         names.emplace_back(column.Name().str(), NameRole::Column);
-        std::string type;
-        columnTypeSql(column, &type);
-        types.push_back(type.substr(0, type.find('(')));
-    }
-    if (!productAcceptsNames("CreateTable", sql, names, types)) return kFailure;
+    if (!productAcceptsNames("CreateTable", sql, names, schema.Columns())) return kFailure;
     return runOwn("CreateTable", sql, false,
                   [&](EngineConnection& engine) { engine.createTable(sql, table, newColumns); });
 }

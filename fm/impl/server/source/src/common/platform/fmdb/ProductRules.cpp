@@ -115,6 +115,10 @@ const TextTypeFacts& textFacts(const ProductFacts& f, const std::string& type) {
     return isNationalType(type) ? f.nvarchar : f.varchar;
 }
 
+void checkType(const ProductFacts& f, const std::string& typeName) {
+    if (!f.hasType(typeName)) throw oracleError(902, "invalid datatype");
+}
+
 // A declared text length: required on Oracle, one character when left out on SQL Server and
 // Sybase, and no more than the product's largest.
 void checkTextLength(const ProductFacts& f, ProductStatement* s) {
@@ -235,7 +239,7 @@ ProductStatement interpretStatement(const ProductFacts& f, const ProductStatemen
         if (s.kind != Kind::DropConstraint) checkNameForProduct(f, s.name, NameRole::Column);
     }
     if (s.kind == Kind::AddColumn || s.kind == Kind::ChangeColumn) {
-        checkTypeForProduct(f, s.type);
+        checkType(f, s.type);
         if (isTextType(s.type)) checkTextLength(f, &s);
     }
     return s;
@@ -296,8 +300,14 @@ void checkNameForProduct(const ProductFacts& f, const std::string& name, NameRol
     if (f.isReservedWord(name)) throw reservedName(f, name, role);
 }
 
-void checkTypeForProduct(const ProductFacts& f, const std::string& typeName) {
-    if (!f.hasType(typeName)) throw oracleError(902, "invalid datatype");
+void checkNewColumnForProduct(const ProductFacts& f, const std::string& column,
+                              const std::string& typeName, long length) {
+    ProductStatement s;
+    s.name = column;
+    s.type = typeName;
+    s.length = length;
+    checkType(f, s.type);
+    if (isTextType(s.type)) checkTextLength(f, &s);
 }
 
 std::string defaultConstraintName(const std::string& table, const std::string& column) {

@@ -74,9 +74,11 @@ enum class NameRole { Table, Column, Index };
 // reserves it.
 void checkNameForProduct(const ProductFacts& facts, const std::string& name, NameRole role);
 
-// A column type the fault database writes into a create table of its own; throws when the
-// product has no such type. `typeName` without its length.
-void checkTypeForProduct(const ProductFacts& facts, const std::string& typeName);
+// A column the fault database writes into a create table of its own: throws when the product
+// has no such type or the text length is over its largest. `typeName` without its length;
+// `length` < 0: none.
+void checkNewColumnForProduct(const ProductFacts& facts, const std::string& column,
+                              const std::string& typeName, long length);
 
 // The name of the default constraint SQL Server gives a column's default ("DF__" with the
 // start of the table and column names and a hash of both, as its generated names look).
