@@ -13,6 +13,7 @@
 #include "alarmdef/model/ModelTest.h"
 #include "fmdb/CDBMaintain.h"
 #include "support/AlarmDefTest.h"
+#include "support/FieldTypes.h"
 
 namespace alarmdef_test {
 namespace {
@@ -161,19 +162,19 @@ TEST_F(FieldPropManagerTest, NameLookupIsExact) {
 
 TEST_F(FieldPropManagerTest, LookupByTypeGroupIndex) {
     QZFMAlarmFieldPropManager m;
-    QZFMAlarmFieldProp* severity = push(m, makeProp("severity", "severity", 1));
-    QZFMAlarmFieldProp* intExt = push(m, makeProp("i13", "i13", 6, 1, 3));
-    QZFMAlarmFieldProp* strExt = push(m, makeProp("s13", "s13", 7, 1, 3));
-    push(m, makeProp("i13again", "i13again", 6, 1, 3));  // the first in list order wins
+    QZFMAlarmFieldProp* severity = push(m, makeProp("severity", "severity", kInteger));
+    QZFMAlarmFieldProp* intExt = push(m, makeProp("i13", "i13", kIntExt, 1, 3));
+    QZFMAlarmFieldProp* strExt = push(m, makeProp("s13", "s13", kStrExt, 1, 3));
+    push(m, makeProp("i13again", "i13again", kIntExt, 1, 3));  // the first in list order wins
 
     struct SlotCase {
         long type, group, index;
         QZFMAlarmFieldProp* expected;
     };
     const SlotCase cases[] = {
-        {6, 1, 3, intExt},  {7, 1, 3, strExt},  {1, 0, 0, severity},
-        {1, 3, 6, nullptr},  // (type, group, index), not another order
-        {6, 3, 1, nullptr}, {2, 0, 0, nullptr}, {6, 1, 4, nullptr},
+        {kIntExt, 1, 3, intExt},   {kStrExt, 1, 3, strExt},  {kInteger, 0, 0, severity},
+        {kInteger, 3, 6, nullptr},  // (type, group, index), not another order
+        {kIntExt, 3, 1, nullptr},  {kString, 0, 0, nullptr}, {kIntExt, 1, 4, nullptr},
     };
     kORTcommon::TraceCapture capture(1);
     for (const SlotCase& c : cases) {

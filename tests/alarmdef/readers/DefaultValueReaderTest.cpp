@@ -14,7 +14,6 @@ namespace {
 
 using alarmdef_test::failure;
 using kORTfm::AlmRecord_t;
-using ::testing::ElementsAre;
 
 const char* const FIELD_DEFINE = "AlarmFieldDef/FieldDefine";
 
@@ -70,63 +69,68 @@ class DefaultValueReaderTest : public alarmdef_test::ReaderTest {
     }
 };
 
-TEST_F(DefaultValueReaderTest, TheEffectiveColumnTypeDecidesWhatIsRegistered) {
-    readAllFields(
-        // dbType absent: "type" decides; the text is trimmed.
-        "<a type=\"StrExt\" group=\"1\" index=\"2\" defaultValue=\"  hello \"/>"
-        // "type" alone does not count once "dbType" is there.
-        "<b type=\"IntExt\" dbType=\"Integer\" group=\"0\" index=\"1\" defaultValue=\"5\"/>"
-        "<c type=\"IntExt\" group=\"0\" index=\"2\"><defaultValue> 12abc\t</defaultValue></c>"
-        "<d type=\"Integer\" dbType=\"IntExt\" group=\"1\" index=\"1\" defaultValue=\"7\"/>"
-        // Neither an integer nor a text extension column: no default.
-        "<e type=\"String\" group=\"1\" index=\"1\" defaultValue=\"x\"/>"
-        "<f type=\"StrExt\" dbType=\"\" group=\"0\" index=\"1\" defaultValue=\"z\"/>"
-        // No "defaultValue" at all.
-        "<g type=\"IntExt\" group=\"0\" index=\"0\"/>");
-
-    AlmRecord_t record = markedRecord();
-    kORTfm::CExtParaHolder::instance()->fillIntAndStrExtVal(record);
-    EXPECT_THAT(slots(record), ElementsAre("99", "99", "12", "99", "7", "99",  // int
-                                           "mark", "mark", "mark", "mark", "mark", "hello"));
-}
-
-TEST_F(DefaultValueReaderTest, EmptyDefaultsAreReportedAndRegisteredAsZeroAndEmptyText) {
-    readAllFields(
-        "<i type=\"IntExt\" group=\"1\" index=\"0\" length=\"4\" isDBIndex=\"false\" "
-        "isDBUnique=\"false\" isDBnullAllowed=\"false\" isPersistent=\"false\" defaultValue=\"\"/>"
-        "<s type=\"StrExt\" group=\"0\" index=\"0\" length=\"4\" isDBIndex=\"false\" "
-        "isDBUnique=\"false\" isDBnullAllowed=\"false\" isPersistent=\"false\" "
-        "defaultValue=\"\"/>");
-    EXPECT_THAT(traced(),
-                ElementsAre(failure("QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend "
-                                    "int param defaultValue failed"),
-                            failure("QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend "
-                                    "str param defaultValue failed")));
-
-    AlmRecord_t record = markedRecord();
-    kORTfm::CExtParaHolder::instance()->fillIntAndStrExtVal(record);
-    EXPECT_THAT(slots(record), ElementsAre("99", "99", "99", "0", "99", "99",  // int
-                                           "", "mark", "mark", "mark", "mark", "mark"));
-}
-
-TEST_F(DefaultValueReaderTest, DefaultsAreClampedAndTheFirstFieldOfASlotWins) {
-    readAllFields(
-        "<a type=\"IntExt\" group=\"0\" index=\"0\" defaultValue=\"99999999999\"/>"
-        "<b type=\"IntExt\" group=\"0\" index=\"1\" defaultValue=\"-99999999999\"/>"
-        "<c type=\"IntExt\" group=\"0\" index=\"1\" defaultValue=\"5\"/>");
-    AlmRecord_t record = markedRecord();
-    kORTfm::CExtParaHolder::instance()->fillIntAndStrExtVal(record);
-    EXPECT_EQ(INT32_MAX, record.getIntExtParam(0, 0));
-    EXPECT_EQ(INT32_MIN, record.getIntExtParam(0, 1));
-}
-
-TEST_F(DefaultValueReaderTest, FieldsWithoutDefaultsLeaveTheHolderEmpty) {
-    readAllFields(
-        "<a type=\"IntExt\" group=\"0\" index=\"0\"/>"
-        "<b type=\"Integer\" defaultValue=\"3\"/>");
-    AlmRecord_t record = markedRecord();
-    kORTfm::CExtParaHolder::instance()->fillIntAndStrExtVal(record);
-    EXPECT_EQ(slots(markedRecord()), slots(record));
+// Each case reads its fields into an empty holder, then fills a marked record with what they
+// registered; "traces" are the reader's messages about default values (a field without its
+// other attributes is reported too, which is not what these cases are about).
+TEST_F(DefaultValueReaderTest, RegisteredDefaultsBySlot) {
+    const std::string intMax = std::to_string(INT32_MAX), intMin = std::to_string(INT32_MIN);
+    const struct {
+        const char* what;
+        std::string fields;
+        std::vector<std::string> traces;
+        std::vector<std::string> slots;  // int slots, then text slots, each in slot order
+    } cases[] = {
+        {"the effective column type decides what is registered",
+         // dbType absent: "type" decides; the text is trimmed.
+         "<a type=\"StrExt\" group=\"1\" index=\"2\" defaultValue=\"  hello \"/>"
+         // "type" alone does not count once "dbType" is there.
+         "<b type=\"IntExt\" dbType=\"Integer\" group=\"0\" index=\"1\" defaultValue=\"5\"/>"
+         "<c type=\"IntExt\" group=\"0\" index=\"2\"><defaultValue> 12abc\t</defaultValue></c>"
+         "<d type=\"Integer\" dbType=\"IntExt\" group=\"1\" index=\"1\" defaultValue=\"7\"/>"
+         // Neither an integer nor a text extension column: no default.
+         "<e type=\"String\" group=\"1\" index=\"1\" defaultValue=\"x\"/>"
+         "<f type=\"StrExt\" dbType=\"\" group=\"0\" index=\"1\" defaultValue=\"z\"/>"
+         // No "defaultValue" at all.
+         "<g type=\"IntExt\" group=\"0\" index=\"0\"/>",
+         {},
+         {"99", "99", "12", "99", "7", "99", "mark", "mark", "mark", "mark", "mark", "hello"}},
+        {"empty defaults are reported and registered as 0 and the empty text",
+         "<i type=\"IntExt\" group=\"1\" index=\"0\" length=\"4\" isDBIndex=\"false\" "
+         "isDBUnique=\"false\" isDBnullAllowed=\"false\" isPersistent=\"false\" defaultValue=\"\"/>"
+         "<s type=\"StrExt\" group=\"0\" index=\"0\" length=\"4\" isDBIndex=\"false\" "
+         "isDBUnique=\"false\" isDBnullAllowed=\"false\" isPersistent=\"false\" "
+         "defaultValue=\"\"/>",
+         {failure("QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend int param "
+                  "defaultValue failed"),
+          failure("QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend str param "
+                  "defaultValue failed")},
+         {"99", "99", "99", "0", "99", "99", "", "mark", "mark", "mark", "mark", "mark"}},
+        {"defaults are clamped and the first field of a slot wins",
+         "<a type=\"IntExt\" group=\"0\" index=\"0\" defaultValue=\"99999999999\"/>"
+         "<b type=\"IntExt\" group=\"0\" index=\"1\" defaultValue=\"-99999999999\"/>"
+         "<c type=\"IntExt\" group=\"0\" index=\"1\" defaultValue=\"5\"/>",
+         {},
+         {intMax, intMin, "99", "99", "99", "99", "mark", "mark", "mark", "mark", "mark", "mark"}},
+        {"fields without defaults leave the holder empty",
+         "<a type=\"IntExt\" group=\"0\" index=\"0\"/>"
+         "<b type=\"Integer\" defaultValue=\"3\"/>",
+         {},
+         slots(markedRecord())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kORTfm::CExtParaHolder::destroy();
+        readAllFields(c.fields);
+        std::vector<std::string> defaultTraces;
+        for (const std::string& line : traced()) {
+            if (line.find("read_extend_default_val") != std::string::npos)
+                defaultTraces.push_back(line);
+        }
+        EXPECT_EQ(c.traces, defaultTraces);
+        AlmRecord_t record = markedRecord();
+        kORTfm::CExtParaHolder::instance()->fillIntAndStrExtVal(record);
+        EXPECT_EQ(c.slots, slots(record));
+    }
 }
 
 }  // namespace

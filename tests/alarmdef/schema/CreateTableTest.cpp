@@ -32,7 +32,7 @@ Texts indexRequests() {
 class CreateTableTest : public SchemaTest {};
 
 TEST_F(CreateTableTest, LogIdIsUniqueInBuiltInTablesAndFdnIdIsAlwaysAskedFor) {
-    installFields({{"logId", "LOGID", 1, 4, false, true, false}});
+    installFields({{"logId", "LOGID", kInteger, 4, false, true, false}});
     QZFMAlarmFieldLog log = makeLog("tbl_alm_log_2010", {"logId"});
     QZFMAlarmFieldDBInterface db;
     kORTcommon::TraceCapture capture(5);
@@ -57,27 +57,27 @@ TEST_F(CreateTableTest, IndexRulesByTableName) {
         FieldSpec field;
         Texts expected;  // index requests before the "FDNId" one
     } cases[] = {
-        {"my_table", {"logId", "LOGID", 1, 4, false, true, true}, {}},
+        {"my_table", {"logId", "LOGID", kInteger, 4, false, true, true}, {}},
         {"tbl_event_log",
-         {"logId", "LOGID", 1, 4, false, true, false},
+         {"logId", "LOGID", kInteger, 4, false, true, false},
          {"CREATE UNIQUE INDEX \"I_tbl_event_log_0\" ON \"tbl_event_log\" (\"LOGID\")"}},
         // The name matches without regard to case; the unique flag does not count.
         {"tbl_cur_alm",
-         {"LISTID", "LISTID", 1, 4, false, true, true},
+         {"LISTID", "LISTID", kInteger, 4, false, true, true},
          {"CREATE INDEX \"I_tbl_cur_alm_0\" ON \"tbl_cur_alm\" (\"LISTID\")"}},
         {"tbl_alm_list_1",
-         {"listId", "LISTID", 1, 4, false, true, false},
+         {"listId", "LISTID", kInteger, 4, false, true, false},
          {"CREATE UNIQUE INDEX \"I_tbl_alm_list_1_0\" ON \"tbl_alm_list_1\" (\"LISTID\")"}},
-        {"other", {"listId", "LISTID", 1, 4, false, true, true}, {}},
+        {"other", {"listId", "LISTID", kInteger, 4, false, true, true}, {}},
         // The prefix is compared with exact case.
-        {"TBL_ALM_LOG", {"logId", "LOGID", 1, 4, false, true, false}, {}},
+        {"TBL_ALM_LOG", {"logId", "LOGID", kInteger, 4, false, true, false}, {}},
         {"other",
-         {"moDn", "MODN", 2, 64, true, true, true},
+         {"moDn", "MODN", kString, 64, true, true, true},
          {"CREATE UNIQUE INDEX \"I_other_0\" ON \"other\" (\"MODN\")"}},
         {"other",
-         {"moDn", "MODN", 2, 64, true, true, false},
+         {"moDn", "MODN", kString, 64, true, true, false},
          {"CREATE INDEX \"I_other_0\" ON \"other\" (\"MODN\")"}},
-        {"other", {"moDn", "MODN", 2, 64, true, false, true}, {}},
+        {"other", {"moDn", "MODN", kString, 64, true, false, true}, {}},
     };
     for (const auto& c : cases) {
         exec(std::string("drop table if exists ") + c.table);
@@ -100,10 +100,10 @@ TEST_F(CreateTableTest, IndexRulesByTableName) {
 }
 
 TEST_F(CreateTableTest, PlainIndexesAreNamedBeforeUniqueOnesAndFdnIdLast) {
-    installFields({{"u", "U", 1, 4, true, true, true},
-                   {"p1", "P1", 1, 4, true, true, false},
-                   {"FDNId", "FDNId", 2, 256, true, false, false},
-                   {"p2", "P2", 1, 2, true, true, false}});
+    installFields({{"u", "U", kInteger, 4, true, true, true},
+                   {"p1", "P1", kInteger, 4, true, true, false},
+                   {"FDNId", "FDNId", kString, 256, true, false, false},
+                   {"p2", "P2", kInteger, 2, true, true, false}});
     QZFMAlarmFieldLog log = makeLog("t", {"u", "p1", "FDNId", "p2"});
     QZFMAlarmFieldDBInterface db;
     ASSERT_EQ(0, db.createTable(&log, false));
@@ -115,7 +115,8 @@ TEST_F(CreateTableTest, PlainIndexesAreNamedBeforeUniqueOnesAndFdnIdLast) {
 }
 
 TEST_F(CreateTableTest, GeneratedIndexNamesCarryCounterAndTimeButFdnIdKeepsItsForm) {
-    installFields({{"u", "U", 1, 4, true, true, true}, {"p", "P", 1, 4, true, true, false}});
+    installFields(
+        {{"u", "U", kInteger, 4, true, true, true}, {"p", "P", kInteger, 4, true, true, false}});
     QZFMAlarmFieldLog log = makeLog("t", {"u", "p"});
     QZFMAlarmFieldDBInterface db;
     kORTcommon::TraceCapture capture;
@@ -141,10 +142,10 @@ TEST_F(CreateTableTest, GeneratedIndexNamesCarryCounterAndTimeButFdnIdKeepsItsFo
 }
 
 TEST_F(CreateTableTest, GeneratedIndexNamesOfTablesMadeInTheSameSecondDoNotCollide) {
-    installFields({{"logId", "LOGID", 1, 4, false, true, false},
-                   {"listId", "LISTID", 1, 4, false, true, false},
-                   {"moDn", "MODN", 2, 64, true, true, false},
-                   {"FDNId", "FDNId", 2, 256, true, false, false}});
+    installFields({{"logId", "LOGID", kInteger, 4, false, true, false},
+                   {"listId", "LISTID", kInteger, 4, false, true, false},
+                   {"moDn", "MODN", kString, 64, true, true, false},
+                   {"FDNId", "FDNId", kString, 256, true, false, false}});
     const std::vector<std::string> fields = {"logId", "listId", "moDn", "FDNId"};
     const char* const tables[] = {"tbl_alm_log", "tbl_event_log"};
     QZFMAlarmFieldDBInterface db;
@@ -175,11 +176,11 @@ TEST_F(CreateTableTest, GeneratedIndexNamesOfTablesMadeInTheSameSecondDoNotColli
 }
 
 TEST_F(CreateTableTest, ColumnsFollowTheDefinitionsPerClientType) {
-    const std::vector<FieldSpec> fields = {{"a", "A", 1, 1, false},
-                                           {"b", "B", 1, 2, true},
-                                           {"c", "C", 6, 4, false},
-                                           {"d", "D", 2, 64, true},
-                                           {"e", "E", 7, 16, false}};
+    const std::vector<FieldSpec> fields = {{"a", "A", kInteger, 1, false},
+                                           {"b", "B", kInteger, 2, true},
+                                           {"c", "C", kIntExt, 4, false},
+                                           {"d", "D", kString, 64, true},
+                                           {"e", "E", kStrExt, 16, false}};
     for (int client : {0, 2, 3, 8, 11}) {
         kORTfmdb::CDBMaintain::instance()->setClientType(client);
         exec("drop table if exists t");
@@ -200,7 +201,7 @@ TEST_F(CreateTableTest, ColumnsFollowTheDefinitionsPerClientType) {
 }
 
 TEST_F(CreateTableTest, ColumnTypeComesFromDbTypeAndDbLength) {
-    std::unique_ptr<QZFMAlarmFieldProp> prop = makeProp({"a", "A", 1, 4, true});
+    std::unique_ptr<QZFMAlarmFieldProp> prop = makeProp({"a", "A", kInteger, 4, true});
     prop->setDbType(2);
     prop->setDbLength(20);
     auto manager = std::make_unique<QZFMAlarmFieldPropManager>();
@@ -214,7 +215,7 @@ TEST_F(CreateTableTest, ColumnTypeComesFromDbTypeAndDbLength) {
 
 TEST_F(CreateTableTest, ExistingTableIsLeftAloneSilently) {
     exec("create table t (X int)");
-    installFields({{"a", "A", 1, 4, true, true}});
+    installFields({{"a", "A", kInteger, 4, true, true}});
     QZFMAlarmFieldLog log = makeLog("T", {"a"});
     QZFMAlarmFieldDBInterface db;
     kORTcommon::TraceCapture capture;
@@ -226,7 +227,7 @@ TEST_F(CreateTableTest, ExistingTableIsLeftAloneSilently) {
 }
 
 TEST_F(CreateTableTest, UnknownFieldStopsBeforeAnythingIsMade) {
-    installFields({{"a", "A", 1, 4, true, true}});
+    installFields({{"a", "A", kInteger, 4, true, true}});
     QZFMAlarmFieldLog log = makeLog("t", {"a", "nope"});
     QZFMAlarmFieldDBInterface db;
     kORTcommon::TraceCapture capture(5);
@@ -240,7 +241,7 @@ TEST_F(CreateTableTest, UnknownFieldStopsBeforeAnythingIsMade) {
 }
 
 TEST_F(CreateTableTest, UnstorableColumnFailsAfterTheResultTrace) {
-    installFields({{"a", "A", 1, 3, true}});
+    installFields({{"a", "A", kInteger, 3, true}});
     QZFMAlarmFieldLog log = makeLog("t", {"a"});
     QZFMAlarmFieldDBInterface db;
     kORTcommon::TraceCapture capture(5);

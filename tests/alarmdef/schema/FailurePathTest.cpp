@@ -67,9 +67,9 @@ class FailurePathTest : public SchemaTest {
 };
 
 TEST_F(FailurePathTest, CreateTable) {
-    installFields({{"a", "A", 1, 4, true, true, false},
-                   {"b", "B", 1, 4, true, true, true},
-                   {"fdn", "FDNId", 2, 64}});
+    installFields({{"a", "A", kInteger, 4, true, true, false},
+                   {"b", "B", kInteger, 4, true, true, true},
+                   {"fdn", "FDNId", kString, 64}});
     QZFMAlarmFieldLog log = makeLog("t", {"a", "b", "fdn"});
     const std::string idxA = "getIndexFields::createTable, get index fieldname : a";
     const std::string idxB = "getIndexFields::createTable, get index fieldname : b";
@@ -130,7 +130,7 @@ TEST_F(FailurePathTest, DropTable) {
 }
 
 TEST_F(FailurePathTest, AddAndDropColumn) {
-    installFields({{"C", "C", 1, 4}});
+    installFields({{"C", "C", kInteger, 4}});
     QZFMAlarmFieldLog log = makeLog("t", {});
     QZFMAlarmFieldDBInterface db;
     const auto thrown = [](const char* operation, const char* call) {
@@ -151,8 +151,8 @@ TEST_F(FailurePathTest, AddAndDropColumn) {
 }
 
 TEST_F(FailurePathTest, AddFieldToTable) {
-    std::unique_ptr<QZFMAlarmFieldProp> x = makeProp({"x", "X", 1, 4, false});
-    std::unique_ptr<QZFMAlarmFieldProp> y = makeProp({"y", "Y", 2, 8, true});
+    std::unique_ptr<QZFMAlarmFieldProp> x = makeProp({"x", "X", kInteger, 4, false});
+    std::unique_ptr<QZFMAlarmFieldProp> y = makeProp({"y", "Y", kString, 8, true});
     const char* const lookupFailed =
         "QZFMAlarmFieldDBInterface::addFieldToTable get constrain fail";
     const std::vector<FailureCase> cases = {
@@ -189,7 +189,7 @@ TEST_F(FailurePathTest, AddFieldToTable) {
 
 TEST_F(FailurePathTest, FailedTruncationDoesNotStopTheChange) {
     kORTfmdb::CDBMaintain::instance()->setClientType(8);
-    std::unique_ptr<QZFMAlarmFieldProp> y = makeProp({"y", "Y", 2, 8, true});
+    std::unique_ptr<QZFMAlarmFieldProp> y = makeProp({"y", "Y", kString, 8, true});
     exec("create table t (K int)");
     FaultPlan::instance().clear();
     FaultPlan::instance().failOn("ExecuteSQL", 1);
@@ -202,8 +202,8 @@ TEST_F(FailurePathTest, FailedTruncationDoesNotStopTheChange) {
 }
 
 TEST_F(FailurePathTest, UpdateFieldFromTable) {
-    std::unique_ptr<QZFMAlarmFieldProp> p = makeProp({"p", "P", 7, 20, true});
-    std::unique_ptr<QZFMAlarmFieldProp> q = makeProp({"q", "Q", 7, 30, true});
+    std::unique_ptr<QZFMAlarmFieldProp> p = makeProp({"p", "P", kStrExt, 20, true});
+    std::unique_ptr<QZFMAlarmFieldProp> q = makeProp({"q", "Q", kStrExt, 30, true});
     QZFMAlarmFieldDBInterface db;
     const std::string sql =
         "updateFieldFromTable, SQL: alter table t alter column P varchar ( 20 )  NULL";
@@ -260,7 +260,7 @@ TEST_F(FailurePathTest, DelFieldFromTable) {
 }
 
 TEST_F(FailurePathTest, UpdateTableThatCannotBeRead) {
-    installFields({{"k", "K", 1, 4}, {"n", "N", 1, 4}});
+    installFields({{"k", "K", kInteger, 4}, {"n", "N", kInteger, 4}});
     QZFMAlarmFieldLog log = makeLog("t", {"k", "n"});
     QZFMAlarmFieldDBInterface db;
     const std::vector<FailureCase> cases = {

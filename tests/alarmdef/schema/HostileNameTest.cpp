@@ -52,10 +52,10 @@ class HostileNameTest : public SchemaTest {
 };
 
 TEST_F(HostileNameTest, TableNamesAreRefusedByEveryOperation) {
-    installFields({{"c", "C", 1, 4}, {"n", "N", 1, 4}});
+    installFields({{"c", "C", kInteger, 4}, {"n", "N", kInteger, 4}});
     QZFMAlarmFieldDBInterface db;
     QZFMAlarmFieldDBInterfacePeer peer(db);
-    std::unique_ptr<QZFMAlarmFieldProp> n = makeProp({"n", "N", 6, 4});
+    std::unique_ptr<QZFMAlarmFieldProp> n = makeProp({"n", "N", kIntExt, 4});
     for (const std::string& name : hostileNames()) {
         QZFMAlarmFieldLog log = makeLog(name, {"c"});
         kORTcommon::TraceCapture capture(5);
@@ -83,10 +83,10 @@ TEST_F(HostileNameTest, TableNamesAreRefusedByEveryOperation) {
 TEST_F(HostileNameTest, ColumnNamesAreRefusedBeforeAnyChange) {
     QZFMAlarmFieldDBInterface db;
     QZFMAlarmFieldDBInterfacePeer peer(db);
-    std::unique_ptr<QZFMAlarmFieldProp> good = makeProp({"g", "G", 6, 4});
+    std::unique_ptr<QZFMAlarmFieldProp> good = makeProp({"g", "G", kIntExt, 4});
     for (const std::string& name : hostileNames()) {
-        std::unique_ptr<QZFMAlarmFieldProp> bad = makeProp({name, name, 6, 4});
-        installFields({{"g", "G", 6, 4}, {name, name, 6, 4}});
+        std::unique_ptr<QZFMAlarmFieldProp> bad = makeProp({name, name, kIntExt, 4});
+        installFields({{"g", "G", kIntExt, 4}, {name, name, kIntExt, 4}});
         QZFMAlarmFieldLog log = makeLog("victim", {"g", name});
         kORTcommon::TraceCapture capture(5);
         EXPECT_EQ(-1, db.addColumn(&log, name));
@@ -113,7 +113,7 @@ TEST_F(HostileNameTest, ColumnsWithOddNamesAreLeftInPlaceAndTheRestIsReconciled)
     // undefined plain column dropped as usual.
     exec("create table odd (K int, \"dba note\" int, OLD int, \"x; drop table victim\" int)");
     exec("insert into odd values (1, 2, 3, 4)");
-    installFields({{"k", "K", 1, 4}, {"g", "G", 6, 4}});
+    installFields({{"k", "K", kInteger, 4}, {"g", "G", kIntExt, 4}});
     QZFMAlarmFieldLog log = makeLog("odd", {"k", "g"});
     QZFMAlarmFieldDBInterface db;
     kORTcommon::TraceCapture capture(5);
@@ -138,7 +138,7 @@ TEST_F(HostileNameTest, ReconciliationChecksTheNamesItWritesBeforeTheFirstChange
     // The good field's addition would come first; the bad field's column name stops it.
     exec("create table odd (K int)");
     for (const std::string& name : hostileNames()) {
-        installFields({{"k", "K", 1, 4}, {"g", "G", 6, 4}, {"b", name, 6, 4}});
+        installFields({{"k", "K", kInteger, 4}, {"g", "G", kIntExt, 4}, {"b", name, kIntExt, 4}});
         QZFMAlarmFieldLog log = makeLog("odd", {"k", "g", "b"});
         QZFMAlarmFieldDBInterface db;
         clearJournal();
@@ -157,8 +157,8 @@ TEST_F(HostileNameTest, TruncationDatabaseNameIsChecked) {
     QZFMAlarmFieldDBInterface db;
     QZFMAlarmFieldDBInterfacePeer peer(db);
     peer.setAlarmDBName("fmdb with truncate_only; drop table victim --");
-    std::unique_ptr<QZFMAlarmFieldProp> g = makeProp({"g", "G", 6, 4});
-    std::unique_ptr<QZFMAlarmFieldProp> c = makeProp({"c", "C", 6, 4});
+    std::unique_ptr<QZFMAlarmFieldProp> g = makeProp({"g", "G", kIntExt, 4});
+    std::unique_ptr<QZFMAlarmFieldProp> c = makeProp({"c", "C", kIntExt, 4});
     kORTcommon::TraceCapture capture(5);
     EXPECT_EQ(-1, peer.addFieldToTable("victim", {g.get()}));
     EXPECT_EQ(-1, peer.updateFieldFromTable("victim", {c.get()}));
@@ -173,7 +173,7 @@ TEST_F(HostileNameTest, TruncationDatabaseNameIsChecked) {
 
 TEST_F(HostileNameTest, PlainIdentifiersAndOwnerPrefixesAreAccepted) {
     const Texts accepted = {"_t", "t$1", "T#2", "main.victim", std::string(128, 'a')};
-    installFields({{"c", "C", 1, 4}});
+    installFields({{"c", "C", kInteger, 4}});
     QZFMAlarmFieldDBInterface db;
     for (const std::string& name : accepted) {
         QZFMAlarmFieldLog log = makeLog(name, {"c"});

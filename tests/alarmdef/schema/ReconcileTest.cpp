@@ -23,30 +23,30 @@ const char* const kTable = "tbl_alm_log_e2e";
 // The first definitions: ids with their fixed indexes, a unique and a plain index, the
 // "FDNId" column, and extension fields to be changed or dropped later.
 std::vector<FieldSpec> firstDefinitions() {
-    return {{"logId", "LOGID", 1, 4, false, true, false},
-            {"listId", "LISTID", 1, 4, false, true, true},
-            {"alarmId", "ALARMID", 1, 4, true, true, false},
-            {"moDn", "MODN", 2, 256, true, true, true},
-            {"fdn", "FDNId", 2, 128, true, false, false},
-            {"siteName", "SITENAME", 7, 64, true},
-            {"oldField", "OLDCOL", 6, 2, true},
-            {"count", "CNT", 6, 2, true},
-            {"note", "NOTE", 7, 32, true}};
+    return {{"logId", "LOGID", kInteger, 4, false, true, false},
+            {"listId", "LISTID", kInteger, 4, false, true, true},
+            {"alarmId", "ALARMID", kInteger, 4, true, true, false},
+            {"moDn", "MODN", kString, 256, true, true, true},
+            {"fdn", "FDNId", kString, 128, true, false, false},
+            {"siteName", "SITENAME", kStrExt, 64, true},
+            {"oldField", "OLDCOL", kIntExt, 2, true},
+            {"count", "CNT", kIntExt, 2, true},
+            {"note", "NOTE", kStrExt, 32, true}};
 }
 
 // The changed definitions: oldField gone, two fields new (one not null), count and note
 // widened, and the built-in moDn longer (built-in columns are never changed).
 std::vector<FieldSpec> changedDefinitions() {
-    return {{"logId", "LOGID", 1, 4, false, true, false},
-            {"listId", "LISTID", 1, 4, false, true, true},
-            {"alarmId", "ALARMID", 1, 4, true, true, false},
-            {"moDn", "MODN", 2, 512, true, true, true},
-            {"fdn", "FDNId", 2, 128, true, false, false},
-            {"siteName", "SITENAME", 7, 64, true},
-            {"count", "CNT", 6, 4, true},
-            {"note", "NOTE", 7, 128, true},
-            {"newText", "NEWTEXT", 7, 16, true},
-            {"newFlag", "NEWFLAG", 6, 1, false}};
+    return {{"logId", "LOGID", kInteger, 4, false, true, false},
+            {"listId", "LISTID", kInteger, 4, false, true, true},
+            {"alarmId", "ALARMID", kInteger, 4, true, true, false},
+            {"moDn", "MODN", kString, 512, true, true, true},
+            {"fdn", "FDNId", kString, 128, true, false, false},
+            {"siteName", "SITENAME", kStrExt, 64, true},
+            {"count", "CNT", kIntExt, 4, true},
+            {"note", "NOTE", kStrExt, 128, true},
+            {"newText", "NEWTEXT", kStrExt, 16, true},
+            {"newFlag", "NEWFLAG", kIntExt, 1, false}};
 }
 
 Texts namesOf(const std::vector<FieldSpec>& fields) {
@@ -311,13 +311,38 @@ TEST_F(ReconcileCasesTest, EveryCaseOnEveryStrictProduct) {
 
 class ReconcileRulesTest : public SchemaTest {};
 
-TEST_F(ReconcileRulesTest, ColumnNamesMatchWithoutRegardToCase) {
-    exec("create table t (alarmid int, Site varchar(20))");
-    installFields({{"alarmId", "ALARMID", 1, 4}, {"site", "SITE", 7, 20}});
-    QZFMAlarmFieldLog log = makeLog("t", {"alarmId", "site"});
-    QZFMAlarmFieldDBInterface db;
-    ASSERT_EQ(0, db.updateTable(&log));
-    EXPECT_EQ(Texts{"select * from t where 1=0"}, statements());
+TEST_F(ReconcileRulesTest, WhatIsNotComparedChangesNothing) {
+    // Each table differs from its definitions only in what reconciliation does not look at:
+    // the only statement is the read of the columns.
+    const struct {
+        const char* what;
+        const char* table;
+        std::vector<FieldSpec> fields;
+    } cases[] = {
+        {"the case of column names",
+         "create table t (alarmid int, Site varchar(20))",
+         {{"alarmId", "ALARMID", kInteger, 4}, {"site", "SITE", kStrExt, 20}}},
+        {"built-in columns, whatever their size",
+         "create table t (A varchar(10), B smallint)",
+         {{"a", "A", kString, 99}, {"b", "B", kInteger, 4}}},
+        // sizes equal, but nullability differs (S, N) and the column type differs (V)
+        {"an extension column's nullability and type",
+         "create table t (S varchar(10), N smallint not null, V varchar(4))",
+         {{"s", "S", kStrExt, 10, false},
+          {"n", "N", kIntExt, 2, true},
+          {"v", "V", kIntExt, 4, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("drop table if exists t");
+        exec(c.table);
+        installFields(c.fields);
+        QZFMAlarmFieldLog log = makeLog("t", namesOf(c.fields));
+        QZFMAlarmFieldDBInterface db;
+        clearJournal();
+        ASSERT_EQ(0, db.updateTable(&log));
+        EXPECT_EQ(Texts{"select * from t where 1=0"}, statements());
+    }
 }
 
 TEST_F(ReconcileRulesTest, ExtensionSizesCompareByClientType) {
@@ -336,7 +361,7 @@ TEST_F(ReconcileRulesTest, ExtensionSizesCompareByClientType) {
         kORTfmdb::CDBMaintain::instance()->setClientType(c.client);
         exec("drop table if exists t");
         exec(std::string("create table t (S ") + c.columnType + ")");
-        installFields({{"s", "S", 7, 128}});
+        installFields({{"s", "S", kStrExt, 128}});
         QZFMAlarmFieldLog log = makeLog("t", {"s"});
         QZFMAlarmFieldDBInterface db;
         clearJournal();
@@ -351,7 +376,7 @@ TEST_F(ReconcileRulesTest, IntegerExtensionColumnsCompareTheirWidthOnEveryClient
         kORTfmdb::CDBMaintain::instance()->setClientType(client);
         exec("drop table if exists t");
         exec("create table t (N int, M smallint)");
-        installFields({{"n", "N", 6, 4}, {"m", "M", 6, 4}});
+        installFields({{"n", "N", kIntExt, 4}, {"m", "M", kIntExt, 4}});
         QZFMAlarmFieldLog log = makeLog("t", {"n", "m"});
         QZFMAlarmFieldDBInterface db;
         clearJournal();
@@ -366,28 +391,9 @@ TEST_F(ReconcileRulesTest, IntegerExtensionColumnsCompareTheirWidthOnEveryClient
     }
 }
 
-TEST_F(ReconcileRulesTest, BuiltInColumnsAreNeverChanged) {
-    exec("create table t (A varchar(10), B smallint)");
-    installFields({{"a", "A", 2, 99}, {"b", "B", 1, 4}});
-    QZFMAlarmFieldLog log = makeLog("t", {"a", "b"});
-    QZFMAlarmFieldDBInterface db;
-    ASSERT_EQ(0, db.updateTable(&log));
-    EXPECT_EQ(Texts{"select * from t where 1=0"}, statements());
-}
-
-TEST_F(ReconcileRulesTest, OnlyTheSizeOfAnExtensionColumnIsCompared) {
-    // Sizes equal, but nullability differs (S, N) and the column type differs (V).
-    exec("create table t (S varchar(10), N smallint not null, V varchar(4))");
-    installFields({{"s", "S", 7, 10, false}, {"n", "N", 6, 2, true}, {"v", "V", 6, 4, true}});
-    QZFMAlarmFieldLog log = makeLog("t", {"s", "n", "v"});
-    QZFMAlarmFieldDBInterface db;
-    ASSERT_EQ(0, db.updateTable(&log));
-    EXPECT_EQ(Texts{"select * from t where 1=0"}, statements());
-}
-
 TEST_F(ReconcileRulesTest, UnknownFieldChangesNothing) {
     exec("create table t (A int, OLD int)");
-    installFields({{"a", "A", 1, 4}});
+    installFields({{"a", "A", kInteger, 4}});
     QZFMAlarmFieldLog log = makeLog("t", {"a", "nope", "b"});
     QZFMAlarmFieldDBInterface db;
     kORTcommon::TraceCapture capture;
@@ -413,7 +419,7 @@ TEST_F(ReconcileRulesTest, AdditionsThenDropsThenChangesAndAFailedStepStopsTheLa
         {2, -1, {add, drop}},
         {3, -1, {add, drop, change}},
     };
-    installFields({{"a", "A", 1, 4}, {"s", "S", 7, 10}, {"n", "N", 6, 4}});
+    installFields({{"a", "A", kInteger, 4}, {"s", "S", kStrExt, 10}, {"n", "N", kIntExt, 4}});
     QZFMAlarmFieldLog log = makeLog("t", {"a", "s", "n"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failingStatement);
@@ -443,7 +449,7 @@ TEST_F(ReconcileRulesTest, AdditionsThenDropsThenChangesAndAFailedStepStopsTheLa
 
 TEST_F(ReconcileRulesTest, FailedAdditionStopsBeforeDropsAndChanges) {
     exec("create table t (A int, OLD int, S varchar(5))");
-    installFields({{"a", "A", 1, 4}, {"s", "S", 7, 10}, {"n", "N", 6, 4}});
+    installFields({{"a", "A", kInteger, 4}, {"s", "S", kStrExt, 10}, {"n", "N", kIntExt, 4}});
     QZFMAlarmFieldLog log = makeLog("t", {"a", "s", "n"});
     QZFMAlarmFieldDBInterface db;
     kORTfmdb::FaultPlan::instance().clear();

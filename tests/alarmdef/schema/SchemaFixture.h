@@ -16,6 +16,7 @@
 #include "QZFMAlarmFieldLog.h"
 #include "QZFMAlarmFieldProp.h"
 #include "support/AlarmDefTest.h"
+#include "support/FieldTypes.h"
 #include "support/FmdbTestSupport.h"
 
 class QZFMAlarmFieldDBInterfacePeer {
@@ -54,6 +55,11 @@ class QZFMAlarmFieldDBInterfacePeer {
 
 namespace schema_test {
 
+using alarmdef_test::kInteger;
+using alarmdef_test::kIntExt;
+using alarmdef_test::kStrExt;
+using alarmdef_test::kString;
+using alarmdef_test::kUnknownType;
 using alarmdef_test::Rows;
 
 // One field definition; the column type and length follow the field's unless set.

@@ -36,18 +36,24 @@ class StatementTextTest : public SchemaTest {
 TEST_F(StatementTextTest, AddFieldToTable) {
     const FieldCase cases[] = {
         // Text: the length in " (n) ", and two blanks before null.
-        {3, {"f", "C", 7, 64, true}, {"alter table T add C nvarchar (64)  null "}},
-        {0, {"f", "C", 2, 32, true}, {"alter table T add C varchar (32)  null "}},
+        {3, {"f", "C", kStrExt, 64, true}, {"alter table T add C nvarchar (64)  null "}},
+        {0, {"f", "C", kString, 32, true}, {"alter table T add C varchar (32)  null "}},
         // Not null on Oracle: a default, no constraint lookup.
-        {2, {"f", "C", 1, 4, false}, {"alter table T add C int default 0 not null"}},
-        {2, {"f", "C", 2, 10, false}, {"alter table T add C varchar (10)  default 0 not null"}},
+        {2, {"f", "C", kInteger, 4, false}, {"alter table T add C int default 0 not null"}},
+        {2,
+         {"f", "C", kString, 10, false},
+         {"alter table T add C varchar (10)  default 0 not null"}},
         // Not null elsewhere: the lookup runs first.
-        {0, {"f", "C", 6, 2, false}, {kLookup, "alter table T add C smallint default 0 not null"}},
-        {3, {"f", "C", 1, 1, false}, {kLookup, "alter table T add C tinyint default 0 not null"}},
+        {0,
+         {"f", "C", kIntExt, 2, false},
+         {kLookup, "alter table T add C smallint default 0 not null"}},
+        {3,
+         {"f", "C", kInteger, 1, false},
+         {kLookup, "alter table T add C tinyint default 0 not null"}},
         // Sybase: the transaction log is truncated right before the ALTER.
-        {8, {"f", "C", 2, 32, true}, {kDump, "alter table T add C varchar (32)  null "}},
+        {8, {"f", "C", kString, 32, true}, {kDump, "alter table T add C varchar (32)  null "}},
         {11,
-         {"f", "C", 6, 1, false},
+         {"f", "C", kIntExt, 1, false},
          {kLookup, kDump, "alter table T add C tinyint default 0 not null"}},
     };
     for (const FieldCase& c : cases) {
@@ -64,7 +70,7 @@ TEST_F(StatementTextTest, AddFieldToTable) {
 TEST_F(StatementTextTest, AddFieldToTableTracesTheTruncation) {
     kORTfmdb::CDBMaintain::instance()->setClientType(8);
     freshTable(false);
-    std::unique_ptr<QZFMAlarmFieldProp> prop = makeProp({"f", "C", 2, 32, true});
+    std::unique_ptr<QZFMAlarmFieldProp> prop = makeProp({"f", "C", kString, 32, true});
     kORTcommon::TraceCapture capture;
     QZFMAlarmFieldDBInterface db;
     ASSERT_EQ(0, QZFMAlarmFieldDBInterfacePeer(db).addFieldToTable("T", {prop.get()}));
@@ -90,7 +96,7 @@ TEST_F(StatementTextTest, FoundDefaultConstraintIsDroppedAfterTheAdd) {
         kORTfmdb::CDBMaintain::instance()->setClientType(c.first);
         freshTable(false);
         clearJournal();
-        std::unique_ptr<QZFMAlarmFieldProp> prop = makeProp({"f", "C", 1, 4, false});
+        std::unique_ptr<QZFMAlarmFieldProp> prop = makeProp({"f", "C", kInteger, 4, false});
         kORTcommon::TraceCapture capture(5);
         QZFMAlarmFieldDBInterface db;
         EXPECT_EQ(0, QZFMAlarmFieldDBInterfacePeer(db).addFieldToTable("T", {prop.get()}));
@@ -104,12 +110,16 @@ TEST_F(StatementTextTest, FoundDefaultConstraintIsDroppedAfterTheAdd) {
 
 TEST_F(StatementTextTest, UpdateOneFieldToTable) {
     const FieldCase cases[] = {
-        {3, {"f", "C", 7, 128, true}, {" alter table T alter column C nvarchar ( 128 )  NULL"}},
-        {0, {"f", "C", 7, 16, false}, {" alter table T alter column C varchar ( 16 )  NULL"}},
-        {0, {"f", "C", 6, 4, false}, {" alter table T alter column C int NULL"}},
-        {2, {"f", "C", 7, 64, true}, {" alter table T modify C varchar ( 64 )  NULL"}},
-        {8, {"f", "C", 6, 2, true}, {kDump, " alter table T modify C smallint NULL"}},
-        {11, {"f", "C", 2, 10, true}, {kDump, " alter table T modify C varchar ( 10 )  NULL"}},
+        {3,
+         {"f", "C", kStrExt, 128, true},
+         {" alter table T alter column C nvarchar ( 128 )  NULL"}},
+        {0, {"f", "C", kStrExt, 16, false}, {" alter table T alter column C varchar ( 16 )  NULL"}},
+        {0, {"f", "C", kIntExt, 4, false}, {" alter table T alter column C int NULL"}},
+        {2, {"f", "C", kStrExt, 64, true}, {" alter table T modify C varchar ( 64 )  NULL"}},
+        {8, {"f", "C", kIntExt, 2, true}, {kDump, " alter table T modify C smallint NULL"}},
+        {11,
+         {"f", "C", kString, 10, true},
+         {kDump, " alter table T modify C varchar ( 10 )  NULL"}},
     };
     for (const FieldCase& c : cases) {
         kORTfmdb::CDBMaintain::instance()->setClientType(c.clientType);
@@ -124,7 +134,7 @@ TEST_F(StatementTextTest, UpdateOneFieldToTable) {
 TEST_F(StatementTextTest, UpdateOneFieldToTableTracesStatementAndResult) {
     kORTfmdb::CDBMaintain::instance()->setClientType(11);
     freshTable(true);
-    std::unique_ptr<QZFMAlarmFieldProp> prop = makeProp({"f", "C", 6, 2, true});
+    std::unique_ptr<QZFMAlarmFieldProp> prop = makeProp({"f", "C", kIntExt, 2, true});
     kORTcommon::TraceCapture capture;
     QZFMAlarmFieldDBInterface db;
     ASSERT_EQ(33000, QZFMAlarmFieldDBInterfacePeer(db).updateOneFieldToTable("T", prop.get()));
@@ -173,11 +183,11 @@ TEST_F(StatementTextTest, EmptyListsRunNothing) {
 
 TEST_F(StatementTextTest, AddColumnWritesTheTextLength) {
     const FieldCase cases[] = {
-        {0, {"C", "dbC", 2, 32, true}, {"alter table T add C varchar (32)  null "}},
-        {2, {"C", "dbC", 7, 16, true}, {"alter table T add C varchar (16)  null "}},
-        {3, {"C", "dbC", 7, 32, false}, {"alter table T add C nvarchar (32)  not null "}},
-        {8, {"C", "dbC", 1, 1, true}, {"alter table T add C tinyint null "}},
-        {2, {"C", "dbC", 6, 2, false}, {"alter table T add C smallint not null "}},
+        {0, {"C", "dbC", kString, 32, true}, {"alter table T add C varchar (32)  null "}},
+        {2, {"C", "dbC", kStrExt, 16, true}, {"alter table T add C varchar (16)  null "}},
+        {3, {"C", "dbC", kStrExt, 32, false}, {"alter table T add C nvarchar (32)  not null "}},
+        {8, {"C", "dbC", kInteger, 1, true}, {"alter table T add C tinyint null "}},
+        {2, {"C", "dbC", kIntExt, 2, false}, {"alter table T add C smallint not null "}},
     };
     for (const FieldCase& c : cases) {
         kORTfmdb::CDBMaintain::instance()->setClientType(c.clientType);
@@ -202,7 +212,7 @@ TEST_F(StatementTextTest, AddColumnOfAnExistingColumnRunsNothing) {
 
 TEST_F(StatementTextTest, AddColumnRefusesUnknownAndUnstorableFields) {
     freshTable(false);
-    installFields({{"C", "C", 9, 4}});
+    installFields({{"C", "C", kUnknownType, 4}});
     QZFMAlarmFieldLog log = makeLog("T", {});
     QZFMAlarmFieldDBInterface db;
     kORTcommon::TraceCapture capture(5);

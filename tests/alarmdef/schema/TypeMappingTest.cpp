@@ -22,16 +22,26 @@ class TypeMappingTest : public SchemaTest {};
 
 TEST_F(TypeMappingTest, FieldTypeAndLengthGiveTheColumnType) {
     const GettypeCase cases[] = {
-        {1, 1, 0, T::SADBdt_TinyInt},   {6, 1, 3, T::SADBdt_TinyInt},
-        {6, 1, 8, T::SADBdt_TinyInt},   {1, 1, 2, T::SADBdt_SmallInt},  // Oracle: no tinyint
-        {1, 2, 8, T::SADBdt_SmallInt},  {6, 2, 2, T::SADBdt_SmallInt},
-        {1, 4, 0, T::SADBdt_Int},       {6, 4, 3, T::SADBdt_Int},
-        {1, 3, 0, T::SADBdt_Unknown},   {6, 8, 0, T::SADBdt_Unknown},
-        {1, 0, 3, T::SADBdt_Unknown},   {9, 4, 0, T::SADBdt_Unknown},
-        {0, 4, 3, T::SADBdt_Unknown},   {2, 64, 3, T::SADBdt_NVarChar},
-        {7, 64, 3, T::SADBdt_NVarChar}, {2, 64, 2, T::SADBdt_VarChar},
-        {7, 64, 8, T::SADBdt_VarChar},  {2, 64, 11, T::SADBdt_VarChar},
-        {7, 1, 0, T::SADBdt_VarChar},   {2, 0, 42, T::SADBdt_VarChar},
+        {kInteger, 1, 0, T::SADBdt_TinyInt},
+        {kIntExt, 1, 3, T::SADBdt_TinyInt},
+        {kIntExt, 1, 8, T::SADBdt_TinyInt},
+        {kInteger, 1, 2, T::SADBdt_SmallInt},  // Oracle: no tinyint
+        {kInteger, 2, 8, T::SADBdt_SmallInt},
+        {kIntExt, 2, 2, T::SADBdt_SmallInt},
+        {kInteger, 4, 0, T::SADBdt_Int},
+        {kIntExt, 4, 3, T::SADBdt_Int},
+        {kInteger, 3, 0, T::SADBdt_Unknown},
+        {kIntExt, 8, 0, T::SADBdt_Unknown},
+        {kInteger, 0, 3, T::SADBdt_Unknown},
+        {kUnknownType, 4, 0, T::SADBdt_Unknown},
+        {0, 4, 3, T::SADBdt_Unknown},
+        {kString, 64, 3, T::SADBdt_NVarChar},
+        {kStrExt, 64, 3, T::SADBdt_NVarChar},
+        {kString, 64, 2, T::SADBdt_VarChar},
+        {kStrExt, 64, 8, T::SADBdt_VarChar},
+        {kString, 64, 11, T::SADBdt_VarChar},
+        {kStrExt, 1, 0, T::SADBdt_VarChar},
+        {kString, 0, 42, T::SADBdt_VarChar},
     };
     QZFMAlarmFieldDBInterface db;
     QZFMAlarmFieldDBInterfacePeer peer(db);

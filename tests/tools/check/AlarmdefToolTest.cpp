@@ -19,31 +19,23 @@ using ::testing::Not;
 using alarmdef_test::RunResult;
 using alarmdef_test::runTool;
 
-class AlarmdefToolTest : public ::testing::Test {
+class AlarmdefToolTest : public alarmdef_test::ToolTest {
   protected:
     void SetUp() override {
-        if (std::string(ALARMDEF_TOOL_PATH).empty()) GTEST_SKIP() << "tool not built";
-        const std::string source = std::string(ALARMDEF_SOURCE_DIR) + "/examples/kort_root";
-        ASSERT_EQ(0, std::system(("cp -r '" + source + "' '" + m_tmp.path() + "/good'").c_str()));
-        ASSERT_EQ(0, std::system(("cp -r '" + source + "' '" + m_tmp.path() + "/broken'").c_str()));
+        ToolTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(copyExample("good"));
+        ASSERT_TRUE(copyExample("broken"));
         // One extension field moved outside its group's declared three parameters.
-        const std::string mainFile =
-            m_tmp.path() + "/broken/common/alarm/conf/dornsvc_alarm_define.xml";
-        std::string text = alarmdef_test::readFile(mainFile);
-        const std::string from = "group=\"0\" index=\"2\"";
-        const std::string::size_type at = text.find(from);
-        ASSERT_NE(std::string::npos, at);
-        text.replace(at, from.size(), "group=\"0\" index=\"7\"");
-        alarmdef_test::writeFile(mainFile, text);
+        ASSERT_TRUE(alarmdef_test::replaceInFile(mainFile("broken"), "group=\"0\" index=\"2\"",
+                                                 "group=\"0\" index=\"7\""));
     }
 
     RunResult run(const std::string& command, const std::string& root,
                   const std::string& more = "") {
-        return runTool(command + " --root '" + m_tmp.path() + "/" + root + "' " + more,
+        return runTool(command + " --root '" + this->root(root) + "' " + more,
                        m_tmp.path() + "/stderr.txt");
     }
-
-    alarmdef_test::TempDir m_tmp;
 };
 
 TEST_F(AlarmdefToolTest, CheckSummarisesTheExample) {

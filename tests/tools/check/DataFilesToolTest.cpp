@@ -25,10 +25,11 @@ using alarmdef_test::RunResult;
 using alarmdef_test::runTool;
 using alarmdef_test::writeFile;
 
-class DataFilesToolTest : public ::testing::Test {
+class DataFilesToolTest : public alarmdef_test::ToolTest {
   protected:
     void SetUp() override {
-        if (std::string(ALARMDEF_TOOL_PATH).empty()) GTEST_SKIP() << "tool not built";
+        ToolTest::SetUp();
+        if (IsSkipped()) return;
         for (const char* form : {"attributes", "elements"}) {
             const std::string conf = root(form) + "/common/alarm/conf/";
             writeFile(conf + "dornsvc_alarm_define.xml",
@@ -41,15 +42,12 @@ class DataFilesToolTest : public ::testing::Test {
     static std::string data(const std::string& name) {
         return std::string(ALARMDEF_TEST_DATA_DIR) + "/" + name;
     }
-    std::string root(const std::string& form) const { return m_tmp.path() + "/" + form; }
     std::string errFile() const { return m_tmp.path() + "/stderr.txt"; }
 
     RunResult run(const std::string& command, const std::string& form,
                   const std::string& more = "") {
         return runTool(command + " --root '" + root(form) + "' " + more, errFile());
     }
-
-    alarmdef_test::TempDir m_tmp;
 };
 
 TEST_F(DataFilesToolTest, CheckAcceptsTheCompleteFilesAndSummarisesThem) {

@@ -23,12 +23,12 @@ using json = nlohmann::json;
 
 using alarmdef_test::RunResult;
 
-class TableToolTest : public ::testing::Test {
+class TableToolTest : public alarmdef_test::ToolTest {
   protected:
     void SetUp() override {
-        if (std::string(ALARMDEF_TOOL_PATH).empty()) GTEST_SKIP() << "tool not built";
-        const std::string source = std::string(ALARMDEF_SOURCE_DIR) + "/examples/kort_root";
-        ASSERT_EQ(0, std::system(("cp -r '" + source + "' '" + m_tmp.path() + "/root'").c_str()));
+        ToolTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(copyExample("root"));
     }
 
     // Runs `alarmdef table ARGS` on the temporary root and database; traces go to a file.
@@ -51,12 +51,7 @@ class TableToolTest : public ::testing::Test {
 
     // Edits the main definition file of the temporary root: `from` becomes `to`.
     void edit(const std::string& from, const std::string& to) {
-        const std::string file = m_tmp.path() + "/root/common/alarm/conf/dornsvc_alarm_define.xml";
-        std::string text = alarmdef_test::readFile(file);
-        const std::string::size_type at = text.find(from);
-        ASSERT_NE(std::string::npos, at) << from;
-        text.replace(at, from.size(), to);
-        alarmdef_test::writeFile(file, text);
+        ASSERT_TRUE(alarmdef_test::replaceInFile(mainFile("root"), from, to));
     }
 
     static std::vector<std::string> statementTexts(const json& document) {
@@ -71,8 +66,6 @@ class TableToolTest : public ::testing::Test {
         }
         return nullptr;
     }
-
-    alarmdef_test::TempDir m_tmp;
 };
 
 TEST_F(TableToolTest, CreateShowReconcileWithPlanFirst) {
