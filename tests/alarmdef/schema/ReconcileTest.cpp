@@ -171,9 +171,9 @@ struct ReconcileCase {
 const int kClientTypes[5] = {0, 2, 3, 8, 11};
 
 std::vector<FieldSpec> withBase(std::vector<FieldSpec> extra) {
-    std::vector<FieldSpec> fields = {{"logId", "LOGID", 1, 4, false, true, false},
-                                     {"listId", "LISTID", 1, 4, false, true, true},
-                                     {"fdn", "FDNId", 2, 128, true, false, false}};
+    std::vector<FieldSpec> fields = {{"logId", "LOGID", kInteger, 4, false, true, false},
+                                     {"listId", "LISTID", kInteger, 4, false, true, true},
+                                     {"fdn", "FDNId", kString, 128, true, false, false}};
     fields.insert(fields.end(), extra.begin(), extra.end());
     return fields;
 }
@@ -183,45 +183,47 @@ const char* const kAccented = "\xc3\xa9t\xc3\xa9 \xc3\xa9t\xc3\xa9";
 
 const ReconcileCase kReconcileCases[] = {
     {"add, drop and widen",
-     {withBase({{"old", "OLDCOL", 6, 2}, {"note", "NOTE", 7, 32}}),
-      withBase({{"note", "NOTE", 7, 128}, {"flag", "NEWFLAG", 6, 1, false}})},
+     {withBase({{"old", "OLDCOL", kIntExt, 2}, {"note", "NOTE", kStrExt, 32}}),
+      withBase({{"note", "NOTE", kStrExt, 128}, {"flag", "NEWFLAG", kIntExt, 1, false}})},
      "(1, 10, 'fdn=1', 7, 'first')",
      {0, 0, 0, 0, 0},
      {0, 0, 0, 0, 0}},
     // SQL Server keeps the added column's default as a constraint that would block the drop.
     {"not-null field added, then removed",
-     {withBase({}), withBase({{"flag", "NEWFLAG", 6, 1, false}}), withBase({})},
+     {withBase({}), withBase({{"flag", "NEWFLAG", kIntExt, 1, false}}), withBase({})},
      "(1, 10, 'fdn=1')",
      {0, 0, 0, 0, 0},
      {0, 0, 0, 0, 0}},
     // Only Oracle drops the index with the column; SQL Server refuses while it exists (the
     // others are not emulated: the stand-in refuses too).
     {"indexed extension field removed",
-     {withBase({{"idx", "IDX", 6, 2, true, true}}), withBase({})},
+     {withBase({{"idx", "IDX", kIntExt, 2, true, true}}), withBase({})},
      "(1, 10, 'fdn=1', 3)",
      {0, 0, 0, 0, 0},
      {-1, 0, -1, -1, -1}},
     {"indexed text extension widened",
-     {withBase({{"tag", "TAG", 7, 16, true, true}}), withBase({{"tag", "TAG", 7, 32, true, true}})},
+     {withBase({{"tag", "TAG", kStrExt, 16, true, true}}),
+      withBase({{"tag", "TAG", kStrExt, 32, true, true}})},
      "(1, 10, 'fdn=1', 'abc')",
      {0, 0, 0, 0, 0},
      {0, 0, 0, 0, 0}},
     // SQL Server changes an indexed column only by widening a text in its own type.
     {"indexed integer extension widened",
-     {withBase({{"n", "N", 6, 2, true, true}}), withBase({{"n", "N", 6, 4, true, true}})},
+     {withBase({{"n", "N", kIntExt, 2, true, true}}),
+      withBase({{"n", "N", kIntExt, 4, true, true}})},
      "(1, 10, 'fdn=1', 3)",
      {0, 0, 0, 0, 0},
      {0, 0, -1, 0, 0}},
     // 10 bytes do not fit varchar(8); 7 UTF-16 code units fit nvarchar(8) on SQL Server;
     // Oracle columns are never resized.
     {"text narrowed below its stored bytes",
-     {withBase({{"t", "T", 7, 16}}), withBase({{"t", "T", 7, 8}})},
+     {withBase({{"t", "T", kStrExt, 16}}), withBase({{"t", "T", kStrExt, 8}})},
      nullptr,
      {0, 0, 0, 0, 0},
      {-1, 0, 0, -1, -1}},
     // LEVEL is reserved on Oracle and Sybase.
     {"reserved word as a column name",
-     {withBase({{"level", "LEVEL", 6, 2}})},
+     {withBase({{"level", "LEVEL", kIntExt, 2}})},
      "(1, 10, 'fdn=1', 2)",
      {0, -1, 0, -1, -1},
      {0, 0, 0, 0, 0}},
