@@ -205,8 +205,8 @@ TEST_F(FieldPropManagerTest, CountsLimitsAndSlotsAre32BitSignedForEveryCaller) {
 
     // So a wider value is cut to its 32 bits at the call, the same way on every platform.
     QZFMAlarmFieldPropManager m;
-    QZFMAlarmFieldProp* intExt = push(m, makeProp("i13", "i13", 6, 1, 3));
-    EXPECT_EQ(intExt, m.getProp(6, beyond32Bits(1), 3));
+    QZFMAlarmFieldProp* intExt = push(m, makeProp("i13", "i13", kIntExt, 1, 3));
+    EXPECT_EQ(intExt, m.getProp(kIntExt, beyond32Bits(1), 3));
     m.intExtSubGroupCountList().push_back(beyond32Bits(3));
     EXPECT_EQ((M::CountList{3}), m.intExtSubGroupCountList());
     m.setAlmLocInfoLimit(beyond32Bits(77));
