@@ -153,6 +153,13 @@ TEST(ProductRulesTest, ReservedWordsAreRefusedAsUnquotedNames) {
     }
 }
 
+TEST(ProductRulesTest, TheDatabaseOfADumpIsANameToo) {
+    EXPECT_TRUE(
+        startsWith(interpretRefusal(Product::Sybase, "dump transaction select with truncate_only"),
+                   "Msg 156"));
+    EXPECT_EQ("", interpretRefusal(Product::Sybase, "dump transaction fmdb with truncate_only"));
+}
+
 TEST(ProductRulesTest, TextLengthsAreRequiredDefaultedAndCappedPerProduct) {
     const struct {
         Product product;

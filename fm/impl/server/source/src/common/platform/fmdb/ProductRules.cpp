@@ -233,7 +233,9 @@ ProductStatement interpretStatement(const ProductFacts& f, const ProductStatemen
     if (s.wording == Wording::Drop) {
         s.kind = f.bareDrop == BareDrop::DropsConstraint ? Kind::DropConstraint : Kind::DropColumn;
     }
-    if (s.kind != Kind::DumpTransaction) {
+    if (s.kind == Kind::DumpTransaction) {
+        checkNameForProduct(f, s.name, NameRole::Table);  // the database
+    } else {
         if (!s.table.owner().empty()) checkNameForProduct(f, s.table.owner(), NameRole::Table);
         checkNameForProduct(f, s.table.name(), NameRole::Table);
         if (s.kind != Kind::DropConstraint) checkNameForProduct(f, s.name, NameRole::Column);
