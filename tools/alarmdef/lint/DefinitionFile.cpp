@@ -53,20 +53,21 @@ bool isPrivateUse(const unsigned char* p, size_t left) {
 void DefinitionFile::load(const std::string& path) {
     {
         kORTcommon::TraceCapture capture(5);
-        if (!kORTcommon::Utf8FileLoader::load(path, &m_text)) {
+        if (!kORTcommon::Utf8FileLoader::load(path, &m_buffer)) {
             m_status = Status::Unreadable;
             m_failure = reasonOf(capture.records());
             return;
         }
     }
-    const void* nul = std::memchr(m_text.data(), '\0', m_text.size());
+    m_path = path;
+    const void* nul = std::memchr(m_buffer.data(), '\0', m_buffer.size());
     if (nul != nullptr) {
         m_status = Status::Malformed;
         m_failure = "NUL character";
-        m_failureOffset = static_cast<size_t>(static_cast<const char*>(nul) - m_text.data());
+        m_failureOffset = static_cast<size_t>(static_cast<const char*>(nul) - m_buffer.data());
         return;
     }
-    m_buffer = m_text;
+    scanText();  // before the parser changes the text in place
     const pugi::xml_parse_result result = m_xml.load_buffer_inplace(
         &m_buffer[0], m_buffer.size(), kParseOptions, pugi::encoding_utf8);
     if (!result) {
@@ -77,11 +78,17 @@ void DefinitionFile::load(const std::string& path) {
     }
     m_status = Status::Read;
     m_parameters.reserve(m_buffer.size() / 24);  // about one per attribute
-    scanText();
     readModel();
 }
 
 SourcePosition DefinitionFile::positionOf(size_t offset) const {
+    // The parsed text was changed in place (terminators, decoded references), so positions
+    // are counted in the text as read, which is read again only when a finding needs it: a
+    // clean set never pays for a second copy.
+    if (m_text.empty() && !m_path.empty()) {
+        kORTcommon::TraceCapture quiet(5);
+        if (!kORTcommon::Utf8FileLoader::load(m_path, &m_text)) m_text.clear();
+    }
     if (m_lineStarts.empty()) {
         m_lineStarts.push_back(0);
         for (const char* p = m_text.data(); (p = static_cast<const char*>(std::memchr(
@@ -227,8 +234,9 @@ void DefinitionFile::readModel() {
 }
 
 void DefinitionFile::scanText() {
-    const unsigned char* const begin = reinterpret_cast<const unsigned char*>(m_text.data());
-    const size_t size = m_text.size();
+    const std::string& text = m_buffer;  // not yet parsed
+    const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
     // Only lead bytes 0xEE and up can start a private-use character; most text is ASCII, so
     // eight bytes without a high bit are passed over at once.
     size_t i = 0;
@@ -247,15 +255,15 @@ void DefinitionFile::scanText() {
         ++i;
     }
     // The declaration survives the conversion to UTF-8 as it was written.
-    if (m_text.compare(0, 5, "<?xml") == 0) {
-        const size_t end = m_text.find("?>");
-        const size_t at = m_text.find("encoding", 0);
+    if (text.compare(0, 5, "<?xml") == 0) {
+        const size_t end = text.find("?>");
+        const size_t at = text.find("encoding", 0);
         if (end != std::string::npos && at != std::string::npos && at < end) {
-            const size_t open = m_text.find_first_of("\"'", at);
+            const size_t open = text.find_first_of("\"'", at);
             if (open != std::string::npos && open < end) {
-                const size_t close = m_text.find(m_text[open], open + 1);
+                const size_t close = text.find(text[open], open + 1);
                 if (close != std::string::npos && close < end)
-                    m_declaredEncoding = m_text.substr(open + 1, close - open - 1);
+                    m_declaredEncoding = text.substr(open + 1, close - open - 1);
             }
         }
     }

@@ -95,7 +95,8 @@ class DefinitionFile {
     size_t failureOffset() const { return m_failureOffset; }
 
     // Line and column (in characters) of a byte offset of the UTF-8 text. The conversion to
-    // UTF-8 keeps every line break, so these are also the original file's.
+    // UTF-8 keeps every line break, so these are also the original file's. The first call
+    // reads the file again.
     SourcePosition positionOf(size_t offset) const;
 
     // What the file holds, for a file that was read.
@@ -130,8 +131,9 @@ class DefinitionFile {
     std::string m_failure;
     size_t m_failureOffset = 0;
 
-    std::string m_text;    // the UTF-8 text as read, for positions
-    std::string m_buffer;  // the same text, parsed in place
+    std::string m_path;
+    std::string m_buffer;        // the UTF-8 text, parsed in place
+    mutable std::string m_text;  // the same text as read, for positions; read on first use
     pugi::xml_document m_xml;
     std::deque<std::string> m_joinedValues;  // element values made of several text pieces
     std::vector<Parameter> m_parameters;     // of every node, each node's in one run
