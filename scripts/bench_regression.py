@@ -9,7 +9,8 @@ ratio to a baseline measured in the same run, by the same program, under the sam
 benchmark "BM_X" (or "BM_X/args") against its floor "BM_X_Baseline" (or "BM_X_Baseline/args"),
 or against the reference listed in REFERENCES; benchmarks that measure their own floor report
 it as a counter (COUNTER_FIGURES). A figure fails only when it is more than TOLERANCE times the
-committed one, which is beyond the noise of the fastest of several repetitions. A faster figure
+committed one, which is beyond the noise of the fastest of several repetitions (figures of
+several threads: THREADED_TOLERANCE). A faster figure
 is reported, never failed: commit a new baseline (scripts/bench --update-baseline) to keep it.
 
 Figures are only comparable on the machine class they were taken on (CPU model and count);
@@ -24,6 +25,15 @@ import sys
 from bench_goals import BASELINE, RUNS, baseline_name, load, median_counter
 
 TOLERANCE = 1.25
+# Several threads on a shared machine: two runs ten minutes apart gave 0.27 and 0.39 for the
+# 8-thread lookups against their 8-thread floor. What this still catches is the regression
+# that matters there, a lock that serialises the threads (about T times slower).
+THREADED_TOLERANCE = 2.0
+
+
+def tolerance(name):
+    threads = re.search(r"/threads:(\d+)", name)
+    return THREADED_TOLERANCE if threads and int(threads.group(1)) > 1 else TOLERANCE
 
 # Benchmarks without a floor of their own, and the in-run benchmark they are measured against.
 REFERENCES = [
@@ -106,9 +116,9 @@ def compare(committed, measured):
         before = committed.get(name)
         if before is None:
             yield name, ratio, None, "new"
-        elif ratio > before * TOLERANCE:
+        elif ratio > before * tolerance(name):
             yield name, ratio, before, "slower"
-        elif ratio * TOLERANCE < before:
+        elif ratio * tolerance(name) < before:
             yield name, ratio, before, "faster"
         else:
             yield name, ratio, before, "ok"
@@ -129,8 +139,7 @@ def update(path, measured, machine):
         kept = old.get("figures", {})  # a filtered run keeps the figures it did not take
     kept.update({name: round(ratio, 4) for name, ratio in measured.items()})
     with open(path, "w") as f:
-        json.dump({"machine": machine, "tolerance": TOLERANCE, "figures": kept}, f, indent=2,
-                  sort_keys=True)
+        json.dump({"machine": machine, "figures": kept}, f, indent=2, sort_keys=True)
         f.write("\n")
     print("regression: %d figures written to %s" % (len(measured), path))
     return 0
@@ -150,8 +159,8 @@ def check(path, measured, machine):
     for name, ratio, before, verdict in compare(baseline.get("figures", {}), measured):
         print(name, "%.3f" % ratio, "-" if before is None else "%.3f" % before, verdict)
         slower += verdict == "slower"
-    print("regression: %d of %d figures more than %.0f%% above %s"
-          % (slower, len(measured), (TOLERANCE - 1) * 100, path))
+    print("regression: %d of %d figures more than %.0f%% (threaded: %.0f%%) above %s"
+          % (slower, len(measured), (TOLERANCE - 1) * 100, (THREADED_TOLERANCE - 1) * 100, path))
     return 1 if slower else 0
 
 

@@ -62,6 +62,16 @@ class Verdicts(unittest.TestCase):
                 self.assertEqual([("BM_X", ratio, before, verdict)],
                                  list(bench_regression.compare(committed, {"BM_X": ratio})))
 
+    def test_several_threads_have_a_wider_tolerance(self):
+        cases = [  # benchmark, measured against a committed 1.0, verdict
+            ("BM_X/real_time/threads:1", 1.3, "slower"), ("BM_X/real_time/threads:8", 1.9, "ok"),
+            ("BM_X/real_time/threads:8", 2.1, "slower"),
+        ]
+        for name, ratio, verdict in cases:
+            with self.subTest(name=name, ratio=ratio):
+                self.assertEqual([(name, ratio, 1.0, verdict)],
+                                 list(bench_regression.compare({name: 1.0}, {name: ratio})))
+
     def run_check(self, baseline, measured, machine):
         with tempfile.TemporaryDirectory() as d:
             path = os.path.join(d, "baseline.json")
