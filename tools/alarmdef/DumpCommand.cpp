@@ -9,6 +9,7 @@
 
 #include "CExtParaHolder.h"
 #include "QZFMAlarmDefineModule.h"
+#include "QZFMAlarmDefineUtil.h"
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
@@ -18,8 +19,6 @@ namespace alarmdef_tool {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-const long RESULT_OK = 33000;
 
 json fieldJson(const QZFMAlarmFieldProp& prop) {
     return json{{"name", prop.getName()},
@@ -86,7 +85,7 @@ int runDump() {
     QZFMAlarmDefineModule::cleanup();
     QZFMAlarmFieldPropManagerFactory::CleanCfg();
     kORTfm::CExtParaHolder::destroy();
-    return result == RESULT_OK ? EXIT_OK : EXIT_LIBRARY_FAILURE;
+    return result == QZFMAlarmDefineUtil::RESULT_SUCCESS ? EXIT_OK : EXIT_LIBRARY_FAILURE;
 }
 
 RunFunction setupDump(CLI::App& /*command*/) { return &runDump; }

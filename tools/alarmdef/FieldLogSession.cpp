@@ -4,16 +4,13 @@
 
 #include "CExtParaHolder.h"
 #include "QZFMAlarmDefineModule.h"
+#include "QZFMAlarmDefineUtil.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
 
 namespace alarmdef_tool {
 
-namespace {
-const long MODULE_OK = 33000;
-}
-
 FieldLogSession::FieldLogSession(const std::string& table, bool anyTable) {
-    if (QZFMAlarmDefineModule::initialize() != MODULE_OK) {
+    if (QZFMAlarmDefineModule::initialize() != QZFMAlarmDefineUtil::RESULT_SUCCESS) {
         std::fprintf(stderr, "alarmdef table: the definitions could not be loaded\n");
         return;
     }

@@ -9,6 +9,7 @@
 #include "CExtParaHolder.h"
 #include "DatabaseOptions.h"
 #include "QZFMAlarmDefineModule.h"
+#include "QZFMAlarmDefineUtil.h"
 #include "QZFMAlarmFieldLog.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "ToolCommand.h"
@@ -17,8 +18,6 @@ namespace alarmdef_tool {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-const long RESULT_OK = 33000;
 
 struct LogOptions {
     std::string table;
@@ -38,7 +37,7 @@ int runLog() {
     if (opts.fromDB && !useDatabaseReadOnly("alarmdef log")) return EXIT_LIBRARY_FAILURE;
 
     std::unique_ptr<QZFMAlarmFieldLog> log;
-    if (QZFMAlarmDefineModule::initialize() == RESULT_OK) {
+    if (QZFMAlarmDefineModule::initialize() == QZFMAlarmDefineUtil::RESULT_SUCCESS) {
         QZFMAlarmFieldPropManagerFactory factory;
         log.reset(factory.getConcreteAlarmFieldLog(opts.table, opts.anyTable, opts.fromDB));
     }

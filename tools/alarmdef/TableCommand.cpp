@@ -24,6 +24,7 @@
 
 #include "DatabaseOptions.h"
 #include "FieldLogSession.h"
+#include "QZFMAlarmDefineUtil.h"
 #include "QZFMAlarmFieldDBInterface.h"
 #include "QZFMAlarmFieldLog.h"
 #include "TablePlanCommand.h"
@@ -41,8 +42,6 @@ namespace alarmdef_tool {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-const long DB_OK = 33000;
 
 struct TableOptions {
     std::string action;
@@ -130,7 +129,7 @@ int runChange(const TableOptions& opts) {
         log.m_tableName = opts.table;
         QZFMAlarmFieldDBInterface db;
         result = db.dropTable(&log);
-        ok = result == DB_OK;
+        ok = result == QZFMAlarmDefineUtil::RESULT_SUCCESS;
     } else {
         FieldLogSession session(opts.table, opts.anyTable);
         QZFMAlarmFieldLog* log = session.log();
@@ -169,7 +168,8 @@ struct IndexInfo {
 bool readTable(const kORTfmdb::TableName& table, std::vector<ColumnInfo>& columns,
                std::vector<IndexInfo>& indexes) {
     kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
-    if (maintain->GetDBPool() == nullptr && maintain->Init() != DB_OK) {
+    if (maintain->GetDBPool() == nullptr &&
+        maintain->Init() != QZFMAlarmDefineUtil::RESULT_SUCCESS) {
         throw SAException("the fault database cannot be opened: " + maintain->databasePath());
     }
     FMAutoTransaction transaction(maintain->GetDBPool(), maintain->getConnPoolTimeOut());

@@ -1,5 +1,6 @@
 #include "TablePlan.h"
 
+#include "QZFMAlarmDefineUtil.h"
 #include "QZFMAlarmFieldDBInterface.h"
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/CFMDBTools.h"
@@ -62,7 +63,8 @@ class PlanConnection {
   private:
     static kORTDBConnPool* pool() {
         kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
-        if (maintain->GetDBPool() == nullptr && maintain->Init() != 33000) {
+        if (maintain->GetDBPool() == nullptr &&
+            maintain->Init() != QZFMAlarmDefineUtil::RESULT_SUCCESS) {
             throw SAException("the fault database cannot be opened: " + maintain->databasePath());
         }
         return maintain->GetDBPool();

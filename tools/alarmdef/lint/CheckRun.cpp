@@ -2,6 +2,7 @@
 
 #include "CExtParaHolder.h"
 #include "QZFMAlarmDefineModule.h"
+#include "QZFMAlarmDefineUtil.h"
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "almrecord/AlmRecord.h"
@@ -10,8 +11,6 @@
 namespace alarmdef_lint {
 
 namespace {
-
-const long RESULT_OK = 33000;
 
 CheckSummary summarise(QZFMAlarmFieldPropManager& manager) {
     CheckSummary summary;
@@ -43,7 +42,7 @@ LibraryVerdict runLibrary(int captureLevel) {
     LibraryVerdict verdict;
     kORTcommon::TraceCapture capture(captureLevel);
     verdict.result = QZFMAlarmDefineModule::initialize();
-    verdict.accepted = verdict.result == RESULT_OK;
+    verdict.accepted = verdict.result == QZFMAlarmDefineUtil::RESULT_SUCCESS;
     if (verdict.accepted) verdict.summary = summarise(*QZFMAlarmFieldPropManager::instance());
     QZFMAlarmDefineModule::cleanup();
     QZFMAlarmFieldPropManagerFactory::CleanCfg();

@@ -4,9 +4,12 @@
 // ExtDefaultSet and publishes the set here only when the build succeeds, so a rejected
 // definition set registers nothing; the first value of a slot wins, within a build and across
 // builds. The service fills new alarm records with all of them, integer defaults first, each
-// kind in slot order. The holder owns its values until destroy(). Filling takes the read/write lock
-// shared, registering takes it exclusively, so a record is always filled from one consistent set of
-// defaults.
+// kind in slot order. The holder owns its values until destroy(). Filling takes the read/write
+// lock shared, registering takes it exclusively, so a record is always filled from one
+// consistent set of defaults.
+//
+// No result codes. Registering, publishing and copying the defaults out let std::bad_alloc
+// through with the holder as it was; filling throws nothing of its own.
 #ifndef QZFM_ALARMDEF_CEXTPARAHOLDER_H
 #define QZFM_ALARMDEF_CEXTPARAHOLDER_H
 

@@ -1,7 +1,7 @@
 // kORTfm::ExtDefaultSet: the extension defaults that one build of the field manager has read,
 // kept apart from the process-wide holder until the build has succeeded, so that a rejected
 // definition set leaves no default behind. As in the holder, the first value of a slot wins.
-// A plain value owned by the build; no lock.
+// A plain value owned by the build; no lock. Inserting lets std::bad_alloc through.
 #ifndef QZFM_ALARMDEF_EXTDEFAULTSET_H
 #define QZFM_ALARMDEF_EXTDEFAULTSET_H
 

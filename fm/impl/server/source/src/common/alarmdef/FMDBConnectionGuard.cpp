@@ -1,17 +1,14 @@
 #include "FMDBConnectionGuard.h"
 
+#include "QZFMResultCodes.h"
 #include "QZFMTrace.h"
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/CFMDBTools.h"
 
-namespace {
-const int kDBSuccess = 33000;
-}  // namespace
-
 FMDBConnectionGuard::FMDBConnectionGuard(const char* file, int line)
     : m_threadLimit(file, line), m_result(kNoConnection) {
     kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
-    if (maintain->GetDBPool() == nullptr && maintain->Init() != kDBSuccess) {
+    if (maintain->GetDBPool() == nullptr && maintain->Init() != qzfmResult::kSuccess) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "FMDB_CONNECTION_GUARD Get database connection fail!");
         return;
     }

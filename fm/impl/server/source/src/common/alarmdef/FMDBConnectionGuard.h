@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "QZFMAlarmDefineUtil.h"
 #include "QZFMExport.h"
 #include "fmdb/CFMThreadLimitSingle.h"
 #include "fmdb/FMAutoTransaction.h"
@@ -38,8 +39,8 @@ class QZFM_EXPORT FMDBConnectionGuard {
     // earlier one. Only when ok().
     SACommand& command(const SAString& statement);
 
-    static const int kConnected = 33000;
-    static const int kNoConnection = 33002;
+    static const int kConnected = QZFMAlarmDefineUtil::RESULT_SUCCESS;
+    static const int kNoConnection = QZFMAlarmDefineUtil::RESULT_FAILURE;
 
   private:
     // Declared in the reverse of the release order: members are destroyed last to first.

@@ -5,13 +5,14 @@
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
+#include "QZFMResultCodes.h"
 #include "QZFMTrace.h"
 #include "almrecord/AlmRecord.h"
 
 namespace {
 
-const long RESULT_OK = 33000;
-const long RESULT_FAIL = 33002;
+using qzfmResult::kFailure;
+using qzfmResult::kSuccess;
 
 // A count or a length as the alarm record class takes it. The build rejects negative counts;
 // a negative text length has no meaning and is published as 0, not wrapped into a huge limit.
@@ -26,12 +27,12 @@ long QZFMAlarmDefineModule::initialize() {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmDefineModule::initialize, get QZFMAlarmFieldPropManager instance "
                    "fail!");
-        return RESULT_FAIL;
+        return kFailure;
     }
     // The manager installed before is left to whoever made it: neither deleted nor kept.
     QZFMAlarmFieldPropManager::instance(manager, true);
     initAlarmClass();
-    return RESULT_OK;
+    return kSuccess;
 }
 
 void QZFMAlarmDefineModule::cleanup() { QZFMAlarmFieldPropManager::destroy(); }

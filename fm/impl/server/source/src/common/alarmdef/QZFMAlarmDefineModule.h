@@ -5,6 +5,9 @@
 // process-wide manager (owned by the class) and publishes the extension layout, with the
 // maximum length of every text parameter, to the alarm record class. cleanup() deletes the
 // installed manager. Both run while no other thread uses the library.
+//
+// initialize() answers 33000 or 33002; std::bad_alloc from the build passes to the caller and,
+// like a 33002, changes nothing. cleanup() throws nothing.
 #ifndef QZFM_ALARMDEF_QZFMALARMDEFINEMODULE_H
 #define QZFM_ALARMDEF_QZFMALARMDEFINEMODULE_H
 

@@ -4,6 +4,9 @@
 // merge key, rewrites a stored key when a distinguished name changes, and upper-cases texts
 // (the field manager uses that for column names on Oracle). No state: any number of threads
 // may call every function at once.
+//
+// The key functions answer RESULT_SUCCESS (33000) or RESULT_FAILURE (33002), the codes of the
+// whole service side of the library; only std::bad_alloc passes to the caller.
 #ifndef QZFM_ALARMDEF_QZFMALARMDEFINEUTIL_H
 #define QZFM_ALARMDEF_QZFMALARMDEFINEUTIL_H
 

@@ -4,6 +4,8 @@
 //
 // The readers keep no state and take no lock; the caller owns the adapter, the record and the
 // lists, and serialises the use of the adapter. Results: 0 success, -1 failure.
+// read_field_attr and read_extend_field_count report any exception, std::bad_alloc included, as
+// -1; read_all_node and read_concrete_table let std::bad_alloc through. Nothing else throws.
 #ifndef QZFM_ALARMDEF_QZFMALARMFIELDCFGREADER_H
 #define QZFM_ALARMDEF_QZFMALARMFIELDCFGREADER_H
 

@@ -8,6 +8,7 @@
 #include "QZFMAlarmFieldLog.h"
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMAlarmFieldPropManager.h"
+#include "QZFMResultCodes.h"
 #include "QZFMTrace.h"
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/CFMDBTools.h"
@@ -17,10 +18,10 @@ using kORTfmdb::CFMDBTools;
 
 namespace {
 
-const long kOk = 0;
-const long kFailed = -1;
-const int kDBSuccess = 33000;
-const int kDBFailure = 33002;
+using qzfmResult::kFailed;
+using qzfmResult::kFailure;
+using qzfmResult::kOk;
+using qzfmResult::kSuccess;
 // Lock wait of every statement the schema operations run, in seconds.
 const int kStatementBusySeconds = 5;
 
@@ -191,7 +192,7 @@ long lookUpDefaultConstraint(
         }
     } catch (const SAException& e) {
         CFMDBTools::showDBErrMsg(e, context);
-        return kDBFailure;
+        return kFailure;
     }
     return kOk;
 }
@@ -207,9 +208,9 @@ long dropDefaultConstraintBeforeColumnDrop(const char* operation, const std::str
         table, column, &constraint,
         (std::string("QZFMAlarmFieldDBInterface::") + operation + " get constrain fail").c_str());
     if (lookup != kOk || constraint.empty()) return lookup;
-    if (!checkColumnName(operation, constraint)) return kDBFailure;
+    if (!checkColumnName(operation, constraint)) return kFailure;
     const std::string drop = "alter table " + table + " drop constraint " + constraint;
-    return executeStatement(drop) == kDBSuccess ? kOk : kDBFailure;
+    return executeStatement(drop) == kSuccess ? kOk : kFailure;
 }
 
 }  // namespace
@@ -323,7 +324,7 @@ long QZFMAlarmFieldDBInterface::createTable(QZFMAlarmFieldLog* log,
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::createTable: tableName:%s, ret:%d!",
                    tableName.c_str(), result);
-        if (result != kDBSuccess) return kFailed;
+        if (result != kSuccess) return kFailed;
     } catch (const SAException& e) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::createTable failed, table name:%s,ErrText:%s",
@@ -427,14 +428,14 @@ long QZFMAlarmFieldDBInterface::dropTable(QZFMAlarmFieldLog* log) const {
     if (log == nullptr) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::dropTable, ptr_QZFMAlarmFieldLog is NULL!");
-        return kDBFailure;
+        return kFailure;
     }
-    if (!checkTableName("dropTable", log->m_tableName)) return kDBFailure;
+    if (!checkTableName("dropTable", log->m_tableName)) return kFailure;
     try {
         return CFMDBTools::DropTable(log->m_tableName.c_str());
     } catch (const SAException& e) {
         reportException("dropTable", log->m_tableName, e);
-        return kDBFailure;
+        return kFailure;
     }
 }
 
@@ -472,7 +473,7 @@ long QZFMAlarmFieldDBInterface::addColumn(QZFMAlarmFieldLog* log, const std::str
         std::string statement = "alter table " + table + " add " + name + " " + gettype(code);
         if (isTextType(prop->type)) statement += " (" + std::to_string(prop->length) + ") ";
         statement += prop->isDBnullAllowed ? " null " : " not null ";
-        return executeStatement(statement) == kDBSuccess ? kOk : kFailed;
+        return executeStatement(statement) == kSuccess ? kOk : kFailed;
     } catch (const SAException& e) {
         reportException("addColumn", table, e);
         return kFailed;
@@ -497,7 +498,7 @@ long QZFMAlarmFieldDBInterface::dropColumn(QZFMAlarmFieldLog* log, const std::st
         const std::string statement = "alter table " + table +
                                       (isSybaseLike(clientType()) ? " drop " : " drop column ") +
                                       name;
-        return executeStatement(statement) == kDBSuccess ? kOk : kFailed;
+        return executeStatement(statement) == kSuccess ? kOk : kFailed;
     } catch (const SAException& e) {
         reportException("dropColumn", table, e);
         return kFailed;
@@ -551,7 +552,7 @@ long QZFMAlarmFieldDBInterface::addFieldToTable(const std::string& tableName,
             if (isSybaseLike(client)) {
                 truncateTransactionLog(TruncatingOperation::AddField, m_alarmDBParams.getDBName());
             }
-            if (executeStatement(statement) != kDBSuccess) {
+            if (executeStatement(statement) != kSuccess) {
                 QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::ExecuteSQL failed 1");
             }
             if (constraint.empty()) continue;
@@ -564,7 +565,7 @@ long QZFMAlarmFieldDBInterface::addFieldToTable(const std::string& tableName,
                        "                                          "
                        "drop constraint: %s ",
                        tableName.c_str(), constraint.c_str());
-            if (executeStatement(drop) != kDBSuccess) {
+            if (executeStatement(drop) != kSuccess) {
                 QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::ExecuteSQL failed 2");
             }
         }
@@ -625,7 +626,7 @@ long QZFMAlarmFieldDBInterface::updateFieldFromTable(const std::string& tableNam
         return kFailed;
     }
     for (const QZFMAlarmFieldProp* field : fields) {
-        if (updateOneFieldToTable(tableName, field) != kDBSuccess) {
+        if (updateOneFieldToTable(tableName, field) != kSuccess) {
             QZFM_TRACE(QZFM_LEVEL_DETAIL,
                        "QZFMAlarmFieldDBInterface::updateFieldFromTable, update one field %s fail",
                        field->dbName.c_str());
@@ -650,7 +651,7 @@ long QZFMAlarmFieldDBInterface::delFieldFromTable(const std::string& tableName,
             }
             if (dropDefaultConstraintBeforeColumnDrop("delFieldFromTable", tableName,
                                                       field->dbName) != kOk ||
-                executeStatement(statement) != kDBSuccess) {
+                executeStatement(statement) != kSuccess) {
                 QZFM_TRACE(QZFM_LEVEL_ERROR,
                            "QZFMAlarmFieldDBInterface::delFieldFromTable failed, table "
                            "name:%s,field name %s",

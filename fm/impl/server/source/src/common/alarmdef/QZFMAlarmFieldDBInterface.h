@@ -12,6 +12,10 @@
 // statement texts only when they are plain SQL identifiers; values never are. No lock of its
 // own: the object holds only its two parameter members, which only construction and assignment
 // change.
+//
+// Results: 0 success, -1 failure, and the fault database's 33002 where a function says so. An
+// SAException of the fault database is caught, traced and reported as a failure; only
+// std::bad_alloc passes to the caller.
 #ifndef QZFM_ALARMDEF_QZFMALARMFIELDDBINTERFACE_H
 #define QZFM_ALARMDEF_QZFMALARMFIELDDBINTERFACE_H
 

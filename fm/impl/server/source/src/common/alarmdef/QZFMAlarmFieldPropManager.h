@@ -5,6 +5,10 @@
 // instance (instance(p, true)), and from then on it is only read, by any thread, without locks.
 // The manager owns the records in its field list and deletes them when destroyed; the lookup
 // maps and the module property map only refer to them. It is never copied.
+//
+// Lookups give null when nothing matches. Nothing throws but std::bad_alloc: instance() when it
+// makes the manager, the filling operations when a list or index cannot grow (pushPropList
+// then deletes the record it was handed).
 #ifndef QZFM_ALARMDEF_QZFMALARMFIELDPROPMANAGER_H
 #define QZFM_ALARMDEF_QZFMALARMFIELDPROPMANAGER_H
 

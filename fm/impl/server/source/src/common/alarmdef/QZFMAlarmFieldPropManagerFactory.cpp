@@ -17,6 +17,7 @@
 #include "QZFMAlarmFieldLog.h"
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMAlarmFieldPropManager.h"
+#include "QZFMResultCodes.h"
 #include "QZFMTrace.h"
 #include "config/ConfigAdapter.h"
 #include "fmdb/CFMDBTools.h"
@@ -29,8 +30,8 @@ ACE_Thread_Mutex QZFMAlarmFieldPropManagerFactory::m_configMutex;
 
 namespace {
 
-const int RESULT_OK = 33000;
-const int RESULT_FAIL = 33002;
+using qzfmResult::kFailure;
+using qzfmResult::kSuccess;
 
 const char* const FIELD_DEFINE_PATH = "AlarmFieldDef/FieldDefine";
 const char* const TABLE_DEF_PATH = "AlarmFieldDef/TableDef";
@@ -251,20 +252,20 @@ int QZFMAlarmFieldPropManagerFactory::getFilesInDir(std::vector<std::string>& al
             QZFM_LEVEL_ERROR,
             "QZFMAlarmFieldPropManagerFactory::getFilesInDir, fail to execute stat, file: [%s]",
             dir.c_str());
-        return RESULT_FAIL;
+        return kFailure;
     }
     if (!isDirectory(status)) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldPropManagerFactory::getFilesInDir, not a directory: [%s]",
                    dir.c_str());
-        return RESULT_FAIL;
+        return kFailure;
     }
     DirHandle handle(dir);
     if (handle.get() == nullptr) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldPropManagerFactory::getFilesInDir, Fail to open dir: [%s]",
                    dir.c_str());
-        return RESULT_FAIL;
+        return kFailure;
     }
     std::string prefix = dir;
     if (prefix.empty() || (prefix.back() != '\\' && prefix.back() != '/'))
@@ -290,7 +291,7 @@ int QZFMAlarmFieldPropManagerFactory::getFilesInDir(std::vector<std::string>& al
     QZFM_TRACE(QZFM_LEVEL_DETAIL,
                "QZFMAlarmFieldPropManagerFactory::getFilesInDir, allMduNames size: [%d]",
                static_cast<int>(allMduNames.size()));
-    return RESULT_OK;
+    return kSuccess;
 }
 
 int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
@@ -298,12 +299,12 @@ int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
     std::vector<std::string>& allMduNames, kORTfm::ExtDefaultSet& defaults) {
     QZFM_FUNC_TRACE("QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg");
     allMduNames.clear();
-    if (getFilesInDir(allMduNames) != RESULT_OK) {
+    if (getFilesInDir(allMduNames) != kSuccess) {
         // No readable definition directory means no module files, not a failure.
         QZFM_TRACE(QZFM_LEVEL_ERROR, "getQZFMAlarmFieldPropManagerMsg getFilesInDir failed!");
-        return RESULT_OK;
+        return kSuccess;
     }
-    if (allMduNames.empty()) return RESULT_OK;
+    if (allMduNames.empty()) return kSuccess;
 
     const std::string prefix = definitionDir() + KORT_OS::PATH_SEPARATOR;
     std::set<int32_t> usedGroups;
@@ -316,19 +317,19 @@ int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
         if (adapter.init(path) != 0) {
             QZFM_TRACE(QZFM_LEVEL_ERROR,
                        "getQZFMAlarmFieldPropManagerMsg, read config file %s fail!", path.c_str());
-            return RESULT_FAIL;
+            return kFailure;
         }
         std::vector<std::string> names;
         if (QZFMAlarmFieldCfgReader::read_all_node(&adapter, FIELD_DEFINE_PATH, names) != 0) {
             QZFM_TRACE(QZFM_LEVEL_ERROR, "getQZFMAlarmFieldPropManagerMsg read_all_node failed!");
-            return RESULT_FAIL;
+            return kFailure;
         }
         if (hasRepeat(names)) {
             QZFM_TRACE(QZFM_LEVEL_ERROR,
                        "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, Field repeat! File path "
                        "is %s.",
                        path.c_str());
-            return RESULT_FAIL;
+            return kFailure;
         }
 
         int32_t fileGroup = 0;
@@ -339,12 +340,12 @@ int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
                                                          filled, defaults) != 0) {
                 QZFM_TRACE(QZFM_LEVEL_ERROR,
                            "getQZFMAlarmFieldPropManagerMsg read_field_attr failed!");
-                return RESULT_FAIL;
+                return kFailure;
             }
             if (prop->getType() == QZFMAlarmFieldProp::TYPE_UNKNOWN) {
                 QZFM_TRACE(QZFM_LEVEL_ERROR,
                            "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, unknown type");
-                return RESULT_FAIL;
+                return kFailure;
             }
             if (prop->getType() == QZFMAlarmFieldProp::TYPE_INTEGER &&
                 !isIntegerWidth(prop->getLength())) {
@@ -352,12 +353,12 @@ int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
                            "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, type error, "
                            "fieldname:%s, length=%d",
                            prop->getName().c_str(), static_cast<int>(prop->getLength()));
-                return RESULT_FAIL;
+                return kFailure;
             }
             if (prop->getGroup() < 0 || prop->getIndex() < 0) {
                 QZFM_TRACE(QZFM_LEVEL_ERROR,
                            "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, group/index < 0");
-                return RESULT_FAIL;
+                return kFailure;
             }
             const int32_t group = static_cast<int32_t>(prop->getGroup());
             if (group > MAX_MODULE_GROUP) {
@@ -366,14 +367,14 @@ int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
                            "fieldname:%s",
                            static_cast<int>(group), static_cast<int>(MAX_MODULE_GROUP),
                            prop->getName().c_str());
-                return RESULT_FAIL;
+                return kFailure;
             }
             // A file may open with fields of group 0; after that one group throughout.
             if (fileGroup == 0) fileGroup = group;
             if (group != fileGroup) {
                 QZFM_TRACE(QZFM_LEVEL_LIFECYCLE,
                            "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, group diff");
-                return RESULT_FAIL;
+                return kFailure;
             }
             // The earliest file in scan order wins; a later definition is dropped.
             if (propMap.count(prop->getName()) != 0) continue;
@@ -394,7 +395,7 @@ int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
     QZFM_TRACE(QZFM_LEVEL_DETAIL,
                "getQZFMAlarmFieldPropManagerMsg post AlarmFieldPropGroupMsgMap size: [%d,%d]",
                static_cast<int>(groupMap.size()), static_cast<int>(propMap.size()));
-    return RESULT_OK;
+    return kSuccess;
 }
 
 void QZFMAlarmFieldPropManagerFactory::insertAlarmFieldProp(
@@ -443,7 +444,7 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPr
     bool hasAppendInfo = false;  // the limit stays unless the main file defines the field
     int32_t appendInfoLimit = 0;
     if (getQZFMAlarmFieldPropManagerMsg(groupMap, modulePropMap, allMduNames, defaults) !=
-        RESULT_OK) {
+        kSuccess) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldPropManagerFactory getQZFMAlarmFieldPropManagerMsg failed!");
         return nullptr;
@@ -575,7 +576,7 @@ int QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLogMsg(
     QZFMAlarmFieldPropManager::instance()->getMsgAllMduNames(allMduNames);
     if (allMduNames.empty()) {
         QZFM_TRACE(QZFM_LEVEL_DETAIL, "getConcreteAlarmFieldLogMsg, m_allMduNames size == 0!");
-        return RESULT_OK;
+        return kSuccess;
     }
 
     const std::string prefix = definitionDir() + KORT_OS::PATH_SEPARATOR;
@@ -587,7 +588,7 @@ int QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLogMsg(
         if (adapter.init(path) != 0) {
             QZFM_TRACE(QZFM_LEVEL_ERROR, "getConcreteAlarmFieldLogMsg, read config file %s fail!",
                        path.c_str());
-            return RESULT_FAIL;
+            return kFailure;
         }
         // A module that stores nothing in this table is normal: its file adds nothing, and
         // the files after it still add theirs.
@@ -600,14 +601,14 @@ int QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLogMsg(
         if (QZFMAlarmFieldCfgReader::read_concrete_table(&adapter, TABLE_DEF_PATH, tableName,
                                                          names) != 0) {
             QZFM_TRACE(QZFM_LEVEL_ERROR, "getConcreteAlarmFieldLogMsg read_concrete_table failed!");
-            return RESULT_FAIL;
+            return kFailure;
         }
         for (const std::string& name : names)
             if (taken.insert(name).second) fieldname_list.push_back(name);
     }
     QZFM_TRACE(QZFM_LEVEL_DETAIL, "getConcreteAlarmFieldLogMsg fieldname_list size: [%d]",
                static_cast<int>(fieldname_list.size()));
-    return RESULT_OK;
+    return kSuccess;
 }
 
 QZFMAlarmFieldLog* QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLog(
@@ -634,7 +635,7 @@ QZFMAlarmFieldLog* QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLog(
     const bool fromDB = builtIn && fieldsFromDB;
     std::vector<std::string> names;
     if (fromDB) {
-        if (kORTfmdb::CFMDBTools::getFieldNameFromDB(SAString(tableName), names) != RESULT_OK) {
+        if (kORTfmdb::CFMDBTools::getFieldNameFromDB(SAString(tableName), names) != kSuccess) {
             QZFM_TRACE(
                 QZFM_LEVEL_ERROR,
                 "QZFMAlarmFieldCfgReader CFMDBTools::getFieldNameFromDB failed!tableName [%s]",
@@ -649,7 +650,7 @@ QZFMAlarmFieldLog* QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLog(
         }
         // Module contributions are optional: what was gathered before a failure still counts.
         std::vector<std::string> moduleNames;
-        if (getConcreteAlarmFieldLogMsg(tableName, moduleNames) != RESULT_OK)
+        if (getConcreteAlarmFieldLogMsg(tableName, moduleNames) != kSuccess)
             QZFM_TRACE(QZFM_LEVEL_ERROR,
                        "QZFMAlarmFieldCfgReader getConcreteAlarmFieldLogMsg failed!continue");
         names.insert(names.end(), moduleNames.begin(), moduleNames.end());

@@ -7,6 +7,9 @@
 // configuration adapter opened on the main file, which the class owns from the first build
 // until CleanCfg(). m_configMutex guards that adapter and serialises every read through it.
 // A manager or field log that the factory returns belongs to the caller.
+//
+// The public operations give null on failure, the private reading steps 33000 or 33002; none
+// catches std::bad_alloc, which passes to the caller with nothing of the attempt left behind.
 #ifndef QZFM_ALARMDEF_QZFMALARMFIELDPROPMANAGERFACTORY_H
 #define QZFM_ALARMDEF_QZFMALARMFIELDPROPMANAGERFACTORY_H
 
@@ -70,7 +73,8 @@ class QZFM_EXPORT QZFMAlarmFieldPropManagerFactory {
 
     // Builds the field log of a table: "tbl_alm_log" or "tbl_event_log", or any name when
     // `anyTableName`. For the two built-in tables `fieldsFromDB` takes the fields from the
-    // table's columns instead of the definitions. Null on any failure.
+    // table's columns instead of the definitions. Null on any failure; std::bad_alloc passes
+    // to the caller.
     virtual QZFMAlarmFieldLog* getConcreteAlarmFieldLog(const std::string& tableName,
                                                         bool anyTableName, bool fieldsFromDB);
 

@@ -1,0 +1,24 @@
+// The result codes of the library, named once for its sources (not installed).
+//
+// Two conventions meet in the library, each kept where its callers expect it:
+// - 33000 success, 33002 failure: module start-up, the factory's reading steps, the match-key
+//   helpers, the connection guard, and every call into the fault database, which answers the
+//   same way. QZFMAlarmDefineUtil::RESULT_SUCCESS and RESULT_FAILURE are their public names.
+// - 0 success, -1 failure: the configuration readers and the alarm table maintenance.
+// Operations that make an object (a field manager, a field log) give null on failure instead.
+// Each class's header says which convention its functions use and what they let through.
+#ifndef QZFM_ALARMDEF_QZFMRESULTCODES_H
+#define QZFM_ALARMDEF_QZFMRESULTCODES_H
+
+#include "QZFMAlarmDefineUtil.h"
+
+namespace qzfmResult {
+
+constexpr int kSuccess = QZFMAlarmDefineUtil::RESULT_SUCCESS;
+constexpr int kFailure = QZFMAlarmDefineUtil::RESULT_FAILURE;
+constexpr int kOk = 0;
+constexpr int kFailed = -1;
+
+}  // namespace qzfmResult
+
+#endif
