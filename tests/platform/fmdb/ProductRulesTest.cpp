@@ -36,6 +36,32 @@ bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// A statement and the start of each product's refusal; "" where the product accepts it.
+struct PerProduct {
+    const char* sql;
+    const char* oracle;
+    const char* sqlServer;
+    const char* sybase;
+    const char* other;
+};
+
+void expectPerProduct(const PerProduct& c) {
+    SCOPED_TRACE(c.sql);
+    const std::pair<Product, const char*> expected[] = {{Product::Oracle, c.oracle},
+                                                        {Product::SqlServer, c.sqlServer},
+                                                        {Product::Sybase, c.sybase},
+                                                        {Product::Default, c.other}};
+    for (const auto& [product, prefix] : expected) {
+        SCOPED_TRACE(productFacts(product).name);
+        const std::string refusal = interpretRefusal(product, c.sql);
+        if (*prefix == '\0') {
+            EXPECT_EQ("", refusal);
+        } else {
+            EXPECT_TRUE(startsWith(refusal, prefix)) << refusal;
+        }
+    }
+}
+
 // A table with a plain index on I (varchar(10)), a unique constraint on U, a primary key on
 // K (varchar(10)), a foreign key on F, a default on D and a plain column P.
 TableSnapshot sampleTable() {
@@ -68,13 +94,7 @@ std::string decideRefusal(Product product, const std::string& sql, ProductDecisi
 TEST(ProductRulesTest, EachProductSpeaksOnlyItsOwnWording) {
     // Per wording: the message prefix on Oracle, SQL Server, Sybase and the default product;
     // "" where the product accepts it.
-    const struct {
-        const char* sql;
-        const char* oracle;
-        const char* sqlServer;
-        const char* sybase;
-        const char* other;
-    } cases[] = {
+    const PerProduct cases[] = {
         {"alter table T add C int null", "", "", "", ""},
         {"alter table T add column C int null", "ORA-00904", "Msg 156", "Msg 102", ""},
         {"alter table T alter column C int NULL", "ORA-01735", "", "Msg 156", ""},
@@ -85,22 +105,7 @@ TEST(ProductRulesTest, EachProductSpeaksOnlyItsOwnWording) {
         {"dump transaction fmdb with truncate_only", "ORA-00900", "Msg 156", "",
          "syntax error near 'dump'"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.sql);
-        const std::pair<Product, const char*> expected[] = {{Product::Oracle, c.oracle},
-                                                            {Product::SqlServer, c.sqlServer},
-                                                            {Product::Sybase, c.sybase},
-                                                            {Product::Default, c.other}};
-        for (const auto& [product, prefix] : expected) {
-            SCOPED_TRACE(productFacts(product).name);
-            const std::string refusal = interpretRefusal(product, c.sql);
-            if (*prefix == '\0') {
-                EXPECT_EQ("", refusal);
-            } else {
-                EXPECT_TRUE(startsWith(refusal, prefix)) << refusal;
-            }
-        }
-    }
+    for (const PerProduct& c : cases) expectPerProduct(c);
     // The refusal carries the product's error number.
     try {
         interpretStatement(productFacts(Product::Oracle),
@@ -122,35 +127,16 @@ TEST(ProductRulesTest, BareDropMeansWhatTheProductSaysAndOthersKeepTheirKind) {
 }
 
 TEST(ProductRulesTest, ReservedWordsAreRefusedAsUnquotedNames) {
-    const struct {
-        const char* sql;
-        const char* oracle;
-        const char* sqlServer;
-        const char* sybase;
-    } cases[] = {
-        {"alter table T add ORDER int null", "ORA-00904: \"ORDER\"", "Msg 156", "Msg 156"},
-        {"alter table T add Level int null", "ORA-00904: \"LEVEL\"", "", "Msg 156"},
-        {"alter table select add C int null", "ORA-00903", "Msg 156", "Msg 156"},
-        {"alter table group.T add C int null", "ORA-00903", "Msg 156", "Msg 156"},
-        {"alter table T drop column Identitycol", "", "Msg 156", "Msg 102"},
-        {"alter table T add ORDERS int null", "", "", ""},
+    // The default product reserves nothing.
+    const PerProduct cases[] = {
+        {"alter table T add ORDER int null", "ORA-00904: \"ORDER\"", "Msg 156", "Msg 156", ""},
+        {"alter table T add Level int null", "ORA-00904: \"LEVEL\"", "", "Msg 156", ""},
+        {"alter table select add C int null", "ORA-00903", "Msg 156", "Msg 156", ""},
+        {"alter table group.T add C int null", "ORA-00903", "Msg 156", "Msg 156", ""},
+        {"alter table T drop column Identitycol", "", "Msg 156", "Msg 102", ""},
+        {"alter table T add ORDERS int null", "", "", "", ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.sql);
-        const std::pair<Product, const char*> expected[] = {{Product::Oracle, c.oracle},
-                                                            {Product::SqlServer, c.sqlServer},
-                                                            {Product::Sybase, c.sybase}};
-        for (const auto& [product, prefix] : expected) {
-            SCOPED_TRACE(productFacts(product).name);
-            const std::string refusal = interpretRefusal(product, c.sql);
-            if (*prefix == '\0') {
-                EXPECT_EQ("", refusal);
-            } else {
-                EXPECT_TRUE(startsWith(refusal, prefix)) << refusal;
-            }
-        }
-        EXPECT_EQ("", interpretRefusal(Product::Default, c.sql));
-    }
+    for (const PerProduct& c : cases) expectPerProduct(c);
 }
 
 TEST(ProductRulesTest, TheDatabaseOfADumpIsANameToo) {
