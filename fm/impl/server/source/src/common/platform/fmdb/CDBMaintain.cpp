@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "fmdb/FaultPlan.h"
+#include "fmdb/FmdbResult.h"
 #include "fmdb/FmdbTrace.h"
 #include "fmdb/SQLAPI.h"
 #include "os/KortGetenv.h"
@@ -11,8 +12,8 @@ namespace kORTfmdb {
 
 namespace {
 
-const int kSuccess = 33000;
-const int kFailure = 33002;
+using result::kFailure;
+using result::kSuccess;
 
 int clientTypeFromEnvironment() {
     const char* value = std::getenv("KORT_FMDB_CLIENT_TYPE");

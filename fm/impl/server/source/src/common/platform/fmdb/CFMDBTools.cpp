@@ -6,6 +6,7 @@
 #include "fmdb/DatabaseEngine.h"
 #include "fmdb/FMAutoTransaction.h"
 #include "fmdb/FaultPlan.h"
+#include "fmdb/FmdbResult.h"
 #include "fmdb/FmdbTrace.h"
 #include "fmdb/ProductRules.h"
 #include "fmdb/SqlIdentifier.h"
@@ -16,8 +17,8 @@ namespace kORTfmdb {
 
 namespace {
 
-const int kSuccess = 33000;
-const int kFailure = 33002;
+using result::kFailure;
+using result::kSuccess;
 
 // Runs `work` on a leased connection of the alarm database. Throws SAException when no
 // connection can be had.

@@ -44,7 +44,7 @@ bool FaultPlan::parse(const std::string& text, std::string* error) {
     std::vector<Entry> parsed;
     for (const std::string& item : splitAt(text, ',')) {
         std::vector<std::string> parts = splitAt(item, ':');
-        Entry e{"", 0, Action::None, 33002, false};
+        Entry e{"", 0, Action::None, result::kFailure, false};
         bool ok = parts.size() == 3 && !parts[0].empty();
         if (ok) {
             e.operation = parts[0];

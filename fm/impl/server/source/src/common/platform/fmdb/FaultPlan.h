@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "fmdb/FmdbResult.h"
+
 namespace kORTfmdb {
 
 class FaultPlan {
@@ -29,7 +31,7 @@ class FaultPlan {
 
     struct Fault {
         Action action = Action::None;
-        int code = 33002;
+        int code = result::kFailure;
     };
 
     static FaultPlan& instance();
@@ -37,10 +39,10 @@ class FaultPlan {
     FaultPlan(const FaultPlan&) = delete;
     FaultPlan& operator=(const FaultPlan&) = delete;
 
-    void add(const std::string& operation, int nth, Action action, int code = 33002,
+    void add(const std::string& operation, int nth, Action action, int code = result::kFailure,
              bool repeat = false);
     void throwOn(const std::string& operation, int nth) { add(operation, nth, Action::Throw); }
-    void failOn(const std::string& operation, int nth, int code = 33002) {
+    void failOn(const std::string& operation, int nth, int code = result::kFailure) {
         add(operation, nth, Action::Fail, code);
     }
     // Adds the faults of a text plan; false (and nothing added) when it does not parse.

@@ -4,6 +4,7 @@
 #include "fmdb/DatabaseEngine.h"
 #include "fmdb/DeclaredType.h"
 #include "fmdb/FaultPlan.h"
+#include "fmdb/FmdbResult.h"
 #include "fmdb/SqliteEngine.h"
 #include "fmdb/StatementJournal.h"
 #include "fmdb/StatementRunner.h"
@@ -49,7 +50,8 @@ void SACommand::Execute() {
         throw SAException("fault plan: Execute failed", fault.code);
     }
     if (m_connection == nullptr || !m_connection->isConnected()) {
-        kORTfmdb::StatementJournal::instance().record({"SACommand", m_sql.str(), 33002, false});
+        kORTfmdb::StatementJournal::instance().record(
+            {"SACommand", m_sql.str(), kORTfmdb::result::kFailure, false});
         throw SAException("the connection is closed", SQLITE_MISUSE);
     }
     kORTfmdb::BoundValues values;

@@ -1,6 +1,7 @@
 #include "fmdb/StatementRunner.h"
 
 #include "fmdb/CDBMaintain.h"
+#include "fmdb/FmdbResult.h"
 #include "fmdb/ProductRules.h"
 #include "fmdb/SQLAPI.h"
 #include "fmdb/StatementJournal.h"
@@ -9,8 +10,8 @@ namespace kORTfmdb {
 
 namespace {
 
-const int kDone = 33000;
-const int kFailed = 33002;
+using result::kFailure;
+using result::kSuccess;
 
 std::unique_ptr<ResultRows> runOnEngine(EngineConnection& engine, const std::string& sql,
                                         const BoundValues& values) {
@@ -40,14 +41,14 @@ void runJournaled(const std::string& sql, const char* journalOperation,
                   const std::function<void()>& work) {
     StatementJournal& journal = StatementJournal::instance();
     if (journal.dryRun() && StatementJournal::changesSchema(sql)) {
-        journal.record({journalOperation, sql, kDone, false});
+        journal.record({journalOperation, sql, kSuccess, false});
         return;
     }
     try {
         work();
-        journal.record({journalOperation, sql, kDone, true});
+        journal.record({journalOperation, sql, kSuccess, true});
     } catch (const SAException&) {
-        journal.record({journalOperation, sql, kFailed, true});
+        journal.record({journalOperation, sql, kFailure, true});
         throw;
     }
 }
