@@ -47,12 +47,14 @@ Edit mainAlarmLog(const std::string& entries) {
 Edit moduleAlarmLog(const std::string& entries) {
     return X("<cellName/></tbl_alm_log>", "<cellName/>" + entries + "</tbl_alm_log>");
 }
-// A second module file of group 3 (or as given), read in directory order with the first.
+// A second module file of group 3 (or as given), read in directory order with the first; it
+// has both tables, empty, so that the other file's entries reach the field logs.
 const char* const kSecondModule = "zz_alarm_define_ext.xml";
 Edit secondModule(const std::string& fields) {
     return Edit{kSecondModule, "",
                 "<?xml version=\"1.0\"?>\n<AlarmFieldDef>\n  <FieldDefine>\n    " + fields +
-                    "\n  </FieldDefine>\n</AlarmFieldDef>\n"};
+                    "\n  </FieldDefine>\n  <TableDef><tbl_alm_log/><tbl_event_log/></TableDef>\n"
+                    "</AlarmFieldDef>\n"};
 }
 
 const char* const kMainName = "dornsvc_alarm_define.xml";
@@ -684,6 +686,32 @@ TEST_P(LintRulesToolTest, ReportsTheMistakeWhereItStands) {
     bool anyError = false;
     for (const nlohmann::json& d : found) anyError = anyError || d["severity"] == "error";
     EXPECT_EQ(c.accepted && !anyError ? 0 : 1, exitCode);
+}
+
+// The field log gathers module entries file by file in directory order and stops at a module
+// file without the table: what a later file lists is lost (a warning there), while in the
+// other order nothing is lost.
+TEST_F(LintFixture, ModuleEntriesAfterAFileWithoutTheTableAreLost) {
+    writeSet({X("    <tbl_event_log><cellId/></tbl_event_log>\n", ""),
+              Edit{kSecondModule, "",
+                   "<?xml version=\"1.0\"?>\n<AlarmFieldDef>\n  <FieldDefine>\n"
+                   "    <cellKind type=\"IntExt\" group=\"3\" index=\"0\" length=\"4\" "
+                   "dbName=\"CKIND\"/>\n  </FieldDefine>\n  <TableDef>\n"
+                   "    <tbl_alm_log/><tbl_event_log><cellKind/></tbl_event_log>\n  </TableDef>\n"
+                   "</AlarmFieldDef>\n"}});
+    const bool baseModuleFirst = moduleFilesInDirectoryOrder().front() == kModuleFile;
+    const std::vector<nlohmann::json> found = findings(checkJson());
+    if (!baseModuleFirst) {
+        EXPECT_TRUE(found.empty()) << nlohmann::json(found).dump(2);
+        return;
+    }
+    ASSERT_EQ(1u, found.size()) << nlohmann::json(found).dump(2);
+    EXPECT_EQ("table-module-entries-lost", found[0]["rule"]);
+    EXPECT_EQ("warning", found[0]["severity"]);
+    EXPECT_EQ(kSecondModule, found[0]["file"]);
+    const Position at = positionOf(kSecondModule, "<tbl_event_log>");
+    EXPECT_EQ(at.line, found[0]["line"]);
+    EXPECT_EQ(at.column, found[0]["column"]);
 }
 
 INSTANTIATE_TEST_SUITE_P(LibraryRejections, LintRulesToolTest,

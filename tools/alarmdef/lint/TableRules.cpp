@@ -98,42 +98,57 @@ void applyTableRules(LintContext& context) {
         std::unordered_set<std::string_view> inMain;
         std::unordered_set<std::string_view> fromModules;
         const bool definedByMain = mainTables.count(tableName) != 0;
+        // The module entries are gathered file by file, and the gathering stops at the first
+        // module file that has no such table: later files' entries never reach the log.
+        const DefinitionFile* stoppedAt = nullptr;
         for (const FileFields& entry : context.files) {
             if (entry.file->status() != DefinitionFile::Status::Read) continue;
-            for (const Node& table : entry.file->tables()) {
-                if (table.name != tableName) continue;
-                if (!entry.isMain && !definedByMain) {
-                    if (!mainTablesKnown) continue;
-                    context.report(
-                        "table-not-in-main", entry.file.get(), table.offset, "",
-                        "table " + quoted(tableName) +
-                            " is not defined by the main file: its field log cannot "
-                            "be built",
-                        "add <" + std::string(tableName) + "> to the main file's TableDef");
-                    continue;
-                }
-                for (const Parameter& p : table.parameters) {
-                    const std::string_view name = trimBlanks(p.name);
-                    if (entry.isMain) {
-                        if (inMain.count(name) != 0) {
-                            context.report(
-                                "table-repeated-field", entry.file.get(), p.offset, name,
-                                "table " + quoted(tableName) + " lists " + quoted(name) + " twice");
-                            continue;
-                        }
-                    } else {
-                        if (!fromModules.insert(name).second) continue;
-                        if (inMain.count(name) != 0) {
-                            context.report("table-repeated-field", entry.file.get(), p.offset, name,
-                                           "table " + quoted(tableName) + " already lists " +
-                                               quoted(name) + " in the main file",
-                                           "list the field in one file only");
-                            continue;
-                        }
+            const Node* table = nullptr;  // the reader takes the first element of the name
+            for (const Node& candidate : entry.file->tables())
+                if (candidate.name == tableName && table == nullptr) table = &candidate;
+            if (table == nullptr) {
+                if (!entry.isMain && stoppedAt == nullptr) stoppedAt = entry.file.get();
+                continue;
+            }
+            if (!entry.isMain && definedByMain && stoppedAt != nullptr) {
+                if (!table->parameters.empty())
+                    context.report("table-module-entries-lost", entry.file.get(), table->offset, "",
+                                   "the entries of table " + quoted(tableName) +
+                                       " in this file are lost: " + stoppedAt->name() +
+                                       ", read earlier, has no such table, and the field log "
+                                       "takes no module entries after it");
+                continue;
+            }
+            if (!entry.isMain && !definedByMain) {
+                if (!mainTablesKnown) continue;
+                context.report("table-not-in-main", entry.file.get(), table->offset, "",
+                               "table " + quoted(tableName) +
+                                   " is not defined by the main file: its field log cannot "
+                                   "be built",
+                               "add <" + std::string(tableName) + "> to the main file's TableDef");
+                continue;
+            }
+            for (const Parameter& p : table->parameters) {
+                const std::string_view name = trimBlanks(p.name);
+                if (entry.isMain) {
+                    if (inMain.count(name) != 0) {
+                        context.report(
+                            "table-repeated-field", entry.file.get(), p.offset, name,
+                            "table " + quoted(tableName) + " lists " + quoted(name) + " twice");
+                        continue;
                     }
-                    log.push_back(TableEntry{entry.file.get(), &p, name});
-                    if (entry.isMain) inMain.insert(name);
+                } else {
+                    if (!fromModules.insert(name).second) continue;
+                    if (inMain.count(name) != 0) {
+                        context.report("table-repeated-field", entry.file.get(), p.offset, name,
+                                       "table " + quoted(tableName) + " already lists " +
+                                           quoted(name) + " in the main file",
+                                       "list the field in one file only");
+                        continue;
+                    }
                 }
+                log.push_back(TableEntry{entry.file.get(), &p, name});
+                if (entry.isMain) inMain.insert(name);
             }
         }
         if (!definedByMain) continue;
