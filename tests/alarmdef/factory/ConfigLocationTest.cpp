@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "FactoryPeer.h"
 #include "support/AlarmDefTest.h"
+#include "support/FactoryPeer.h"
 #include "trace/TraceCapture.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "DefinitionXml.h"
 #include "QZFMAlarmDefineModule.h"
 #include "QZFMAlarmFieldLog.h"
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "support/AlarmDefTest.h"
+#include "support/DefinitionXml.h"
 #include "trace/TraceCapture.h"
 
 namespace {

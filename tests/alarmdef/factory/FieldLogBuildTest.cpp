@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "DefinitionXml.h"
-#include "FactoryPeer.h"
 #include "QZFMAlarmDefineModule.h"
 #include "QZFMAlarmFieldDBInterface.h"
 #include "QZFMAlarmFieldLog.h"
@@ -18,6 +16,8 @@
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/CFMDBTools.h"
 #include "support/AlarmDefTest.h"
+#include "support/DefinitionXml.h"
+#include "support/FactoryPeer.h"
 #include "support/FmdbTestSupport.h"
 #include "trace/TraceCapture.h"
 

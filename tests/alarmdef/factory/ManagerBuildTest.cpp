@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "DefinitionXml.h"
-#include "FactoryPeer.h"
 #include "QZFMAlarmFieldPropManager.h"
 #include "support/AlarmDefTest.h"
+#include "support/DefinitionXml.h"
+#include "support/FactoryPeer.h"
 #include "trace/TraceCapture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "DefinitionXml.h"
-#include "FactoryPeer.h"
 #include "support/AlarmDefTest.h"
+#include "support/DefinitionXml.h"
+#include "support/FactoryPeer.h"
 #include "trace/TraceCapture.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "QZFMAlarmDefineModule.h"
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
-#include "alarmdef/factory/DefinitionXml.h"
-#include "alarmdef/hostile/HostileSupport.h"
+#include "support/DefinitionXml.h"
+#include "support/HostileTest.h"
 
 namespace alarmdef_test {
 namespace {

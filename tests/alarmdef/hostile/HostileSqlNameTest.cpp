@@ -14,11 +14,11 @@
 #include "QZFMAlarmFieldDBInterface.h"
 #include "QZFMAlarmFieldLog.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
-#include "alarmdef/factory/DefinitionXml.h"
-#include "alarmdef/hostile/HostileSupport.h"
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/CFMDBTools.h"
 #include "fmdb/StatementJournal.h"
+#include "support/DefinitionXml.h"
+#include "support/HostileTest.h"
 #include "trace/TraceCapture.h"
 
 namespace alarmdef_test {

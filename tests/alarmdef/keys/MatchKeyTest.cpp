@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "QZFMAlarmDefineUtil.h"
-#include "alarmdef/keys/KeyTestSupport.h"
+#include "support/KeyRecords.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "CExtParaHolder.h"
-#include "alarmdef/model/ExtParaHolderTest.h"
-#include "alarmdef/model/ModelTest.h"
 #include "almrecord/AlmRecord.h"
+#include "support/ExtParaHolderFixture.h"
+#include "support/FieldProps.h"
 
 namespace alarmdef_test {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "QZFMAlarmFieldLog.h"
 #include "QZFMAlarmFieldPropManager.h"
-#include "alarmdef/model/ModelTest.h"
 #include "support/AlarmDefTest.h"
+#include "support/FieldProps.h"
 
 namespace alarmdef_test {
 namespace {

@@ -12,9 +12,9 @@
 
 #include "CExtParaHolder.h"
 #include "QZFMAlarmFieldPropManager.h"
-#include "alarmdef/model/ExtParaHolderTest.h"
 #include "almrecord/AlmRecord.h"
 #include "support/AlarmDefTest.h"
+#include "support/ExtParaHolderFixture.h"
 
 namespace alarmdef_test {
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "QZFMAlarmFieldPropManager.h"
-#include "alarmdef/model/ModelTest.h"
 #include "fmdb/CDBMaintain.h"
 #include "support/AlarmDefTest.h"
+#include "support/FieldProps.h"
 #include "support/FieldTypes.h"
 
 namespace alarmdef_test {

@@ -15,9 +15,9 @@
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
-#include "alarmdef/factory/DefinitionXml.h"
 #include "almrecord/AlmRecord.h"
 #include "support/AlarmDefTest.h"
+#include "support/DefinitionXml.h"
 #include "trace/TraceCapture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "CExtParaHolder.h"
-#include "ReaderTest.h"
 #include "almrecord/AlmRecord.h"
+#include "support/ReaderTest.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ReaderTest.h"
+#include "support/ReaderTest.h"
 
 namespace {
 

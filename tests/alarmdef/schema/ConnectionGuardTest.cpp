@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "FMDBConnectionGuard.h"
-#include "alarmdef/schema/SchemaFixture.h"
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/CFMDBTools.h"
 #include "fmdb/CFMThreadLimitSingle.h"
 #include "fmdb/FaultPlan.h"
+#include "support/SchemaTest.h"
 #include "trace/TraceCapture.h"
 
 namespace schema_test {

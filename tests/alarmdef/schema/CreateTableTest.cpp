@@ -9,10 +9,10 @@
 
 #include "QZFMAlarmFieldDBInterface.h"
 #include "QZFMAlarmFieldPropManager.h"
-#include "alarmdef/schema/SchemaFixture.h"
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/FaultPlan.h"
 #include "fmdb/StatementJournal.h"
+#include "support/SchemaTest.h"
 #include "trace/TraceCapture.h"
 
 namespace schema_test {

@@ -8,9 +8,9 @@
 
 #include "FMDBConnectionGuard.h"
 #include "QZFMAlarmFieldDBInterface.h"
-#include "alarmdef/schema/SchemaFixture.h"
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/FaultPlan.h"
+#include "support/SchemaTest.h"
 #include "trace/TraceCapture.h"
 
 namespace schema_test {

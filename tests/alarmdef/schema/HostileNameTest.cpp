@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "QZFMAlarmFieldDBInterface.h"
-#include "alarmdef/schema/SchemaFixture.h"
 #include "fmdb/CDBMaintain.h"
+#include "support/SchemaTest.h"
 #include "trace/TraceCapture.h"
 
 namespace schema_test {

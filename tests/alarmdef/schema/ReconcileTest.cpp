@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "QZFMAlarmFieldDBInterface.h"
-#include "alarmdef/schema/SchemaFixture.h"
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/FaultPlan.h"
 #include "fmdb/StatementJournal.h"
+#include "support/SchemaTest.h"
 #include "trace/TraceCapture.h"
 
 namespace schema_test {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "QZFMAlarmFieldDBInterface.h"
-#include "alarmdef/schema/SchemaFixture.h"
 #include "fmdb/CDBMaintain.h"
+#include "support/SchemaTest.h"
 
 namespace schema_test {
 namespace {

@@ -5,7 +5,7 @@
 #include "fmdb/CFMDBTools.h"
 #include "fmdb/SqlIdentifier.h"
 #include "fmdb/StatementJournal.h"
-#include "platform/fmdb/FmdbFixture.h"
+#include "support/FmdbTest.h"
 #include "trace/TraceCapture.h"
 
 using kORTfmdb::CFMDBTools;

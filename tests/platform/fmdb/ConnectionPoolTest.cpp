@@ -7,7 +7,7 @@
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/CFMDBTools.h"
 #include "fmdb/FMAutoTransaction.h"
-#include "platform/fmdb/FmdbFixture.h"
+#include "support/FmdbTest.h"
 
 using kORTfmdb::CDBMaintain;
 

@@ -10,7 +10,7 @@
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/CFMDBTools.h"
 #include "fmdb/CFMThreadLimitSingle.h"
-#include "platform/fmdb/FmdbFixture.h"
+#include "support/FmdbTest.h"
 
 using kORTfmdb::CFMDBTools;
 using kORTfmdb::CFMThreadLimitSingle;

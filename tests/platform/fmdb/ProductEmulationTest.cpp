@@ -6,7 +6,7 @@
 #include "fmdb/CFMDBTools.h"
 #include "fmdb/CompatCatalogue.h"
 #include "fmdb/FMAutoTransaction.h"
-#include "platform/fmdb/FmdbFixture.h"
+#include "support/FmdbTest.h"
 
 using kORTfmdb::CFMDBTools;
 

@@ -3,7 +3,7 @@
 
 #include "fmdb/CFMDBTools.h"
 #include "fmdb/ProductStatement.h"
-#include "platform/fmdb/FmdbFixture.h"
+#include "support/FmdbTest.h"
 
 using kORTfmdb::ProductStatement;
 using kORTfmdb::recogniseProductStatement;

@@ -10,7 +10,7 @@
 #include "fmdb/FMAutoTransaction.h"
 #include "fmdb/SQLAPI.h"
 #include "fmdb/StatementJournal.h"
-#include "platform/fmdb/FmdbFixture.h"
+#include "support/FmdbTest.h"
 
 using kORTfmdb::CFMDBTools;
 

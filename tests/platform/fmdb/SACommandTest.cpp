@@ -3,7 +3,7 @@
 
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/FMAutoTransaction.h"
-#include "platform/fmdb/FmdbFixture.h"
+#include "support/FmdbTest.h"
 
 namespace fmdb_test {
 namespace {

@@ -6,7 +6,7 @@
 #include "fmdb/FMAutoTransaction.h"
 #include "fmdb/FaultPlan.h"
 #include "fmdb/StatementJournal.h"
-#include "platform/fmdb/FmdbFixture.h"
+#include "support/FmdbTest.h"
 
 using kORTfmdb::CDBMaintain;
 using kORTfmdb::CFMDBTools;

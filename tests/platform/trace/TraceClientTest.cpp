@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/trace/TraceTest.h"
+#include "support/TraceFixture.h"
 #include "trace/FuncTraceWrapper.h"
 #include "trace/TraceCapture.h"
 

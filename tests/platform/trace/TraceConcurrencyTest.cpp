@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/trace/TraceTest.h"
+#include "support/TraceFixture.h"
 
 namespace alarmdef_test {
 namespace {

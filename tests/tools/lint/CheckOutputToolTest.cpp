@@ -8,7 +8,7 @@
 #include <regex>
 #include <string>
 
-#include "LintFixture.h"
+#include "support/LintFixture.h"
 
 namespace alarmdef_lint_test {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "LintFixture.h"
 #include "lint/DefinitionLinter.h"
+#include "support/LintFixture.h"
 
 namespace alarmdef_lint_test {
 namespace {

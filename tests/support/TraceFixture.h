@@ -1,7 +1,7 @@
 // TraceFixture: points the process-wide trace client at a fresh file with a known threshold
 // for one test, and puts standard error and the earlier threshold back afterwards.
-#ifndef ALARMDEF_TESTS_PLATFORM_TRACE_TRACETEST_H
-#define ALARMDEF_TESTS_PLATFORM_TRACE_TRACETEST_H
+#ifndef ALARMDEF_TESTS_SUPPORT_TRACEFIXTURE_H
+#define ALARMDEF_TESTS_SUPPORT_TRACEFIXTURE_H
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Small builders of definition-file text for the factory and module tests, so that each test
 // shows only the layout and the few fields that matter to it.
-#ifndef ALARMDEF_TESTS_ALARMDEF_FACTORY_DEFINITIONXML_H
-#define ALARMDEF_TESTS_ALARMDEF_FACTORY_DEFINITIONXML_H
+#ifndef ALARMDEF_TESTS_SUPPORT_DEFINITIONXML_H
+#define ALARMDEF_TESTS_SUPPORT_DEFINITIONXML_H
 
 #include <string>
 #include <vector>

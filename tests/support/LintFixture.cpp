@@ -1,4 +1,4 @@
-#include "LintFixture.h"
+#include "support/LintFixture.h"
 
 #include <dirent.h>
 

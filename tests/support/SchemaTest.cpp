@@ -1,4 +1,4 @@
-#include "alarmdef/schema/SchemaFixture.h"
+#include "support/SchemaTest.h"
 
 #include <sqlite3.h>
 

@@ -2,8 +2,8 @@
 // with one field of each type and a module file, changed by a case's edits), runs
 // `alarmdef check --format json` on it and finds where a case's marker text stands, so that a
 // case can assert the line and column of a finding without counting lines by hand.
-#ifndef ALARMDEF_TESTS_TOOLS_LINT_LINTFIXTURE_H
-#define ALARMDEF_TESTS_TOOLS_LINT_LINTFIXTURE_H
+#ifndef ALARMDEF_TESTS_SUPPORT_LINTFIXTURE_H
+#define ALARMDEF_TESTS_SUPPORT_LINTFIXTURE_H
 
 #include <gtest/gtest.h>
 

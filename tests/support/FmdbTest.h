@@ -3,8 +3,8 @@
 // each test, and the database is a new SQLite file in a temporary directory. rows() reads the
 // file through a connection of its own, so what a test checks does not pass through the code
 // under test.
-#ifndef ALARMDEF_TESTS_PLATFORM_FMDB_FMDBFIXTURE_H
-#define ALARMDEF_TESTS_PLATFORM_FMDB_FMDBFIXTURE_H
+#ifndef ALARMDEF_TESTS_SUPPORT_FMDBTEST_H
+#define ALARMDEF_TESTS_SUPPORT_FMDBTEST_H
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // ExtParaHolderFixture: the shared fixture plus an extension layout published to the alarm
 // record class for the test, and taken away again afterwards.
-#ifndef ALARMDEF_TESTS_ALARMDEF_MODEL_EXTPARAHOLDERTEST_H
-#define ALARMDEF_TESTS_ALARMDEF_MODEL_EXTPARAHOLDERTEST_H
+#ifndef ALARMDEF_TESTS_SUPPORT_EXTPARAHOLDERFIXTURE_H
+#define ALARMDEF_TESTS_SUPPORT_EXTPARAHOLDERFIXTURE_H
 
 #include <vector>
 

@@ -5,8 +5,8 @@
 // not pass through the code under test.
 //
 // QZFMAlarmFieldDBInterfacePeer reaches the private operations of the schema maintenance.
-#ifndef ALARMDEF_TESTS_ALARMDEF_SCHEMA_SCHEMAFIXTURE_H
-#define ALARMDEF_TESTS_ALARMDEF_SCHEMA_SCHEMAFIXTURE_H
+#ifndef ALARMDEF_TESTS_SUPPORT_SCHEMATEST_H
+#define ALARMDEF_TESTS_SUPPORT_SCHEMATEST_H
 
 #include <memory>
 #include <string>

@@ -2,8 +2,8 @@
 // file with the few lines that matter, opens it with a real configuration adapter and reads it
 // as the field manager build does; level 5 traces are captured so that a test can assert the
 // exact messages.
-#ifndef ALARMDEF_TESTS_ALARMDEF_READERS_READERTEST_H
-#define ALARMDEF_TESTS_ALARMDEF_READERS_READERTEST_H
+#ifndef ALARMDEF_TESTS_SUPPORT_READERTEST_H
+#define ALARMDEF_TESTS_SUPPORT_READERTEST_H
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // Helpers of the field model tests: records made in one line, and the traced messages as
 // "level module body" lines so that a mismatch prints readably.
-#ifndef ALARMDEF_TESTS_ALARMDEF_MODEL_MODELTEST_H
-#define ALARMDEF_TESTS_ALARMDEF_MODEL_MODELTEST_H
+#ifndef ALARMDEF_TESTS_SUPPORT_FIELDPROPS_H
+#define ALARMDEF_TESTS_SUPPORT_FIELDPROPS_H
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/fmdb/FmdbFixture.h"
+#include "support/FmdbTest.h"
 
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/CFMDBTools.h"

@@ -5,8 +5,8 @@
 // The case then lays out its hostile files and starts the module again: the start must fail
 // cleanly - 33002, the case's messages, the earlier manager and layout untouched, no success
 // notice, the configuration mutex free and (in the sanitizer build) no leaked allocation.
-#ifndef ALARMDEF_TESTS_ALARMDEF_HOSTILE_HOSTILESUPPORT_H
-#define ALARMDEF_TESTS_ALARMDEF_HOSTILE_HOSTILESUPPORT_H
+#ifndef ALARMDEF_TESTS_SUPPORT_HOSTILETEST_H
+#define ALARMDEF_TESTS_SUPPORT_HOSTILETEST_H
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "alarmdef/hostile/HostileSupport.h"
+#include "support/HostileTest.h"
 
 #include <ftw.h>
 #include <gmock/gmock.h>
@@ -9,9 +9,9 @@
 #include "QZFMAlarmDefineModule.h"
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
-#include "alarmdef/factory/DefinitionXml.h"
-#include "alarmdef/factory/FactoryPeer.h"
 #include "almrecord/AlmRecord.h"
+#include "support/DefinitionXml.h"
+#include "support/FactoryPeer.h"
 #include "trace/TraceCapture.h"
 
 #if defined(__has_feature)

@@ -1,7 +1,7 @@
 // QZFMAlarmFieldPropManagerFactoryPeer: reaches the factory's private operations and static
 // state for the tests.
-#ifndef ALARMDEF_TESTS_ALARMDEF_FACTORY_FACTORYPEER_H
-#define ALARMDEF_TESTS_ALARMDEF_FACTORY_FACTORYPEER_H
+#ifndef ALARMDEF_TESTS_SUPPORT_FACTORYPEER_H
+#define ALARMDEF_TESTS_SUPPORT_FACTORYPEER_H
 
 #include <map>
 #include <string>

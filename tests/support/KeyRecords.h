@@ -1,6 +1,6 @@
 // Records and trace checks shared by the match-key tests.
-#ifndef ALARMDEF_TESTS_ALARMDEF_KEYS_KEYTESTSUPPORT_H
-#define ALARMDEF_TESTS_ALARMDEF_KEYS_KEYTESTSUPPORT_H
+#ifndef ALARMDEF_TESTS_SUPPORT_KEYRECORDS_H
+#define ALARMDEF_TESTS_SUPPORT_KEYRECORDS_H
 
 #include <gtest/gtest.h>
 
