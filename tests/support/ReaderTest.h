@@ -14,14 +14,6 @@
 #include "support/AlarmDefTest.h"
 #include "trace/TraceCapture.h"
 
-// get_type_from_type is private; the reader makes this class a friend for tests.
-class QZFMAlarmFieldCfgReaderPeer {
-  public:
-    static long typeCode(const std::string& word) {
-        return QZFMAlarmFieldCfgReader::get_type_from_type(word);
-    }
-};
-
 namespace alarmdef_test {
 
 // A failure message of the library as traced(): level 5, module 16.

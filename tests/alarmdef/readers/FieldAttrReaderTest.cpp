@@ -138,11 +138,12 @@ TEST_F(FieldAttrReaderTest, TypeWordsMapExactlyAndCaseSensitively) {
     } cases[] = {
         {"Integer", 1}, {"String", 2},   {"IntExt", 6}, {"StrExt", 7},
         {"integer", 9}, {"INTEGER", 9},  {"string", 9}, {"Intext", 9},
-        {"", 9},        {" Integer", 9}, {"Float", 9},
+        {"", 9},        {"In teger", 9}, {"Float", 9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
-        EXPECT_EQ(c.code, QZFMAlarmFieldCfgReaderPeer::typeCode(c.word));
+        ASSERT_EQ(0, readField(std::string("<f type=\"") + c.word + "\"/>", "f"));
+        EXPECT_EQ(c.code, m_prop.getType());
     }
 }
 

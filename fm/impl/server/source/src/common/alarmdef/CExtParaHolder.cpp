@@ -33,8 +33,7 @@ void CExtParaHolder::destroy() {
     }
 }
 
-CExtParaHolder::CExtParaHolder()
-    : m_hasIntExtValue(false), m_hasStrExtValue(false), m_rwMutex(new QZFMStripedRWMutex()) {
+CExtParaHolder::CExtParaHolder() : m_rwMutex(new QZFMStripedRWMutex()) {
     QZFM_FUNC_TRACE("CExtParaHolder::CExtParaHolder");
 }
 
@@ -42,13 +41,11 @@ CExtParaHolder::~CExtParaHolder() { QZFM_FUNC_TRACE("CExtParaHolder::~CExtParaHo
 
 void CExtParaHolder::insertIntExtValue(ExtParaIndex& slot, int32_t value) {
     QZFMStripedRWMutex::WriteGuard guard(*m_rwMutex);
-    m_hasIntExtValue = true;
     m_intExtValueMap.insert(std::make_pair(slot, value));  // an existing slot keeps its value
 }
 
 void CExtParaHolder::insertStrExtValue(ExtParaIndex& slot, std::string value) {
     QZFMStripedRWMutex::WriteGuard guard(*m_rwMutex);
-    m_hasStrExtValue = true;
     m_strExtValueMap.emplace(slot, std::move(value));  // an existing slot keeps its text
 }
 
@@ -62,13 +59,10 @@ void CExtParaHolder::publish(const ExtDefaultSet& defaults) {
     strValues.insert(defaults.strValues().begin(), defaults.strValues().end());
     m_intExtValueMap.swap(intValues);
     m_strExtValueMap.swap(strValues);
-    m_hasIntExtValue = !m_intExtValueMap.empty();
-    m_hasStrExtValue = !m_strExtValueMap.empty();
 }
 
 void CExtParaHolder::fillIntAndStrExtVal(AlmRecord_t& record) {
     QZFMStripedRWMutex::ReadGuard guard(*m_rwMutex);
-    if (!m_hasIntExtValue && !m_hasStrExtValue) return;
     for (const auto& entry : m_intExtValueMap)
         record.setIntExtParam(entry.first.group, entry.first.index, entry.second);
     for (const auto& entry : m_strExtValueMap)

@@ -53,8 +53,6 @@ class QZFM_EXPORT CExtParaHolder {
     CExtParaHolder();
     ~CExtParaHolder();
 
-    bool m_hasIntExtValue;
-    bool m_hasStrExtValue;
     std::map<ExtParaIndex, std::string> m_strExtValueMap;
     std::map<ExtParaIndex, int32_t> m_intExtValueMap;
     // Readers spread over stripes, so that fills run side by side; held by pointer so that

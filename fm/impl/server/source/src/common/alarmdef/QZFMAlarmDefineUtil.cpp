@@ -18,13 +18,9 @@ namespace {
 // a key is at most KEY_BUFFER_SIZE - 1 bytes long and formatting allocates nothing.
 const size_t KEY_BUFFER_SIZE = 1024;
 
-// The C library's memset, called through a pointer the compiler cannot see through: for a
-// constant 1 KiB it would otherwise inline `rep stos`, which on some processors (AMD Zen)
-// costs several times a vectorised memset and would be a good part of a key's time.
-void* (*volatile const zeroBytes)(void*, int, size_t) = std::memset;
-
+// Zeroed whole, so that the text is terminated even where no format wrote it.
 struct KeyBuffer {
-    KeyBuffer() { zeroBytes(text, 0, sizeof text); }
+    KeyBuffer() { std::memset(text, 0, sizeof text); }
     char text[KEY_BUFFER_SIZE];
 };
 

@@ -292,10 +292,6 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
     return 0;
 }
 
-long QZFMAlarmFieldCfgReader::get_type_from_type(const std::string& typeWord) {
-    return typeOf(typeWord);
-}
-
 long QZFMAlarmFieldCfgReader::read_extend_field_count(kORTcommon::ConfigAdapter* adapter,
                                                       long& intGroupCount, long& strGroupCount,
                                                       std::vector<long>& intCounts,

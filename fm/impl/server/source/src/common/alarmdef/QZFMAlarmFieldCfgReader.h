@@ -49,10 +49,6 @@ class QZFM_EXPORT QZFMAlarmFieldCfgReader {
     static long read_concrete_table(kORTcommon::ConfigAdapter* adapter,
                                     const std::string& parentPath, const std::string& tableName,
                                     std::vector<std::string>& fieldNames);
-
-  private:
-    friend class QZFMAlarmFieldCfgReaderPeer;  // tests
-    static long get_type_from_type(const std::string& typeWord);
 };
 
 #endif

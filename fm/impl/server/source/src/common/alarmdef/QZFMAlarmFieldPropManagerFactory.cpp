@@ -25,7 +25,6 @@
 #include "os/KortOS.h"
 
 std::unique_ptr<kORTcommon::ConfigAdapter> QZFMAlarmFieldPropManagerFactory::m_config;
-bool QZFMAlarmFieldPropManagerFactory::m_initFlag = false;
 ACE_Thread_Mutex QZFMAlarmFieldPropManagerFactory::m_configMutex;
 
 namespace {
@@ -222,25 +221,24 @@ bool layoutWithinLimits(const char* kind, long groupCount, const std::vector<lon
 QZFMAlarmFieldPropManagerFactory::~QZFMAlarmFieldPropManagerFactory() = default;
 
 int QZFMAlarmFieldPropManagerFactory::InitCfg() {
-    if (m_initFlag) return 0;
+    if (m_config) return 0;
     QZFM_TRACE(QZFM_LEVEL_LIFECYCLE, "QZFMAlarmFieldPropManagerFactory m_config inited");
     const std::string path = definitionFilePath(MAIN_FILE_NAME);
-    m_config.reset(new kORTcommon::ConfigAdapter());
-    if (m_config->init(path) != 0) {
+    // Kept only once open, so that the next caller after a failure starts afresh.
+    std::unique_ptr<kORTcommon::ConfigAdapter> adapter(new kORTcommon::ConfigAdapter());
+    if (adapter->init(path) != 0) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "read config file %s fail!", path.c_str());
-        m_config.reset();  // the next caller tries again with a fresh adapter
         return 1;
     }
-    m_initFlag = true;
+    m_config = std::move(adapter);
     return 0;
 }
 
 void QZFMAlarmFieldPropManagerFactory::CleanCfg() {
     ACE_Guard<ACE_Thread_Mutex> guard(m_configMutex);
-    if (!m_initFlag) return;
+    if (!m_config) return;
     QZFM_TRACE(QZFM_LEVEL_LIFECYCLE, "QZFMAlarmFieldPropManagerFactory m_config cleaned");
     m_config.reset();
-    m_initFlag = false;
 }
 
 int QZFMAlarmFieldPropManagerFactory::getFilesInDir(std::vector<std::string>& allMduNames) {

@@ -104,7 +104,6 @@ class QZFM_EXPORT QZFMAlarmFieldPropManagerFactory {
                                     std::vector<std::string>& fieldname_list);
 
     static std::unique_ptr<kORTcommon::ConfigAdapter> m_config;
-    static bool m_initFlag;
     static ACE_Thread_Mutex m_configMutex;
 };
 
