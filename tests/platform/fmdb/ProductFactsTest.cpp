@@ -50,6 +50,19 @@ TEST(ProductFactsTest, ReservedWordsPerProductInAnyCase) {
     }
 }
 
+TEST(ProductFactsTest, OracleLacksSomeColumnTypesTheOthersHave) {
+    for (const char* type : {"tinyint", "BIGINT", "nvarchar", "text"}) {
+        SCOPED_TRACE(type);
+        EXPECT_FALSE(productFacts(Product::Oracle).hasType(type));
+        EXPECT_TRUE(productFacts(Product::SqlServer).hasType(type));
+        EXPECT_TRUE(productFacts(Product::Sybase).hasType(type));
+        EXPECT_TRUE(productFacts(Product::Default).hasType(type));
+    }
+    for (const char* type : {"smallint", "int", "varchar", "NVARCHAR2", ""}) {
+        EXPECT_TRUE(productFacts(Product::Oracle).hasType(type)) << type;
+    }
+}
+
 TEST(ProductFactsTest, TextLengthInEachUnit) {
     const struct {
         std::string text;
