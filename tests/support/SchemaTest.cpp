@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+
 #include "QZFMAlarmFieldPropManager.h"
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/CFMDBTools.h"
@@ -36,6 +38,7 @@ void SchemaTest::SetUp() {
 
 void SchemaTest::TearDown() {
     resetFaultDatabase();
+    m_pgSchema.reset();  // after the pool is closed: the schema goes with its tables
     AlarmDefTest::TearDown();
 }
 
@@ -64,15 +67,62 @@ Rows SchemaTest::rows(const std::string& sql) const {
 }
 
 Rows SchemaTest::columns(const std::string& table) const {
+    if (onPostgres()) {
+        // The type in the products' words: the one the fault database keeps in the comment,
+        // else PostgreSQL's own in those words.
+        return rows(
+            "select a.attname, lower(coalesce(substring(col_description(a.attrelid, a.attnum) "
+            "from '^fmdb type: (.*)$'), regexp_replace(regexp_replace(regexp_replace("
+            "format_type(a.atttypid, a.atttypmod), '^character varying', 'varchar'), "
+            "'^integer$', 'int'), '^character', 'char'))), case when a.attnotnull then '1' else "
+            "'0' end from pg_attribute a where a.attrelid = to_regclass('" +
+            table + "') and a.attnum > 0 and not a.attisdropped order by a.attnum");
+    }
     return rows("select name, lower(type), \"notnull\" from pragma_table_info('" + table +
                 "') order by cid");
 }
 
 Rows SchemaTest::indexes(const std::string& table) const {
+    if (onPostgres()) {
+        return rows(
+            "select ic.relname, case when i.indisunique then '1' else '0' end, (select "
+            "string_agg(a.attname, ',' order by k.ord) from unnest(i.indkey) with ordinality "
+            "k(attnum, ord) join pg_attribute a on a.attrelid = i.indrelid and a.attnum = "
+            "k.attnum) from pg_index i join pg_class ic on ic.oid = i.indexrelid where "
+            "i.indrelid = to_regclass('" +
+            table +
+            "') and not exists (select 1 from pg_constraint k where k.conindid = i.indexrelid) "
+            "order by ic.relname");
+    }
     return rows(
         "select il.name, il.\"unique\", (select group_concat(ii.name, ',') from "
         "pragma_index_info(il.name) ii) from pragma_index_list('" +
         table + "') il where il.origin = 'c' order by il.name");
+}
+
+bool SchemaTest::tableExists(const std::string& table) const {
+    if (onPostgres()) return rows("select to_regclass('" + table + "')") != Rows{{"NULL"}};
+    return !rows("select 1 from sqlite_master where type = 'table' and name = '" + table + "'")
+                .empty();
+}
+
+void SchemaTest::useEngine(alarmdef_test::Engine engine) {
+    if (engine != alarmdef_test::Engine::kPostgres) return;
+    ALARMDEF_REQUIRE_POSTGRES(uri);
+    m_pgSchema = std::make_unique<alarmdef_test::PostgresTestSchema>(uri);
+    resetFaultDatabase();
+    m_dbPath = m_pgSchema->uri();
+    ASSERT_TRUE(kORTfmdb::CDBMaintain::instance()->setDatabasePath(m_dbPath));
+}
+
+Rows SchemaTest::asStored(Rows expected) const {
+    if (!onPostgres()) return expected;
+    for (auto& row : expected) {
+        for (std::string& cell : row) {
+            for (char& c : cell) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    return expected;
 }
 
 std::vector<std::string> SchemaTest::statements() {

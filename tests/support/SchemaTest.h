@@ -18,6 +18,7 @@
 #include "support/AlarmDefTest.h"
 #include "support/FieldTypes.h"
 #include "support/FmdbTestSupport.h"
+#include "support/PostgresTestServer.h"
 
 class QZFMAlarmFieldDBInterfacePeer {
   public:
@@ -92,6 +93,17 @@ class SchemaTest : public alarmdef_test::AlarmDefTest {
     Rows columns(const std::string& table) const;
     // name, unique 0/1 and the comma-joined columns of each index, by name.
     Rows indexes(const std::string& table) const;
+    bool tableExists(const std::string& table) const;
+
+    // Moves the test to `engine`: on PostgreSQL, to a schema of its own on the test server
+    // (the test is skipped, or failed under CI, when there is none). Call from SetUp or first
+    // thing in a test, before the fault database is used.
+    void useEngine(alarmdef_test::Engine engine);
+    bool onPostgres() const { return m_pgSchema != nullptr; }
+    // Rows of columns() or indexes() as the engine stores them: PostgreSQL folds the names
+    // the fault database writes to lower case (the other cells are lower case already).
+    Rows asStored(Rows expected) const;
+    std::string asStored(const std::string& name) const { return asStored(Rows{{name}})[0][0]; }
     // The journaled statement texts, and forgetting them.
     static std::vector<std::string> statements();
     static void clearJournal();
@@ -106,6 +118,7 @@ class SchemaTest : public alarmdef_test::AlarmDefTest {
 
   private:
     alarmdef_test::TempDir m_dbDir;
+    std::unique_ptr<alarmdef_test::PostgresTestSchema> m_pgSchema;
 };
 
 }  // namespace schema_test

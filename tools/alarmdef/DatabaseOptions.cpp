@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "fmdb/CDBMaintain.h"
+#include "fmdb/DatabaseEngine.h"
 
 namespace alarmdef_tool {
 
@@ -53,6 +54,8 @@ bool useDatabaseReadOnly(const char* commandName) {
     kORTfmdb::CDBMaintain* db = kORTfmdb::CDBMaintain::instance();
     db->setReadOnly(true);
     const std::string path = db->databasePath();
+    // A server is only connected to: it never creates the database.
+    if (kORTfmdb::isPostgresUri(path)) return true;
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         std::fprintf(stderr, "%s: no database file %s\n", commandName, path.c_str());

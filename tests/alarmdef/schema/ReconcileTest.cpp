@@ -1,10 +1,12 @@
-// Reconciliation end to end on the real engine, per client type: a table created from the
+// Reconciliation end to end on both engines (SQLite, and PostgreSQL when the test server is
+// there), per client type: a table created from the
 // definitions, filled, then brought in line with changed definitions. Afterwards it matches
 // them, the rows keep their values in the columns that stay, and a second reconciliation
 // changes nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "QZFMAlarmFieldDBInterface.h"
 #include "fmdb/CDBMaintain.h"
@@ -17,6 +19,9 @@ namespace schema_test {
 namespace {
 
 using Texts = std::vector<std::string>;
+using alarmdef_test::Engine;
+
+const Engine kEngines[] = {Engine::kSqlite, Engine::kPostgres};
 
 const char* const kTable = "tbl_alm_log_e2e";
 
@@ -55,16 +60,19 @@ Texts namesOf(const std::vector<FieldSpec>& fields) {
     return names;
 }
 
-class ReconcileTest : public SchemaTest, public ::testing::WithParamInterface<int> {
+class ReconcileTest : public SchemaTest,
+                      public ::testing::WithParamInterface<std::tuple<int, Engine>> {
   protected:
     void SetUp() override {
         SchemaTest::SetUp();
-        kORTfmdb::CDBMaintain::instance()->setClientType(GetParam());
+        useEngine(std::get<1>(GetParam()));
+        kORTfmdb::CDBMaintain::instance()->setClientType(client());
     }
+    int client() const { return std::get<0>(GetParam()); }
     std::string text(int length) const {
-        return (GetParam() == 3 ? "nvarchar(" : "varchar(") + std::to_string(length) + ")";
+        return (client() == 3 ? "nvarchar(" : "varchar(") + std::to_string(length) + ")";
     }
-    bool isOracle() const { return GetParam() == 2; }
+    bool isOracle() const { return client() == 2; }
     // The ALTER (and dump) statements of the journal.
     static Texts changes() {
         Texts texts;
@@ -80,21 +88,21 @@ TEST_P(ReconcileTest, CreateThenReconcileWithChangedDefinitions) {
     QZFMAlarmFieldLog first = makeLog(kTable, namesOf(firstDefinitions()));
     QZFMAlarmFieldDBInterface db;
     ASSERT_EQ(0, db.createTable(&first, false));
-    EXPECT_EQ((Rows{{"LOGID", "int", "1"},
-                    {"LISTID", "int", "1"},
-                    {"ALARMID", "int", "0"},
-                    {"MODN", text(256), "0"},
-                    {"FDNId", text(128), "0"},
-                    {"SITENAME", text(64), "0"},
-                    {"OLDCOL", "smallint", "0"},
-                    {"CNT", "smallint", "0"},
-                    {"NOTE", text(32), "0"}}),
+    EXPECT_EQ(asStored({{"LOGID", "int", "1"},
+                        {"LISTID", "int", "1"},
+                        {"ALARMID", "int", "0"},
+                        {"MODN", text(256), "0"},
+                        {"FDNId", text(128), "0"},
+                        {"SITENAME", text(64), "0"},
+                        {"OLDCOL", "smallint", "0"},
+                        {"CNT", "smallint", "0"},
+                        {"NOTE", text(32), "0"}}),
               columns(kTable));
-    const Rows expectedIndexes = {{"I_tbl_alm_log_e2e_0", "0", "LISTID"},
-                                  {"I_tbl_alm_log_e2e_1", "0", "ALARMID"},
-                                  {"I_tbl_alm_log_e2e_2", "1", "LOGID"},
-                                  {"I_tbl_alm_log_e2e_3", "1", "MODN"},
-                                  {"I_tbl_alm_log_e2e_4", "0", "FDNId"}};
+    const Rows expectedIndexes = asStored({{"I_tbl_alm_log_e2e_0", "0", "LISTID"},
+                                           {"I_tbl_alm_log_e2e_1", "0", "ALARMID"},
+                                           {"I_tbl_alm_log_e2e_2", "1", "LOGID"},
+                                           {"I_tbl_alm_log_e2e_3", "1", "MODN"},
+                                           {"I_tbl_alm_log_e2e_4", "0", "FDNId"}});
     EXPECT_EQ(expectedIndexes, indexes(kTable));
 
     exec(std::string("insert into ") + kTable +
@@ -122,20 +130,21 @@ TEST_P(ReconcileTest, CreateThenReconcileWithChangedDefinitions) {
     {
         kORTcommon::TraceCapture capture;
         ASSERT_EQ(0, db.updateTable(&changed));
-        EXPECT_EQ(1u, capture.count("updateTable, delete column:OLDCOL"));
+        // The column goes by the name the database reports it under.
+        EXPECT_EQ(1u, capture.count("updateTable, delete column:" + asStored("OLDCOL")));
         EXPECT_EQ(1u, capture.count(std::string("updateTable, update table ") + kTable +
                                     (isOracle() ? " 0 columns" : " 2 columns")));
     }
-    const Rows after = {{"LOGID", "int", "1"},
-                        {"LISTID", "int", "1"},
-                        {"ALARMID", "int", "0"},
-                        {"MODN", text(256), "0"},
-                        {"FDNId", text(128), "0"},
-                        {"SITENAME", text(64), "0"},
-                        {"CNT", isOracle() ? "smallint" : "int", "0"},
-                        {"NOTE", isOracle() ? text(32) : text(128), "0"},
-                        {"NEWTEXT", text(16), "0"},
-                        {"NEWFLAG", isOracle() ? "smallint" : "tinyint", "1"}};
+    const Rows after = asStored({{"LOGID", "int", "1"},
+                                 {"LISTID", "int", "1"},
+                                 {"ALARMID", "int", "0"},
+                                 {"MODN", text(256), "0"},
+                                 {"FDNId", text(128), "0"},
+                                 {"SITENAME", text(64), "0"},
+                                 {"CNT", isOracle() ? "smallint" : "int", "0"},
+                                 {"NOTE", isOracle() ? text(32) : text(128), "0"},
+                                 {"NEWTEXT", text(16), "0"},
+                                 {"NEWFLAG", isOracle() ? "smallint" : "tinyint", "1"}});
     EXPECT_EQ(after, columns(kTable));
     EXPECT_EQ(expectedIndexes, indexes(kTable));
     EXPECT_EQ((Rows{{"1", "10", "100", "mo=1", "fdn=1", "site a", "300", "first note", "NULL", "0"},
@@ -149,10 +158,17 @@ TEST_P(ReconcileTest, CreateThenReconcileWithChangedDefinitions) {
     EXPECT_EQ(after, columns(kTable));
 }
 
-INSTANTIATE_TEST_SUITE_P(ClientTypes, ReconcileTest, ::testing::Values(0, 2, 3, 8, 11),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "client" + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(ClientTypes, ReconcileTest,
+                         ::testing::Combine(::testing::Values(0, 2, 3, 8, 11),
+                                            ::testing::ValuesIn(kEngines)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, Engine>>& info) {
+                             return "client" + std::to_string(std::get<0>(info.param)) + "_" +
+                                    alarmdef_test::engineName(std::get<1>(info.param));
                          });
+
+std::string engineTestName(const ::testing::TestParamInfo<Engine>& info) {
+    return alarmdef_test::engineName(info.param);
+}
 
 // The end-to-end suite on every strict product: each case creates a table from its first
 // definitions, fills it, and reconciles it with each later set in turn. The table of expected
@@ -229,8 +245,12 @@ const ReconcileCase kReconcileCases[] = {
      {0, 0, 0, 0, 0}},
 };
 
-class ReconcileCasesTest : public SchemaTest {
+class ReconcileCasesTest : public SchemaTest, public ::testing::WithParamInterface<Engine> {
   protected:
+    void SetUp() override {
+        SchemaTest::SetUp();
+        useEngine(GetParam());
+    }
     static std::vector<std::string> dbNames(const std::vector<FieldSpec>& fields) {
         std::vector<std::string> names;
         for (const FieldSpec& f : fields) names.push_back(f.dbName);
@@ -243,7 +263,7 @@ class ReconcileCasesTest : public SchemaTest {
     }
 };
 
-TEST_F(ReconcileCasesTest, EveryCaseOnEveryStrictProduct) {
+TEST_P(ReconcileCasesTest, EveryCaseOnEveryStrictProduct) {
     for (const ReconcileCase& c : kReconcileCases) {
         for (size_t k = 0; k < 5; ++k) {
             const int client = kClientTypes[k];
@@ -257,9 +277,7 @@ TEST_F(ReconcileCasesTest, EveryCaseOnEveryStrictProduct) {
             EXPECT_EQ(c.created[k], created);
             if (created != c.created[k]) continue;  // the next case still runs
             if (created != 0) {
-                EXPECT_TRUE(
-                    rows(std::string("select 1 from sqlite_master where name = '") + kTable + "'")
-                        .empty());
+                EXPECT_FALSE(tableExists(kTable));
                 continue;
             }
             const std::vector<std::string> firstColumns = dbNames(c.definitions.front());
@@ -298,7 +316,7 @@ TEST_F(ReconcileCasesTest, EveryCaseOnEveryStrictProduct) {
                 // Reconciled: the columns are the definitions', and a second run does nothing.
                 std::vector<std::string> now;
                 for (const auto& column : columns(kTable)) now.push_back(column[0]);
-                std::vector<std::string> wanted = dbNames(c.definitions[step]);
+                std::vector<std::string> wanted = asStored({dbNames(c.definitions[step])})[0];
                 std::sort(now.begin(), now.end());
                 std::sort(wanted.begin(), wanted.end());
                 EXPECT_EQ(wanted, now);
@@ -310,6 +328,9 @@ TEST_F(ReconcileCasesTest, EveryCaseOnEveryStrictProduct) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReconcileCasesTest, ::testing::ValuesIn(kEngines),
+                         engineTestName);
 
 class ReconcileRulesTest : public SchemaTest {};
 
@@ -405,11 +426,21 @@ TEST_F(ReconcileRulesTest, UnknownFieldChangesNothing) {
     EXPECT_EQ(2u, columns("t").size());
 }
 
-TEST_F(ReconcileRulesTest, AdditionsThenDropsThenChangesAndAFailedStepStopsTheLaterOnes) {
+// The order of the steps and the fault plan, on both engines.
+class ReconcileStepsTest : public SchemaTest, public ::testing::WithParamInterface<Engine> {
+  protected:
+    void SetUp() override {
+        SchemaTest::SetUp();
+        useEngine(GetParam());
+    }
+};
+
+TEST_P(ReconcileStepsTest, AdditionsThenDropsThenChangesAndAFailedStepStopsTheLaterOnes) {
     // One column missing (N), one undefined (OLD), one extension column too narrow (S). A
     // failed ADD is passed over; a failed DROP or change ends the call with -1.
     const char* const add = "alter table t add N int null ";
-    const char* const drop = "alter table t drop column OLD";
+    // The undefined column goes by the name the database reports it under.
+    const std::string drop = "alter table t drop column " + asStored("OLD");
     const char* const change = " alter table t alter column S varchar ( 10 )  NULL";
     const struct {
         int failingStatement;  // 0: none
@@ -449,7 +480,7 @@ TEST_F(ReconcileRulesTest, AdditionsThenDropsThenChangesAndAFailedStepStopsTheLa
     kORTfmdb::FaultPlan::instance().clear();
 }
 
-TEST_F(ReconcileRulesTest, FailedAdditionStopsBeforeDropsAndChanges) {
+TEST_P(ReconcileStepsTest, FailedAdditionStopsBeforeDropsAndChanges) {
     exec("create table t (A int, OLD int, S varchar(5))");
     installFields({{"a", "A", kInteger, 4}, {"s", "S", kStrExt, 10}, {"n", "N", kIntExt, 4}});
     QZFMAlarmFieldLog log = makeLog("t", {"a", "s", "n"});
@@ -462,9 +493,12 @@ TEST_F(ReconcileRulesTest, FailedAdditionStopsBeforeDropsAndChanges) {
                       "QZFMAlarmFieldDBInterface::addFieldToTable :ErrText fault plan: ExecuteSQL "
                       "call 1"));
     EXPECT_EQ(1, kORTfmdb::FaultPlan::instance().calls("ExecuteSQL"));
-    EXPECT_EQ((Rows{{"A", "int", "0"}, {"OLD", "int", "0"}, {"S", "varchar(5)", "0"}}),
+    EXPECT_EQ(asStored({{"A", "int", "0"}, {"OLD", "int", "0"}, {"S", "varchar(5)", "0"}}),
               columns("t"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReconcileStepsTest, ::testing::ValuesIn(kEngines),
+                         engineTestName);
 
 }  // namespace
 }  // namespace schema_test

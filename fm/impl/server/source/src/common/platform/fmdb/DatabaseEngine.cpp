@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "fmdb/PostgresEngine.h"
 #include "fmdb/SqliteEngine.h"
 
 namespace kORTfmdb {
@@ -20,6 +21,9 @@ bool isPostgresUri(const std::string& database) {
 
 std::unique_ptr<EngineConnection> connectEngine(const std::string& database, int lockTimeOutMs,
                                                 bool readOnly) {
+    if (isPostgresUri(database)) {
+        return std::make_unique<PostgresConnection>(database, lockTimeOutMs, readOnly);
+    }
     return std::make_unique<SqliteConnection>(database, lockTimeOutMs, readOnly);
 }
 

@@ -89,6 +89,12 @@ class EngineConnection {
     virtual void setLockTimeOut(int milliseconds) = 0;
     // Makes what was written durable in the database alone (no-op where that is always so).
     virtual void checkpoint() noexcept {}
+    // Rolls back a transaction its user left open, so that it cannot leak into the next
+    // lease of the connection.
+    virtual void rollbackOpenTransaction() noexcept = 0;
+    // False once the connection is lost for good (the server went away): the pool then
+    // closes it instead of lending it again.
+    virtual bool usable() const noexcept { return true; }
 };
 
 // True for the libpq connection URIs that select the PostgreSQL engine.

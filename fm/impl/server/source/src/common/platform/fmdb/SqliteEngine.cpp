@@ -78,6 +78,10 @@ SqliteConnection::SqliteConnection(const std::string& path, int busyTimeOutMs, b
 std::unique_ptr<ResultRows> SqliteConnection::execute(const std::string& sql,
                                                       const BoundValues& values) {
     sqlite3* db = m_db.get();
+    // A statement is described when it is prepared, from the schema this connection last
+    // read; after another connection changed a table, that is stale until a read notices.
+    // A read of the schema first makes the description that of the table as it is.
+    if (sqlite3_get_autocommit(db) != 0) execAll(db, "SELECT 1 FROM sqlite_master LIMIT 1");
     SqliteStmt stmt = prepareOne(db, sql);
     const int count = sqlite3_bind_parameter_count(stmt.get());
     for (const auto& [position, value] : values) {
@@ -149,6 +153,12 @@ void SqliteConnection::setLockTimeOut(int milliseconds) {
 void SqliteConnection::checkpoint() noexcept {
     sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_exec(m_db.get(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+}
+
+void SqliteConnection::rollbackOpenTransaction() noexcept {
+    if (sqlite3_get_autocommit(m_db.get()) == 0) {
+        sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
 }
 
 }  // namespace kORTfmdb

@@ -34,6 +34,7 @@ class SqliteConnection : public EngineConnection {
     // files (the next writer turns WAL on again). A failure (another connection still reading)
     // only leaves the log in place, so it is not reported.
     void checkpoint() noexcept override;
+    void rollbackOpenTransaction() noexcept override;
 
     sqlite3* handle() const { return m_db.get(); }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "fmdb/DatabaseEngine.h"
 #include "fmdb/SQLAPI.h"
 
 struct kORTDBConnPool::State {
@@ -98,9 +99,9 @@ int kORTDBConnPool::openConnections() const {
 
 void kORTDBConnPool::giveBack(const std::shared_ptr<State>& state, SAConnection* raw) {
     std::unique_ptr<SAConnection> connection(raw);
-    if (connection->isConnected() && sqlite3_get_autocommit(connection->handle()) == 0) {
-        // A transaction its user left open must not leak into the next lease.
-        sqlite3_exec(connection->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (connection->isConnected()) {
+        connection->engine()->rollbackOpenTransaction();
+        if (!connection->engine()->usable()) connection->Disconnect();
     }
     {
         std::lock_guard<std::mutex> lock(state->mutex);

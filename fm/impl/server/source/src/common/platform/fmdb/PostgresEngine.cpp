@@ -1,0 +1,702 @@
+#include "fmdb/PostgresEngine.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+#include "fmdb/CompatCatalogue.h"
+#include "fmdb/DeclaredType.h"
+#include "fmdb/ProductFacts.h"
+#include "fmdb/SQLAPI.h"
+
+namespace kORTfmdb {
+
+namespace {
+
+using Nullability = ProductStatement::Nullability;
+using Values = std::vector<std::optional<std::string>>;
+
+const char* const kTypeCommentPrefix = "fmdb type: ";
+const char kListSeparator = '\x01';  // joins name lists in catalogue answers; never in a name
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A name the fault database writes: folded as PostgreSQL folds unquoted names, then quoted.
+std::string newName(const std::string& name) { return quoteIdentifier(lower(name)); }
+
+std::vector<std::string> splitList(const std::string& joined) {
+    std::vector<std::string> parts;
+    if (joined.empty()) return parts;
+    std::string::size_type start = 0;
+    for (;;) {
+        const std::string::size_type end = joined.find(kListSeparator, start);
+        parts.push_back(joined.substr(start, end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+// The SQLite result code a server error is reported with, so that callers see one numbering.
+int nativeCode(const char* sqlState) {
+    const std::string state = sqlState == nullptr ? "" : sqlState;
+    if (state.compare(0, 2, "23") == 0) return SQLITE_CONSTRAINT;
+    if (state == "55P03" || state == "40P01") return SQLITE_BUSY;  // lock time-out, deadlock
+    if (state == "25006") return SQLITE_READONLY;
+    return SQLITE_ERROR;
+}
+
+[[noreturn]] void throwServerError(PGconn* conn, const PGresult* result) {
+    std::string message;
+    const char* state = nullptr;
+    if (result != nullptr) {
+        const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+        state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        if (primary != nullptr) message = primary;
+        const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL);
+        if (detail != nullptr) message += std::string(" (") + detail + ")";
+    }
+    if (message.empty()) {
+        message = PQerrorMessage(conn);
+        while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back()))) {
+            message.pop_back();
+        }
+    }
+    throw SAException(message, nativeCode(state));
+}
+
+// The statement text with ":n" written as $n and the k-th "?" as $k, outside literals,
+// quoted names and comments; `count` gets the number of the highest parameter.
+std::string numberParameters(const std::string& sql, int* count) {
+    std::string out;
+    out.reserve(sql.size() + 8);
+    int questionMarks = 0;
+    int highest = 0;
+    size_t i = 0;
+    const size_t n = sql.size();
+    while (i < n) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"') {
+            const size_t end = sql.find(c, i + 1);
+            const size_t stop = end == std::string::npos ? n : end + 1;
+            out.append(sql, i, stop - i);
+            i = stop;
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            const size_t end = sql.find('\n', i);
+            const size_t stop = end == std::string::npos ? n : end;
+            out.append(sql, i, stop - i);
+            i = stop;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const size_t end = sql.find("*/", i + 2);
+            const size_t stop = end == std::string::npos ? n : end + 2;
+            out.append(sql, i, stop - i);
+            i = stop;
+        } else if (c == ':' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])) &&
+                   (i == 0 || sql[i - 1] != ':')) {
+            size_t j = i + 1;
+            while (j < n && std::isdigit(static_cast<unsigned char>(sql[j]))) ++j;
+            const int number = std::atoi(sql.substr(i + 1, j - i - 1).c_str());
+            if (number > highest) highest = number;
+            out += "$" + std::to_string(number);
+            i = j;
+        } else if (c == '?') {
+            ++questionMarks;
+            if (questionMarks > highest) highest = questionMarks;
+            out += "$" + std::to_string(questionMarks);
+            ++i;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    *count = highest;
+    return out;
+}
+
+std::string collapsed(const std::string& text) {
+    std::string out;
+    bool blank = false;
+    for (char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) out += ' ';
+        blank = false;
+        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+// "base", "base(n)" or "base(p,s)" of a type in the products' words.
+struct TypeWords {
+    std::string base;       // lower case
+    std::string arguments;  // "(n)", or empty
+};
+
+TypeWords typeWords(const std::string& type) {
+    TypeWords words;
+    size_t i = 0;
+    while (i < type.size() && std::isspace(static_cast<unsigned char>(type[i]))) ++i;
+    while (i < type.size() &&
+           (std::isalnum(static_cast<unsigned char>(type[i])) || type[i] == '_')) {
+        words.base += static_cast<char>(std::tolower(static_cast<unsigned char>(type[i])));
+        ++i;
+    }
+    for (; i < type.size(); ++i) {
+        if (!std::isspace(static_cast<unsigned char>(type[i]))) words.arguments += type[i];
+    }
+    return words;
+}
+
+// A type as PostgreSQL's format_type() writes it, in the products' words.
+std::string productTypeOf(const std::string& formatted) {
+    if (formatted == "integer") return "int";
+    if (formatted.compare(0, 17, "character varying") == 0) {
+        return "varchar" + formatted.substr(17);
+    }
+    if (formatted.compare(0, 9, "character") == 0) return "char" + formatted.substr(9);
+    return formatted;
+}
+
+// The column's type in the products' words: the one kept in its comment while PostgreSQL's
+// type still is what that type becomes, else what PostgreSQL's type reads as.
+std::string declaredTypeOf(const std::string& formatted, const char* comment) {
+    if (comment != nullptr) {
+        const std::string text = comment;
+        const std::string prefix = kTypeCommentPrefix;
+        if (text.compare(0, prefix.size(), prefix) == 0) {
+            const std::string kept = text.substr(prefix.size());
+            try {
+                if (postgresType(kept) == formatted) return kept;
+            } catch (const SAException&) {
+                // not a type of ours: the comment is someone else's
+            }
+        }
+    }
+    return productTypeOf(formatted);
+}
+
+// True when PostgreSQL reads the type back in other words, so that it must be kept.
+bool typeNeedsComment(const std::string& productType) {
+    return lower(collapsed(declaredTypeOf(postgresType(productType), nullptr))) !=
+           lower(collapsed(productType));
+}
+
+class PostgresRows : public ResultRows {
+  public:
+    PostgresRows(PostgresConnection& connection, PgResult result) : m_result(std::move(result)) {
+        PGresult* r = m_result.get();
+        const int count = PQnfields(r);
+        // The declared types and NOT NULL of the table columns the result columns come from.
+        std::map<Oid, std::map<int, std::pair<std::string, bool>>> tables;
+        for (int i = 0; i < count; ++i) {
+            const Oid table = PQftable(r, i);
+            if (table == InvalidOid || tables.count(table) != 0) continue;
+            PgResult columns = connection.run(
+                "select a.attnum, format_type(a.atttypid, a.atttypmod), "
+                "col_description(a.attrelid, a.attnum), a.attnotnull from pg_attribute a "
+                "where a.attrelid = $1::oid and a.attnum > 0 and not a.attisdropped",
+                {std::to_string(table)});
+            auto& byNumber = tables[table];
+            for (int row = 0; row < PQntuples(columns.get()); ++row) {
+                const char* comment = PQgetisnull(columns.get(), row, 2)
+                                          ? nullptr
+                                          : PQgetvalue(columns.get(), row, 2);
+                byNumber[std::atoi(PQgetvalue(columns.get(), row, 0))] = {
+                    declaredTypeOf(PQgetvalue(columns.get(), row, 1), comment),
+                    PQgetvalue(columns.get(), row, 3)[0] == 't'};
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            ResultColumn column{PQfname(r, i), "", false};
+            const Oid table = PQftable(r, i);
+            if (table != InvalidOid) {
+                const auto& byNumber = tables[table];
+                const auto found = byNumber.find(PQftablecol(r, i));
+                if (found != byNumber.end()) {
+                    column.declaredType = found->second.first;
+                    column.required = found->second.second;
+                }
+            }
+            m_columns.push_back(column);
+        }
+    }
+    bool next() override { return ++m_row < PQntuples(m_result.get()); }
+    const char* value(int column) const override {
+        if (m_row < 0 || m_row >= PQntuples(m_result.get())) return nullptr;
+        if (PQgetisnull(m_result.get(), m_row, column)) return nullptr;
+        return PQgetvalue(m_result.get(), m_row, column);
+    }
+
+  private:
+    PgResult m_result;
+    int m_row = -1;
+};
+
+// Rows computed here rather than by the server.
+class ListedRows : public ResultRows {
+  public:
+    ListedRows(std::vector<ResultColumn> columns, std::vector<std::vector<std::string>> rows)
+        : m_rows(std::move(rows)) {
+        m_columns = std::move(columns);
+    }
+    bool next() override { return ++m_row < static_cast<long>(m_rows.size()); }
+    const char* value(int column) const override {
+        if (m_row < 0 || m_row >= static_cast<long>(m_rows.size())) return nullptr;
+        return m_rows[static_cast<size_t>(m_row)][static_cast<size_t>(column)].c_str();
+    }
+
+  private:
+    std::vector<std::vector<std::string>> m_rows;
+    long m_row = -1;
+};
+
+void ignoreNotice(void* /*arg*/, const char* /*message*/) {}
+
+struct IntegerRange {
+    long long low;
+    long long high;
+};
+
+bool integerRange(int code, IntegerRange* range) {
+    switch (code) {
+        case 1:
+            *range = {0, 255};
+            return true;  // tinyint is unsigned on SQL Server and Sybase
+        case 2:
+            *range = {-32768, 32767};
+            return true;
+        case 3:
+            *range = {-2147483648LL, 2147483647LL};
+            return true;
+        default:
+            return false;
+    }
+}
+
+// True when `text` is an integer written as an integer type would write it, within range.
+bool integerInRange(const std::string& text, const IntegerRange& range) {
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0') return false;
+    if (std::to_string(value) != text) return false;
+    return value >= range.low && value <= range.high;
+}
+
+}  // namespace
+
+std::string postgresType(const std::string& productType) {
+    const TypeWords words = typeWords(productType);
+    const std::string& b = words.base;
+    if (b.empty()) throw SAException("no column type: " + productType, SQLITE_ERROR);
+    if (b == "tinyint" || b == "smallint") return "smallint";
+    if (b == "int" || b == "integer") return "integer";
+    if (b == "bigint") return "bigint";
+    if (b == "varchar" || b == "nvarchar") return "character varying" + words.arguments;
+    if (b == "char" || b == "nchar") return "character" + words.arguments;
+    if (b == "text") return "text";
+    throw SAException("column type " + productType + " has no PostgreSQL type here", SQLITE_ERROR);
+}
+
+struct PostgresConnection::Table {
+    std::string oid;
+    std::string schema;  // quoted, as stored
+    std::string name;    // as stored
+    std::string qualified() const { return schema + "." + quoteIdentifier(name); }
+};
+
+PostgresConnection::PostgresConnection(const std::string& uri, int lockTimeOutMs, bool readOnly)
+    : m_conn(PQconnectdb(uri.c_str())) {
+    if (m_conn == nullptr) throw SAException("cannot connect to the fault database: out of memory");
+    if (PQstatus(m_conn.get()) != CONNECTION_OK) {
+        std::string why = PQerrorMessage(m_conn.get());
+        while (!why.empty() && std::isspace(static_cast<unsigned char>(why.back()))) why.pop_back();
+        throw SAException("cannot connect to the fault database: " + why, SQLITE_CANTOPEN);
+    }
+    PQsetNoticeProcessor(m_conn.get(), ignoreNotice, nullptr);
+    if (readOnly) run("set default_transaction_read_only = on", {});
+    setLockTimeOut(lockTimeOutMs);
+}
+
+PgResult PostgresConnection::run(const std::string& sql, const Values& values) {
+    std::vector<const char*> texts;
+    texts.reserve(values.size());
+    for (const auto& v : values) texts.push_back(v ? v->c_str() : nullptr);
+    PgResult result(PQexecParams(m_conn.get(), sql.c_str(), static_cast<int>(texts.size()), nullptr,
+                                 texts.data(), nullptr, nullptr, 0));
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        throwServerError(m_conn.get(), result.get());
+    }
+    return result;
+}
+
+namespace {
+
+// Runs `body` in a transaction of its own, or in a savepoint inside the caller's; a failure
+// rolls back everything it did.
+void inTransaction(PostgresConnection& c, PGconn* conn, const std::function<void()>& body) {
+    const PGTransactionStatusType status = PQtransactionStatus(conn);
+    if (status == PQTRANS_INERROR) {
+        throw SAException("the transaction is aborted; roll it back first", SQLITE_ERROR);
+    }
+    const bool outer = status == PQTRANS_IDLE;
+    c.run(outer ? "begin" : "savepoint fmdb_write", {});
+    try {
+        body();
+    } catch (...) {
+        PQclear(PQexec(conn, outer ? "rollback" : "rollback to savepoint fmdb_write"));
+        if (!outer) PQclear(PQexec(conn, "release savepoint fmdb_write"));
+        throw;
+    }
+    c.run(outer ? "commit" : "release savepoint fmdb_write", {});
+}
+
+std::string literal(PGconn* conn, const std::string& text) {
+    char* escaped = PQescapeLiteral(conn, text.c_str(), text.size());
+    if (escaped == nullptr) throw SAException(PQerrorMessage(conn), SQLITE_ERROR);
+    std::string out = escaped;
+    PQfreemem(escaped);
+    return out;
+}
+
+}  // namespace
+
+std::unique_ptr<ResultRows> PostgresConnection::execute(const std::string& sql,
+                                                        const BoundValues& values) {
+    static const std::string catalogueQuery = collapsed(kDefaultConstraintQuery);
+    if (collapsed(sql) == catalogueQuery) {
+        // The default constraints, as SQL Server would have named each column default.
+        const auto bound = [&](int position) {
+            const auto found = values.find(position);
+            return found == values.end() || !found->second ? std::string() : *found->second;
+        };
+        std::string table = bound(2);
+        const std::string::size_type dot = table.rfind('.');
+        if (dot != std::string::npos) table = table.substr(dot + 1);
+        PgResult found =
+            run("select c.relname, a.attname from pg_attribute a join pg_class c on c.oid = "
+                "a.attrelid join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum "
+                "where c.relkind in ('r', 'p') and pg_table_is_visible(c.oid) and lower(c.relname) "
+                "= lower($1) and lower(a.attname) = lower($2) and a.attnum > 0 and not "
+                "a.attisdropped order by c.relname, a.attname",
+                {table, bound(1)});
+        std::vector<std::vector<std::string>> rows;
+        for (int row = 0; row < PQntuples(found.get()); ++row) {
+            rows.push_back({defaultConstraintName(PQgetvalue(found.get(), row, 0),
+                                                  PQgetvalue(found.get(), row, 1))});
+        }
+        return std::make_unique<ListedRows>(std::vector<ResultColumn>{{"name", "", false}},
+                                            std::move(rows));
+    }
+    int count = 0;
+    const std::string numbered = numberParameters(sql, &count);
+    Values ordered(static_cast<size_t>(count));  // unbound parameters are NULL
+    for (const auto& [position, value] : values) {
+        if (position < 1 || position > count) {
+            throw SAException("the statement has no parameter " + std::to_string(position),
+                              SQLITE_RANGE);
+        }
+        ordered[static_cast<size_t>(position - 1)] = value;
+    }
+    PgResult result = run(numbered, ordered);
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) return nullptr;
+    return std::make_unique<PostgresRows>(*this, std::move(result));
+}
+
+PostgresConnection::Table PostgresConnection::findTable(const TableName& table) {
+    PgResult found =
+        run("select c.oid, quote_ident(n.nspname), c.relname "
+            "from pg_class c join pg_namespace n on n.oid = c.relnamespace where c.relkind in "
+            "('r', 'p') and lower(c.relname) = lower($1) and case when $2 = '' then "
+            "pg_table_is_visible(c.oid) else lower(n.nspname) = lower($2) end "
+            "order by c.relname = lower($1) desc limit 1",
+            {table.name(), table.owner()});
+    if (PQntuples(found.get()) == 0) {
+        throw SAException("no such table: " + table.name(), SQLITE_ERROR);
+    }
+    return {PQgetvalue(found.get(), 0, 0), PQgetvalue(found.get(), 0, 1),
+            PQgetvalue(found.get(), 0, 2)};
+}
+
+bool PostgresConnection::tableExists(const TableName& table) {
+    try {
+        findTable(table);
+        return true;
+    } catch (const SAException&) {
+        if (!usable()) throw;
+        return false;
+    }
+}
+
+bool PostgresConnection::columnExists(const TableName& table, const std::string& column) {
+    if (!tableExists(table)) return false;
+    PgResult found =
+        run("select 1 from pg_attribute where attrelid = $1::oid and attnum > 0 and not "
+            "attisdropped and lower(attname) = lower($2)",
+            {findTable(table).oid, column});
+    return PQntuples(found.get()) > 0;
+}
+
+bool PostgresConnection::indexExists(const TableName& table, const std::string& index) {
+    PgResult found =
+        run("select 1 from pg_class c join pg_namespace n on n.oid = c.relnamespace where "
+            "c.relkind = 'i' and lower(c.relname) = lower($1) and case when $2 = '' then "
+            "pg_table_is_visible(c.oid) else lower(n.nspname) = lower($2) end",
+            {index, table.owner()});
+    return PQntuples(found.get()) > 0;
+}
+
+TableSnapshot PostgresConnection::describeTable(const TableName& table) {
+    const Table found = findTable(table);
+    TableSnapshot snapshot;
+    snapshot.table = table.name();
+    PgResult columns =
+        run("select a.attname, format_type(a.atttypid, a.atttypmod), col_description(a.attrelid, "
+            "a.attnum), a.attnotnull, a.atthasdef from pg_attribute a where a.attrelid = $1::oid "
+            "and a.attnum > 0 and not a.attisdropped order by a.attnum",
+            {found.oid});
+    for (int row = 0; row < PQntuples(columns.get()); ++row) {
+        PGresult* r = columns.get();
+        snapshot.columns.push_back(
+            {PQgetvalue(r, row, 0),
+             declaredTypeOf(PQgetvalue(r, row, 1),
+                            PQgetisnull(r, row, 2) ? nullptr : PQgetvalue(r, row, 2)),
+             PQgetvalue(r, row, 3)[0] == 't', PQgetvalue(r, row, 4)[0] == 't'});
+    }
+    PgResult indexes = run(
+        "select ic.relname, i.indisunique, i.indisprimary, exists (select 1 from pg_constraint "
+        "k where k.conindid = i.indexrelid and k.contype in ('p', 'u')), (select "
+        "string_agg(a.attname, chr(1) order by k.ord) from unnest(i.indkey) with ordinality "
+        "k(attnum, ord) join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) "
+        "from pg_index i join pg_class ic on ic.oid = i.indexrelid where i.indrelid = $1::oid "
+        "order by ic.relname",
+        {found.oid});
+    for (int row = 0; row < PQntuples(indexes.get()); ++row) {
+        PGresult* r = indexes.get();
+        TableSnapshot::Index index;
+        index.name = PQgetvalue(r, row, 0);
+        index.unique = PQgetvalue(r, row, 1)[0] == 't';
+        index.primaryKey = PQgetvalue(r, row, 2)[0] == 't';
+        index.ofConstraint = PQgetvalue(r, row, 3)[0] == 't';
+        index.columns = splitList(PQgetvalue(r, row, 4));
+        snapshot.indexes.push_back(index);
+    }
+    PgResult constraints =
+        run("select c.conname, c.contype, (select string_agg(a.attname, chr(1) order by k.ord) "
+            "from unnest(c.conkey) with ordinality k(attnum, ord) join pg_attribute a on "
+            "a.attrelid = c.conrelid and a.attnum = k.attnum) from pg_constraint c where "
+            "c.conrelid = $1::oid and c.contype in ('c', 'f') order by c.conname",
+            {found.oid});
+    for (int row = 0; row < PQntuples(constraints.get()); ++row) {
+        PGresult* r = constraints.get();
+        snapshot.constraints.push_back({PQgetvalue(r, row, 0),
+                                        PQgetvalue(r, row, 1)[0] == 'c' ? "CHECK" : "FOREIGN KEY",
+                                        splitList(PQgetvalue(r, row, 2))});
+    }
+    return snapshot;
+}
+
+namespace {
+
+std::string newTableName(const TableName& table) {
+    return table.owner().empty() ? newName(table.name())
+                                 : newName(table.owner()) + "." + newName(table.name());
+}
+
+// The comment that keeps a column's type in the products' words, or clears a stale one.
+std::string typeCommentSql(PGconn* conn, const std::string& qualifiedTable,
+                           const std::string& quotedColumn, const std::string& productType) {
+    return "comment on column " + qualifiedTable + "." + quotedColumn + " is " +
+           (typeNeedsComment(productType) ? literal(conn, kTypeCommentPrefix + productType)
+                                          : std::string("null"));
+}
+
+}  // namespace
+
+void PostgresConnection::createTable(const std::string& /*sql*/, const TableName& table,
+                                     const std::vector<NewColumn>& columns) {
+    const std::string qualified = newTableName(table);
+    std::string create = "create table " + qualified + " (";
+    for (size_t i = 0; i < columns.size(); ++i) {
+        create += (i == 0 ? "" : ", ") + newName(columns[i].name) + " " +
+                  postgresType(columns[i].type) + (columns[i].nullAllowed ? " null" : " not null");
+    }
+    create += ")";
+    inTransaction(*this, m_conn.get(), [&] {
+        run(create, {});
+        for (const NewColumn& column : columns) {
+            if (typeNeedsComment(column.type)) {
+                run(typeCommentSql(m_conn.get(), qualified, newName(column.name), column.type), {});
+            }
+        }
+    });
+}
+
+void PostgresConnection::createIndex(const std::string& /*sql*/, const TableName& table,
+                                     const std::string& index,
+                                     const std::vector<std::string>& columns, bool unique) {
+    const Table found = findTable(table);
+    const TableSnapshot snapshot = describeTable(table);
+    std::string list;
+    for (const std::string& name : columns) {
+        std::string stored = lower(name);
+        for (const TableSnapshot::Column& c : snapshot.columns) {
+            if (lower(c.name) == lower(name)) stored = c.name;
+        }
+        list += (list.empty() ? "" : ", ") + quoteIdentifier(stored);
+    }
+    run(std::string(unique ? "create unique index " : "create index ") + newName(index) + " on " +
+            found.qualified() + " (" + list + ")",
+        {});
+}
+
+void PostgresConnection::dropTable(const std::string& /*sql*/, const TableName& table) {
+    run("drop table " + findTable(table).qualified(), {});
+}
+
+namespace {
+
+const TableSnapshot::Column& findColumn(const TableSnapshot& snapshot, const std::string& name) {
+    for (const TableSnapshot::Column& c : snapshot.columns) {
+        if (lower(c.name) == lower(name)) return c;
+    }
+    throw SAException("no such column: " + snapshot.table + "." + name, SQLITE_ERROR);
+}
+
+}  // namespace
+
+void PostgresConnection::carryOut(const ProductDecision& d) {
+    const ProductStatement& s = d.statement;
+    if (s.length == 0) {
+        throw SAException("column length must be at least 1: " + s.name, SQLITE_ERROR);
+    }
+    if (s.kind == ProductStatement::Kind::DumpTransaction) return;  // the server keeps its log
+    const Table table = findTable(s.table);
+    switch (s.kind) {
+        case ProductStatement::Kind::AddColumn: {
+            std::string sql = "alter table " + table.qualified() + " add column " +
+                              newName(s.name) + " " + postgresType(s.typeSql());
+            if (!s.defaultValue.empty()) sql += " default " + s.defaultValue;
+            if (s.nullability == Nullability::NotNull) sql += " not null";
+            if (s.nullability == Nullability::Null) sql += " null";
+            inTransaction(*this, m_conn.get(), [&] {
+                run(sql, {});
+                if (typeNeedsComment(s.typeSql())) {
+                    run(typeCommentSql(m_conn.get(), table.qualified(), newName(s.name),
+                                       s.typeSql()),
+                        {});
+                }
+            });
+            return;
+        }
+        case ProductStatement::Kind::ChangeColumn: {
+            const TableSnapshot snapshot = describeTable(s.table);
+            const std::string column = quoteIdentifier(findColumn(snapshot, s.name).name);
+            const std::string type = postgresType(s.typeSql());
+            inTransaction(*this, m_conn.get(), [&] {
+                // The products refuse a change that a stored value would not survive; texts
+                // are measured in the product's unit for the new type.
+                const DeclaredType declared(s.typeSql().c_str());
+                // No row may change between the check and the change.
+                run("lock table " + table.qualified() + " in share row exclusive mode", {});
+                PgResult stored = run("select " + column + "::text from " + table.qualified(), {});
+                IntegerRange range{0, 0};
+                const bool integer = integerRange(declared.dataTypeCode(), &range);
+                for (int row = 0; row < PQntuples(stored.get()); ++row) {
+                    if (PQgetisnull(stored.get(), row, 0)) {
+                        if (s.nullability == Nullability::NotNull) {
+                            throw SAException("cannot change column " + s.name +
+                                                  " to NOT NULL: it holds NULL values",
+                                              SQLITE_CONSTRAINT);
+                        }
+                        continue;
+                    }
+                    const std::string value = PQgetvalue(stored.get(), row, 0);
+                    if (declared.isCharacter() && declared.length() > 0 &&
+                        textLength(value, d.storedTextUnit) > declared.length()) {
+                        throw SAException(d.valueTooLongMessage, d.valueTooLongCode);
+                    }
+                    if (integer && !integerInRange(value, range)) {
+                        throw SAException("cannot change column " + s.name + " to " + s.typeSql() +
+                                              ": a stored value is not an integer in its range",
+                                          SQLITE_CONSTRAINT);
+                    }
+                }
+                // Without a word the products make the changed column nullable.
+                run("alter table " + table.qualified() + " alter column " + column + " type " +
+                        type + " using " + column + "::" + type + ", alter column " + column +
+                        (s.nullability == Nullability::NotNull ? " set not null"
+                                                               : " drop not null"),
+                    {});
+                run(typeCommentSql(m_conn.get(), table.qualified(), column, s.typeSql()), {});
+            });
+            return;
+        }
+        case ProductStatement::Kind::DropColumn: {
+            const TableSnapshot snapshot = describeTable(s.table);
+            const std::string stored = findColumn(snapshot, s.name).name;
+            const std::string column = quoteIdentifier(stored);
+            // PostgreSQL would drop every index on the column with it; the fault database
+            // drops only those the product drops, and refuses while others use the column, as
+            // it does on every engine.
+            for (const TableSnapshot::Index& index : snapshot.indexes) {
+                bool dropped = false;
+                for (const std::string& name : d.indexesDroppedWithColumn) {
+                    dropped = dropped || lower(name) == lower(index.name);
+                }
+                for (const std::string& used : index.columns) {
+                    if (!dropped && used == stored) {
+                        throw SAException(
+                            "cannot drop column " + s.name + ": index " + index.name + " uses it",
+                            SQLITE_ERROR);
+                    }
+                }
+            }
+            inTransaction(*this, m_conn.get(), [&] {
+                for (const std::string& index : d.indexesDroppedWithColumn) {
+                    run("drop index " + table.schema + "." + quoteIdentifier(index), {});
+                }
+                run("alter table " + table.qualified() + " drop column " + column, {});
+            });
+            return;
+        }
+        case ProductStatement::Kind::DropConstraint: {
+            if (d.columnLosingDefault.empty()) {
+                throw SAException("no such constraint: " + s.name, SQLITE_ERROR);
+            }
+            const TableSnapshot snapshot = describeTable(s.table);
+            run("alter table " + table.qualified() + " alter column " +
+                    quoteIdentifier(findColumn(snapshot, d.columnLosingDefault).name) +
+                    " drop default",
+                {});
+            return;
+        }
+        case ProductStatement::Kind::DumpTransaction:
+            return;
+    }
+}
+
+void PostgresConnection::setLockTimeOut(int milliseconds) {
+    if (milliseconds == m_lockTimeOutMs) return;
+    run("select set_config('lock_timeout', $1, false)", {std::to_string(milliseconds)});
+    m_lockTimeOutMs = milliseconds;
+}
+
+void PostgresConnection::rollbackOpenTransaction() noexcept {
+    if (PQtransactionStatus(m_conn.get()) != PQTRANS_IDLE) {
+        PQclear(PQexec(m_conn.get(), "rollback"));
+    }
+}
+
+bool PostgresConnection::usable() const noexcept { return PQstatus(m_conn.get()) == CONNECTION_OK; }
+
+}  // namespace kORTfmdb

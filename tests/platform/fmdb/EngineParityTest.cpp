@@ -1,0 +1,230 @@
+// What a caller sees of the fault database is the same on both engines (SQLite, and PostgreSQL
+// when the test server is there): result columns with the same type codes and sizes, values
+// always bound, engine errors as SAException with the engine's message, one statement per
+// call, the lock time-out, transactions left open rolled back when a connection goes back to
+// the pool, and read-only use.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "fmdb/CDBMaintain.h"
+#include "fmdb/CFMDBTools.h"
+#include "fmdb/FMAutoTransaction.h"
+#include "fmdb/SQLAPI.h"
+#include "support/AlarmDefTest.h"
+#include "support/FmdbTestSupport.h"
+#include "support/PostgresTestServer.h"
+
+namespace fmdb_test {
+namespace {
+
+using alarmdef_test::Engine;
+using alarmdef_test::Rows;
+using kORTfmdb::CDBMaintain;
+using kORTfmdb::CFMDBTools;
+
+class EngineParityTest : public ::testing::TestWithParam<Engine> {
+  protected:
+    void SetUp() override {
+        alarmdef_test::resetFaultDatabase();
+        m_database = m_dir.path() + "/fmdb.sqlite";
+        if (GetParam() == Engine::kPostgres) {
+            ALARMDEF_REQUIRE_POSTGRES(uri);
+            m_schema = std::make_unique<alarmdef_test::PostgresTestSchema>(uri);
+            m_database = m_schema->uri();
+        }
+        ASSERT_TRUE(CDBMaintain::instance()->setDatabasePath(m_database));
+        // Every column type through the statements the library sends, so that each engine
+        // makes them its own way.
+        SATableSchema schema;
+        schema.SetTableName("t");
+        schema.AppendColumn(SAColumn(SADBType::SADBdt_TinyInt, "a", 1, 0, false));
+        ASSERT_EQ(33000, CFMDBTools::CreateTable(schema));
+        for (const char* column :
+             {"b smallint null", "c int not null", "d bigint", "e varchar(40)",
+              "f nvarchar(64) not null", "g char(3)", "h nchar(2)", "i text", "k varchar"}) {
+            exec(std::string("alter table t add ") + column);
+        }
+    }
+    void TearDown() override {
+        alarmdef_test::resetFaultDatabase();
+        m_schema.reset();
+    }
+
+    void exec(const std::string& sql) { ASSERT_EQ(33000, CFMDBTools::ExecuteSQL(sql, 5, false)); }
+
+    // A connection of the pool, leased for the test.
+    SAPooledConnection lease() {
+        CDBMaintain* maintain = CDBMaintain::instance();
+        if (maintain->GetDBPool() == nullptr) {
+            EXPECT_EQ(33000, maintain->Init());
+        }
+        m_transactions.push_back(std::make_unique<FMAutoTransaction>(maintain->GetDBPool(), 1000));
+        return m_transactions.back()->getConn();
+    }
+
+    alarmdef_test::TempDir m_dir;
+    std::unique_ptr<alarmdef_test::PostgresTestSchema> m_schema;
+    std::string m_database;
+    std::vector<std::unique_ptr<FMAutoTransaction>> m_transactions;
+};
+
+TEST_P(EngineParityTest, ResultColumnsReportTheSameTypeCodesAndSizes) {
+    struct Expected {
+        const char* name;
+        int code;
+        long size;   // client types other than 3
+        long size3;  // SQL Server reports nvarchar/nchar in bytes
+        bool required;
+    } expected[] = {
+        {"a", 1, 1, 1, true},  {"b", 2, 2, 2, false},   {"c", 3, 4, 4, true},
+        {"d", 5, 8, 8, false}, {"e", 8, 40, 40, false}, {"f", 13, 64, 256, true},
+        {"g", 8, 3, 3, false}, {"h", 13, 2, 8, false},  {"i", 8, 2147483647L, 2147483647L, false},
+        {"k", 8, 1, 1, false},
+    };
+    SAPooledConnection connection = lease();
+    for (int clientType : {0, 2, 3, 8, 11}) {
+        SCOPED_TRACE(clientType);
+        CDBMaintain::instance()->setClientType(clientType);
+        SACommand command(connection, "select * from t where 1=0");
+        command.Execute();
+        ASSERT_EQ(10, command.FieldCount());
+        for (int i = 0; i < command.FieldCount(); ++i) {
+            const Expected& e = expected[i];
+            const SAField& field = command.Field(i + 1);
+            EXPECT_EQ(e.name, field.Name());
+            EXPECT_EQ(e.code, field.FieldNativeType()) << e.name;
+            EXPECT_EQ(clientType == 3 ? e.size3 : e.size, field.FieldSize()) << e.name;
+            EXPECT_EQ(e.required, field.isFieldRequired()) << e.name;
+        }
+        EXPECT_FALSE(command.FetchNext());
+    }
+    // A changed column reports its new type; an expression reports no type.
+    CDBMaintain::instance()->setClientType(0);
+    exec("alter table t alter column e nvarchar(10) not null");
+    SACommand changed(connection, "select e, count(*) from t group by e");
+    changed.Execute();
+    EXPECT_EQ(13, changed.Field(1).FieldNativeType());
+    EXPECT_EQ(10, changed.Field(1).FieldSize());
+    EXPECT_TRUE(changed.Field(1).isFieldRequired());
+    EXPECT_EQ(0, changed.Field(2).FieldNativeType());
+}
+
+TEST_P(EngineParityTest, ValuesAreBoundAndErrorsCarryTheEnginesMessage) {
+    exec("insert into t (a, c, f, e) values (1, 10, 'x', 'one'), (2, 20, 'y', NULL)");
+    SAPooledConnection connection = lease();
+    SACommand named(connection, "select e, c from t where f = :2 and a = :1");
+    named.Param(1).setAsString() = "1";
+    named.Param(2).setAsString() = "x";
+    named.Execute();
+    ASSERT_TRUE(named.FetchNext());
+    EXPECT_EQ("one", named.Field(1).asString());
+    EXPECT_EQ("10", named.Field(2).asString());
+    EXPECT_FALSE(named.FetchNext());
+
+    SACommand positional(connection, "select e from t where a = ? and f = ?");
+    positional.Param(1).setAsString() = "2";
+    positional.Param(2).setAsString() = "y";
+    positional.Execute();
+    ASSERT_TRUE(positional.FetchNext());
+    EXPECT_TRUE(positional.Field(1).isNull());
+
+    // A bound value is never SQL, also inside what looks like a parameter in a literal.
+    SACommand hostile(connection, "select count(*) from t where f = :1 or e = ':2'");
+    hostile.Param(1).setAsString() = "x' or '1'='1";
+    hostile.Execute();
+    ASSERT_TRUE(hostile.FetchNext());
+    EXPECT_EQ("0", hostile.Field(1).asString());
+
+    SACommand missing(connection, "select e from t where a = :1");
+    missing.Param(2).setAsString() = "1";
+    EXPECT_THROW(missing.Execute(), SAException);
+
+    SACommand two(connection, "insert into t (a, c, f) values (3, 3, 'z'); drop table t");
+    EXPECT_THROW(two.Execute(), SAException);
+    EXPECT_EQ((Rows{{"2"}}), alarmdef_test::queryRows(m_database, "select count(*) from t"));
+
+    SACommand wrong(connection, "select nosuch from t");
+    try {
+        wrong.Execute();
+        ADD_FAILURE() << "no error";
+    } catch (const SAException& e) {
+        EXPECT_NE(std::string::npos, e.ErrText().str().find("nosuch")) << e.ErrText().str();
+        EXPECT_NE(0, e.ErrNativeCode());
+    }
+    // The connection is still good after an error.
+    SACommand after(connection, "select count(*) from t");
+    after.Execute();
+    ASSERT_TRUE(after.FetchNext());
+    EXPECT_EQ("2", after.Field(1).asString());
+}
+
+TEST_P(EngineParityTest, AChangeAStoredValueWouldNotSurviveChangesNothing) {
+    exec("insert into t (a, c, f, e) values (1, 300, 'x', 'a text of 25 characters.')");
+    CDBMaintain::instance()->setClientType(0);
+    for (const char* change :
+         {"alter table t alter column e varchar(8)", "alter table t alter column c tinyint",
+          "alter table t alter column k int not null"}) {
+        EXPECT_EQ(33002, CFMDBTools::ExecuteSQL(change, 5, true)) << change;
+    }
+    SAPooledConnection connection = lease();
+    SACommand command(connection, "select e, c, k from t");
+    command.Execute();
+    EXPECT_EQ(40, command.Field(1).FieldSize());
+    EXPECT_EQ(3, command.Field(2).FieldNativeType());
+    EXPECT_FALSE(command.Field(3).isFieldRequired());
+    ASSERT_TRUE(command.FetchNext());
+    EXPECT_EQ("a text of 25 characters.", command.Field(1).asString());
+    EXPECT_EQ("300", command.Field(2).asString());
+}
+
+TEST_P(EngineParityTest, AWaitForALockEndsWithTheLockTimeOut) {
+    SAPooledConnection holder = lease();
+    SACommand begin(holder, "begin");
+    begin.Execute();
+    SACommand write(holder, "insert into t (a, c, f) values (1, 1, 'held')");
+    write.Execute();
+    // A second writer waits for the lock for at most the call's time-out, then fails.
+    EXPECT_EQ(33002, CFMDBTools::ExecuteSQL("alter table t add column waited int null", 1, true));
+    SACommand rollback(holder, "rollback");
+    rollback.Execute();
+    exec("alter table t add column waited int null");
+}
+
+TEST_P(EngineParityTest, ATransactionLeftOpenIsRolledBackWhenTheConnectionGoesBack) {
+    ASSERT_EQ(33000, CDBMaintain::instance()->Init(1));
+    {
+        FMAutoTransaction transaction(CDBMaintain::instance()->GetDBPool(), 1000);
+        SAPooledConnection connection = transaction.getConn();
+        SACommand begin(connection, "begin");
+        begin.Execute();
+        SACommand write(connection, "insert into t (a, c, f) values (1, 1, 'left open')");
+        write.Execute();
+    }
+    EXPECT_EQ((Rows{{"0"}}), alarmdef_test::queryRows(m_database, "select count(*) from t"));
+    exec("insert into t (a, c, f) values (2, 2, 'autocommit')");
+    EXPECT_EQ((Rows{{"1"}}), alarmdef_test::queryRows(m_database, "select count(*) from t"));
+}
+
+TEST_P(EngineParityTest, AReadOnlyPoolReadsAndChangesNothing) {
+    exec("insert into t (a, c, f) values (1, 1, 'x')");
+    CDBMaintain* maintain = CDBMaintain::instance();
+    maintain->close();
+    ASSERT_TRUE(maintain->setReadOnly(true));
+    ASSERT_EQ(33000, maintain->Init());
+    EXPECT_TRUE(CFMDBTools::IsTableExist("t"));
+    EXPECT_TRUE(CFMDBTools::isColumnExist("t", "F"));
+    EXPECT_EQ(33002, CFMDBTools::ExecuteSQL("insert into t (a, c, f) values (2, 2, 'y')", 5, true));
+    EXPECT_EQ(33002, CFMDBTools::ExecuteSQL("alter table t add z int null", 5, true));
+    EXPECT_EQ((Rows{{"1"}}), alarmdef_test::queryRows(m_database, "select count(*) from t"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EngineParityTest,
+                         ::testing::Values(Engine::kSqlite, Engine::kPostgres),
+                         [](const ::testing::TestParamInfo<Engine>& info) {
+                             return alarmdef_test::engineName(info.param);
+                         });
+
+}  // namespace
+}  // namespace fmdb_test
