@@ -16,8 +16,8 @@ namespace {
 
 using namespace alarmdef_bench;
 
-DefinitionSetSpec fieldLogSpec() {
-    DefinitionSetSpec shape;
+DefinitionSetShape fieldLogShape() {
+    DefinitionSetShape shape;
     shape.mainFields = 5000;
     shape.moduleFiles = 8;
     shape.moduleFields = 200;
@@ -28,7 +28,7 @@ DefinitionSetSpec fieldLogSpec() {
 
 void BM_FieldLog(benchmark::State& state) {
     quietTrace();
-    const DefinitionSet& set = cachedSet(fieldLogSpec());
+    const DefinitionSet& set = cachedSet(fieldLogShape());
     useSet(set);
     if (QZFMAlarmDefineModule::initialize() != 33000) {
         state.SkipWithError("the generated set did not build");
@@ -52,7 +52,7 @@ void BM_FieldLog(benchmark::State& state) {
 }
 
 void BM_FieldLog_Baseline(benchmark::State& state) {
-    const DefinitionSet& set = cachedSet(fieldLogSpec());
+    const DefinitionSet& set = cachedSet(fieldLogShape());
     const std::vector<std::string> modules(set.files.begin() + 1, set.files.end());
     for (auto _ : state) benchmark::DoNotOptimize(parseAndVisit(modules));
 }

@@ -22,7 +22,7 @@ const int kCheckCaptureLevel = 2;
 
 void BM_Check(benchmark::State& state) {
     quietTrace();
-    const DefinitionSet& set = cachedSet(startupSpec(static_cast<int>(state.range(0))));
+    const DefinitionSet& set = cachedSet(startupShape(static_cast<int>(state.range(0))));
     useSet(set);
     const std::string dir = set.root + "/common/alarm/conf";
     size_t findings = 0;
@@ -41,7 +41,7 @@ void BM_Check(benchmark::State& state) {
 
 void BM_Check_Baseline(benchmark::State& state) {
     quietTrace();
-    const DefinitionSet& set = cachedSet(startupSpec(static_cast<int>(state.range(0))));
+    const DefinitionSet& set = cachedSet(startupShape(static_cast<int>(state.range(0))));
     useSet(set);
     for (auto _ : state) {
         const long result = QZFMAlarmDefineModule::initialize();

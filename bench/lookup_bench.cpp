@@ -24,7 +24,7 @@ const int kFields = 5000;
 struct LookupSet {
     LookupSet() {
         quietTrace();
-        DefinitionSetSpec shape;
+        DefinitionSetShape shape;
         shape.mainFields = kFields;
         shape.moduleFiles = 0;
         shape.tableFields = 0;

@@ -59,7 +59,7 @@ void BM_BuildMemory(benchmark::State& state) {
     using namespace alarmdef_bench;
     quietTrace();
     pugi::set_memory_management_functions(countedAlloc, countedFree);
-    const DefinitionSet& set = cachedSet(startupSpec(kMainFields));
+    const DefinitionSet& set = cachedSet(startupShape(kMainFields));
     useSet(set);
 
     long long pugixmlBytes = 0;

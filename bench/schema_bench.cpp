@@ -208,8 +208,8 @@ const int kExtra = 15;
 const int kResized = 10;
 const int kRows = 100;
 
-DefinitionSetSpec schemaSpec() {
-    DefinitionSetSpec shape;
+DefinitionSetShape schemaShape() {
+    DefinitionSetShape shape;
     shape.mainFields = 1000;
     shape.moduleFiles = 0;
     shape.tableFields = 400;
@@ -351,7 +351,7 @@ void runUpdateTable(benchmark::State& state, const std::string& database, Layout
         return;
     }
     kORTfmdb::CDBMaintain::instance()->setDatabasePath(database);
-    useSet(cachedSet(schemaSpec()));
+    useSet(cachedSet(schemaShape()));
     if (QZFMAlarmDefineModule::initialize() != 33000) {
         state.SkipWithError("the generated set did not build");
         return;

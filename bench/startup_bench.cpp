@@ -23,7 +23,7 @@ using namespace alarmdef_bench;
 
 void BM_StartupBuild(benchmark::State& state) {
     quietTrace();
-    const DefinitionSet& set = cachedSet(startupSpec(static_cast<int>(state.range(0))));
+    const DefinitionSet& set = cachedSet(startupShape(static_cast<int>(state.range(0))));
     useSet(set);
     long fields = 0;
     for (auto _ : state) {
@@ -51,7 +51,7 @@ void BM_StartupBuild(benchmark::State& state) {
 }
 
 void BM_StartupBuild_Baseline(benchmark::State& state) {
-    const DefinitionSet& set = cachedSet(startupSpec(static_cast<int>(state.range(0))));
+    const DefinitionSet& set = cachedSet(startupShape(static_cast<int>(state.range(0))));
     size_t bytes = 0;
     for (auto _ : state) {
         bytes = parseAndVisit(set.files);

@@ -29,16 +29,16 @@ size_t visit(const pugi::xml_node& node) {
     return bytes;
 }
 
-typedef std::tuple<int, int, int, int, int, int> SpecKey;
+typedef std::tuple<int, int, int, int, int, int> ShapeKey;
 
-SpecKey keyOf(const DefinitionSetSpec& s) {
-    return SpecKey(s.mainFields, s.moduleFiles, s.moduleFields, s.tableFields, s.moduleTableFields,
-                   s.defaultEvery);
+ShapeKey keyOf(const DefinitionSetShape& s) {
+    return ShapeKey(s.mainFields, s.moduleFiles, s.moduleFields, s.tableFields, s.moduleTableFields,
+                    s.defaultEvery);
 }
 
 struct Cache {
     TempRoot root;
-    std::map<SpecKey, std::unique_ptr<DefinitionSet>> sets;
+    std::map<ShapeKey, std::unique_ptr<DefinitionSet>> sets;
     std::mutex mutex;
 };
 
@@ -53,7 +53,7 @@ void removeCache() { delete &cache(); }
 
 void quietTrace() { kORTcommon::TraceClient::instance()->setLevel(99); }
 
-const DefinitionSet& cachedSet(const DefinitionSetSpec& shape) {
+const DefinitionSet& cachedSet(const DefinitionSetShape& shape) {
     Cache& c = cache();
     std::lock_guard<std::mutex> lock(c.mutex);
     static bool hooked = (std::atexit(removeCache), true);
@@ -64,7 +64,7 @@ const DefinitionSet& cachedSet(const DefinitionSetSpec& shape) {
             std::fprintf(stderr, "bench: cannot create a temporary directory\n");
             std::abort();
         }
-        const SpecKey k = keyOf(shape);
+        const ShapeKey k = keyOf(shape);
         const std::string root =
             c.root.path() + "/set" + std::to_string(std::get<0>(k)) + "_" +
             std::to_string(std::get<1>(k)) + "_" + std::to_string(std::get<2>(k)) + "_" +
@@ -85,8 +85,8 @@ void useSet(const DefinitionSet& set) {
     QZFMAlarmFieldPropManagerFactory::CleanCfg();
 }
 
-DefinitionSetSpec startupSpec(int mainFields) {
-    DefinitionSetSpec shape;
+DefinitionSetShape startupShape(int mainFields) {
+    DefinitionSetShape shape;
     shape.mainFields = mainFields;
     shape.moduleFiles = 8;
     shape.moduleFields = mainFields / 25;

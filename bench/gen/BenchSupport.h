@@ -21,7 +21,7 @@ void quietTrace();
 
 // The set written for `shape`, generated on first use under a temporary root that lives until
 // the program exits. Aborts the program when it cannot be written.
-const DefinitionSet& cachedSet(const DefinitionSetSpec& shape);
+const DefinitionSet& cachedSet(const DefinitionSetShape& shape);
 
 // Points the library at `set`: sets KORT_ROOT and closes the main definition file, so that the
 // next build opens the new one.
@@ -29,7 +29,7 @@ void useSet(const DefinitionSet& set);
 
 // The shape of the start-up benchmarks: `mainFields` main-file fields and eight module files
 // of mainFields / 25 fields each (2,000 for 50,000).
-DefinitionSetSpec startupSpec(int mainFields);
+DefinitionSetShape startupShape(int mainFields);
 
 // The floor of reading definition files: parse each file with pugixml (the adapter's options)
 // and visit every element name, attribute and text once. Returns the number of bytes visited.

@@ -184,7 +184,7 @@ bool writeFile(const std::string& path, const std::string& text, std::string* er
 
 // The main file's fields: the built-ins, then a mix of one Integer, one String, four IntExt
 // and four StrExt fields in every ten, the extension fields alternating between groups 0 and 1.
-std::vector<Field> mainFields(const DefinitionSetSpec& shape, std::vector<int>* intCounts,
+std::vector<Field> mainFields(const DefinitionSetShape& shape, std::vector<int>* intCounts,
                               std::vector<int>* strCounts) {
     std::vector<Field> fields;
     fields.reserve(shape.mainFields);
@@ -235,7 +235,7 @@ std::vector<Field> mainFields(const DefinitionSetSpec& shape, std::vector<int>* 
 }
 
 // Module file m: IntExt and StrExt fields in turn, all in group 2 + m, indexes from 0.
-std::vector<Field> moduleFields(const DefinitionSetSpec& shape, int module) {
+std::vector<Field> moduleFields(const DefinitionSetShape& shape, int module) {
     std::vector<Field> fields;
     fields.reserve(shape.moduleFields);
     const std::string prefix = "mod" + std::to_string(module) + "_";
@@ -274,8 +274,8 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return
 
 }  // namespace
 
-bool writeDefinitionSet(const std::string& root, const DefinitionSetSpec& shape, DefinitionSet* out,
-                        std::string* error) {
+bool writeDefinitionSet(const std::string& root, const DefinitionSetShape& shape,
+                        DefinitionSet* out, std::string* error) {
     *out = DefinitionSet();
     out->root = root;
     out->confDir = root + "/common/alarm/conf";

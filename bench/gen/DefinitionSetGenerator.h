@@ -18,7 +18,7 @@
 
 namespace alarmdef_bench {
 
-struct DefinitionSetSpec {
+struct DefinitionSetShape {
     int mainFields = 50000;
     int moduleFiles = 8;
     int moduleFields = 2000;
@@ -41,8 +41,8 @@ struct DefinitionSet {
 
 // Writes the set under `root` (created if missing; existing files are replaced). Returns false
 // with `error` set when a directory or file cannot be written.
-bool writeDefinitionSet(const std::string& root, const DefinitionSetSpec& shape, DefinitionSet* out,
-                        std::string* error);
+bool writeDefinitionSet(const std::string& root, const DefinitionSetShape& shape,
+                        DefinitionSet* out, std::string* error);
 
 // A fresh directory under $TMPDIR (or /tmp), removed with everything in it on destruction.
 class TempRoot {

@@ -33,7 +33,7 @@ int parseCount(const char* text) {
 
 int main(int argc, char** argv) {
     if (argc < 2 || argv[1][0] == '-') return usage();
-    alarmdef_bench::DefinitionSetSpec shape;
+    alarmdef_bench::DefinitionSetShape shape;
     struct Option {
         const char* name;
         int* target;

@@ -15,7 +15,7 @@ namespace schema_test {
 
 using alarmdef_test::resetFaultDatabase;
 
-std::unique_ptr<QZFMAlarmFieldProp> makeProp(const FieldSpec& fieldDef) {
+std::unique_ptr<QZFMAlarmFieldProp> makeProp(const FieldDefinition& fieldDef) {
     auto prop = std::make_unique<QZFMAlarmFieldProp>();
     prop->setName(fieldDef.name.c_str());
     prop->setDbName(fieldDef.dbName.c_str());
@@ -42,9 +42,10 @@ void SchemaTest::TearDown() {
     AlarmDefTest::TearDown();
 }
 
-void SchemaTest::installFields(const std::vector<FieldSpec>& fields) {
+void SchemaTest::installFields(const std::vector<FieldDefinition>& fields) {
     auto manager = std::make_unique<QZFMAlarmFieldPropManager>();
-    for (const FieldSpec& fieldDef : fields) manager->pushPropList(makeProp(fieldDef).release());
+    for (const FieldDefinition& fieldDef : fields)
+        manager->pushPropList(makeProp(fieldDef).release());
     QZFMAlarmFieldPropManager::destroy();
     QZFMAlarmFieldPropManager::instance(manager.release(), true);
 }

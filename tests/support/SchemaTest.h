@@ -64,7 +64,7 @@ using alarmdef_test::kUnknownType;
 using alarmdef_test::Rows;
 
 // One field definition; the column type and length follow the field's unless set.
-struct FieldSpec {
+struct FieldDefinition {
     std::string name;
     std::string dbName;
     long type;
@@ -74,7 +74,7 @@ struct FieldSpec {
     bool unique = false;
 };
 
-std::unique_ptr<QZFMAlarmFieldProp> makeProp(const FieldSpec& fieldDef);
+std::unique_ptr<QZFMAlarmFieldProp> makeProp(const FieldDefinition& fieldDef);
 
 class SchemaTest : public alarmdef_test::AlarmDefTest {
   protected:
@@ -82,7 +82,7 @@ class SchemaTest : public alarmdef_test::AlarmDefTest {
     void TearDown() override;
 
     // Installs a new field manager holding these fields (owned by the class).
-    void installFields(const std::vector<FieldSpec>& fields);
+    void installFields(const std::vector<FieldDefinition>& fields);
     static QZFMAlarmFieldLog makeLog(const std::string& table,
                                      const std::vector<std::string>& fieldNames);
     // Runs a statement through the fault database and expects success; not journaled.

@@ -54,7 +54,7 @@ TEST_F(CreateTableTest, LogIdIsUniqueInBuiltInTablesAndFdnIdIsAlwaysAskedFor) {
 TEST_F(CreateTableTest, IndexRulesByTableName) {
     const struct {
         const char* table;
-        FieldSpec field;
+        FieldDefinition field;
         Texts expected;  // index requests before the "FDNId" one
     } cases[] = {
         {"my_table", {"logId", "LOGID", kInteger, 4, false, true, true}, {}},
@@ -176,11 +176,11 @@ TEST_F(CreateTableTest, GeneratedIndexNamesOfTablesMadeInTheSameSecondDoNotColli
 }
 
 TEST_F(CreateTableTest, ColumnsFollowTheDefinitionsPerClientType) {
-    const std::vector<FieldSpec> fields = {{"a", "A", kInteger, 1, false},
-                                           {"b", "B", kInteger, 2, true},
-                                           {"c", "C", kIntExt, 4, false},
-                                           {"d", "D", kString, 64, true},
-                                           {"e", "E", kStrExt, 16, false}};
+    const std::vector<FieldDefinition> fields = {{"a", "A", kInteger, 1, false},
+                                                 {"b", "B", kInteger, 2, true},
+                                                 {"c", "C", kIntExt, 4, false},
+                                                 {"d", "D", kString, 64, true},
+                                                 {"e", "E", kStrExt, 16, false}};
     for (int client : {0, 2, 3, 8, 11}) {
         kORTfmdb::CDBMaintain::instance()->setClientType(client);
         exec("drop table if exists t");

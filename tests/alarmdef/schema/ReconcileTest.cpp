@@ -27,7 +27,7 @@ const char* const kTable = "tbl_alm_log_e2e";
 
 // The first definitions: ids with their fixed indexes, a unique and a plain index, the
 // "FDNId" column, and extension fields to be changed or dropped later.
-std::vector<FieldSpec> firstDefinitions() {
+std::vector<FieldDefinition> firstDefinitions() {
     return {{"logId", "LOGID", kInteger, 4, false, true, false},
             {"listId", "LISTID", kInteger, 4, false, true, true},
             {"alarmId", "ALARMID", kInteger, 4, true, true, false},
@@ -41,7 +41,7 @@ std::vector<FieldSpec> firstDefinitions() {
 
 // The changed definitions: oldField gone, two fields new (one not null), count and note
 // widened, and the built-in moDn longer (built-in columns are never changed).
-std::vector<FieldSpec> changedDefinitions() {
+std::vector<FieldDefinition> changedDefinitions() {
     return {{"logId", "LOGID", kInteger, 4, false, true, false},
             {"listId", "LISTID", kInteger, 4, false, true, true},
             {"alarmId", "ALARMID", kInteger, 4, true, true, false},
@@ -54,9 +54,9 @@ std::vector<FieldSpec> changedDefinitions() {
             {"newFlag", "NEWFLAG", kIntExt, 1, false}};
 }
 
-Texts namesOf(const std::vector<FieldSpec>& fields) {
+Texts namesOf(const std::vector<FieldDefinition>& fields) {
     Texts names;
-    for (const FieldSpec& f : fields) names.push_back(f.name);
+    for (const FieldDefinition& f : fields) names.push_back(f.name);
     return names;
 }
 
@@ -176,8 +176,8 @@ std::string engineTestName(const ::testing::TestParamInfo<Engine>& info) {
 // reconciliation runs nothing, and the values of the columns that stay are never touched.
 struct ReconcileCase {
     const char* name;
-    std::vector<std::vector<FieldSpec>> definitions;  // first, then each later set
-    const char* insert;                               // values of the first columns
+    std::vector<std::vector<FieldDefinition>> definitions;  // first, then each later set
+    const char* insert;                                     // values of the first columns
     // Per client type 0, 2, 3, 8, 11: the createTable result and the last updateTable result
     // (earlier updates must succeed).
     long created[5];
@@ -186,10 +186,10 @@ struct ReconcileCase {
 
 const int kClientTypes[5] = {0, 2, 3, 8, 11};
 
-std::vector<FieldSpec> withBase(std::vector<FieldSpec> extra) {
-    std::vector<FieldSpec> fields = {{"logId", "LOGID", kInteger, 4, false, true, false},
-                                     {"listId", "LISTID", kInteger, 4, false, true, true},
-                                     {"fdn", "FDNId", kString, 128, true, false, false}};
+std::vector<FieldDefinition> withBase(std::vector<FieldDefinition> extra) {
+    std::vector<FieldDefinition> fields = {{"logId", "LOGID", kInteger, 4, false, true, false},
+                                           {"listId", "LISTID", kInteger, 4, false, true, true},
+                                           {"fdn", "FDNId", kString, 128, true, false, false}};
     fields.insert(fields.end(), extra.begin(), extra.end());
     return fields;
 }
@@ -251,9 +251,9 @@ class ReconcileCasesTest : public SchemaTest, public ::testing::WithParamInterfa
         SchemaTest::SetUp();
         useEngine(GetParam());
     }
-    static std::vector<std::string> dbNames(const std::vector<FieldSpec>& fields) {
+    static std::vector<std::string> dbNames(const std::vector<FieldDefinition>& fields) {
         std::vector<std::string> names;
-        for (const FieldSpec& f : fields) names.push_back(f.dbName);
+        for (const FieldDefinition& f : fields) names.push_back(f.dbName);
         return names;
     }
     static std::string joined(const std::vector<std::string>& names) {
@@ -340,7 +340,7 @@ TEST_F(ReconcileRulesTest, WhatIsNotComparedChangesNothing) {
     const struct {
         const char* what;
         const char* table;
-        std::vector<FieldSpec> fields;
+        std::vector<FieldDefinition> fields;
     } cases[] = {
         {"the case of column names",
          "create table t (alarmid int, Site varchar(20))",

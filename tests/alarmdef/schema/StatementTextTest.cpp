@@ -20,7 +20,7 @@ const char* const kDump = "dump transaction fmdb with truncate_only";
 
 struct FieldCase {
     int clientType;
-    FieldSpec field;
+    FieldDefinition field;
     Texts expected;
 };
 
