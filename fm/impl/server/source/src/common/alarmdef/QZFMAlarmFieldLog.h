@@ -1,6 +1,8 @@
 // QZFMAlarmFieldLog: one alarm log table - its name and the ordered names of the fields it
 // stores, one column per field. It holds field names only; the definitions stay in the
 // process-wide field manager. The factory fills a log and hands it to its caller, who owns it.
+// No result codes: getConcreteProp gives null for a field the manager does not know; copying a
+// log lets std::bad_alloc through, nothing else throws.
 #ifndef QZFM_ALARMDEF_QZFMALARMFIELDLOG_H
 #define QZFM_ALARMDEF_QZFMALARMFIELDLOG_H
 
