@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/DatabaseEngine.h"
+#include "fmdb/ToolInterface.h"
 
 namespace alarmdef_tool {
 
@@ -33,7 +32,6 @@ void addDatabaseOptions(CLI::App& command, DatabaseOptions& opts) {
 }
 
 bool applyDatabaseOptions(const DatabaseOptions& opts, const char* commandName) {
-    kORTfmdb::CDBMaintain* db = kORTfmdb::CDBMaintain::instance();
     if (!opts.clientType.empty()) {
         int clientType = 0;
         if (!parseClientType(opts.clientType, clientType)) {
@@ -41,9 +39,9 @@ bool applyDatabaseOptions(const DatabaseOptions& opts, const char* commandName) 
                          opts.clientType.c_str());
             return false;
         }
-        db->setClientType(clientType);
+        kORTfmdb::useClientType(clientType);
     }
-    if (!opts.dbFile.empty() && !db->setDatabasePath(opts.dbFile)) {
+    if (!opts.dbFile.empty() && !kORTfmdb::useDatabaseFile(opts.dbFile)) {
         std::fprintf(stderr, "%s: cannot use database file %s\n", commandName, opts.dbFile.c_str());
         return false;
     }
@@ -51,11 +49,10 @@ bool applyDatabaseOptions(const DatabaseOptions& opts, const char* commandName) 
 }
 
 bool useDatabaseReadOnly(const char* commandName) {
-    kORTfmdb::CDBMaintain* db = kORTfmdb::CDBMaintain::instance();
-    db->setReadOnly(true);
-    const std::string path = db->databasePath();
+    kORTfmdb::useReadOnly(true);
+    const std::string path = kORTfmdb::databaseFile();
     // A server is only connected to: it never creates the database.
-    if (kORTfmdb::isPostgresUri(path)) return true;
+    if (kORTfmdb::isServerDatabase(path)) return true;
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         std::fprintf(stderr, "%s: no database file %s\n", commandName, path.c_str());

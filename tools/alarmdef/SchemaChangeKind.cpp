@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "fmdb/DeclaredType.h"
+#include "fmdb/ToolInterface.h"
 
 namespace alarmdef_tool {
 

@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "fmdb/ProductStatement.h"
+#include "fmdb/ToolInterface.h"
 
 namespace alarmdef_tool {
 

@@ -29,14 +29,7 @@
 #include "QZFMAlarmFieldLog.h"
 #include "TablePlanCommand.h"
 #include "ToolCommand.h"
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/CFMDBTools.h"
-#include "fmdb/DatabaseEngine.h"
-#include "fmdb/DeclaredType.h"
-#include "fmdb/FMAutoTransaction.h"
-#include "fmdb/SchemaLock.h"
-#include "fmdb/SqlIdentifier.h"
-#include "fmdb/StatementJournal.h"
+#include "fmdb/ToolInterface.h"
 
 namespace alarmdef_tool {
 namespace {
@@ -66,19 +59,8 @@ std::string dumpJson(const json& document) {
 
 // ---- create, drop, update ---------------------------------------------------------------------
 
-// The statements that changed (or, in a dry run, would change) the schema, in order.
-std::vector<kORTfmdb::JournalEntry> schemaStatements() {
-    std::vector<kORTfmdb::JournalEntry> changes;
-    for (kORTfmdb::JournalEntry& entry : kORTfmdb::StatementJournal::instance().entries()) {
-        if (kORTfmdb::StatementJournal::changesSchema(entry.statement)) {
-            changes.push_back(std::move(entry));
-        }
-    }
-    return changes;
-}
-
-void printChange(const TableOptions& opts, long result, bool ok) {
-    const std::vector<kORTfmdb::JournalEntry> changes = schemaStatements();
+void printChange(const TableOptions& opts, const std::vector<kORTfmdb::JournalEntry>& changes,
+                 long result, bool ok) {
     if (opts.asJson) {
         json statements = json::array();
         for (const kORTfmdb::JournalEntry& entry : changes) {
@@ -118,9 +100,7 @@ int runChange(const TableOptions& opts) {
         std::fprintf(stderr, "alarmdef table: %s\n", e.ErrText().c_str());
         return EXIT_LIBRARY_FAILURE;
     }
-    kORTfmdb::StatementJournal& journal = kORTfmdb::StatementJournal::instance();
-    journal.clear();
-    journal.setDryRun(opts.dryRun);
+    const kORTfmdb::StatementRecording recording(opts.dryRun);
 
     long result = 0;
     bool ok = false;
@@ -143,62 +123,23 @@ int runChange(const TableOptions& opts) {
                                          : db.updateTable(log);
         ok = result == 0;
     }
-    journal.setDryRun(false);
-    printChange(opts, result, ok);
+    printChange(opts, recording.schemaChanges(), result, ok);
     return ok ? EXIT_OK : EXIT_LIBRARY_FAILURE;
 }
 
 // ---- columns ----------------------------------------------------------------------------------
 
-struct ColumnInfo {
-    std::string name;
-    std::string type;
-    long size;
-    bool nullAllowed;
-};
-
-struct IndexInfo {
-    std::string name;
-    bool unique;
-    std::vector<std::string> columns;
-};
-
-// Reads the table's columns and indexes from the database catalogue. False when the table
-// does not exist.
-bool readTable(const kORTfmdb::TableName& table, std::vector<ColumnInfo>& columns,
-               std::vector<IndexInfo>& indexes) {
-    kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
-    if (maintain->GetDBPool() == nullptr &&
-        maintain->Init() != QZFMAlarmDefineUtil::RESULT_SUCCESS) {
-        throw SAException("the fault database cannot be opened: " + maintain->databasePath());
-    }
-    FMAutoTransaction transaction(maintain->GetDBPool(), maintain->getConnPoolTimeOut());
-    SAPooledConnection connection = transaction.getConn();
-    const int clientType = maintain->getDBType();
-    kORTfmdb::EngineConnection* engine = connection->engine();
-    if (engine == nullptr) throw SAException("no database connection");
-    if (!engine->tableExists(table)) return false;
-    const kORTfmdb::TableSnapshot snapshot = engine->describeTable(table);
-    for (const kORTfmdb::TableSnapshot::Column& c : snapshot.columns) {
-        columns.push_back(ColumnInfo{
-            c.name, c.type, kORTfmdb::DeclaredType(c.type.c_str()).size(clientType), !c.notNull});
-    }
-    for (const kORTfmdb::TableSnapshot::Index& i : snapshot.indexes) {
-        indexes.push_back(IndexInfo{i.name, i.unique, i.columns});
-    }
-    return true;
-}
-
-void printTable(const TableOptions& opts, const std::vector<ColumnInfo>& columns,
-                const std::vector<IndexInfo>& indexes) {
+void printTable(const TableOptions& opts, const kORTfmdb::TableDescription& description) {
+    const std::vector<kORTfmdb::TableDescription::Column>& columns = description.columns;
+    const std::vector<kORTfmdb::TableDescription::Index>& indexes = description.indexes;
     if (opts.asJson) {
         json columnList = json::array();
-        for (const ColumnInfo& c : columns) {
+        for (const kORTfmdb::TableDescription::Column& c : columns) {
             columnList.push_back(json{
                 {"name", c.name}, {"type", c.type}, {"size", c.size}, {"null", c.nullAllowed}});
         }
         json indexList = json::array();
-        for (const IndexInfo& i : indexes) {
+        for (const kORTfmdb::TableDescription::Index& i : indexes) {
             indexList.push_back(
                 json{{"name", i.name}, {"unique", i.unique}, {"columns", i.columns}});
         }
@@ -207,12 +148,12 @@ void printTable(const TableOptions& opts, const std::vector<ColumnInfo>& columns
         return;
     }
     std::printf("table %s: %zu columns\n", opts.table.c_str(), columns.size());
-    for (const ColumnInfo& c : columns) {
+    for (const kORTfmdb::TableDescription::Column& c : columns) {
         std::printf("  %-20s %-16s %6ld  %s\n", c.name.c_str(), c.type.c_str(), c.size,
                     c.nullAllowed ? "null" : "not null");
     }
     std::printf("indexes: %zu\n", indexes.size());
-    for (const IndexInfo& i : indexes) {
+    for (const kORTfmdb::TableDescription::Index& i : indexes) {
         std::string list;
         for (const std::string& column : i.columns) list += (list.empty() ? "" : ", ") + column;
         std::printf("  %-28s %-7s (%s)\n", i.name.c_str(), i.unique ? "unique" : "plain",
@@ -227,10 +168,9 @@ int runColumns(const TableOptions& opts) {
         return EXIT_USAGE;
     }
     if (!useDatabaseReadOnly("alarmdef table")) return EXIT_LIBRARY_FAILURE;
-    std::vector<ColumnInfo> columns;
-    std::vector<IndexInfo> indexes;
+    kORTfmdb::TableDescription description;
     try {
-        if (!readTable(table, columns, indexes)) {
+        if (!kORTfmdb::describeTable(table, &description)) {
             std::fprintf(stderr, "alarmdef table: no table %s\n", opts.table.c_str());
             return EXIT_LIBRARY_FAILURE;
         }
@@ -238,7 +178,7 @@ int runColumns(const TableOptions& opts) {
         std::fprintf(stderr, "alarmdef table: %s\n", e.ErrText().c_str());
         return EXIT_LIBRARY_FAILURE;
     }
-    printTable(opts, columns, indexes);
+    printTable(opts, description);
     return EXIT_OK;
 }
 

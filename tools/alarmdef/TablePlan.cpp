@@ -2,75 +2,40 @@
 
 #include "QZFMAlarmDefineUtil.h"
 #include "QZFMAlarmFieldDBInterface.h"
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/CFMDBTools.h"
-#include "fmdb/FMAutoTransaction.h"
-#include "fmdb/SqlIdentifier.h"
-#include "fmdb/StatementJournal.h"
+#include "fmdb/ToolInterface.h"
 
 namespace alarmdef_tool {
 
 namespace {
 
 using kORTfmdb::ProductStatement;
-using kORTfmdb::StatementJournal;
 
 const int kSqlServer = 3;
 const int kNvarchar = 13;
 const int kSqlServerBytesPerNationalChar = 4;
 
-// Journals the schema statements instead of running them while it lives.
-class DryRunScope {
-  public:
-    DryRunScope() : m_previous(StatementJournal::instance().dryRun()) {
-        StatementJournal::instance().clear();
-        StatementJournal::instance().setDryRun(true);
-    }
-    ~DryRunScope() {
-        StatementJournal::instance().setDryRun(m_previous);
-        StatementJournal::instance().clear();
-    }
-    DryRunScope(const DryRunScope&) = delete;
-    DryRunScope& operator=(const DryRunScope&) = delete;
-
-    std::vector<std::string> schemaStatements() const {
-        std::vector<std::string> texts;
-        for (std::string& text : StatementJournal::instance().statements()) {
-            if (StatementJournal::changesSchema(text)) texts.push_back(std::move(text));
-        }
-        return texts;
-    }
-
-  private:
-    bool m_previous;
-};
+// The schema statements a dry run journaled, as texts.
+std::vector<std::string> statementTexts(const kORTfmdb::StatementRecording& recording) {
+    std::vector<std::string> texts;
+    for (kORTfmdb::JournalEntry& entry : recording.schemaChanges())
+        texts.push_back(std::move(entry.statement));
+    return texts;
+}
 
 // A connection of the plan's own, for the catalogue and the row counts.
 class PlanConnection {
   public:
-    PlanConnection()
-        : m_transaction(pool(), kORTfmdb::CDBMaintain::instance()->getConnPoolTimeOut()) {}
-
     // Runs `sql` and hands the executed command to `read`.
     template <typename ReadFunction>
     void query(const std::string& sql, ReadFunction read) {
-        SAPooledConnection connection = m_transaction.getConn();
+        SAPooledConnection connection = m_transaction.connection();
         SACommand command(connection.ptr(), sql.c_str());
         command.Execute();
         read(command);
     }
 
   private:
-    static kORTDBConnPool* pool() {
-        kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
-        if (maintain->GetDBPool() == nullptr &&
-            maintain->Init() != QZFMAlarmDefineUtil::RESULT_SUCCESS) {
-            throw SAException("the fault database cannot be opened: " + maintain->databasePath());
-        }
-        return maintain->GetDBPool();
-    }
-
-    FMAutoTransaction m_transaction;
+    kORTfmdb::ToolTransaction m_transaction;
 };
 
 // The names written into the plan's own queries are those the library wrote into its
@@ -83,7 +48,7 @@ std::string tableSql(const kORTfmdb::TableName& table) {
 ColumnTypes readColumnTypes(const std::string& table, int clientType) {
     ColumnTypes columns;
     kORTfmdb::TableName name;
-    if (!kORTfmdb::TableName::parse(table, &name) || !kORTfmdb::CFMDBTools::IsTableExist(table)) {
+    if (!kORTfmdb::TableName::parse(table, &name) || !kORTfmdb::tableExists(table)) {
         return columns;
     }
     PlanConnection().query("select * from " + tableSql(name) + " where 1=0", [&](SACommand& c) {
@@ -134,7 +99,7 @@ TablePlan classifyPlan(const std::string& table, long result,
                        bool countRows) {
     TablePlan plan;
     plan.table = table;
-    plan.clientType = kORTfmdb::CDBMaintain::instance()->getDBType();
+    plan.clientType = kORTfmdb::clientType();
     plan.result = result;
     for (const std::string& sql : statements) {
         const ClassifiedStatement classified = classifySchemaStatement(sql, current);
@@ -159,22 +124,21 @@ TablePlan planTableCreate(QZFMAlarmFieldLog* log, bool generatedIndexNames) {
     std::vector<std::string> statements;
     long result = 0;
     {
-        DryRunScope dryRun;
+        const kORTfmdb::StatementRecording dryRun(true);
         result = QZFMAlarmFieldDBInterface().createTable(log, generatedIndexNames);
-        statements = dryRun.schemaStatements();
+        statements = statementTexts(dryRun);
     }
     return classifyPlan(log->m_tableName, result, statements, ColumnTypes(), false);
 }
 
 TablePlan planTableUpdate(QZFMAlarmFieldLog* log, bool countRows) {
-    const ColumnTypes current =
-        readColumnTypes(log->m_tableName, kORTfmdb::CDBMaintain::instance()->getDBType());
+    const ColumnTypes current = readColumnTypes(log->m_tableName, kORTfmdb::clientType());
     std::vector<std::string> statements;
     long result = 0;
     {
-        DryRunScope dryRun;
+        const kORTfmdb::StatementRecording dryRun(true);
         result = QZFMAlarmFieldDBInterface().updateTable(log);
-        statements = dryRun.schemaStatements();
+        statements = statementTexts(dryRun);
     }
     return classifyPlan(log->m_tableName, result, statements, current, countRows);
 }

@@ -10,9 +10,7 @@
 #include "QZFMAlarmFieldDBInterface.h"
 #include "TablePlan.h"
 #include "ToolCommand.h"
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/CFMDBTools.h"
-#include "fmdb/SQLAPI.h"
+#include "fmdb/ToolInterface.h"
 
 namespace alarmdef_tool {
 
@@ -49,13 +47,12 @@ class ScratchDatabase {
             throw SAException("cannot make a scratch directory in " + pattern);
         }
         m_directory = pattern;
-        kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
-        maintain->reset();
-        maintain->setDatabasePath(m_directory + "/fmdb.sqlite");
-        maintain->setClientType(clientType);
+        kORTfmdb::resetDatabase();
+        kORTfmdb::useDatabaseFile(m_directory + "/fmdb.sqlite");
+        kORTfmdb::useClientType(clientType);
     }
     ~ScratchDatabase() {
-        kORTfmdb::CDBMaintain::instance()->reset();  // closes the pool before the files go
+        kORTfmdb::resetDatabase();  // closes the pool before the files go
         std::error_code ignored;
         std::filesystem::remove_all(m_directory, ignored);
     }
@@ -169,7 +166,7 @@ int planOnUserDatabase(const PlanRequest& request, std::vector<TablePlan>& plans
     if (!useDatabaseReadOnly("alarmdef table")) return EXIT_LIBRARY_FAILURE;
     FieldLogSession session(request.table, request.anyTable);
     if (session.log() == nullptr) return EXIT_LIBRARY_FAILURE;
-    plans.push_back(kORTfmdb::CFMDBTools::IsTableExist(request.table)
+    plans.push_back(kORTfmdb::tableExists(request.table)
                         ? planTableUpdate(session.log(), true)
                         : planTableCreate(session.log(), request.generatedIndexNames));
     return EXIT_OK;
@@ -228,7 +225,7 @@ int runTablePlan(const PlanRequest& request) {
         }
         clientTypes.push_back(clientType);
     } else {
-        clientTypes.push_back(kORTfmdb::CDBMaintain::instance()->getDBType());
+        clientTypes.push_back(kORTfmdb::clientType());
     }
 
     std::vector<TablePlan> plans;

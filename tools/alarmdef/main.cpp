@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ToolCommand.h"
-#include "fmdb/CDBMaintain.h"
+#include "fmdb/ToolInterface.h"
 #include "trace/TraceClient.h"
 
 namespace alarmdef_tool {
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
             if (!applyCommonOptions()) return EXIT_USAGE;
             const int code = command.second();
             // The database file a person copies after the tool must hold every change.
-            kORTfmdb::CDBMaintain::instance()->close();
+            kORTfmdb::closeDatabase();
             return code;
         }
     }

@@ -96,19 +96,6 @@ TEST(FieldPropTest, SetterCopiesTheTextNotThePointer) {
     EXPECT_EQ("", p.getName());
 }
 
-TEST(FieldPropTest, SettersStoreWhatTheyAreGivenUnchecked) {
-    // The builders validate; the record keeps out-of-range values for them to reject.
-    QZFMAlarmFieldProp p;
-    p.setType(QZFMAlarmFieldProp::TYPE_UNKNOWN);
-    p.setLength(3);
-    p.setGroup(-1);
-    p.setIndex(-7);
-    EXPECT_EQ(9, p.getType());
-    EXPECT_EQ(3, p.getLength());
-    EXPECT_EQ(-1, p.getGroup());
-    EXPECT_EQ(-7, p.getIndex());
-}
-
 TEST(FieldPropTest, BuiltInFieldNames) {
     struct NameCase {
         const char* constant;

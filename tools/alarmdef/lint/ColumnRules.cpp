@@ -1,6 +1,6 @@
 #include "lint/ColumnRules.h"
 
-#include "fmdb/ProductFacts.h"
+#include "fmdb/ToolInterface.h"
 
 namespace alarmdef_lint {
 

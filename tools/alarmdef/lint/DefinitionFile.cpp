@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "config/Utf8FileLoader.h"
+#include "config/ToolInterface.h"
 #include "trace/TraceCapture.h"
 
 namespace alarmdef_lint {
@@ -53,7 +53,7 @@ bool isPrivateUse(const unsigned char* p, size_t left) {
 void DefinitionFile::load(const std::string& path) {
     {
         kORTcommon::TraceCapture capture(5);
-        if (!kORTcommon::Utf8FileLoader::load(path, &m_buffer)) {
+        if (!kORTcommon::readDefinitionText(path, &m_buffer)) {
             m_status = Status::Unreadable;
             m_failure = reasonOf(capture.records());
             return;
@@ -87,7 +87,7 @@ SourcePosition DefinitionFile::positionOf(size_t offset) const {
     // clean set never pays for a second copy.
     if (m_text.empty() && !m_path.empty()) {
         kORTcommon::TraceCapture quiet(5);
-        if (!kORTcommon::Utf8FileLoader::load(m_path, &m_text)) m_text.clear();
+        if (!kORTcommon::readDefinitionText(m_path, &m_text)) m_text.clear();
     }
     if (m_lineStarts.empty()) {
         m_lineStarts.push_back(0);

@@ -1,6 +1,7 @@
-// TraceCapture: a test sink for the trace client. While an object exists it receives every
-// message at or above its level (instead of the file or standard error), so a test can assert
-// the exact texts. One capture at a time; it removes itself when destroyed.
+// TraceCapture: a sink for the trace client, for tests and for the tool's check (which holds the
+// library's start-up traces back to report them as findings). While an object exists it
+// receives every message at or above its level (instead of the file or standard error), so a
+// test can assert the exact texts. One capture at a time; it removes itself when destroyed.
 #ifndef KORT_PLATFORM_TRACE_TRACECAPTURE_H
 #define KORT_PLATFORM_TRACE_TRACECAPTURE_H
 

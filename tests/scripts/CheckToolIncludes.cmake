@@ -1,0 +1,21 @@
+cmake_policy(SET CMP0057 NEW)
+# Run by the ToolUsesTheStandInInterfaces test (cmake -P). Inputs: TOOL_DIR, ALLOWED (a list of
+# stand-in headers as included, "fmdb/ToolInterface.h"). Fails naming every include of another
+# stand-in header in the tool's sources.
+file(GLOB_RECURSE _sources ${TOOL_DIR}/*.cpp ${TOOL_DIR}/*.h)
+set(_found "")
+foreach(_file ${_sources})
+  file(STRINGS ${_file} _includes REGEX "^#include \"(trace|config|os|almrecord|utils|fmdb)/")
+  foreach(_line ${_includes})
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" _header "${_line}")
+    if(NOT _header IN_LIST ALLOWED)
+      file(RELATIVE_PATH _name ${TOOL_DIR} ${_file})
+      string(APPEND _found "\n  ${_name}: ${_header}")
+    endif()
+  endforeach()
+endforeach()
+if(_found)
+  message(FATAL_ERROR "the tool includes stand-in headers outside their tool interfaces:${_found}")
+endif()
+list(LENGTH _sources _count)
+message(STATUS "${_count} tool sources include only the stand-ins' tool interfaces")
