@@ -72,8 +72,9 @@ Rows SchemaTest::columns(const std::string& table) const {
         // The type in the products' words: the one the fault database keeps in the comment,
         // else PostgreSQL's own in those words.
         return rows(
-            "select a.attname, lower(coalesce(substring(col_description(a.attrelid, a.attnum) "
-            "from '^fmdb type: (.*)$'), regexp_replace(regexp_replace(regexp_replace("
+            "select a.attname, lower(coalesce(split_part(substring(col_description(a.attrelid, "
+            "a.attnum) from 'fmdb type: (.*)'), chr(10), 1), "
+            "regexp_replace(regexp_replace(regexp_replace("
             "format_type(a.atttypid, a.atttypmod), '^character varying', 'varchar'), "
             "'^integer$', 'int'), '^character', 'char'))), case when a.attnotnull then '1' else "
             "'0' end from pg_attribute a where a.attrelid = to_regclass('" +

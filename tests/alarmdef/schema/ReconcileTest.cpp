@@ -130,8 +130,7 @@ TEST_P(ReconcileTest, CreateThenReconcileWithChangedDefinitions) {
     {
         kORTcommon::TraceCapture capture;
         ASSERT_EQ(0, db.updateTable(&changed));
-        // The column goes by the name the database reports it under.
-        EXPECT_EQ(1u, capture.count("updateTable, delete column:" + asStored("OLDCOL")));
+        EXPECT_EQ(1u, capture.count("updateTable, delete column:OLDCOL"));
         EXPECT_EQ(1u, capture.count(std::string("updateTable, update table ") + kTable +
                                     (isOracle() ? " 0 columns" : " 2 columns")));
     }
@@ -439,7 +438,8 @@ TEST_P(ReconcileStepsTest, AdditionsThenDropsThenChangesAndAFailedStepStopsTheLa
     // One column missing (N), one undefined (OLD), one extension column too narrow (S). A
     // failed ADD is passed over; a failed DROP or change ends the call with -1.
     const char* const add = "alter table t add N int null ";
-    // The undefined column goes by the name the database reports it under.
+    // The undefined column goes by the name the database reports it under: PostgreSQL folds
+    // a name written without quotes, and the table here was made by such a statement.
     const std::string drop = "alter table t drop column " + asStored("OLD");
     const char* const change = " alter table t alter column S varchar ( 10 )  NULL";
     const struct {

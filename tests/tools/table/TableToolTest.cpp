@@ -1,7 +1,8 @@
 // The built `alarmdef table` command on a copy of the bundled example: create, columns,
 // update with and without --dry-run after the definitions changed, drop, and its exit codes;
 // the plan (create, --from, --db), its classification and row counts, and the refusal of an
-// update that would lose stored values.
+// update that would lose stored values. The life cycle, the refusal and `log --from-db` also
+// run on PostgreSQL when the test server is there.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -9,12 +10,14 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "support/AlarmDefTest.h"
 #include "support/FmdbTestSupport.h"
+#include "support/PostgresTestServer.h"
 #include "support/ToolRunner.h"
 
 namespace {
@@ -41,8 +44,7 @@ class TableToolTest : public alarmdef_test::ToolTest {
                                       "/root' --trace-file '" + m_tmp.path() + "/trace.log'");
     }
 
-    std::string db() const { return m_tmp.path() + "/fmdb.sqlite"; }
-
+    std::string db() const { return m_db.empty() ? m_tmp.path() + "/fmdb.sqlite" : m_db; }
     json tableJson(const std::string& args) {
         RunResult result = table(args + " --json");
         EXPECT_EQ(0, result.exitCode) << args << "\n" << result.out;
@@ -60,15 +62,45 @@ class TableToolTest : public alarmdef_test::ToolTest {
         return texts;
     }
 
+    // Column names compare without regard to case, as the library compares them.
     static const json* column(const json& document, const std::string& name) {
         for (const json& c : document["columns"]) {
-            if (c["name"] == name) return &c;
+            if (sameName(c["name"], name)) return &c;
         }
         return nullptr;
     }
+    static bool sameName(const std::string& a, const std::string& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (std::tolower(static_cast<unsigned char>(a[i])) !=
+                std::tolower(static_cast<unsigned char>(b[i]))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string m_db;  // empty: the SQLite file of the temporary directory
 };
 
-TEST_F(TableToolTest, CreateShowReconcileWithPlanFirst) {
+// The tests that run on both engines.
+class TableToolEngineTest : public TableToolTest,
+                            public ::testing::WithParamInterface<alarmdef_test::Engine> {
+  protected:
+    void SetUp() override {
+        TableToolTest::SetUp();
+        if (IsSkipped() || HasFatalFailure() || GetParam() != alarmdef_test::Engine::kPostgres) {
+            return;
+        }
+        ALARMDEF_REQUIRE_POSTGRES(uri);
+        m_schema = std::make_unique<alarmdef_test::PostgresTestSchema>(uri);
+        m_db = m_schema->uri();
+    }
+
+    std::unique_ptr<alarmdef_test::PostgresTestSchema> m_schema;
+};
+
+TEST_P(TableToolEngineTest, CreateShowReconcileWithPlanFirst) {
     json created = tableJson("create tbl_alm_log");
     EXPECT_EQ(0, created["result"]);
     ASSERT_FALSE(created["statements"].empty());
@@ -82,7 +114,8 @@ TEST_F(TableToolTest, CreateShowReconcileWithPlanFirst) {
     EXPECT_EQ(32, (*column(shown, "VENDORNAME"))["size"]);
     bool uniqueLogId = false;
     for (const json& index : shown["indexes"]) {
-        uniqueLogId = uniqueLogId || (index["unique"] == true && index["columns"] == json{"LOGID"});
+        uniqueLogId = uniqueLogId || (index["unique"] == true && index["columns"].size() == 1 &&
+                                      sameName(index["columns"][0], "LOGID"));
     }
     EXPECT_TRUE(uniqueLogId) << shown.dump();
 
@@ -108,6 +141,16 @@ TEST_F(TableToolTest, CreateShowReconcileWithPlanFirst) {
     EXPECT_EQ(shown["indexes"], after["indexes"]);
 
     EXPECT_TRUE(tableJson("update tbl_alm_log --dry-run")["statements"].empty());
+
+    // The field log as the table has it, read without changing anything.
+    RunResult log = alarmdef_test::runTool("log tbl_alm_log --from-db --root '" + m_tmp.path() +
+                                           "/root' --trace-file /dev/null --db '" + db() + "'");
+    EXPECT_EQ(0, log.exitCode) << log.out;
+    const json fields = json::parse(log.out, nullptr, false);
+    ASSERT_TRUE(fields.contains("fieldNames")) << log.out;
+    ASSERT_EQ(after["columns"].size(), fields["fieldNames"].size()) << log.out;
+    EXPECT_TRUE(sameName(fields["fieldNames"][0], "logId")) << log.out;
+    EXPECT_EQ(after, tableJson("columns tbl_alm_log"));
 }
 
 TEST_F(TableToolTest, ClientTypeAndGeneratedIndexNames) {
@@ -393,7 +436,7 @@ TEST_F(TableToolTest, PlanUsageErrorsAndDatabasesWithoutTheTable) {
                                        "name = 'tbl_alm_log'"));
 }
 
-TEST_F(TableToolTest, UpdateRefusesToLoseValuesUnlessAllowed) {
+TEST_P(TableToolEngineTest, UpdateRefusesToLoseValuesUnlessAllowed) {
     ASSERT_EQ(0, table("create tbl_alm_log").exitCode);
     alarmdef_test::executeSql(db(), kRowsWithVendorNames);
     const json shown = tableJson("columns tbl_alm_log");
@@ -429,5 +472,12 @@ TEST_F(TableToolTest, UpdateRefusesToLoseValuesUnlessAllowed) {
     EXPECT_EQ(0, tableJson("update tbl_alm_log")["result"]);
     EXPECT_EQ(128, (*column(tableJson("columns tbl_alm_log"), "VENDORNAME"))["size"]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, TableToolEngineTest,
+                         ::testing::Values(alarmdef_test::Engine::kSqlite,
+                                           alarmdef_test::Engine::kPostgres),
+                         [](const ::testing::TestParamInfo<alarmdef_test::Engine>& info) {
+                             return alarmdef_test::engineName(info.param);
+                         });
 
 }  // namespace

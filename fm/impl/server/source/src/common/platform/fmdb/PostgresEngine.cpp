@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -20,7 +21,10 @@ namespace {
 using Nullability = ProductStatement::Nullability;
 using Values = std::vector<std::optional<std::string>>;
 
-const char* const kTypeCommentPrefix = "fmdb type: ";
+// The lines of a column comment in which the fault database keeps what PostgreSQL would read
+// back otherwise: the type in the products' words and the name as it was written.
+const char* const kTypeLine = "fmdb type: ";
+const char* const kNameLine = "fmdb name: ";
 const char kListSeparator = '\x01';  // joins name lists in catalogue answers; never in a name
 
 std::string lower(std::string text) {
@@ -165,22 +169,39 @@ std::string productTypeOf(const std::string& formatted) {
     return formatted;
 }
 
+// The value of one line of a column comment, or empty.
+std::string commentLine(const char* comment, const char* prefix) {
+    if (comment == nullptr) return std::string();
+    const std::string text = comment;
+    const size_t length = std::strlen(prefix);
+    for (size_t at = 0; at <= text.size();) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? end : end - at);
+        if (line.compare(0, length, prefix) == 0) return line.substr(length);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return std::string();
+}
+
 // The column's type in the products' words: the one kept in its comment while PostgreSQL's
 // type still is what that type becomes, else what PostgreSQL's type reads as.
 std::string declaredTypeOf(const std::string& formatted, const char* comment) {
-    if (comment != nullptr) {
-        const std::string text = comment;
-        const std::string prefix = kTypeCommentPrefix;
-        if (text.compare(0, prefix.size(), prefix) == 0) {
-            const std::string kept = text.substr(prefix.size());
-            try {
-                if (postgresType(kept) == formatted) return kept;
-            } catch (const SAException&) {
-                // not a type of ours: the comment is someone else's
-            }
+    const std::string kept = commentLine(comment, kTypeLine);
+    if (!kept.empty()) {
+        try {
+            if (postgresType(kept) == formatted) return kept;
+        } catch (const SAException&) {
+            // not a type of ours: the comment is someone else's
         }
     }
     return productTypeOf(formatted);
+}
+
+// The column's name as it was written, while it still is the stored name folded.
+std::string writtenNameOf(const std::string& stored, const char* comment) {
+    const std::string written = commentLine(comment, kNameLine);
+    return !written.empty() && lower(written) == stored ? written : stored;
 }
 
 // True when PostgreSQL reads the type back in other words, so that it must be kept.
@@ -189,29 +210,45 @@ bool typeNeedsComment(const std::string& productType) {
            lower(collapsed(productType));
 }
 
+// The comment a column of `productType` written as `name` needs; empty when none.
+std::string columnComment(const std::string& productType, const std::string& name) {
+    std::string comment;
+    if (typeNeedsComment(productType)) comment = kTypeLine + productType;
+    if (name != lower(name)) comment += (comment.empty() ? "" : "\n") + (kNameLine + name);
+    return comment;
+}
+
 class PostgresRows : public ResultRows {
   public:
     PostgresRows(PostgresConnection& connection, PgResult result) : m_result(std::move(result)) {
         PGresult* r = m_result.get();
         const int count = PQnfields(r);
-        // The declared types and NOT NULL of the table columns the result columns come from.
-        std::map<Oid, std::map<int, std::pair<std::string, bool>>> tables;
+        // The names, declared types and NOT NULL of the table columns the result columns
+        // come from.
+        struct Origin {
+            std::string stored;
+            std::string written;
+            std::string type;
+            bool notNull;
+        };
+        std::map<Oid, std::map<int, Origin>> tables;
         for (int i = 0; i < count; ++i) {
             const Oid table = PQftable(r, i);
             if (table == InvalidOid || tables.count(table) != 0) continue;
             PgResult columns = connection.run(
                 "select a.attnum, format_type(a.atttypid, a.atttypmod), "
-                "col_description(a.attrelid, a.attnum), a.attnotnull from pg_attribute a "
-                "where a.attrelid = $1::oid and a.attnum > 0 and not a.attisdropped",
+                "col_description(a.attrelid, a.attnum), a.attnotnull, a.attname from "
+                "pg_attribute a where a.attrelid = $1::oid and a.attnum > 0 and not "
+                "a.attisdropped",
                 {std::to_string(table)});
             auto& byNumber = tables[table];
             for (int row = 0; row < PQntuples(columns.get()); ++row) {
-                const char* comment = PQgetisnull(columns.get(), row, 2)
-                                          ? nullptr
-                                          : PQgetvalue(columns.get(), row, 2);
-                byNumber[std::atoi(PQgetvalue(columns.get(), row, 0))] = {
-                    declaredTypeOf(PQgetvalue(columns.get(), row, 1), comment),
-                    PQgetvalue(columns.get(), row, 3)[0] == 't'};
+                PGresult* c = columns.get();
+                const char* comment = PQgetisnull(c, row, 2) ? nullptr : PQgetvalue(c, row, 2);
+                byNumber[std::atoi(PQgetvalue(c, row, 0))] = {
+                    PQgetvalue(c, row, 4), writtenNameOf(PQgetvalue(c, row, 4), comment),
+                    declaredTypeOf(PQgetvalue(c, row, 1), comment),
+                    PQgetvalue(c, row, 3)[0] == 't'};
             }
         }
         for (int i = 0; i < count; ++i) {
@@ -221,8 +258,10 @@ class PostgresRows : public ResultRows {
                 const auto& byNumber = tables[table];
                 const auto found = byNumber.find(PQftablecol(r, i));
                 if (found != byNumber.end()) {
-                    column.declaredType = found->second.first;
-                    column.required = found->second.second;
+                    // A column selected under its own name reports it as it was written.
+                    if (column.name == found->second.stored) column.name = found->second.written;
+                    column.declaredType = found->second.type;
+                    column.required = found->second.notNull;
                 }
             }
             m_columns.push_back(column);
@@ -382,17 +421,21 @@ std::unique_ptr<ResultRows> PostgresConnection::execute(const std::string& sql,
         std::string table = bound(2);
         const std::string::size_type dot = table.rfind('.');
         if (dot != std::string::npos) table = table.substr(dot + 1);
-        PgResult found =
-            run("select c.relname, a.attname from pg_attribute a join pg_class c on c.oid = "
-                "a.attrelid join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum "
-                "where c.relkind in ('r', 'p') and pg_table_is_visible(c.oid) and lower(c.relname) "
-                "= lower($1) and lower(a.attname) = lower($2) and a.attnum > 0 and not "
-                "a.attisdropped order by c.relname, a.attname",
-                {table, bound(1)});
+        PgResult found = run(
+            "select a.attname, col_description(a.attrelid, a.attnum) from pg_attribute a join "
+            "pg_class c on c.oid = a.attrelid join pg_attrdef d on d.adrelid = a.attrelid and "
+            "d.adnum = a.attnum where c.relkind in ('r', 'p') and pg_table_is_visible(c.oid) and "
+            "lower(c.relname) = lower($1) and lower(a.attname) = lower($2) and a.attnum > 0 and "
+            "not a.attisdropped order by a.attname",
+            {table, bound(1)});
+        // Named from the table as the caller names it and the column as it was written, as
+        // the product rules name it when the constraint is dropped.
         std::vector<std::vector<std::string>> rows;
         for (int row = 0; row < PQntuples(found.get()); ++row) {
-            rows.push_back({defaultConstraintName(PQgetvalue(found.get(), row, 0),
-                                                  PQgetvalue(found.get(), row, 1))});
+            PGresult* r = found.get();
+            const char* comment = PQgetisnull(r, row, 1) ? nullptr : PQgetvalue(r, row, 1);
+            rows.push_back(
+                {defaultConstraintName(table, writtenNameOf(PQgetvalue(r, row, 0), comment))});
         }
         return std::make_unique<ListedRows>(std::vector<ResultColumn>{{"name", "", false}},
                                             std::move(rows));
@@ -455,22 +498,75 @@ bool PostgresConnection::indexExists(const TableName& table, const std::string& 
     return PQntuples(found.get()) > 0;
 }
 
+namespace {
+
+// A column as the server stores it (folded name) and as the fault database reports it.
+struct StoredColumn {
+    std::string stored;
+    std::string written;
+    std::string type;  // in the products' words
+    bool notNull = false;
+    bool hasDefault = false;
+};
+
+std::vector<StoredColumn> readStoredColumns(PostgresConnection& connection,
+                                            const std::string& oid) {
+    PgResult rows = connection.run(
+        "select a.attname, format_type(a.atttypid, a.atttypmod), col_description(a.attrelid, "
+        "a.attnum), a.attnotnull, a.atthasdef from pg_attribute a where a.attrelid = $1::oid "
+        "and a.attnum > 0 and not a.attisdropped order by a.attnum",
+        {oid});
+    std::vector<StoredColumn> columns;
+    PGresult* r = rows.get();
+    for (int row = 0; row < PQntuples(r); ++row) {
+        const char* comment = PQgetisnull(r, row, 2) ? nullptr : PQgetvalue(r, row, 2);
+        columns.push_back({PQgetvalue(r, row, 0), writtenNameOf(PQgetvalue(r, row, 0), comment),
+                           declaredTypeOf(PQgetvalue(r, row, 1), comment),
+                           PQgetvalue(r, row, 3)[0] == 't', PQgetvalue(r, row, 4)[0] == 't'});
+    }
+    return columns;
+}
+
+// The stored names of a list, as the fault database reports them.
+std::vector<std::string> writtenNames(const std::vector<StoredColumn>& columns,
+                                      const std::string& joined) {
+    std::vector<std::string> names = splitList(joined);
+    for (std::string& name : names) {
+        for (const StoredColumn& c : columns) {
+            if (c.stored == name) name = c.written;
+        }
+    }
+    return names;
+}
+
+const StoredColumn& findColumn(const std::vector<StoredColumn>& columns, const std::string& table,
+                               const std::string& name) {
+    for (const StoredColumn& c : columns) {
+        if (lower(c.stored) == lower(name)) return c;
+    }
+    throw SAException("no such column: " + table + "." + name, SQLITE_ERROR);
+}
+
+std::string newTableName(const TableName& table) {
+    return table.owner().empty() ? newName(table.name())
+                                 : newName(table.owner()) + "." + newName(table.name());
+}
+
+std::string commentSql(PGconn* conn, const std::string& qualifiedTable,
+                       const std::string& quotedColumn, const std::string& comment) {
+    return "comment on column " + qualifiedTable + "." + quotedColumn + " is " +
+           (comment.empty() ? std::string("null") : literal(conn, comment));
+}
+
+}  // namespace
+
 TableSnapshot PostgresConnection::describeTable(const TableName& table) {
     const Table found = findTable(table);
     TableSnapshot snapshot;
     snapshot.table = table.name();
-    PgResult columns =
-        run("select a.attname, format_type(a.atttypid, a.atttypmod), col_description(a.attrelid, "
-            "a.attnum), a.attnotnull, a.atthasdef from pg_attribute a where a.attrelid = $1::oid "
-            "and a.attnum > 0 and not a.attisdropped order by a.attnum",
-            {found.oid});
-    for (int row = 0; row < PQntuples(columns.get()); ++row) {
-        PGresult* r = columns.get();
-        snapshot.columns.push_back(
-            {PQgetvalue(r, row, 0),
-             declaredTypeOf(PQgetvalue(r, row, 1),
-                            PQgetisnull(r, row, 2) ? nullptr : PQgetvalue(r, row, 2)),
-             PQgetvalue(r, row, 3)[0] == 't', PQgetvalue(r, row, 4)[0] == 't'});
+    const std::vector<StoredColumn> columns = readStoredColumns(*this, found.oid);
+    for (const StoredColumn& c : columns) {
+        snapshot.columns.push_back({c.written, c.type, c.notNull, c.hasDefault});
     }
     PgResult indexes = run(
         "select ic.relname, i.indisunique, i.indisprimary, exists (select 1 from pg_constraint "
@@ -487,7 +583,7 @@ TableSnapshot PostgresConnection::describeTable(const TableName& table) {
         index.unique = PQgetvalue(r, row, 1)[0] == 't';
         index.primaryKey = PQgetvalue(r, row, 2)[0] == 't';
         index.ofConstraint = PQgetvalue(r, row, 3)[0] == 't';
-        index.columns = splitList(PQgetvalue(r, row, 4));
+        index.columns = writtenNames(columns, PQgetvalue(r, row, 4));
         snapshot.indexes.push_back(index);
     }
     PgResult constraints =
@@ -500,27 +596,10 @@ TableSnapshot PostgresConnection::describeTable(const TableName& table) {
         PGresult* r = constraints.get();
         snapshot.constraints.push_back({PQgetvalue(r, row, 0),
                                         PQgetvalue(r, row, 1)[0] == 'c' ? "CHECK" : "FOREIGN KEY",
-                                        splitList(PQgetvalue(r, row, 2))});
+                                        writtenNames(columns, PQgetvalue(r, row, 2))});
     }
     return snapshot;
 }
-
-namespace {
-
-std::string newTableName(const TableName& table) {
-    return table.owner().empty() ? newName(table.name())
-                                 : newName(table.owner()) + "." + newName(table.name());
-}
-
-// The comment that keeps a column's type in the products' words, or clears a stale one.
-std::string typeCommentSql(PGconn* conn, const std::string& qualifiedTable,
-                           const std::string& quotedColumn, const std::string& productType) {
-    return "comment on column " + qualifiedTable + "." + quotedColumn + " is " +
-           (typeNeedsComment(productType) ? literal(conn, kTypeCommentPrefix + productType)
-                                          : std::string("null"));
-}
-
-}  // namespace
 
 void PostgresConnection::createTable(const std::string& /*sql*/, const TableName& table,
                                      const std::vector<NewColumn>& columns) {
@@ -534,8 +613,9 @@ void PostgresConnection::createTable(const std::string& /*sql*/, const TableName
     inTransaction(*this, m_conn.get(), [&] {
         run(create, {});
         for (const NewColumn& column : columns) {
-            if (typeNeedsComment(column.type)) {
-                run(typeCommentSql(m_conn.get(), qualified, newName(column.name), column.type), {});
+            const std::string comment = columnComment(column.type, column.name);
+            if (!comment.empty()) {
+                run(commentSql(m_conn.get(), qualified, newName(column.name), comment), {});
             }
         }
     });
@@ -545,14 +625,14 @@ void PostgresConnection::createIndex(const std::string& /*sql*/, const TableName
                                      const std::string& index,
                                      const std::vector<std::string>& columns, bool unique) {
     const Table found = findTable(table);
-    const TableSnapshot snapshot = describeTable(table);
+    const std::vector<StoredColumn> stored = readStoredColumns(*this, found.oid);
     std::string list;
     for (const std::string& name : columns) {
-        std::string stored = lower(name);
-        for (const TableSnapshot::Column& c : snapshot.columns) {
-            if (lower(c.name) == lower(name)) stored = c.name;
+        std::string column = lower(name);  // the server names a missing one
+        for (const StoredColumn& c : stored) {
+            if (c.stored == lower(name)) column = c.stored;
         }
-        list += (list.empty() ? "" : ", ") + quoteIdentifier(stored);
+        list += (list.empty() ? "" : ", ") + quoteIdentifier(column);
     }
     run(std::string(unique ? "create unique index " : "create index ") + newName(index) + " on " +
             found.qualified() + " (" + list + ")",
@@ -563,17 +643,6 @@ void PostgresConnection::dropTable(const std::string& /*sql*/, const TableName& 
     run("drop table " + findTable(table).qualified(), {});
 }
 
-namespace {
-
-const TableSnapshot::Column& findColumn(const TableSnapshot& snapshot, const std::string& name) {
-    for (const TableSnapshot::Column& c : snapshot.columns) {
-        if (lower(c.name) == lower(name)) return c;
-    }
-    throw SAException("no such column: " + snapshot.table + "." + name, SQLITE_ERROR);
-}
-
-}  // namespace
-
 void PostgresConnection::carryOut(const ProductDecision& d) {
     const ProductStatement& s = d.statement;
     if (s.length == 0) {
@@ -581,6 +650,7 @@ void PostgresConnection::carryOut(const ProductDecision& d) {
     }
     if (s.kind == ProductStatement::Kind::DumpTransaction) return;  // the server keeps its log
     const Table table = findTable(s.table);
+    const std::vector<StoredColumn> columns = readStoredColumns(*this, table.oid);
     switch (s.kind) {
         case ProductStatement::Kind::AddColumn: {
             std::string sql = "alter table " + table.qualified() + " add column " +
@@ -590,17 +660,16 @@ void PostgresConnection::carryOut(const ProductDecision& d) {
             if (s.nullability == Nullability::Null) sql += " null";
             inTransaction(*this, m_conn.get(), [&] {
                 run(sql, {});
-                if (typeNeedsComment(s.typeSql())) {
-                    run(typeCommentSql(m_conn.get(), table.qualified(), newName(s.name),
-                                       s.typeSql()),
-                        {});
+                const std::string comment = columnComment(s.typeSql(), s.name);
+                if (!comment.empty()) {
+                    run(commentSql(m_conn.get(), table.qualified(), newName(s.name), comment), {});
                 }
             });
             return;
         }
         case ProductStatement::Kind::ChangeColumn: {
-            const TableSnapshot snapshot = describeTable(s.table);
-            const std::string column = quoteIdentifier(findColumn(snapshot, s.name).name);
+            const StoredColumn& target = findColumn(columns, s.table.name(), s.name);
+            const std::string column = quoteIdentifier(target.stored);
             const std::string type = postgresType(s.typeSql());
             inTransaction(*this, m_conn.get(), [&] {
                 // The products refuse a change that a stored value would not survive; texts
@@ -637,14 +706,15 @@ void PostgresConnection::carryOut(const ProductDecision& d) {
                         (s.nullability == Nullability::NotNull ? " set not null"
                                                                : " drop not null"),
                     {});
-                run(typeCommentSql(m_conn.get(), table.qualified(), column, s.typeSql()), {});
+                run(commentSql(m_conn.get(), table.qualified(), column,
+                               columnComment(s.typeSql(), target.written)),
+                    {});
             });
             return;
         }
         case ProductStatement::Kind::DropColumn: {
+            const StoredColumn& target = findColumn(columns, s.table.name(), s.name);
             const TableSnapshot snapshot = describeTable(s.table);
-            const std::string stored = findColumn(snapshot, s.name).name;
-            const std::string column = quoteIdentifier(stored);
             // PostgreSQL would drop every index on the column with it; the fault database
             // drops only those the product drops, and refuses while others use the column, as
             // it does on every engine.
@@ -654,7 +724,7 @@ void PostgresConnection::carryOut(const ProductDecision& d) {
                     dropped = dropped || lower(name) == lower(index.name);
                 }
                 for (const std::string& used : index.columns) {
-                    if (!dropped && used == stored) {
+                    if (!dropped && used == target.written) {
                         throw SAException(
                             "cannot drop column " + s.name + ": index " + index.name + " uses it",
                             SQLITE_ERROR);
@@ -663,9 +733,11 @@ void PostgresConnection::carryOut(const ProductDecision& d) {
             }
             inTransaction(*this, m_conn.get(), [&] {
                 for (const std::string& index : d.indexesDroppedWithColumn) {
-                    run("drop index " + table.schema + "." + quoteIdentifier(index), {});
+                    run("drop index " + table.schema + "." + newName(index), {});
                 }
-                run("alter table " + table.qualified() + " drop column " + column, {});
+                run("alter table " + table.qualified() + " drop column " +
+                        quoteIdentifier(target.stored),
+                    {});
             });
             return;
         }
@@ -673,9 +745,9 @@ void PostgresConnection::carryOut(const ProductDecision& d) {
             if (d.columnLosingDefault.empty()) {
                 throw SAException("no such constraint: " + s.name, SQLITE_ERROR);
             }
-            const TableSnapshot snapshot = describeTable(s.table);
             run("alter table " + table.qualified() + " alter column " +
-                    quoteIdentifier(findColumn(snapshot, d.columnLosingDefault).name) +
+                    quoteIdentifier(
+                        findColumn(columns, s.table.name(), d.columnLosingDefault).stored) +
                     " drop default",
                 {});
             return;
