@@ -17,16 +17,16 @@
 #include "fmdb/SQLAPI.h"
 #include "fmdb/SchemaLock.h"
 #include "support/AlarmDefTest.h"
+#include "support/FmdbTestSupport.h"
 #include "support/PostgresTestServer.h"
 
 namespace {
 
+using alarmdef_test::Engine;
 using kORTfmdb::SchemaLock;
 
-enum class Engine { kSqlite, kPostgres };
-
 std::string engineName(const ::testing::TestParamInfo<Engine>& info) {
-    return info.param == Engine::kSqlite ? "Sqlite" : "Postgres";
+    return alarmdef_test::engineName(info.param);
 }
 
 class SchemaLockTest : public ::testing::TestWithParam<Engine> {

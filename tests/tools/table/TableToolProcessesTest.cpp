@@ -1,12 +1,9 @@
 // Eight `alarmdef table update` processes started at once on one filled table, as services
 // that start together do: each waits for the table's schema lock, the first reconciles and the
 // others find nothing left to do. Every process ends with 0, the table has the reconciled
-// schema and keeps every row with every kept value. On both engines; the table is filled and
-// read through connections of the test's own.
+// schema and keeps every row with every kept value. On both engines (on PostgreSQL in a schema
+// of the test's own); the table is filled and read through connections of the test's own.
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
-#include <sqlite3.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -23,36 +20,12 @@
 
 namespace {
 
+using alarmdef_test::Engine;
 using alarmdef_test::Rows;
 using alarmdef_test::RunResult;
 
 const int kProcesses = 8;
 const int kRows = 300;
-
-enum class Engine { kSqlite, kPostgres };
-
-std::string engineName(const ::testing::TestParamInfo<Engine>& info) {
-    return info.param == Engine::kSqlite ? "Sqlite" : "Postgres";
-}
-
-// The rows of `sql` on a connection of the test's own to the server of `uri` (text values,
-// NULL as "NULL"), or, with `rows` null, just runs `sql`. A failure fails the test.
-void onServer(const std::string& uri, const std::string& sql, Rows* rows) {
-    std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdb(uri.c_str()), &PQfinish);
-    ASSERT_EQ(CONNECTION_OK, PQstatus(conn.get())) << PQerrorMessage(conn.get());
-    std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(conn.get(), sql.c_str()), &PQclear);
-    const ExecStatusType status = PQresultStatus(result.get());
-    ASSERT_TRUE(status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
-        << PQerrorMessage(conn.get());
-    if (rows == nullptr) return;
-    for (int r = 0; r < PQntuples(result.get()); ++r) {
-        rows->emplace_back();
-        for (int c = 0; c < PQnfields(result.get()); ++c) {
-            rows->back().push_back(
-                PQgetisnull(result.get(), r, c) ? "NULL" : PQgetvalue(result.get(), r, c));
-        }
-    }
-}
 
 class TableToolProcesses : public ::testing::TestWithParam<Engine> {
   protected:
@@ -62,36 +35,21 @@ class TableToolProcesses : public ::testing::TestWithParam<Engine> {
             m_database = m_tmp.path() + "/fmdb.sqlite";
         } else {
             ALARMDEF_REQUIRE_POSTGRES(uri);
-            m_database = uri;
-            // Test processes share the server: this one keeps its log table under a name of
-            // its own, in both copies of the definitions.
-            m_table = "tbl_alm_log_p" + std::to_string(::getpid());
+            m_schema = std::make_unique<alarmdef_test::PostgresTestSchema>(uri);
+            m_database = m_schema->uri();
         }
         const std::string source = std::string(ALARMDEF_SOURCE_DIR) + "/examples/kort_root";
         for (const char* copy : {"/before", "/after"}) {
-            const std::string root = m_tmp.path() + copy;
-            ASSERT_EQ(0, std::system(("cp -r '" + source + "' '" + root + "'").c_str()));
-            if (m_table != "tbl_alm_log") {
-                ASSERT_EQ(0, std::system(("sed -i -e 's|<\\(/\\?\\)tbl_alm_log>|<\\1" + m_table +
-                                          ">|g' '" + root + "'/common/alarm/conf/*.xml")
-                                             .c_str()));
-            }
-        }
-    }
-
-    void TearDown() override {
-        if (GetParam() == Engine::kPostgres && !m_database.empty()) {
-            onServer(m_database,
-                     "set client_min_messages to warning; drop table if exists " + m_table,
-                     nullptr);
+            ASSERT_EQ(
+                0, std::system(("cp -r '" + source + "' '" + m_tmp.path() + copy + "'").c_str()));
         }
     }
 
     RunResult table(const std::string& args, const std::string& root, int process = 0) {
         const std::string traces = m_tmp.path() + "/trace" + std::to_string(process) + ".log";
-        return alarmdef_test::runTool("table " + args + " " + m_table + " --any-table --root '" +
-                                          m_tmp.path() + root + "' --db '" + m_database +
-                                          "' --trace-file '" + traces + "'",
+        return alarmdef_test::runTool("table " + args + " tbl_alm_log --root '" + m_tmp.path() +
+                                          root + "' --db '" + m_database + "' --trace-file '" +
+                                          traces + "'",
                                       m_tmp.path() + "/err" + std::to_string(process) + ".log");
     }
 
@@ -107,8 +65,8 @@ class TableToolProcesses : public ::testing::TestWithParam<Engine> {
              "  <FieldDefine>\n    <ticketRef type=\"StrExt\" group=\"1\" index=\"2\" "
              "length=\"40\" "
              "dbName=\"TICKETREF\" isDBnullAllowed=\"true\" isPersistent=\"true\"/>\n"},
-            {"      <serviceName/>\n    </" + m_table + ">",
-             "      <serviceName/>\n      <ticketRef/>\n    </" + m_table + ">"},
+            {"      <serviceName/>\n    </tbl_alm_log>",
+             "      <serviceName/>\n      <ticketRef/>\n    </tbl_alm_log>"},
             {"      <param10/>\n", ""},
             {"length=\"32\" dbName=\"VENDORNAME\"", "length=\"96\" dbName=\"VENDORNAME\""},
         };
@@ -124,55 +82,42 @@ class TableToolProcesses : public ::testing::TestWithParam<Engine> {
         std::string sql = "begin;";
         for (int i = 1; i <= kRows; ++i) {
             const std::string n = std::to_string(i);
-            sql += "insert into " + m_table +
-                   " (LOGID, LISTID, ALARMID, EVENTSUBTYPE, SEVERITY, MODN, NEDN, NETYPE, "
-                   "AGENTSN, FUNCTIONTYPE, OCCURUTCTIME, CLEARSTATUS, ACKSTATUS, PARAM10, "
-                   "SITENAME, VENDORNAME) values (" +
-                   n + ", 1, " + n + ", 0, 3, 'mo=" + n + "', 'ne=1', 'BTS', 0, 0, 1000, 0, 0, " +
-                   n + ", 'site " + n + "', 'vendor-" + n + "');";
+            sql +=
+                "insert into tbl_alm_log (LOGID, LISTID, ALARMID, EVENTSUBTYPE, SEVERITY, MODN, "
+                "NEDN, NETYPE, AGENTSN, FUNCTIONTYPE, OCCURUTCTIME, CLEARSTATUS, ACKSTATUS, "
+                "PARAM10, SITENAME, VENDORNAME) values (" +
+                n + ", 1, " + n + ", 0, 3, 'mo=" + n + "', 'ne=1', 'BTS', 0, 0, 1000, 0, 0, " + n +
+                ", 'site " + n + "', 'vendor-" + n + "');";
         }
-        sql += "commit;";
-        if (GetParam() == Engine::kPostgres) {
-            onServer(m_database, sql, nullptr);
-            return;
-        }
-        sqlite3* db = nullptr;
-        ASSERT_EQ(SQLITE_OK, sqlite3_open(m_database.c_str(), &db));
-        char* error = nullptr;
-        EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error)) << error;
-        sqlite3_free(error);
-        sqlite3_close(db);
-    }
-
-    Rows query(const std::string& sql) const {
-        if (GetParam() == Engine::kSqlite) return alarmdef_test::queryRows(m_database, sql);
-        Rows rows;
-        onServer(m_database, sql, &rows);
-        return rows;
+        alarmdef_test::executeSql(m_database, sql + "commit;");
     }
 
     Rows keptValues() const {
-        return query("select LOGID, ALARMID, MODN, SITENAME, VENDORNAME from " + m_table +
-                     " order by LOGID");
+        return alarmdef_test::queryRows(
+            m_database,
+            "select LOGID, ALARMID, MODN, SITENAME, VENDORNAME from tbl_alm_log order by LOGID");
     }
 
     // The changed columns as (NAME, varchar(size)), in name order.
     Rows changedColumns() const {
         const std::string names = "('PARAM10', 'VENDORNAME', 'TICKETREF')";
         if (GetParam() == Engine::kSqlite) {
-            return query("select name, type from pragma_table_info('" + m_table +
-                         "') where name in " + names + " order by name");
+            return alarmdef_test::queryRows(
+                m_database,
+                "select name, type from pragma_table_info('tbl_alm_log') where name in " + names +
+                    " order by name");
         }
-        return query(
-            "select upper(column_name), data_type || '(' || character_maximum_length || ')' "
-            "from information_schema.columns where table_schema = current_schema() and "
-            "table_name = '" +
-            m_table + "' and upper(column_name) in " + names + " order by 1");
+        return alarmdef_test::queryRows(
+            m_database,
+            "select upper(column_name), 'varchar(' || character_maximum_length || ')' from "
+            "information_schema.columns where table_schema = current_schema() and table_name = "
+            "'tbl_alm_log' and upper(column_name) in " +
+                names + " order by 1");
     }
 
     alarmdef_test::TempDir m_tmp;
+    std::unique_ptr<alarmdef_test::PostgresTestSchema> m_schema;
     std::string m_database;
-    std::string m_table = "tbl_alm_log";
 };
 
 TEST_P(TableToolProcesses, EightReconcileOneTableAtOnce) {
@@ -211,14 +156,16 @@ TEST_P(TableToolProcesses, EightReconcileOneTableAtOnce) {
 
     EXPECT_TRUE(table("update --dry-run", "/after").out.find("statements that would run: 0") !=
                 std::string::npos);
-    const std::string varchar = GetParam() == Engine::kSqlite ? "varchar" : "character varying";
-    EXPECT_EQ((Rows{{"TICKETREF", varchar + "(40)"}, {"VENDORNAME", varchar + "(96)"}}),
+    EXPECT_EQ((Rows{{"TICKETREF", "varchar(40)"}, {"VENDORNAME", "varchar(96)"}}),
               changedColumns());
     EXPECT_EQ(before, keptValues());
 }
 
 // PostgreSQL joins once the fault database runs on it.
-INSTANTIATE_TEST_SUITE_P(Engines, TableToolProcesses, ::testing::Values(Engine::kSqlite),
-                         engineName);
+INSTANTIATE_TEST_SUITE_P(Engines, TableToolProcesses,
+                         ::testing::Values(Engine::kSqlite, Engine::kPostgres),
+                         [](const ::testing::TestParamInfo<Engine>& info) {
+                             return alarmdef_test::engineName(info.param);
+                         });
 
 }  // namespace
