@@ -3,13 +3,14 @@
 //
 // Settings, each readable from the environment and settable in code before first use:
 //   KORT_FMDB              path of the SQLite file (default "fmdb.sqlite" in the working
-//                          directory); setDatabasePath()
+//                          directory), or a libpq URI (postgresql://...) of a PostgreSQL
+//                          database (DatabaseEngine.h); setDatabasePath()
 //   KORT_FMDB_CLIENT_TYPE  the client type getDBType() reports (SQLAPI++ numbering: 2 Oracle,
 //                          3 SQL Server, 8 Sybase, 11 handled like 8; any other number is the
 //                          default product; default 0); setClientType()
 // In-code settings of the pool itself, also before first use: its size (setPoolSize; default
 // kDefaultPoolSize, whichever caller opens the pool first) and read-only use (setReadOnly: an
-// existing file is opened read-only and never created).
+// existing database is only read, and a file is never created).
 // The pool exists from a successful Init() until close() or reset(); the object owns it.
 // GetDBPool() hands out a borrowed pointer that close() and reset() invalidate (they are for
 // the end of a process, tests and the tool, when no other thread uses the database). Closing
