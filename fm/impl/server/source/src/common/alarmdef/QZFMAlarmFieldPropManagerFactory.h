@@ -96,9 +96,6 @@ class QZFM_EXPORT QZFMAlarmFieldPropManagerFactory {
     int getQZFMAlarmFieldPropManagerMsg(AlarmFieldPropGroupMsgMap& groupMap, ModulePropMap& propMap,
                                         std::vector<std::string>& allMduNames,
                                         kORTfm::ExtDefaultSet& defaults);
-    // Counts an accepted module field into its group and enters it into the module map.
-    void insertAlarmFieldProp(std::unique_ptr<QZFMAlarmFieldProp> prop,
-                              AlarmFieldPropGroupMsgMap& groupMap, ModulePropMap& propMap);
     // The table's field names from the module files, the first file naming a field winning.
     int getConcreteAlarmFieldLogMsg(const std::string& tableName,
                                     std::vector<std::string>& fieldname_list);

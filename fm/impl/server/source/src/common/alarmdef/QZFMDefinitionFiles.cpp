@@ -1,0 +1,111 @@
+#include "QZFMDefinitionFiles.h"
+
+#include <algorithm>
+
+#include "QZFMResultCodes.h"
+#include "QZFMTrace.h"
+#include "config/ConfigAdapter.h"
+#include "os/KortGetenv.h"
+#include "os/KortOS.h"
+
+namespace qzfmDefinitions {
+
+namespace {
+
+const char* const MODULE_FILE_SUFFIX = "_alarm_define_ext.xml";
+const char* const OS_ENCODING = "UTF-8";
+
+bool isDirectory(const KORT_OS::stat_t& status) { return (status.st_mode & 0xF000) == 0x4000; }
+
+bool isModuleFileName(const std::string& name) {
+    static const std::string suffix(MODULE_FILE_SUFFIX);
+    return name.size() >= suffix.size() &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// An open directory of the OS layer, closed when the object goes.
+class DirHandle {
+  public:
+    explicit DirHandle(const std::string& path)
+        : m_dir(KORT_OS::opendir(path.c_str(), OS_ENCODING)) {}
+    ~DirHandle() {
+        if (m_dir != nullptr) KORT_OS::closedir(m_dir);
+    }
+    DirHandle(const DirHandle&) = delete;
+    DirHandle& operator=(const DirHandle&) = delete;
+
+    KORT_OS::DIR_t* get() const { return m_dir; }
+
+  private:
+    KORT_OS::DIR_t* m_dir;
+};
+
+}  // namespace
+
+std::string definitionDir() {
+    std::string dir = kORTCommonUtils::kORTgetenv("KORT_ROOT");
+    for (const char* part : {"common", "alarm", "conf"}) {
+        dir += KORT_OS::PATH_SEPARATOR;
+        dir += part;
+    }
+    return dir;
+}
+
+std::string definitionFilePath(const std::string& fileName) {
+    return definitionDir() + KORT_OS::PATH_SEPARATOR + fileName;
+}
+
+int listModuleFiles(std::vector<std::string>& names) {
+    const std::string dir = definitionDir();
+    KORT_OS::stat_t status;
+    if (KORT_OS::stat(dir.c_str(), &status, OS_ENCODING) < 0) {
+        QZFM_TRACE(
+            QZFM_LEVEL_ERROR,
+            "QZFMAlarmFieldPropManagerFactory::getFilesInDir, fail to execute stat, file: [%s]",
+            dir.c_str());
+        return qzfmResult::kFailure;
+    }
+    if (!isDirectory(status)) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR,
+                   "QZFMAlarmFieldPropManagerFactory::getFilesInDir, not a directory: [%s]",
+                   dir.c_str());
+        return qzfmResult::kFailure;
+    }
+    DirHandle handle(dir);
+    if (handle.get() == nullptr) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR,
+                   "QZFMAlarmFieldPropManagerFactory::getFilesInDir, Fail to open dir: [%s]",
+                   dir.c_str());
+        return qzfmResult::kFailure;
+    }
+    std::string prefix = dir;
+    if (prefix.empty() || (prefix.back() != '\\' && prefix.back() != '/'))
+        prefix += KORT_OS::PATH_SEPARATOR;
+
+    names.clear();
+    KORT_OS::dirent_t entry;
+    KORT_OS::dirent_t* result = nullptr;
+    int rc = KORT_OS::readdir_r(handle.get(), &entry, &result, OS_ENCODING);
+    while (true) {
+        // An error is reported also when it ends the scan without an entry.
+        if (rc != 0)
+            QZFM_TRACE(QZFM_LEVEL_ERROR,
+                       "QZFMAlarmFieldPropManagerFactory::getFilesInDir, readdir_r Fail");
+        if (result == nullptr) break;
+        const std::string name(result->d_name);
+        KORT_OS::stat_t entryStatus;
+        if (KORT_OS::stat((prefix + name).c_str(), &entryStatus, OS_ENCODING) >= 0 &&
+            !isDirectory(entryStatus) && isModuleFileName(name))
+            names.push_back(name);
+        rc = KORT_OS::readdir_r(handle.get(), &entry, &result, OS_ENCODING);
+    }
+    return qzfmResult::kSuccess;
+}
+
+bool definesTable(kORTcommon::ConfigAdapter& adapter, const std::string& tableName) {
+    std::vector<std::string> tables;
+    if (adapter.getSysParamGroups(kTableDefPath, tables) != 0) return false;  // no TableDef
+    return std::find(tables.begin(), tables.end(), tableName) != tables.end();
+}
+
+}  // namespace qzfmDefinitions

@@ -1,0 +1,35 @@
+// Where the alarm field definitions live: the definition directory $KORT_ROOT/common/alarm/conf,
+// the main file in it, the module extension files beside it, and the paths of the nodes read
+// from each file. Internal (not installed); no state, no lock.
+#ifndef QZFM_ALARMDEF_QZFMDEFINITIONFILES_H
+#define QZFM_ALARMDEF_QZFMDEFINITIONFILES_H
+
+#include <string>
+#include <vector>
+
+namespace kORTcommon {
+class ConfigAdapter;
+}
+
+namespace qzfmDefinitions {
+
+inline constexpr char kFieldDefinePath[] = "AlarmFieldDef/FieldDefine";
+inline constexpr char kTableDefPath[] = "AlarmFieldDef/TableDef";
+inline constexpr char kMainFileName[] = "dornsvc_alarm_define.xml";
+
+// $KORT_ROOT/common/alarm/conf, without a trailing separator.
+std::string definitionDir();
+// A file of the definition directory.
+std::string definitionFilePath(const std::string& fileName);
+
+// Sets `names` to the module extension files of the definition directory (regular files whose
+// name ends in "_alarm_define_ext.xml", case-sensitive), in directory order. 33000, or 33002
+// (traced) when the directory cannot be read.
+int listModuleFiles(std::vector<std::string>& names);
+
+// True when the file has an element for the table under its table definitions.
+bool definesTable(kORTcommon::ConfigAdapter& adapter, const std::string& tableName);
+
+}  // namespace qzfmDefinitions
+
+#endif
