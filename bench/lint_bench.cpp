@@ -1,6 +1,7 @@
 // `alarmdef check` on a generated definition set: the library's start-up with its traces held
-// back, then the linter reading every file again with positions (BM_Check), next to the
-// library's start-up and clean-up alone, traces off (BM_Check_Baseline). The
+// back while the linter reads every file again with positions, then the linter's rules
+// (BM_Check), next to the library's start-up and clean-up alone, traces off
+// (BM_Check_Baseline). The
 // linter is to cost at most half as much again as the build it explains.
 //
 // The argument is the number of main-file fields; eight module files of a 25th of that each
@@ -27,13 +28,13 @@ void BM_Check(benchmark::State& state) {
     const std::string dir = set.root + "/common/alarm/conf";
     size_t findings = 0;
     for (auto _ : state) {
-        const alarmdef_lint::LibraryVerdict verdict = alarmdef_lint::runLibrary(kCheckCaptureLevel);
-        if (!verdict.accepted) {
+        const alarmdef_lint::CheckOutcome outcome =
+            alarmdef_lint::runCheck(dir, kCheckCaptureLevel, false);
+        if (!outcome.report.accepted) {
             state.SkipWithError("the generated set did not build");
             break;
         }
-        const alarmdef_lint::CheckReport report = alarmdef_lint::makeReport(dir, verdict, false);
-        findings = report.errors + report.warnings;
+        findings = outcome.report.errors + outcome.report.warnings;
         benchmark::DoNotOptimize(findings);
     }
     state.counters["findings"] = static_cast<double>(findings);
@@ -55,7 +56,18 @@ void BM_Check_Baseline(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Check)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Check_Baseline)->Arg(50000)->Unit(benchmark::kMillisecond);
+// The wait a user has is wall time: the linter reads on a second thread while the library
+// starts. Both count the CPU time of the whole process as well, which shows what the second
+// thread costs.
+BENCHMARK(BM_Check)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_Check_Baseline)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace

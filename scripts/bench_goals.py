@@ -21,7 +21,7 @@ import sys
 RATIO_TARGETS = [
     (r"^BM_StartupBuild/50000$", 2.0),
     (r"^BM_FieldLog$", 2.0),
-    (r"^BM_Check/50000$", 1.5),
+    (r"^BM_Check/50000/", 1.5),
     (r"^BM_MatchKey/", 1.5),
     (r"^BM_MatchInfo$", 1.5),
     (r"^BM_MatchInfoRecord$", 1.5),
@@ -149,7 +149,8 @@ CHECKS = [ratio_goals, growth_goals, rate_and_scaling_goals, counter_goals]
 
 
 def load(paths):
-    """Fastest cpu_time in nanoseconds of every benchmark, over its repetitions."""
+    """Fastest cpu_time (real_time where asked for) in nanoseconds of every benchmark, over its
+    repetitions."""
     scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
     times = {}
     for path in paths:
@@ -163,7 +164,10 @@ def load(paths):
                 continue
             name = b.get("run_name", b["name"])
             RUNS.setdefault(name, []).append(b)
-            t = b["cpu_time"] * scale[b.get("time_unit", "ns")]
+            # A benchmark that asks for wall time (UseRealTime: its name ends in /real_time)
+            # is compared by it: its work is spread over threads.
+            measure = "real_time" if name.endswith("/real_time") else "cpu_time"
+            t = b[measure] * scale[b.get("time_unit", "ns")]
             times[name] = min(t, times.get(name, t))
     return times
 

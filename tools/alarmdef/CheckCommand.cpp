@@ -55,11 +55,11 @@ int runCheck() {
     }
 
     const int threshold = kORTcommon::TraceClient::instance()->level();
-    const alarmdef_lint::LibraryVerdict verdict =
-        alarmdef_lint::runLibrary(std::min(threshold, LOWEST_CAPTURED_LEVEL));
-    passTracesOn(verdict.traces);
-    const alarmdef_lint::CheckReport report =
-        alarmdef_lint::makeReport(std::string(root) + "/common/alarm/conf", verdict, options.notes);
+    const alarmdef_lint::CheckOutcome outcome =
+        alarmdef_lint::runCheck(std::string(root) + "/common/alarm/conf",
+                                std::min(threshold, LOWEST_CAPTURED_LEVEL), options.notes);
+    passTracesOn(outcome.traces);
+    const alarmdef_lint::CheckReport& report = outcome.report;
 
     if (options.format == "json")
         alarmdef_lint::writeJson(stdout, report);

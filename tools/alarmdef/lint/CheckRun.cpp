@@ -1,5 +1,8 @@
 #include "lint/CheckRun.h"
 
+#include <exception>
+#include <thread>
+
 #include "CExtParaHolder.h"
 #include "QZFMAlarmDefineModule.h"
 #include "QZFMAlarmDefineUtil.h"
@@ -36,32 +39,60 @@ CheckSummary summarise(QZFMAlarmFieldPropManager& manager) {
     return summary;
 }
 
+// A thread joined when the object goes, also when the start-up beside it throws.
+class JoiningThread {
+  public:
+    template <typename Function>
+    explicit JoiningThread(Function function) : m_thread(std::move(function)) {}
+    ~JoiningThread() { m_thread.join(); }
+    JoiningThread(const JoiningThread&) = delete;
+    JoiningThread& operator=(const JoiningThread&) = delete;
+
+  private:
+    std::thread m_thread;
+};
+
 }  // namespace
 
-LibraryVerdict runLibrary(int captureLevel) {
-    LibraryVerdict verdict;
-    kORTcommon::TraceCapture capture(captureLevel);
-    verdict.result = QZFMAlarmDefineModule::initialize();
-    verdict.accepted = verdict.result == QZFMAlarmDefineUtil::RESULT_SUCCESS;
-    if (verdict.accepted) verdict.summary = summarise(*QZFMAlarmFieldPropManager::instance());
-    QZFMAlarmDefineModule::cleanup();
-    QZFMAlarmFieldPropManagerFactory::CleanCfg();
-    kORTfm::CExtParaHolder::destroy();
-    verdict.traces = capture.records();
-    return verdict;
-}
-
-CheckReport makeReport(const std::string& definitionDir, const LibraryVerdict& verdict,
-                       bool withNotes) {
-    CheckReport report;
-    report.result = verdict.result;
-    report.accepted = verdict.accepted;
+CheckOutcome runCheck(const std::string& definitionDir, int captureLevel, bool withNotes) {
+    CheckOutcome outcome;
+    CheckReport& report = outcome.report;
     report.definitionDir = definitionDir;
-    report.summary = verdict.summary;
-
     DefinitionLinter linter(definitionDir);
-    linter.run();
-    if (!verdict.accepted) linter.explainRejection(verdict.traces);
+    bool checked = false;
+    {
+        // One capture for both threads: the library's traces, and the loader's about a file
+        // it refuses to the linter (taken out again below).
+        kORTcommon::TraceCapture capture(captureLevel);
+        std::exception_ptr readFailure;
+        {
+            JoiningThread reader([&linter, &readFailure, &checked] {
+                try {
+                    linter.read();
+                    // The rules need the library for nothing but a refused file's reason,
+                    // which is in the traces only once the start-up is over.
+                    if (!linter.hasUnreadableFile()) {
+                        linter.check();
+                        checked = true;
+                    }
+                } catch (...) {
+                    readFailure = std::current_exception();
+                }
+            });
+            report.result = QZFMAlarmDefineModule::initialize();
+            report.accepted = report.result == QZFMAlarmDefineUtil::RESULT_SUCCESS;
+            if (report.accepted) report.summary = summarise(*QZFMAlarmFieldPropManager::instance());
+            QZFMAlarmDefineModule::cleanup();
+            QZFMAlarmFieldPropManagerFactory::CleanCfg();
+            kORTfm::CExtParaHolder::destroy();
+        }
+        outcome.traces = capture.records();
+        if (readFailure) std::rethrow_exception(readFailure);
+    }
+    linter.takeLoaderTraces(outcome.traces);
+    if (!checked) linter.check();
+    if (!report.accepted) linter.explainRejection(outcome.traces);
+
     DiagnosticList diagnostics = linter.diagnostics();
     diagnostics.sortByPlace(linter.fileNames());
     for (const Diagnostic& d : diagnostics.items()) {
@@ -71,7 +102,7 @@ CheckReport makeReport(const std::string& definitionDir, const LibraryVerdict& v
     report.errors = diagnostics.count(Severity::Error);
     report.warnings = diagnostics.count(Severity::Warning);
     report.notes = withNotes ? diagnostics.count(Severity::Note) : 0;
-    return report;
+    return outcome;
 }
 
 }  // namespace alarmdef_lint

@@ -1,6 +1,7 @@
 // CheckRun: one run of `alarmdef check` without its output: the library started on the
-// definition directory (its result is the verdict, its traces held back), then the linter on
-// the same files, giving the report to write. The tool and the benchmark share it.
+// definition directory (its result is the verdict, its traces held back) while the linter
+// reads the same files, then the linter's rules, giving the report to write. The tool and the
+// benchmark share it.
 #ifndef ALARMDEF_TOOL_LINT_CHECKRUN_H
 #define ALARMDEF_TOOL_LINT_CHECKRUN_H
 
@@ -12,22 +13,19 @@
 
 namespace alarmdef_lint {
 
-struct LibraryVerdict {
-    long result = 0;  // QZFMAlarmDefineModule::initialize
-    bool accepted = false;
-    CheckSummary summary;                         // of the installed manager, when accepted
-    std::vector<kORTcommon::TraceRecord> traces;  // at captureLevel and above, in order
+struct CheckOutcome {
+    CheckReport report;
+    // The library's traces at the capture level and above, in order (the loader's traces of
+    // files the linter read removed), to be passed on where the user asked for traces.
+    std::vector<kORTcommon::TraceRecord> traces;
 };
 
-// Starts the library on $KORT_ROOT, takes the summary of an accepted set and cleans up again
-// (manager, main file, extension defaults), with every trace at `captureLevel` and above
-// recorded instead of written.
-LibraryVerdict runLibrary(int captureLevel);
-
-// Lints `definitionDir` and makes the report: the verdict's result, the diagnostics in file
+// Starts the library on $KORT_ROOT (its result is the verdict; the summary of an accepted set
+// is taken and everything cleaned up again: manager, main file, extension defaults) while the
+// linter reads `definitionDir` on a second thread; every trace at `captureLevel` and above is
+// recorded instead of written. Then the rules run and the report is made: diagnostics in file
 // and position order (notes only `withNotes`), their counts and the summary.
-CheckReport makeReport(const std::string& definitionDir, const LibraryVerdict& verdict,
-                       bool withNotes);
+CheckOutcome runCheck(const std::string& definitionDir, int captureLevel, bool withNotes);
 
 }  // namespace alarmdef_lint
 

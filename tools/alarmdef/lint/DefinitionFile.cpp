@@ -28,16 +28,6 @@ pugi::xml_node firstChildElement(const pugi::xml_node& parent, const char* name)
     return pugi::xml_node();
 }
 
-// The body of the loader's trace: "ConfigAdapter::init, " is the adapter's prefix, not part
-// of the reason.
-std::string reasonOf(const std::vector<kORTcommon::TraceRecord>& records) {
-    if (records.empty()) return "the file cannot be read";
-    std::string body = records.back().body;
-    const std::string prefix = "ConfigAdapter::init, ";
-    if (body.compare(0, prefix.size(), prefix) == 0) body.erase(0, prefix.size());
-    return body;
-}
-
 // Decodes the UTF-8 sequence at `p` (known well-formed) and says whether it is a private-use
 // character: U+E000..U+F8FF, U+F0000..U+10FFFF.
 bool isPrivateUse(const unsigned char* p, size_t left) {
@@ -51,13 +41,12 @@ bool isPrivateUse(const unsigned char* p, size_t left) {
 }  // namespace
 
 void DefinitionFile::load(const std::string& path) {
-    {
-        kORTcommon::TraceCapture capture(5);
-        if (!kORTcommon::readDefinitionText(path, &m_buffer)) {
-            m_status = Status::Unreadable;
-            m_failure = reasonOf(capture.records());
-            return;
-        }
+    // The loader traces why it refuses a file; whoever reads the traces hands the reason in
+    // (setFailure), so that reading may run while the library starts.
+    if (!kORTcommon::readDefinitionText(path, &m_buffer)) {
+        m_status = Status::Unreadable;
+        m_failure = "the file cannot be read";
+        return;
     }
     m_path = path;
     const void* nul = std::memchr(m_buffer.data(), '\0', m_buffer.size());

@@ -86,8 +86,12 @@ class DefinitionFile {
     DefinitionFile& operator=(const DefinitionFile&) = delete;
 
     // Reads and parses `path`. On failure status() says why and failure() holds the reason;
-    // failureOffset() is the parser's position for a malformed file.
+    // failureOffset() is the parser's position for a malformed file. Tracing nothing itself,
+    // it may run on another thread than the library's start-up; the loader traces a refusal.
     void load(const std::string& path);
+
+    // The reason an unreadable file was refused, from the loader's trace.
+    void setFailure(std::string reason) { m_failure = std::move(reason); }
 
     const std::string& name() const { return m_name; }
     Status status() const { return m_status; }

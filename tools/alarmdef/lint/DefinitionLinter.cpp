@@ -94,6 +94,39 @@ DefinitionLinter::DefinitionLinter(std::string definitionDir)
 DefinitionLinter::~DefinitionLinter() = default;
 
 void DefinitionLinter::run() {
+    std::vector<kORTcommon::TraceRecord> traces;
+    {
+        kORTcommon::TraceCapture capture(5);
+        read();
+        traces = capture.records();
+    }
+    takeLoaderTraces(traces);
+    check();
+}
+
+void DefinitionLinter::takeLoaderTraces(std::vector<kORTcommon::TraceRecord>& traces) {
+    const std::string prefix = "ConfigAdapter::init, ";
+    for (FileFields& entry : m_context->files) {
+        if (entry.file->status() != DefinitionFile::Status::Unreadable) continue;
+        const std::string path = m_dir + "/" + entry.file->name();
+        for (auto it = traces.begin(); it != traces.end(); ++it) {
+            if (it->body.compare(0, prefix.size(), prefix) != 0 ||
+                it->body.find(path) == std::string::npos)
+                continue;
+            entry.file->setFailure(it->body.substr(prefix.size()));
+            traces.erase(it);
+            break;
+        }
+    }
+}
+
+bool DefinitionLinter::hasUnreadableFile() const {
+    for (const FileFields& entry : m_context->files)
+        if (entry.file->status() == DefinitionFile::Status::Unreadable) return true;
+    return false;
+}
+
+void DefinitionLinter::read() {
     LintContext& context = *m_context;
     auto addFile = [&](const std::string& name, bool isMain) {
         FileFields entry;
@@ -115,7 +148,10 @@ void DefinitionLinter::run() {
             "create it, or point --root at the installation root");
     }
     for (const std::string& name : moduleFileNames(m_dir)) addFile(name, false);
+}
 
+void DefinitionLinter::check() {
+    LintContext& context = *m_context;
     applyFileRules(context);
     applyLayoutRules(context);
     applyTableRules(context);

@@ -32,7 +32,20 @@ class DefinitionLinter {
     DefinitionLinter(const DefinitionLinter&) = delete;
     DefinitionLinter& operator=(const DefinitionLinter&) = delete;
 
+    // read() then check(), with the loader's traces of refused files taken for their reasons.
     void run();
+
+    // Reads every file of the directory (no rule yet). Touches no state the library's start-up
+    // uses, so it may run on another thread meanwhile; traces only what the loader says about
+    // a file it refuses.
+    void read();
+    // Takes the reason of each file read() could not read from the loader's trace in `traces`,
+    // and removes that trace from them (the library's own traces stay).
+    void takeLoaderTraces(std::vector<kORTcommon::TraceRecord>& traces);
+    // Applies the rules to what read() found.
+    void check();
+    // True when read() met a file the loader refused (its reason is in the traces).
+    bool hasUnreadableFile() const;
 
     // For a set the library rejected: when no rule explains the rejection, reports the
     // library's own reason as an error at the best place it names (the module file being

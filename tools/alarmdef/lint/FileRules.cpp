@@ -228,7 +228,7 @@ void applyFileRules(LintContext& context) {
         entry.repeated.assign(entry.fields.size(), false);
         for (size_t i = 0; i < entry.fields.size(); ++i) {
             const FieldDefinition& field = entry.fields[i];
-            if (!entry.byName.emplace(field.name, &field).second) {
+            if (entry.byName.insert(field.name, &field) != &field) {
                 entry.repeated[i] = true;
                 context.report("duplicate-field", entry.file.get(), field.node->offset, field.name,
                                "field " + quoted(field.name) + " is defined twice in this file");

@@ -164,12 +164,15 @@ void applyLayoutRules(LintContext& context) {
         readMainLayout(context, *main->file, main->file->strLayout(), &strLayout);
     }
 
-    const std::unordered_map<std::string_view, const FieldDefinition*> noFields;
-    const auto& mainNames = mainRead ? main->byName : noFields;
+    const NameIndex noFields;
+    const NameIndex& mainNames = mainRead ? main->byName : noFields;
 
     // The merge of the module files, in directory order.
     std::map<int32_t, ModuleGroupCounts> groupMap;
-    std::map<std::string_view, const FieldDefinition*> moduleFields;  // by name, as bytes
+    // The module fields kept, first file wins; ordered by name (as bytes) afterwards, as the
+    // library's module map orders them.
+    NameIndex& moduleFields = context.acceptedModuleByName;
+    std::vector<const FieldDefinition*> moduleOrder;
     std::map<int32_t, const FileFields*> groupOwner;  // the first file that used a group
     std::map<int32_t, const FieldDefinition*> groupFirstField;
     int32_t highestGroup = 0;
@@ -213,16 +216,16 @@ void applyLayoutRules(LintContext& context) {
                                "module field " + quoted(field.name) +
                                    " has no group: it adds an extra layout group before the "
                                    "module groups");
-            auto earlier = moduleFields.find(field.name);
-            if (earlier != moduleFields.end()) {
+            const FieldDefinition* earlier = moduleFields.find(field.name);
+            if (earlier != nullptr) {
                 context.report("module-field-dropped", field.file, field.node->offset, field.name,
                                "field " + quoted(field.name) + " is already defined by " +
-                                   earlier->second->file->name() +
+                                   earlier->file->name() +
                                    ", read earlier: this definition is dropped",
                                "define the field in one module file only");
                 continue;
             }
-            if (mainNames.count(field.name) != 0)
+            if (mainNames.find(field.name) != nullptr)
                 context.report("module-replaces-main", field.file, field.node->offset, field.name,
                                "module field " + quoted(field.name) +
                                    " has the name of a main-file field and replaces it in "
@@ -250,17 +253,16 @@ void applyLayoutRules(LintContext& context) {
             } else if (isStr) {
                 it->second.strCount = std::max(it->second.strCount + 1, field.index + 1);
             }
-            moduleFields.emplace(field.name, &field);
+            moduleFields.insert(field.name, &field);
+            moduleOrder.push_back(&field);
         }
     }
     for (int32_t g = 2; g <= highestGroup; ++g) groupMap.emplace(g, ModuleGroupCounts{});
 
     context.acceptedModule.clear();
-    context.acceptedModuleByName.reserve(moduleFields.size());
-    for (const auto& entry : moduleFields) {
-        context.acceptedModule.push_back(entry.second);
-        context.acceptedModuleByName.emplace(entry.first, entry.second);
-    }
+    std::sort(moduleOrder.begin(), moduleOrder.end(),
+              [](const FieldDefinition* a, const FieldDefinition* b) { return a->name < b->name; });
+    context.acceptedModule = std::move(moduleOrder);
     context.acceptedMain.clear();
     if (mainRead)
         for (size_t i = 0; i < main->fields.size(); ++i)

@@ -12,6 +12,7 @@
 #include "lint/DefinitionFile.h"
 #include "lint/Diagnostic.h"
 #include "lint/FieldDefinition.h"
+#include "lint/NameIndex.h"
 
 namespace alarmdef_lint {
 
@@ -22,7 +23,7 @@ struct FileFields {
     // Per field: its name was seen earlier in the same file (the library rejects the file).
     std::vector<bool> repeated;
     // The first field of each name in this file. Filled by the file rules.
-    std::unordered_map<std::string_view, const FieldDefinition*> byName;
+    NameIndex byName;
 };
 
 struct LintContext {
@@ -35,7 +36,7 @@ struct LintContext {
     // fields in file order, then module fields by name. Filled by the layout rules.
     std::vector<const FieldDefinition*> acceptedMain;
     std::vector<const FieldDefinition*> acceptedModule;  // ascending name, first file wins
-    std::unordered_map<std::string_view, const FieldDefinition*> acceptedModuleByName;
+    NameIndex acceptedModuleByName;
 
     FileFields* mainFile() { return mainPresent ? &files.front() : nullptr; }
 

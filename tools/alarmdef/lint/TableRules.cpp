@@ -47,11 +47,9 @@ void applyTableRules(LintContext& context) {
     // one of the same name.
     const FileFields* mainEntry = context.mainFile();
     auto fieldNamed = [&](std::string_view name) -> const FieldDefinition* {
-        auto module = context.acceptedModuleByName.find(name);
-        if (module != context.acceptedModuleByName.end()) return module->second;
-        if (mainEntry == nullptr) return nullptr;
-        auto found = mainEntry->byName.find(name);
-        return found == mainEntry->byName.end() ? nullptr : found->second;
+        const FieldDefinition* module = context.acceptedModuleByName.find(name);
+        if (module != nullptr) return module;
+        return mainEntry == nullptr ? nullptr : mainEntry->byName.find(name);
     };
     // Names any file defines, also where the definition was dropped or rejected: made on the
     // first name that is no accepted field, which a clean set never has.
