@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "LintFixture.h"
+#include "support/LintFixture.h"
 
 namespace alarmdef_lint_test {
 namespace {
