@@ -271,6 +271,28 @@ std::map<std::string, std::string> kindsByColumn(const json& plan,
     return kinds;
 }
 
+// Per destructive statement of a plan: the rows it counted, by the column it names (PARAM10
+// or VENDORNAME, in any case), else by its text. Other statements count nothing.
+std::map<std::string, long long> rowsAtStake(const json& plan) {
+    std::map<std::string, long long> atStake;
+    for (const json& s : plan["statements"]) {
+        const std::string text = s["statement"];
+        if (s["kind"] != "destructive") {
+            EXPECT_TRUE(s["rowsWithValues"].is_null()) << text;
+            continue;
+        }
+        EXPECT_TRUE(s["rowsWithValues"].is_number()) << text;
+        std::string upper = text;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string key = text;
+        for (const char* column : {"PARAM10", "VENDORNAME"}) {
+            if (upper.find(column) != std::string::npos) key = column;
+        }
+        atStake[key] = s["rowsWithValues"].is_number() ? s["rowsWithValues"].get<long long>() : -1;
+    }
+    return atStake;
+}
+
 const char* const kRowsWithVendorNames =
     "insert into tbl_alm_log (LOGID, LISTID, ALARMID, EVENTSUBTYPE, SEVERITY, MODN, NEDN, "
     "NETYPE, AGENTSN, FUNCTIONTYPE, OCCURUTCTIME, CLEARSTATUS, ACKSTATUS, PARAM10, VENDORNAME) "
@@ -392,23 +414,9 @@ TEST_F(TableToolTest, PlanOnADatabaseCountsTheValuesAtStakeAndChangesNothing) {
         ASSERT_EQ(0, result.exitCode) << result.out;
         const json plan = json::parse(result.out, nullptr, false);
         ASSERT_TRUE(plan.is_object()) << result.out;
-        std::map<std::string, long long> atStake;
-        for (const json& s : plan["statements"]) {
-            const std::string text = s["statement"];
-            if (s["kind"] != "destructive") {
-                EXPECT_TRUE(s["rowsWithValues"].is_null()) << text;
-                continue;
-            }
-            ASSERT_TRUE(s["rowsWithValues"].is_number()) << text;
-            std::string key = text;
-            for (const char* column : {"PARAM10", "VENDORNAME"}) {
-                if (text.find(column) != std::string::npos) key = column;
-            }
-            atStake[key] = s["rowsWithValues"];
-        }
         EXPECT_EQ(
             (std::map<std::string, long long>{{"PARAM10", 2}, {"VENDORNAME", c.narrowedRows}}),
-            atStake);
+            rowsAtStake(plan));
         // The file was only read.
         EXPECT_EQ(before, alarmdef_test::readFile(file(c)));
         EXPECT_FALSE(alarmdef_test::fileExists(file(c) + "-wal"));
@@ -471,6 +479,50 @@ TEST_P(TableToolEngineTest, UpdateRefusesToLoseValuesUnlessAllowed) {
     edit("length=\"96\" dbName=\"VENDORNAME\"", "length=\"128\" dbName=\"VENDORNAME\"");
     EXPECT_EQ(0, tableJson("update tbl_alm_log")["result"]);
     EXPECT_EQ(128, (*column(tableJson("columns tbl_alm_log"), "VENDORNAME"))["size"]);
+}
+
+// The plan and the guard on a PostgreSQL server: the catalogue and the counts come from the
+// server, and the counts are still in the product's unit.
+TEST_F(TableToolTest, PlanAndGuardOnPostgres) {
+    ALARMDEF_REQUIRE_POSTGRES(uri);
+    ASSERT_TRUE(copyExample("changed"));
+    for (const auto& [from, to] :
+         {std::pair<const char*, const char*>{"      <param10/>\n", ""},
+          {"length=\"32\" dbName=\"VENDORNAME\"", "length=\"16\" dbName=\"VENDORNAME\""}}) {
+        ASSERT_TRUE(alarmdef_test::replaceInFile(mainFile("changed"), from, to));
+    }
+    struct Case {
+        const char* clientType;
+        long long narrowedRows;
+    };
+    for (const Case& c : {Case{"sqlserver", 1}, Case{"0", 2}}) {
+        SCOPED_TRACE(c.clientType);
+        alarmdef_test::PostgresTestSchema schema(uri);
+        const std::string args =
+            " --client-type " + std::string(c.clientType) + " --db '" + schema.uri() + "'";
+        ASSERT_EQ(0, tableOnRoot("create tbl_alm_log" + args).exitCode);
+        alarmdef_test::executeSql(schema.uri(), kRowsWithVendorNames);
+        auto changed = [&](const std::string& command) {
+            return alarmdef_test::runTool("table " + command + args + " --root '" + m_tmp.path() +
+                                          "/changed' --trace-file '" + m_tmp.path() +
+                                          "/trace.log'");
+        };
+        const std::string values = "select logid, param10, vendorname from tbl_alm_log order by 1";
+        const Rows before = alarmdef_test::queryRows(schema.uri(), values);
+
+        RunResult planned = changed("plan tbl_alm_log --json");
+        ASSERT_EQ(0, planned.exitCode) << planned.out;
+        const json plan = json::parse(planned.out, nullptr, false);
+        EXPECT_EQ(
+            (std::map<std::string, long long>{{"PARAM10", 2}, {"VENDORNAME", c.narrowedRows}}),
+            rowsAtStake(plan))
+            << planned.out;
+
+        RunResult refused = changed("update tbl_alm_log");
+        EXPECT_EQ(1, refused.exitCode) << refused.out;
+        EXPECT_NE(std::string::npos, refused.out.find("refused")) << refused.out;
+        EXPECT_EQ(before, alarmdef_test::queryRows(schema.uri(), values));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TableToolEngineTest,
