@@ -6,8 +6,9 @@
 // - The child nodes of a node are all of its child elements, in document order.
 // - The parameters of a node are its attributes in document order, then its child elements
 //   that have no child element of their own, in document order, with their text content.
-// Every operation returns 0 for success; a query fills its list or string only then. The
-// adapter is used by one thread at a time.
+// Every operation returns 0 for success, non-zero for failure; a query fills its list or string
+// only then. A malformed or unreadable file is a failure, not an exception; only std::bad_alloc
+// passes to the caller. The adapter is used by one thread at a time.
 #ifndef KORT_PLATFORM_CONFIG_CONFIGADAPTER_H
 #define KORT_PLATFORM_CONFIG_CONFIGADAPTER_H
 

@@ -4,6 +4,7 @@
 // Paths are passed with the name of their encoding. On POSIX a path is a byte string taken
 // as UTF-8, so only "UTF-8" (in any letter case, or "UTF8", or a null name) is accepted; any
 // other name fails with errno EINVAL rather than reaching the file system misread.
+// Results in the C library's manner, as each function says below; nothing throws.
 #ifndef KORT_PLATFORM_OS_KORTOS_H
 #define KORT_PLATFORM_OS_KORTOS_H
 

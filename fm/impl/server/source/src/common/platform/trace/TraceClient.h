@@ -10,6 +10,8 @@
 // Callers check first, then format, then trace, so that nothing is formatted for a message
 // that will not be written:
 //   if (c->checkValid(level, module)) c->trace(level, module, c->setBody("...%d", n));
+// No result codes. setBody and trace let std::bad_alloc through (trace releases the body
+// also then); nothing else throws.
 #ifndef KORT_PLATFORM_TRACE_TRACECLIENT_H
 #define KORT_PLATFORM_TRACE_TRACECLIENT_H
 

@@ -1,4 +1,5 @@
-// kORTUtils: string helpers of the platform's utility library.
+// kORTUtils: string helpers of the platform's utility library. No result codes; only
+// std::bad_alloc passes to the caller.
 #ifndef KORT_PLATFORM_UTILS_KORTUTILS_H
 #define KORT_PLATFORM_UTILS_KORTUTILS_H
 
