@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "fmdb/DatabaseEngine.h"
 #include "fmdb/FaultPlan.h"
 #include "fmdb/FmdbResult.h"
 #include "fmdb/FmdbTrace.h"
@@ -69,8 +70,8 @@ int CDBMaintain::Init(int poolSize) {
     try {
         pool->open();
     } catch (const SAException& e) {
-        FMDB_TRACE(FMDB_LEVEL_ERROR, "CDBMaintain::Init, cannot open %s: %s", path.c_str(),
-                   e.ErrText().c_str());
+        FMDB_TRACE(FMDB_LEVEL_ERROR, "CDBMaintain::Init, cannot open %s: %s",
+                   databaseForMessages(path).c_str(), e.ErrText().c_str());
         return kFailure;
     }
     m_pool = std::move(pool);

@@ -25,7 +25,8 @@ using result::kSuccess;
 void withConnection(const std::function<void(EngineConnection&)>& work) {
     CDBMaintain* maintain = CDBMaintain::instance();
     if (maintain->GetDBPool() == nullptr && maintain->Init() != kSuccess) {
-        throw SAException("the fault database cannot be opened: " + maintain->databasePath());
+        throw SAException("the fault database cannot be opened: " +
+                          databaseForMessages(maintain->databasePath()));
     }
     FMAutoTransaction transaction(maintain->GetDBPool(), maintain->getConnPoolTimeOut());
     SAPooledConnection connection = transaction.getConn();

@@ -100,6 +100,9 @@ class EngineConnection {
 // True for the libpq connection URIs that select the PostgreSQL engine.
 bool isPostgresUri(const std::string& database);
 
+// The database as a message or a trace may show it: a URI without its password.
+std::string databaseForMessages(const std::string& database);
+
 // Opens a connection to `database` (a file path or a libpq URI). readOnly: an existing
 // database is only read, and nothing is created. Throws SAException.
 std::unique_ptr<EngineConnection> connectEngine(const std::string& database, int lockTimeOutMs,

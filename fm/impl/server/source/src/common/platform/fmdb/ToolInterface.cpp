@@ -13,7 +13,8 @@ namespace {
 kORTDBConnPool* openPool() {
     CDBMaintain* maintain = CDBMaintain::instance();
     if (maintain->GetDBPool() == nullptr && maintain->Init() != result::kSuccess) {
-        throw SAException("the fault database cannot be opened: " + maintain->databasePath());
+        throw SAException("the fault database cannot be opened: " +
+                          databaseForMessages(maintain->databasePath()));
     }
     return maintain->GetDBPool();
 }
