@@ -52,6 +52,12 @@ bool isPlainIdentifier(std::string_view name) {
     return true;
 }
 
+bool isPlainTableName(std::string_view name) {
+    const size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return isPlainIdentifier(name);
+    return isPlainIdentifier(name.substr(0, dot)) && isPlainIdentifier(name.substr(dot + 1));
+}
+
 void checkColumn(LintContext& context, const FieldDefinition& field) {
     const bool tabled = field.listedByTable;
     const Severity severity = tabled ? Severity::Error : Severity::Warning;

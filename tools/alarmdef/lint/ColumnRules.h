@@ -11,6 +11,9 @@ namespace alarmdef_lint {
 // Plain SQL identifier as table maintenance requires it: an ASCII letter or _, then ASCII
 // letters, digits, _, $ or #, at most 128 characters.
 bool isPlainIdentifier(std::string_view name);
+// A table name as table maintenance takes it: a plain identifier, with one owner prefix at most
+// ("owner.table").
+bool isPlainTableName(std::string_view name);
 
 void checkColumn(LintContext& context, const FieldDefinition& field);
 

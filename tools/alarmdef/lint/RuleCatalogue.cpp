@@ -62,6 +62,10 @@ const std::vector<RuleInfo>& ruleCatalogue() {
          "a module file adds to a table that the main file does not define: the table's field "
          "log fails",
          "define the table in the main file's TableDef"},
+        {"invalid-table-name", Severity::Error, false,
+         "a table of the main file's TableDef whose name is no plain SQL identifier (one owner "
+         "prefix allowed): table maintenance refuses to create or change it",
+         "name the table with an ASCII letter or _, then letters, digits, _, $ or #"},
         {"duplicate-column", Severity::Error, false,
          "two fields of one table have the same column name (dbName, compared without case): "
          "creating the table fails",

@@ -80,7 +80,11 @@ void applyTableRules(LintContext& context) {
         for (const Node& table : entry.file->tables()) {
             if (std::find(tableNames.begin(), tableNames.end(), table.name) == tableNames.end())
                 tableNames.push_back(table.name);
-            if (entry.isMain) mainTables.emplace(table.name, &table);
+            if (entry.isMain && mainTables.emplace(table.name, &table).second &&
+                !isPlainTableName(table.name))
+                context.report("invalid-table-name", entry.file.get(), table.offset, "",
+                               "table name " + quoted(table.name) +
+                                   " is no plain SQL identifier: table maintenance refuses it");
             for (const Parameter& nested : table.nestedElements)
                 context.report("table-nested-element", entry.file.get(), nested.offset, nested.name,
                                "element " + quoted(nested.name) + " in table " +
