@@ -1,6 +1,5 @@
 #include "QZFMAlarmFieldDBInterface.h"
 
-#include <cstring>
 #include <ctime>
 #include <unordered_map>
 
@@ -8,7 +7,11 @@
 #include "QZFMAlarmFieldLog.h"
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMAlarmFieldPropManager.h"
+#include "QZFMColumnTypes.h"
+#include "QZFMProductSteps.h"
 #include "QZFMResultCodes.h"
+#include "QZFMStatementNames.h"
+#include "QZFMText.h"
 #include "QZFMTrace.h"
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/CFMDBTools.h"
@@ -18,15 +21,27 @@ using kORTfmdb::CFMDBTools;
 
 namespace {
 
+using qzfmColumnTypes::isExtensionType;
+using qzfmColumnTypes::isIntegerType;
+using qzfmColumnTypes::isTextType;
+using qzfmProduct::clientType;
+using qzfmProduct::dropDefaultConstraintBeforeColumnDrop;
+using qzfmProduct::executeStatement;
+using qzfmProduct::isSybaseLike;
+using qzfmProduct::kClientOracle;
+using qzfmProduct::kClientSqlServer;
+using qzfmProduct::lookUpDefaultConstraint;
+using qzfmProduct::reportException;
+using qzfmProduct::truncateTransactionLog;
+using qzfmProduct::TruncatingOperation;
 using qzfmResult::kFailed;
 using qzfmResult::kFailure;
 using qzfmResult::kOk;
 using qzfmResult::kSuccess;
-// Lock wait of every statement the schema operations run, in seconds.
-const int kStatementBusySeconds = 5;
-
-const int kClientOracle = 2;
-const int kClientSqlServer = 3;
+using qzfmStatementNames::checkColumnName;
+using qzfmStatementNames::checkTableName;
+using qzfmText::beginsWith;
+using qzfmText::equalsIgnoringCase;
 
 // SQL Server reports nvarchar sizes in bytes, four to a character.
 const long kSqlServerBytesPerChar = 4;
@@ -40,178 +55,24 @@ const char* const kAlarmListPrefix = "tbl_alm_list";
 // Every created table asks for an index on this column, whether it has it or not.
 const char* const kFdnIdColumn = "FDNId";
 
-// The name of the default constraint bound to a column (column :1) of a table (table :2).
-const char* const kDefaultConstraintQuery =
-    "select o.name from sysobjects o, syscolumns c where o.id = c.cdefault and c.name = :1 and "
-    "c.id = object_id(:2)";
-const int kPreFetchRows = 200;
-
-const size_t kMaxIdentifierLength = 128;
-
-int clientType() { return CDBMaintain::instance()->getDBType(); }
-
-// Sybase, and the product handled exactly like it.
-bool isSybaseLike(int client) { return client == 8 || client == 11; }
-
-bool isIntegerType(long type) {
-    return type == QZFMAlarmFieldProp::TYPE_INTEGER || type == QZFMAlarmFieldProp::TYPE_INT_EXT;
-}
-
-bool isTextType(long type) {
-    return type == QZFMAlarmFieldProp::TYPE_STRING || type == QZFMAlarmFieldProp::TYPE_STR_EXT;
-}
-
-bool isExtensionType(long type) {
-    return type == QZFMAlarmFieldProp::TYPE_INT_EXT || type == QZFMAlarmFieldProp::TYPE_STR_EXT;
-}
-
-bool beginsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
 bool isBuiltInLogTable(const std::string& table) {
     return beginsWith(table, kAlarmLogPrefix) || beginsWith(table, kEventLogPrefix) ||
            beginsWith(table, kCurrentAlarmPrefix);
 }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Column names are compared as the products compare them: without regard to letter case.
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+// Hashing and equality of names as equalsIgnoringCase compares them, on the caller's strings
+// (no lower-case copy is made).
+struct CaseInsensitiveHash {
+    size_t operator()(const std::string* name) const { return qzfmText::hashIgnoringCase(*name); }
+};
+struct CaseInsensitiveEqual {
+    bool operator()(const std::string* a, const std::string* b) const {
+        return equalsIgnoringCase(*a, *b);
     }
-    return true;
-}
-
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Names are pasted into statement texts, so only names that cannot change what a statement
-// does are accepted: no quotes, blanks, separators or comment marks, nothing over-long.
-bool isPlainIdentifier(const std::string& name) {
-    if (name.empty() || name.size() > kMaxIdentifierLength) return false;
-    if (!isAsciiLetter(name[0]) && name[0] != '_') return false;
-    for (char c : name) {
-        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != '_' && c != '$' && c != '#') return false;
-    }
-    return true;
-}
-
-// A table name may carry one owner prefix ("owner.table").
-bool isPlainTableName(const std::string& name) {
-    std::string::size_type dot = name.find('.');
-    if (dot == std::string::npos) return isPlainIdentifier(name);
-    return isPlainIdentifier(name.substr(0, dot)) && isPlainIdentifier(name.substr(dot + 1));
-}
-
-void traceInvalidIdentifier(const char* operation, const std::string& name) {
-    QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::%s, invalid identifier: %s", operation,
-               name.c_str());
-}
-
-bool checkTableName(const char* operation, const std::string& table) {
-    if (isPlainTableName(table)) return true;
-    traceInvalidIdentifier(operation, table);
-    return false;
-}
-
-bool checkColumnName(const char* operation, const std::string& column) {
-    if (isPlainIdentifier(column)) return true;
-    traceInvalidIdentifier(operation, column);
-    return false;
-}
-
-// The operations that truncate the transaction log before their ALTER statements.
-enum class TruncatingOperation { AddField, UpdateField, DelField };
-
-// Sybase keeps every ALTER in its transaction log; the log is emptied first so that a change
-// of a large table cannot fill it. The result is only traced: the change goes ahead anyway.
-void truncateTransactionLog(TruncatingOperation operation, const std::string& dbName) {
-    const std::string truncate = "dump transaction " + dbName + " with truncate_only";
-    switch (operation) {
-        case TruncatingOperation::AddField:
-            QZFM_TRACE(QZFM_LEVEL_DETAIL, "addFieldToTable, strTruncate:%s", truncate.c_str());
-            break;
-        case TruncatingOperation::UpdateField:
-            QZFM_TRACE(QZFM_LEVEL_DETAIL, "updateFieldFromTable, strTruncate:%s", truncate.c_str());
-            break;
-        case TruncatingOperation::DelField:
-            QZFM_TRACE(QZFM_LEVEL_DETAIL, "delFieldFromTable, strTruncate:%s", truncate.c_str());
-            break;
-    }
-    const int result = CFMDBTools::ExecuteSQL(truncate.c_str(), kStatementBusySeconds, false);
-    switch (operation) {
-        case TruncatingOperation::AddField:
-            QZFM_TRACE(QZFM_LEVEL_DETAIL,
-                       "QZFMAlarmFieldDBInterface::addFieldToTable truncate log, return:%d",
-                       result);
-            break;
-        case TruncatingOperation::UpdateField:
-            QZFM_TRACE(QZFM_LEVEL_DETAIL,
-                       "QZFMAlarmFieldDBInterface::updateOneFieldToTable truncate log, return:%d",
-                       result);
-            break;
-        case TruncatingOperation::DelField:
-            QZFM_TRACE(QZFM_LEVEL_DETAIL,
-                       "QZFMAlarmFieldDBInterface::delFieldFromTable truncate log, return:%d",
-                       result);
-            break;
-    }
-}
-
-int executeStatement(const std::string& statement) {
-    return CFMDBTools::ExecuteSQL(statement.c_str(), kStatementBusySeconds, false);
-}
-
-// Reports a database exception that ends an operation.
-void reportException(const char* operation, const std::string& table, const SAException& e) {
-    QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::%s failed, table name:%s,ErrText:%s",
-               operation, table.c_str(), e.ErrText().c_str());
-    const std::string context = std::string("QZFMAlarmFieldDBInterface::") + operation;
-    CFMDBTools::showDBErrMsg(e, context.c_str());
-}
-
-// The default constraint bound to `column` of `table`, if the table has such a column: a new
-// not-null column brings a default of its own, and the old one would otherwise be left over.
-// 0 (constraint name or empty), or 33002 when there is no connection or the lookup throws.
-long lookUpDefaultConstraint(
-    const std::string& table, const std::string& column, std::string* constraint,
-    const char* context = "QZFMAlarmFieldDBInterface::addFieldToTable get constrain fail") {
-    try {
-        FMDB_CONNECTION_GUARD(guard);
-        if (!guard.ok()) return guard.result();
-        SACommand& command = guard.command(kDefaultConstraintQuery);
-        command.Param(1).setAsString() = column.c_str();
-        command.Param(2).setAsString() = table.c_str();
-        command.setOption("PreFetchRows") = std::to_string(kPreFetchRows);
-        command.Execute();
-        if (command.isResultSet() && command.FetchNext()) {
-            *constraint = command.Field(1).asString().str();
-        }
-    } catch (const SAException& e) {
-        CFMDBTools::showDBErrMsg(e, context);
-        return kFailure;
-    }
-    return kOk;
-}
-
-// SQL Server keeps a column's default as a named constraint and refuses to drop the column
-// while it exists; a not-null column this library added has one. It is dropped first, so that
-// the column can go. 0, or 33002 when the lookup or the constraint drop fails.
-long dropDefaultConstraintBeforeColumnDrop(const char* operation, const std::string& table,
-                                           const std::string& column) {
-    if (clientType() != kClientSqlServer) return kOk;
-    std::string constraint;
-    const long lookup = lookUpDefaultConstraint(
-        table, column, &constraint,
-        (std::string("QZFMAlarmFieldDBInterface::") + operation + " get constrain fail").c_str());
-    if (lookup != kOk || constraint.empty()) return lookup;
-    if (!checkColumnName(operation, constraint)) return kFailure;
-    const std::string drop = "alter table " + table + " drop constraint " + constraint;
-    return executeStatement(drop) == kSuccess ? kOk : kFailure;
-}
+};
+template <typename T>
+using CaseInsensitiveMap =
+    std::unordered_map<const std::string*, T, CaseInsensitiveHash, CaseInsensitiveEqual>;
 
 }  // namespace
 
@@ -228,60 +89,15 @@ QZFMAlarmFieldDBInterface::~QZFMAlarmFieldDBInterface() = default;
 // ---- Type mapping ---------------------------------------------------------------------------
 
 SADBType::SADBdt_T QZFMAlarmFieldDBInterface::gettype(long type, long length) const {
-    const int client = clientType();
-    if (isIntegerType(type)) {
-        switch (length) {
-            case 1:
-                // Oracle has no TINYINT (ORA-00902); its SMALLINT holds every byte value.
-                return client == kClientOracle ? SADBType::SADBdt_SmallInt
-                                               : SADBType::SADBdt_TinyInt;
-            case 2:
-                return SADBType::SADBdt_SmallInt;
-            case 4:
-                return SADBType::SADBdt_Int;
-            default:
-                return SADBType::SADBdt_Unknown;
-        }
-    }
-    if (isTextType(type)) {
-        return client == kClientSqlServer ? SADBType::SADBdt_NVarChar : SADBType::SADBdt_VarChar;
-    }
-    return SADBType::SADBdt_Unknown;
+    return qzfmColumnTypes::columnTypeOf(type, length, clientType());
 }
 
 std::string QZFMAlarmFieldDBInterface::gettype(SADBType::SADBdt_T code) const {
-    switch (code) {
-        case SADBType::SADBdt_TinyInt:
-            return "tinyint";
-        case SADBType::SADBdt_SmallInt:
-            return "smallint";
-        case SADBType::SADBdt_Int:
-            return "int";
-        case SADBType::SADBdt_VarChar:
-            return "varchar";
-        case SADBType::SADBdt_NVarChar:
-            return "nvarchar";
-        default:
-            return std::string();
-    }
+    return qzfmColumnTypes::sqlTypeName(code);
 }
 
 SADBType::SADBdt_T QZFMAlarmFieldDBInterface::getReportedType(int dataTypeCode) {
-    switch (dataTypeCode) {
-        case 1:
-            return SADBType::SADBdt_TinyInt;
-        case 2:
-            return SADBType::SADBdt_SmallInt;
-        case 3:
-            return SADBType::SADBdt_Int;
-        case 5:
-            return SADBType::SADBdt_BigInt;
-        case 8:
-        case 13:
-            return SADBType::SADBdt_VarChar;
-        default:
-            return SADBType::SADBdt_Unknown;
-    }
+    return qzfmColumnTypes::reportedColumnType(dataTypeCode);
 }
 
 // ---- Table creation, indexes and drop -------------------------------------------------------
@@ -701,29 +517,6 @@ long QZFMAlarmFieldDBInterface::getDefinedAlarmField(const QZFMAlarmFieldLog& lo
     return kOk;
 }
 
-namespace {
-
-// Hashing and equality of names as equalsIgnoringCase compares them, on the caller's strings
-// (no lower-case copy is made).
-struct CaseInsensitiveHash {
-    size_t operator()(const std::string* name) const {
-        size_t hash = 14695981039346656037ULL;  // FNV-1a
-        for (char c : *name)
-            hash = (hash ^ static_cast<unsigned char>(asciiLower(c))) * 1099511628211ULL;
-        return hash;
-    }
-};
-struct CaseInsensitiveEqual {
-    bool operator()(const std::string* a, const std::string* b) const {
-        return equalsIgnoringCase(*a, *b);
-    }
-};
-template <typename T>
-using CaseInsensitiveMap =
-    std::unordered_map<const std::string*, T, CaseInsensitiveHash, CaseInsensitiveEqual>;
-
-}  // namespace
-
 // Tables have hundreds of columns and fields: both sides are matched through a hashed key
 // instead of comparing every column with every field.
 void QZFMAlarmFieldDBInterface::getNeedAddFields(const ColumnList& columns, const PropList& fields,
@@ -750,7 +543,7 @@ void QZFMAlarmFieldDBInterface::getNeedUpdateFields(const ColumnList& columns,
             // A column added by someone else under a name that cannot be written safely into
             // a statement (a DBA's "dba note") stays where it is: refusing the whole
             // reconciliation for it would keep the table from ever being reconciled again.
-            if (!isPlainIdentifier(column.Name().str())) {
+            if (!qzfmText::isPlainIdentifier(column.Name().str())) {
                 QZFM_TRACE(QZFM_LEVEL_ERROR,
                            "QZFMAlarmFieldDBInterface::updateTable, column left in place, not a "
                            "plain identifier: %s",

@@ -1,0 +1,101 @@
+#include "QZFMProductSteps.h"
+
+#include "FMDBConnectionGuard.h"
+#include "QZFMResultCodes.h"
+#include "QZFMStatementNames.h"
+#include "QZFMTrace.h"
+#include "fmdb/CDBMaintain.h"
+#include "fmdb/CFMDBTools.h"
+
+namespace qzfmProduct {
+
+namespace {
+
+using kORTfmdb::CFMDBTools;
+using qzfmResult::kFailure;
+using qzfmResult::kOk;
+using qzfmResult::kSuccess;
+using qzfmStatementNames::checkColumnName;
+
+// Lock wait of every statement the schema operations run, in seconds.
+const int kStatementBusySeconds = 5;
+
+// The name of the default constraint bound to a column (column :1) of a table (table :2).
+const char* const kDefaultConstraintQuery =
+    "select o.name from sysobjects o, syscolumns c where o.id = c.cdefault and c.name = :1 and "
+    "c.id = object_id(:2)";
+const int kPreFetchRows = 200;
+
+}  // namespace
+
+int clientType() { return kORTfmdb::CDBMaintain::instance()->getDBType(); }
+
+bool isSybaseLike(int client) { return client == 8 || client == 11; }
+
+int executeStatement(const std::string& statement) {
+    return CFMDBTools::ExecuteSQL(statement.c_str(), kStatementBusySeconds, false);
+}
+
+// Sybase keeps every ALTER in its transaction log; the log is emptied first so that a change
+// of a large table cannot fill it. The result is only traced: the change goes ahead anyway.
+void truncateTransactionLog(TruncatingOperation operation, const std::string& dbName) {
+    // The operation as the traces before and after the truncation name it.
+    struct Wording {
+        const char* before;
+        const char* after;
+    };
+    static const Wording kWordings[] = {{"addFieldToTable", "addFieldToTable"},
+                                        {"updateFieldFromTable", "updateOneFieldToTable"},
+                                        {"delFieldFromTable", "delFieldFromTable"}};
+    const Wording& wording = kWordings[static_cast<int>(operation)];
+    const std::string truncate = "dump transaction " + dbName + " with truncate_only";
+    QZFM_TRACE(QZFM_LEVEL_DETAIL, "%s, strTruncate:%s", wording.before, truncate.c_str());
+    const int result = executeStatement(truncate);
+    QZFM_TRACE(QZFM_LEVEL_DETAIL, "QZFMAlarmFieldDBInterface::%s truncate log, return:%d",
+               wording.after, result);
+}
+
+void reportException(const char* operation, const std::string& table, const SAException& e) {
+    QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::%s failed, table name:%s,ErrText:%s",
+               operation, table.c_str(), e.ErrText().c_str());
+    const std::string context = std::string("QZFMAlarmFieldDBInterface::") + operation;
+    CFMDBTools::showDBErrMsg(e, context.c_str());
+}
+
+long lookUpDefaultConstraint(const std::string& table, const std::string& column,
+                             std::string* constraint, const char* context) {
+    try {
+        FMDB_CONNECTION_GUARD(guard);
+        if (!guard.ok()) return guard.result();
+        SACommand& command = guard.command(kDefaultConstraintQuery);
+        command.Param(1).setAsString() = column.c_str();
+        command.Param(2).setAsString() = table.c_str();
+        command.setOption("PreFetchRows") = std::to_string(kPreFetchRows);
+        command.Execute();
+        if (command.isResultSet() && command.FetchNext()) {
+            *constraint = command.Field(1).asString().str();
+        }
+    } catch (const SAException& e) {
+        CFMDBTools::showDBErrMsg(e, context);
+        return kFailure;
+    }
+    return kOk;
+}
+
+// SQL Server keeps a column's default as a named constraint and refuses to drop the column
+// while it exists; a not-null column this library added has one. It is dropped first, so that
+// the column can go. 0, or 33002 when the lookup or the constraint drop fails.
+long dropDefaultConstraintBeforeColumnDrop(const char* operation, const std::string& table,
+                                           const std::string& column) {
+    if (clientType() != kClientSqlServer) return kOk;
+    std::string constraint;
+    const long lookup = lookUpDefaultConstraint(
+        table, column, &constraint,
+        (std::string("QZFMAlarmFieldDBInterface::") + operation + " get constrain fail").c_str());
+    if (lookup != kOk || constraint.empty()) return lookup;
+    if (!checkColumnName(operation, constraint)) return kFailure;
+    const std::string drop = "alter table " + table + " drop constraint " + constraint;
+    return executeStatement(drop) == kSuccess ? kOk : kFailure;
+}
+
+}  // namespace qzfmProduct

@@ -1,0 +1,75 @@
+// The library's text helpers: ASCII letter case (only a to z and A to Z change, whatever the
+// process locale says), trimming blanks, and the plain-identifier rule for names written into
+// statement texts. Internal (not installed); the stand-ins keep helpers of their own, which the
+// library does not use. Pure functions, nothing throws.
+#ifndef QZFM_ALARMDEF_QZFMTEXT_H
+#define QZFM_ALARMDEF_QZFMTEXT_H
+
+#include <cstddef>
+#include <string_view>
+
+namespace qzfmText {
+
+inline char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+inline char asciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+inline bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Column names are compared as the database products compare them: without regard to case.
+inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    return true;
+}
+
+// A hash that agrees with equalsIgnoringCase (FNV-1a over the lower-cased bytes), computed on
+// the caller's text without a lower-case copy.
+inline size_t hashIgnoringCase(std::string_view text) {
+    size_t hash = 14695981039346656037ULL;
+    for (char c : text)
+        hash = (hash ^ static_cast<unsigned char>(asciiLower(c))) * 1099511628211ULL;
+    return hash;
+}
+
+inline bool beginsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// The blanks of a definition value: space, tab, carriage return, line feed.
+inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// `text` without the blanks at either end, viewed in place.
+inline std::string_view trimBlanks(std::string_view text) {
+    size_t begin = 0;
+    while (begin < text.size() && isBlank(text[begin])) ++begin;
+    size_t end = text.size();
+    while (end > begin && isBlank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+// Names are pasted into statement texts, so only names that cannot change what a statement
+// does are accepted: a letter or '_', then letters, digits, '_', '$' or '#', at most 128
+// characters; no quotes, blanks, separators or comment marks.
+inline bool isPlainIdentifier(std::string_view name) {
+    if (name.empty() || name.size() > 128) return false;
+    if (!isAsciiLetter(name[0]) && name[0] != '_') return false;
+    for (char c : name)
+        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != '_' && c != '$' && c != '#') return false;
+    return true;
+}
+
+// A table name may carry one owner prefix ("owner.table").
+inline bool isPlainTableName(std::string_view name) {
+    const size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return isPlainIdentifier(name);
+    return isPlainIdentifier(name.substr(0, dot)) && isPlainIdentifier(name.substr(dot + 1));
+}
+
+}  // namespace qzfmText
+
+#endif
