@@ -28,15 +28,17 @@ const PostgresServer& postgresTestServer();
 
 }  // namespace alarmdef_test
 
-#define ALARMDEF_REQUIRE_POSTGRES(uri)                                                          \
-    std::string uri;                                                                            \
+// The parameter is named so that it cannot stand for a member name inside the macro (a
+// parameter `uri` would also replace the `.uri` it is read from).
+#define ALARMDEF_REQUIRE_POSTGRES(variable_)                                                    \
+    std::string variable_;                                                                      \
     do {                                                                                        \
         const ::alarmdef_test::PostgresServer& server_ = ::alarmdef_test::postgresTestServer(); \
         if (server_.state == ::alarmdef_test::PostgresState::kFail) FAIL() << server_.message;  \
         if (server_.state == ::alarmdef_test::PostgresState::kSkip) {                           \
             GTEST_SKIP() << server_.message;                                                    \
         }                                                                                       \
-        uri = server_.uri;                                                                      \
+        variable_ = server_.uri;                                                                \
     } while (false)
 
 #endif

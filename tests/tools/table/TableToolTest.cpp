@@ -484,7 +484,7 @@ TEST_P(TableToolEngineTest, UpdateRefusesToLoseValuesUnlessAllowed) {
 // The plan and the guard on a PostgreSQL server: the catalogue and the counts come from the
 // server, and the counts are still in the product's unit.
 TEST_F(TableToolTest, PlanAndGuardOnPostgres) {
-    ALARMDEF_REQUIRE_POSTGRES(uri);
+    ALARMDEF_REQUIRE_POSTGRES(server);
     ASSERT_TRUE(copyExample("changed"));
     for (const auto& [from, to] :
          {std::pair<const char*, const char*>{"      <param10/>\n", ""},
@@ -497,7 +497,7 @@ TEST_F(TableToolTest, PlanAndGuardOnPostgres) {
     };
     for (const Case& c : {Case{"sqlserver", 1}, Case{"0", 2}}) {
         SCOPED_TRACE(c.clientType);
-        alarmdef_test::PostgresTestSchema schema(uri);
+        alarmdef_test::PostgresTestSchema schema(server);
         const std::string args =
             " --client-type " + std::string(c.clientType) + " --db '" + schema.uri() + "'";
         ASSERT_EQ(0, tableOnRoot("create tbl_alm_log" + args).exitCode);
