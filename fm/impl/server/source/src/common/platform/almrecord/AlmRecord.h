@@ -3,7 +3,8 @@
 //
 // Extension parameters are stored by the layout published in the static metadata at the time
 // the record is created: a setter outside that layout changes nothing, and a text longer than
-// its parameter's maximum length is cut to it.
+// its parameter's maximum length is cut to it. No result codes; only std::bad_alloc passes to
+// the caller.
 #ifndef KORT_PLATFORM_ALMRECORD_ALMRECORD_H
 #define KORT_PLATFORM_ALMRECORD_ALMRECORD_H
 

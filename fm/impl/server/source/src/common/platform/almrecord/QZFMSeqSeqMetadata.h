@@ -4,7 +4,8 @@
 //
 // init() keeps its own copy of the arrays (the caller releases them at once) and replaces any
 // earlier layout; records created afterwards use the new one. Readers get an immutable snapshot,
-// so a record being built on one thread never sees a layout half replaced on another.
+// so a record being built on one thread never sees a layout half replaced on another. No
+// result codes; init() lets std::bad_alloc through with the earlier layout still in place.
 #ifndef KORT_PLATFORM_ALMRECORD_QZFMSEQSEQMETADATA_H
 #define KORT_PLATFORM_ALMRECORD_QZFMSEQSEQMETADATA_H
 
