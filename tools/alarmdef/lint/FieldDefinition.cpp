@@ -1,5 +1,7 @@
 #include "lint/FieldDefinition.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -58,6 +60,12 @@ long long leadingNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
+long long libraryNumber(std::string_view text) {
+    const long long value = leadingNumber(text);
+    return std::min<long long>(std::max<long long>(value, std::numeric_limits<int32_t>::min()),
+                               std::numeric_limits<int32_t>::max());
+}
+
 bool isWholeNumber(std::string_view trimmed) {
     size_t i = 0;
     if (i < trimmed.size() && (trimmed[i] == '+' || trimmed[i] == '-')) ++i;
@@ -88,16 +96,16 @@ FieldDefinition readFieldDefinition(const DefinitionFile& file, const Node& node
         return field.given[a] != nullptr ? field.given[a]->value : std::string_view();
     };
     field.dbName = field.given[ATTR_DB_NAME] != nullptr ? text(ATTR_DB_NAME) : field.name;
-    field.group = leadingNumber(trimBlanks(text(ATTR_GROUP)));
-    field.index = leadingNumber(trimBlanks(text(ATTR_INDEX)));
+    field.group = libraryNumber(trimBlanks(text(ATTR_GROUP)));
+    field.index = libraryNumber(trimBlanks(text(ATTR_INDEX)));
     field.typeWord = trimBlanks(text(ATTR_TYPE));
     field.dbTypeWord =
         field.given[ATTR_DB_TYPE] != nullptr ? trimBlanks(text(ATTR_DB_TYPE)) : field.typeWord;
     field.type = typeCodeOf(field.typeWord);
     field.dbType = typeCodeOf(field.dbTypeWord);
-    field.length = leadingNumber(trimBlanks(text(ATTR_LENGTH)));
+    field.length = libraryNumber(trimBlanks(text(ATTR_LENGTH)));
     field.dbLength = field.given[ATTR_DB_LENGTH] != nullptr
-                         ? leadingNumber(trimBlanks(text(ATTR_DB_LENGTH)))
+                         ? libraryNumber(trimBlanks(text(ATTR_DB_LENGTH)))
                          : field.length;
     return field;
 }

@@ -48,6 +48,9 @@ std::string_view trimBlanks(std::string_view text);
 // The reader's number conversion: leading white space, optional sign, digits up to the first
 // other character; no number gives 0. Saturates at the 64-bit range.
 long long leadingNumber(std::string_view text);
+// The number the library keeps: leadingNumber held inside the 32-bit range (a value beyond it
+// becomes the nearest end, never a wrapped one).
+long long libraryNumber(std::string_view text);
 // True when the trimmed text is a whole decimal number (optional sign, digits only).
 bool isWholeNumber(std::string_view trimmed);
 TypeCode typeCodeOf(std::string_view trimmedWord);

@@ -125,13 +125,15 @@ void checkNumber(LintContext& context, const FieldDefinition& field, const Param
     const std::string_view text = trimBlanks(p.value);
     if (text.empty()) return;
     const long long value = leadingNumber(text);
+    const std::string readAs = std::to_string(libraryNumber(text));
     if (!isWholeNumber(text)) {
         context.report("number-format", field.file, p.offset, field.name,
-                       what + " " + quoted(text) + " is read as " + std::to_string(value));
+                       what + " " + quoted(text) + " is read as " + readAs);
     } else if (value < std::numeric_limits<int32_t>::min() ||
                value > std::numeric_limits<int32_t>::max()) {
-        context.report("number-format", field.file, p.offset, field.name,
-                       what + " " + quoted(text) + " is beyond the 32-bit range");
+        context.report(
+            "number-format", field.file, p.offset, field.name,
+            what + " " + quoted(text) + " is beyond the 32-bit range, read as " + readAs);
     }
 }
 

@@ -37,8 +37,8 @@ void readMainLayout(LintContext& context, const DefinitionFile& file,
     if (!countText.empty() && !isWholeNumber(countText))
         context.report("number-format", &file, declaration.groupCount.offset, "",
                        "GroupCount " + quoted(countText) + " is read as " +
-                           std::to_string(leadingNumber(countText)));
-    layout->groupCount = leadingNumber(countText);
+                           std::to_string(libraryNumber(countText)));
+    layout->groupCount = libraryNumber(countText);
     if (static_cast<long long>(declaration.groupDefine.parameters.size()) != layout->groupCount) {
         context.report("layout-count-mismatch", &file, declaration.groupDefineOffset, "",
                        std::string(layout->kind) + ": GroupCount is " +
@@ -51,8 +51,8 @@ void readMainLayout(LintContext& context, const DefinitionFile& file,
         if (!text.empty() && !isWholeNumber(text))
             context.report("number-format", &file, p.offset, "",
                            std::string(layout->kind) + " group count " + quoted(text) +
-                               " is read as " + std::to_string(leadingNumber(text)));
-        const long long count = leadingNumber(text);
+                               " is read as " + std::to_string(libraryNumber(text)));
+        const long long count = libraryNumber(text);
         if (count < 0)
             context.report("layout-count-mismatch", &file, p.offset, "",
                            std::string(layout->kind) + " group " +
