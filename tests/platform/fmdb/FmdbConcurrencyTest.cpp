@@ -1,9 +1,11 @@
-// Several threads on the fault database at once: statements from many threads all land, and
-// a place's thread bound holds. (Suite names end in Concurrency for the ThreadSanitizer run.)
+// Several threads on the fault database at once: statements from many threads all land (on
+// both engines), and a place's thread bound holds. (Suite names end in Concurrency for the
+// ThreadSanitizer run.)
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "fmdb/CFMDBTools.h"
 #include "fmdb/CFMThreadLimitSingle.h"
 #include "support/FmdbTest.h"
+#include "support/PostgresTestServer.h"
 
 using kORTfmdb::CFMDBTools;
 using kORTfmdb::CFMThreadLimitSingle;
@@ -20,7 +23,27 @@ namespace {
 
 class FmdbConcurrency : public FmdbTest {};
 
-TEST_F(FmdbConcurrency, ExecuteSQLFromManyThreadsLosesNothing) {
+class FmdbEnginesConcurrency : public FmdbTest,
+                               public ::testing::WithParamInterface<alarmdef_test::Engine> {
+  protected:
+    void SetUp() override {
+        FmdbTest::SetUp();
+        if (GetParam() != alarmdef_test::Engine::kPostgres) return;
+        ALARMDEF_REQUIRE_POSTGRES(uri);
+        m_schema = std::make_unique<alarmdef_test::PostgresTestSchema>(uri);
+        alarmdef_test::resetFaultDatabase();
+        m_dbPath = m_schema->uri();
+        ASSERT_TRUE(kORTfmdb::CDBMaintain::instance()->setDatabasePath(m_dbPath));
+    }
+    void TearDown() override {
+        FmdbTest::TearDown();
+        m_schema.reset();
+    }
+
+    std::unique_ptr<alarmdef_test::PostgresTestSchema> m_schema;
+};
+
+TEST_P(FmdbEnginesConcurrency, ExecuteSQLFromManyThreadsLosesNothing) {
     exec("create table t (thread int, n int)");
     ASSERT_EQ(33000, kORTfmdb::CDBMaintain::instance()->Init(3));  // fewer connections than threads
     const int kThreads = 8;
@@ -43,6 +66,13 @@ TEST_F(FmdbConcurrency, ExecuteSQLFromManyThreadsLosesNothing) {
         (Rows{{std::to_string(kThreads * kPerThread), std::to_string(kThreads * kPerThread)}}),
         rows("select count(*), count(distinct thread * 1000 + n) from t"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, FmdbEnginesConcurrency,
+                         ::testing::Values(alarmdef_test::Engine::kSqlite,
+                                           alarmdef_test::Engine::kPostgres),
+                         [](const ::testing::TestParamInfo<alarmdef_test::Engine>& info) {
+                             return alarmdef_test::engineName(info.param);
+                         });
 
 TEST_F(FmdbConcurrency, ThreadLimitBoundsEachPlaceOnItsOwn) {
     // Two threads fill place A's bound and stay inside; a third at A must wait, while two at
