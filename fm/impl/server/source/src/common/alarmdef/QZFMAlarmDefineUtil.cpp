@@ -28,48 +28,81 @@ struct KeyBuffer {
 // agent CSN.
 const int32_t STRATEGY_SELECTOR_AGENT = 100000;
 
+// What one field of a match key holds.
+enum class KeyPart { AgentCsn, NeDn, MoDn, AlarmId, Location, GroupId };
+
+// The layout of the keys of one strategy: the digit that opens the key, then its parts, each
+// after a separator. Formatting and rewriting both follow these layouts.
+struct KeyLayout {
+    int digit;
+    size_t partCount;
+    KeyPart parts[4];
+};
+
+// Indexed by strategy - 1. Strategy 7 shares the layout of 4, strategy digit included, so that
+// its keys match the keys stored under 4.
+const KeyLayout KEY_LAYOUTS[] = {
+    {1, 2, {KeyPart::AgentCsn, KeyPart::NeDn}},
+    {2, 2, {KeyPart::MoDn, KeyPart::AlarmId}},
+    {3, 3, {KeyPart::MoDn, KeyPart::AlarmId, KeyPart::Location}},
+    {4, 4, {KeyPart::GroupId, KeyPart::AlarmId, KeyPart::MoDn, KeyPart::Location}},
+    {5, 4, {KeyPart::GroupId, KeyPart::AlarmId, KeyPart::NeDn, KeyPart::AgentCsn}},
+    {6, 4, {KeyPart::GroupId, KeyPart::AlarmId, KeyPart::MoDn, KeyPart::AgentCsn}},
+    {4, 4, {KeyPart::GroupId, KeyPart::AlarmId, KeyPart::MoDn, KeyPart::Location}},
+    {8, 3, {KeyPart::GroupId, KeyPart::AlarmId, KeyPart::MoDn}},
+};
+
+bool hasKeyLayout(long strategy) { return strategy >= 1 && strategy <= 8; }
+
+const KeyLayout& keyLayoutOf(long strategy) { return KEY_LAYOUTS[strategy - 1]; }
+
+// Appends texts to a KeyBuffer as one snprintf of the whole key would: what does not fit is
+// cut, and the text stays terminated.
+class KeyWriter {
+  public:
+    explicit KeyWriter(KeyBuffer& buffer) : m_buffer(buffer) {}
+
+    void put(const char* text) {
+        while (*text != '\0' && m_used + 1 < sizeof m_buffer.text)
+            m_buffer.text[m_used++] = *text++;
+    }
+    void put(int32_t value) {
+        char digits[16];
+        ACE_OS::snprintf(digits, sizeof digits, "%d", value);
+        put(digits);
+    }
+
+  private:
+    KeyBuffer& m_buffer;  // zeroed whole, so the text is terminated wherever it ends
+    size_t m_used = 0;
+};
+
+void putPart(const kORTfm::AlmRecord_t& record, KeyPart part, KeyWriter& writer) {
+    switch (part) {
+        case KeyPart::AgentCsn:
+            return writer.put(record.getAgentCsn());
+        case KeyPart::NeDn:
+            return writer.put(record.getNE().neDn.c_str());
+        case KeyPart::MoDn:
+            return writer.put(record.getMoDn().c_str());
+        case KeyPart::AlarmId:
+            return writer.put(record.getAlarmId());
+        case KeyPart::Location:
+            return writer.put(record.getLocation().c_str());
+        case KeyPart::GroupId:
+            return writer.put(record.getGroupId());
+    }
+}
+
 // Formats the key of `record` under `strategy` (one of 1 to 8) into `buffer`.
 void formatMatchKey(const kORTfm::AlmRecord_t& record, long strategy, KeyBuffer& buffer) {
+    const KeyLayout& layout = keyLayoutOf(strategy);
     const char* sep = QZFMAlarmDefineUtil::KEY_SEPARATOR.c_str();
-    char* out = buffer.text;
-    const size_t size = sizeof buffer.text;
-    switch (strategy) {
-        case 1:
-            ACE_OS::snprintf(out, size, "%d%s%d%s%s", 1, sep, record.getAgentCsn(), sep,
-                             record.getNE().neDn.c_str());
-            break;
-        case 2:
-            ACE_OS::snprintf(out, size, "%d%s%s%s%d", 2, sep, record.getMoDn().c_str(), sep,
-                             record.getAlarmId());
-            break;
-        case 3:
-            ACE_OS::snprintf(out, size, "%d%s%s%s%d%s%s", 3, sep, record.getMoDn().c_str(), sep,
-                             record.getAlarmId(), sep, record.getLocation().c_str());
-            break;
-        case 4:
-        case 7:
-            // Strategy 7 shares the layout of 4, strategy digit included, so that its keys
-            // match the keys stored under 4.
-            ACE_OS::snprintf(out, size, "%d%s%d%s%d%s%s%s%s", 4, sep, record.getGroupId(), sep,
-                             record.getAlarmId(), sep, record.getMoDn().c_str(), sep,
-                             record.getLocation().c_str());
-            break;
-        case 5:
-            ACE_OS::snprintf(out, size, "%d%s%d%s%d%s%s%s%d", 5, sep, record.getGroupId(), sep,
-                             record.getAlarmId(), sep, record.getNE().neDn.c_str(), sep,
-                             record.getAgentCsn());
-            break;
-        case 6:
-            ACE_OS::snprintf(out, size, "%d%s%d%s%d%s%s%s%d", 6, sep, record.getGroupId(), sep,
-                             record.getAlarmId(), sep, record.getMoDn().c_str(), sep,
-                             record.getAgentCsn());
-            break;
-        case 8:
-            ACE_OS::snprintf(out, size, "%d%s%d%s%d%s%s", 8, sep, record.getGroupId(), sep,
-                             record.getAlarmId(), sep, record.getMoDn().c_str());
-            break;
-        default:
-            break;
+    KeyWriter writer(buffer);
+    writer.put(static_cast<int32_t>(layout.digit));
+    for (size_t i = 0; i < layout.partCount; ++i) {
+        writer.put(sep);
+        putPart(record, layout.parts[i], writer);
     }
 }
 
@@ -79,8 +112,6 @@ void assignTrimmed(const KeyBuffer& buffer, std::string& key) {
     key.assign(buffer.text, std::strlen(buffer.text));
     kORTfm::FMTrim(key, " ");
 }
-
-bool hasKeyLayout(long strategy) { return strategy >= 1 && strategy <= 8; }
 
 // Replaces `oldDn` at the start of field `index` (counted from 1) of `oldKey` by `newDn`.
 // The result is built aside and `newKey` is written only at the end, after every read of
@@ -232,26 +263,23 @@ long QZFMAlarmDefineUtil::getAlmNewKey(const std::string& oldFdn, const std::str
                                        const std::string& newFdn, const std::string& newNeFdn,
                                        const std::string& oldKey, long strategy,
                                        std::string& newKey) {
-    // Which name the key holds, and in which field, follows from the key layouts.
-    switch (strategy) {
-        case 1:
-            return makeNewKey(oldKey, oldNeFdn, newNeFdn, 3, newKey);
-        case 2:
-        case 3:
-            return makeNewKey(oldKey, oldFdn, newFdn, 2, newKey);
-        case 4:
-        case 6:
-        case 7:
-        case 8:
-            return makeNewKey(oldKey, oldFdn, newFdn, 4, newKey);
-        case 5:
-            return makeNewKey(oldKey, oldNeFdn, newNeFdn, 4, newKey);
-        default:
-            QZFM_TRACE(QZFM_LEVEL_ERROR,
-                       "QZFMAlarmDefineUtil::getFdnByStrategy, invalid match strategy:%d, ",
-                       static_cast<int>(strategy));
-            return RESULT_FAILURE;
+    if (!hasKeyLayout(strategy)) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR,
+                   "QZFMAlarmDefineUtil::getFdnByStrategy, invalid match strategy:%d, ",
+                   static_cast<int>(strategy));
+        return RESULT_FAILURE;
     }
+    // The key holds one name, the NE's or the managed object's, in the field its layout gives
+    // it (counted from 1, the strategy digit being the first).
+    const KeyLayout& layout = keyLayoutOf(strategy);
+    for (size_t i = 0; i < layout.partCount; ++i) {
+        const int32_t field = static_cast<int32_t>(i) + 2;
+        if (layout.parts[i] == KeyPart::NeDn)
+            return makeNewKey(oldKey, oldNeFdn, newNeFdn, field, newKey);
+        if (layout.parts[i] == KeyPart::MoDn)
+            return makeNewKey(oldKey, oldFdn, newFdn, field, newKey);
+    }
+    return RESULT_FAILURE;  // every layout holds a name
 }
 
 void QZFMAlarmDefineUtil::ConvertUpper(const std::string& src, std::string& dst) {
