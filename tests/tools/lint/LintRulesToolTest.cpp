@@ -670,6 +670,8 @@ TEST_P(LintRulesToolTest, ReportsTheMistakeWhereItStands) {
     int exitCode = -1;
     const nlohmann::json document = checkJson("", &exitCode);
     ASSERT_TRUE(document.is_object());
+    // Traces only when asked for, findings or not (the rules run beside the start-up).
+    EXPECT_EQ("", alarmdef_test::readFile(errFile()));
     EXPECT_EQ(c.accepted, document["accepted"]) << document.dump(2);
     EXPECT_EQ(c.accepted, document["result"] == 33000);
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "config/ToolInterface.h"
-#include "trace/TraceCapture.h"
 
 namespace alarmdef_lint {
 
@@ -74,8 +73,9 @@ SourcePosition DefinitionFile::positionOf(size_t offset) const {
     // The parsed text was changed in place (terminators, decoded references), so positions
     // are counted in the text as read, which is read again only when a finding needs it: a
     // clean set never pays for a second copy.
+    // No capture of its own here: this may run beside the library's start-up, whose capture
+    // is the process's one. The file was read before, so the loader has nothing to trace.
     if (m_text.empty() && !m_path.empty()) {
-        kORTcommon::TraceCapture quiet(5);
         if (!kORTcommon::readDefinitionText(m_path, &m_text)) m_text.clear();
     }
     if (m_lineStarts.empty()) {
