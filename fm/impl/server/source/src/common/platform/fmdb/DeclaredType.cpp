@@ -100,4 +100,20 @@ long DeclaredType::size(int clientType) const {
     return chars;
 }
 
+bool DeclaredType::integerRange(IntegerRange* range) const {
+    switch (m_code) {
+        case 1:
+            *range = {0, 255};
+            return true;
+        case 2:
+            *range = {-32768, 32767};
+            return true;
+        case 3:
+            *range = {-2147483648LL, 2147483647LL};
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace kORTfmdb

@@ -24,6 +24,13 @@ class DeclaredType {
     long precision() const { return m_precision; }
     bool isCharacter() const { return m_code == 8 || m_code == 13; }
     bool isInteger() const { return m_code == 1 || m_code == 2 || m_code == 3 || m_code == 5; }
+    struct IntegerRange {
+        long long low;
+        long long high;
+    };
+    // The values of a tinyint (unsigned on SQL Server and Sybase), smallint or int column;
+    // false for any other type.
+    bool integerRange(IntegerRange* range) const;
     // The declared character length, or 0 when none was written.
     long length() const { return m_length; }
 

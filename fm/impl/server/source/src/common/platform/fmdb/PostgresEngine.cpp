@@ -299,29 +299,8 @@ class ListedRows : public ResultRows {
 
 void ignoreNotice(void* /*arg*/, const char* /*message*/) {}
 
-struct IntegerRange {
-    long long low;
-    long long high;
-};
-
-bool integerRange(int code, IntegerRange* range) {
-    switch (code) {
-        case 1:
-            *range = {0, 255};
-            return true;  // tinyint is unsigned on SQL Server and Sybase
-        case 2:
-            *range = {-32768, 32767};
-            return true;
-        case 3:
-            *range = {-2147483648LL, 2147483647LL};
-            return true;
-        default:
-            return false;
-    }
-}
-
 // True when `text` is an integer written as an integer type would write it, within range.
-bool integerInRange(const std::string& text, const IntegerRange& range) {
+bool integerInRange(const std::string& text, const DeclaredType::IntegerRange& range) {
     errno = 0;
     char* end = nullptr;
     const long long value = std::strtoll(text.c_str(), &end, 10);
@@ -678,8 +657,8 @@ void PostgresConnection::carryOut(const ProductDecision& d) {
                 // No row may change between the check and the change.
                 run("lock table " + table.qualified() + " in share row exclusive mode", {});
                 PgResult stored = run("select " + column + "::text from " + table.qualified(), {});
-                IntegerRange range{0, 0};
-                const bool integer = integerRange(declared.dataTypeCode(), &range);
+                DeclaredType::IntegerRange range{0, 0};
+                const bool integer = declared.integerRange(&range);
                 for (int row = 0; row < PQntuples(stored.get()); ++row) {
                     if (PQgetisnull(stored.get(), row, 0)) {
                         if (s.nullability == Nullability::NotNull) {

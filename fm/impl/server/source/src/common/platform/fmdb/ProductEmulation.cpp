@@ -17,27 +17,6 @@ long long countRows(sqlite3* db, const std::string& sql) {
     return stepRow(db, stmt.get()) ? sqlite3_column_int64(stmt.get(), 0) : 0;
 }
 
-struct IntegerRange {
-    long long low;
-    long long high;
-};
-
-bool integerRange(int code, IntegerRange* range) {
-    switch (code) {
-        case 1:
-            *range = {0, 255};
-            return true;  // tinyint is unsigned on SQL Server and Sybase
-        case 2:
-            *range = {-32768, 32767};
-            return true;
-        case 3:
-            *range = {-2147483648LL, 2147483647LL};
-            return true;
-        default:
-            return false;
-    }
-}
-
 // True when a stored text of the column is longer than `length` in `unit`.
 bool storedTextLonger(sqlite3* db, const TableName& table, const std::string& column, long length,
                       TextUnit unit) {
@@ -69,8 +48,8 @@ void checkValuesFit(sqlite3* db, const TableName& table, const std::string& colu
         storedTextLonger(db, table, column, type.length(), d.storedTextUnit)) {
         throw SAException(d.valueTooLongMessage, d.valueTooLongCode);
     }
-    IntegerRange range;
-    if (integerRange(type.dataTypeCode(), &range) &&
+    DeclaredType::IntegerRange range{0, 0};
+    if (type.integerRange(&range) &&
         countRows(db, "SELECT count(*)" + from + c + " IS NOT NULL AND (CAST(" + c +
                           " AS INTEGER) NOT BETWEEN " + std::to_string(range.low) + " AND " +
                           std::to_string(range.high) + " OR CAST(CAST(" + c +
