@@ -11,6 +11,7 @@ namespace alarmdef_tool {
 namespace {
 
 using kORTfmdb::ProductStatement;
+using kORTfmdb::TextUnit;
 
 const int kTinyint = 1;
 const int kSmallint = 2;
@@ -19,8 +20,8 @@ const int kBigint = 5;
 const int kVarchar = 8;
 const int kNvarchar = 13;
 
-// A character in UTF-16 takes at most three bytes of UTF-8 per code unit (a character beyond
-// the basic plane takes two units and four bytes).
+// A character takes at most three bytes of UTF-8 per UTF-16 code unit (a character beyond the
+// basic plane takes two units and four bytes).
 const long kUtf8BytesPerUtf16Unit = 3;
 
 struct IntegerRange {
@@ -50,13 +51,10 @@ bool isText(int code) { return code == kVarchar || code == kNvarchar; }
 // A length-less text column holds one character, as on SQL Server and Sybase.
 long textLength(const ColumnType& type) { return type.length > 0 ? type.length : 1; }
 
-long utf16Units(const std::string& utf8) {
-    long units = 0;
-    for (unsigned char c : utf8) {
-        if ((c & 0xC0) == 0x80) continue;  // continuation byte
-        units += c >= 0xF0 ? 2 : 1;        // a four-byte sequence needs a surrogate pair
-    }
-    return units;
+// The unit the product counts a text column's length in.
+kORTfmdb::TextUnit textUnit(int code, int clientType) {
+    const kORTfmdb::ProductFacts& facts = kORTfmdb::productFacts(clientType);
+    return code == kNvarchar ? facts.nvarchar.unit : facts.varchar.unit;
 }
 
 bool startsWithWord(const std::string& sql, const char* word) {
@@ -100,24 +98,26 @@ ColumnType declaredColumnType(const ProductStatement& statement) {
     return ColumnType{declared.dataTypeCode(), declared.length()};
 }
 
-bool holdsEveryValueOf(const ColumnType& to, const ColumnType& from) {
+bool holdsEveryValueOf(const ColumnType& to, const ColumnType& from, int clientType) {
     const std::optional<IntegerRange> fromRange = integerRange(from.code);
     const std::optional<IntegerRange> toRange = integerRange(to.code);
-    if (fromRange && toRange)
+    if (fromRange && toRange) {
         return toRange->low <= fromRange->low && toRange->high >= fromRange->high;
+    }
     if (fromRange && isText(to.code)) return textLength(to) >= fromRange->decimalWidth;
     if (!isText(from.code) || !isText(to.code)) return false;
-    // A varchar value of n bytes has at most n UTF-16 code units, so only the way back from
-    // nvarchar to varchar needs more room than the length.
-    const long needed = from.code == kNvarchar && to.code == kVarchar
-                            ? textLength(from) * kUtf8BytesPerUtf16Unit
-                            : textLength(from);
+    // A text of n UTF-8 bytes has at most n UTF-16 code units, so only the way from code units
+    // to bytes needs more room than the length.
+    const bool unitsToBytes = textUnit(from.code, clientType) == TextUnit::Utf16CodeUnits &&
+                              textUnit(to.code, clientType) == TextUnit::Utf8Bytes;
+    const long needed = unitsToBytes ? textLength(from) * kUtf8BytesPerUtf16Unit : textLength(from);
     return textLength(to) >= needed;
 }
 
-bool valueFits(const std::string& value, const ColumnType& type) {
-    if (type.code == kVarchar) return static_cast<long>(value.size()) <= textLength(type);
-    if (type.code == kNvarchar) return utf16Units(value) <= textLength(type);
+bool valueFits(const std::string& value, const ColumnType& type, int clientType) {
+    if (isText(type.code)) {
+        return kORTfmdb::textLength(value, textUnit(type.code, clientType)) <= textLength(type);
+    }
     const std::optional<IntegerRange> range = integerRange(type.code);
     if (!range || value.empty()) return false;
     errno = 0;
@@ -127,7 +127,8 @@ bool valueFits(const std::string& value, const ColumnType& type) {
            number >= range->low && number <= range->high;
 }
 
-ClassifiedStatement classifySchemaStatement(const std::string& sql, const ColumnTypes& current) {
+ClassifiedStatement classifySchemaStatement(const std::string& sql, const ColumnTypes& current,
+                                            int clientType) {
     ClassifiedStatement result;
     if (startsWithWord(sql, "create")) {
         result.kind = SchemaChangeKind::Safe;
@@ -149,10 +150,10 @@ ClassifiedStatement classifySchemaStatement(const std::string& sql, const Column
             break;
         case ProductStatement::Kind::ChangeColumn: {
             const auto column = current.find(upperCase(s.name));
-            result.kind =
-                column != current.end() && holdsEveryValueOf(declaredColumnType(s), column->second)
-                    ? SchemaChangeKind::Rewrite
-                    : SchemaChangeKind::Destructive;
+            result.kind = column != current.end() && holdsEveryValueOf(declaredColumnType(s),
+                                                                       column->second, clientType)
+                              ? SchemaChangeKind::Rewrite
+                              : SchemaChangeKind::Destructive;
             break;
         }
         case ProductStatement::Kind::DropColumn:

@@ -10,8 +10,9 @@
 //                that cannot hold every value of the old one, any statement not known here
 //
 // Column types are those the fault database reports: its data type codes (tinyint 1, smallint
-// 2, int 3, bigint 5, varchar 8, nvarchar 13) with the declared length of a text column. The
-// products count a varchar's length in bytes (of UTF-8) and an nvarchar's in UTF-16 code units.
+// 2, int 3, bigint 5, varchar 8, nvarchar 13) with the declared length of a text column. A text
+// length counts in the unit the product counts it in (fmdb ProductFacts: UTF-8 bytes for
+// varchar, UTF-16 code units for nvarchar, except where a product says otherwise).
 #ifndef ALARMDEF_TOOL_SCHEMACHANGEKIND_H
 #define ALARMDEF_TOOL_SCHEMACHANGEKIND_H
 
@@ -41,12 +42,13 @@ std::string upperCase(const std::string& name);
 // The type a statement's "TYPE [(n)]" declares.
 ColumnType declaredColumnType(const kORTfmdb::ProductStatement& statement);
 
-// True when a column of type `to` can hold every value that one of type `from` can.
-bool holdsEveryValueOf(const ColumnType& to, const ColumnType& from);
+// True when a column of type `to` can hold every value that one of type `from` can, on the
+// product of `clientType`.
+bool holdsEveryValueOf(const ColumnType& to, const ColumnType& from, int clientType);
 
 // True when the stored text `value` (UTF-8, as the database hands it out) can be held by a
-// column of type `type`.
-bool valueFits(const std::string& value, const ColumnType& type);
+// column of type `type` on the product of `clientType`.
+bool valueFits(const std::string& value, const ColumnType& type, int clientType);
 
 struct ClassifiedStatement {
     SchemaChangeKind kind = SchemaChangeKind::Destructive;
@@ -56,8 +58,10 @@ struct ClassifiedStatement {
     bool dropsTable = false;  // a DROP TABLE
 };
 
-// Classifies one schema statement the library sends, against the table's current columns.
-ClassifiedStatement classifySchemaStatement(const std::string& sql, const ColumnTypes& current);
+// Classifies one schema statement the library sends to the product of `clientType`, against
+// the table's current columns.
+ClassifiedStatement classifySchemaStatement(const std::string& sql, const ColumnTypes& current,
+                                            int clientType);
 
 }  // namespace alarmdef_tool
 

@@ -74,7 +74,8 @@ long long countOne(const std::string& sql) {
 }
 
 // Rows holding a value that `statement` would lose.
-long long rowsAtStake(const std::string& table, const ClassifiedStatement& statement) {
+long long rowsAtStake(const std::string& table, const ClassifiedStatement& statement,
+                      int clientType) {
     if (statement.dropsTable || !statement.parsed) {
         kORTfmdb::TableName name;
         if (!kORTfmdb::TableName::parse(table, &name)) return 0;
@@ -88,7 +89,7 @@ long long rowsAtStake(const std::string& table, const ClassifiedStatement& state
     long long lost = 0;
     PlanConnection().query("select " + s.name + from, [&](SACommand& command) {
         while (command.FetchNext()) {
-            if (!valueFits(command.Field(1).asString().str(), type)) ++lost;
+            if (!valueFits(command.Field(1).asString().str(), type, clientType)) ++lost;
         }
     });
     return lost;
@@ -102,10 +103,11 @@ TablePlan classifyPlan(const std::string& table, long result,
     plan.clientType = kORTfmdb::clientType();
     plan.result = result;
     for (const std::string& sql : statements) {
-        const ClassifiedStatement classified = classifySchemaStatement(sql, current);
+        const ClassifiedStatement classified =
+            classifySchemaStatement(sql, current, plan.clientType);
         PlannedStatement planned{sql, classified.kind, std::nullopt};
         if (countRows && classified.kind == SchemaChangeKind::Destructive) {
-            planned.rowsWithValues = rowsAtStake(table, classified);
+            planned.rowsWithValues = rowsAtStake(table, classified, plan.clientType);
         }
         plan.statements.push_back(std::move(planned));
     }
