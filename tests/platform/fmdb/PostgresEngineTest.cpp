@@ -1,11 +1,14 @@
 // What only the PostgreSQL engine has to get right: a password in the URI never reaches a
-// message or a trace, and a connection the server dropped is replaced, not lent again.
+// message or a trace, a connection the server dropped is replaced, not lent again, and the
+// parameters of a statement are found only where SQL has them (not in literals, quoted names,
+// comments or "::" casts).
 #include <gtest/gtest.h>
 
 #include <libpq-fe.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/CFMDBTools.h"
@@ -88,6 +91,42 @@ TEST(PostgresEngineTest, AConnectionTheServerDroppedIsReplaced) {
     pid.Execute();
     ASSERT_TRUE(pid.FetchNext());
     EXPECT_NE(backend, pid.Field(1).asString().str());
+    alarmdef_test::resetFaultDatabase();
+}
+
+TEST(PostgresEngineTest, ParametersAreFoundOnlyWhereSqlHasThem) {
+    ALARMDEF_REQUIRE_POSTGRES(uri);
+    alarmdef_test::resetFaultDatabase();
+    alarmdef_test::PostgresTestSchema schema(uri);
+    ASSERT_TRUE(CDBMaintain::instance()->setDatabasePath(schema.uri()));
+    ASSERT_EQ(33000, CDBMaintain::instance()->Init(1));
+    const struct {
+        const char* sql;
+        std::vector<const char*> values;
+        const char* fields;  // the result row, comma-joined
+    } cases[] = {
+        {"select :1::int + 1", {"2"}, "3"},
+        {"select ? || '?' || ?", {"2", "x"}, "2?x"},
+        {"select length('it''s :1 and ?') + ?::int", {"2"}, "15"},
+        {"select 1 as \"?:1\" -- ? :2\n, :1::int", {"2"}, "1,2"},
+        {"select /* :2 ? */ :1::text", {"2"}, "2"},
+    };
+    FMAutoTransaction transaction(CDBMaintain::instance()->GetDBPool(), 1000);
+    SAPooledConnection connection = transaction.getConn();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        SACommand command(connection, c.sql);
+        for (size_t i = 0; i < c.values.size(); ++i) {
+            command.Param(static_cast<int>(i + 1)).setAsString() = c.values[i];
+        }
+        command.Execute();
+        ASSERT_TRUE(command.FetchNext());
+        std::string fields;
+        for (int f = 1; f <= command.FieldCount(); ++f) {
+            fields += (f == 1 ? "" : ",") + command.Field(f).asString().str();
+        }
+        EXPECT_EQ(c.fields, fields);
+    }
     alarmdef_test::resetFaultDatabase();
 }
 

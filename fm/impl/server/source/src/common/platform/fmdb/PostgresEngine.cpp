@@ -624,9 +624,6 @@ void PostgresConnection::dropTable(const std::string& /*sql*/, const TableName& 
 
 void PostgresConnection::carryOut(const ProductDecision& d) {
     const ProductStatement& s = d.statement;
-    if (s.length == 0) {
-        throw SAException("column length must be at least 1: " + s.name, SQLITE_ERROR);
-    }
     if (s.kind == ProductStatement::Kind::DumpTransaction) return;  // the server keeps its log
     const Table table = findTable(s.table);
     const std::vector<StoredColumn> columns = readStoredColumns(*this, table.oid);

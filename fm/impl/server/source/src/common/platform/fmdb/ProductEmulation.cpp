@@ -189,8 +189,6 @@ TableSnapshot readTableSnapshot(sqlite3* db, const TableName& table) {
 
 void carryOutProductDecision(sqlite3* db, const ProductDecision& d) {
     const ProductStatement& s = d.statement;
-    if (s.length == 0)
-        throw SAException("column length must be at least 1: " + s.name, SQLITE_ERROR);
     switch (s.kind) {
         case ProductStatement::Kind::AddColumn:
             addColumn(db, s);

@@ -19,6 +19,10 @@ std::unique_ptr<ResultRows> runOnEngine(EngineConnection& engine, const std::str
         // The product's rules decide; the engine only carries the decision out.
         const ProductFacts& facts = productFacts(CDBMaintain::instance()->getDBType());
         const ProductStatement statement = interpretStatement(facts, *product);
+        // No engine has a column without room for a value.
+        if (statement.length == 0) {
+            throw SAException("column length must be at least 1: " + statement.name, SQLITE_ERROR);
+        }
         const TableSnapshot table = statement.kind == ProductStatement::Kind::DumpTransaction
                                         ? TableSnapshot()
                                         : engine.describeTable(statement.table);
