@@ -69,9 +69,6 @@ class PostgresConnection : public EngineConnection {
     int m_lockTimeOutMs = -1;
 };
 
-// The PostgreSQL column type for a type in the products' words; throws when it has none.
-std::string postgresType(const std::string& productType);
-
 }  // namespace kORTfmdb
 
 #endif
