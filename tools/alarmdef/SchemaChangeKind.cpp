@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include "fmdb/ToolInterface.h"
@@ -49,7 +50,7 @@ std::optional<IntegerRange> integerRange(int code) {
 bool isText(int code) { return code == kVarchar || code == kNvarchar; }
 
 // A length-less text column holds one character, as on SQL Server and Sybase.
-long textLength(const ColumnType& type) { return type.length > 0 ? type.length : 1; }
+long declaredLength(const ColumnType& type) { return type.length > 0 ? type.length : 1; }
 
 // The unit the product counts a text column's length in.
 kORTfmdb::TextUnit textUnit(int code, int clientType) {
@@ -104,19 +105,20 @@ bool holdsEveryValueOf(const ColumnType& to, const ColumnType& from, int clientT
     if (fromRange && toRange) {
         return toRange->low <= fromRange->low && toRange->high >= fromRange->high;
     }
-    if (fromRange && isText(to.code)) return textLength(to) >= fromRange->decimalWidth;
+    if (fromRange && isText(to.code)) return declaredLength(to) >= fromRange->decimalWidth;
     if (!isText(from.code) || !isText(to.code)) return false;
     // A text of n UTF-8 bytes has at most n UTF-16 code units, so only the way from code units
     // to bytes needs more room than the length.
     const bool unitsToBytes = textUnit(from.code, clientType) == TextUnit::Utf16CodeUnits &&
                               textUnit(to.code, clientType) == TextUnit::Utf8Bytes;
-    const long needed = unitsToBytes ? textLength(from) * kUtf8BytesPerUtf16Unit : textLength(from);
-    return textLength(to) >= needed;
+    const long needed =
+        unitsToBytes ? declaredLength(from) * kUtf8BytesPerUtf16Unit : declaredLength(from);
+    return declaredLength(to) >= needed;
 }
 
 bool valueFits(const std::string& value, const ColumnType& type, int clientType) {
     if (isText(type.code)) {
-        return kORTfmdb::textLength(value, textUnit(type.code, clientType)) <= textLength(type);
+        return kORTfmdb::textLength(value, textUnit(type.code, clientType)) <= declaredLength(type);
     }
     const std::optional<IntegerRange> range = integerRange(type.code);
     if (!range || value.empty()) return false;
