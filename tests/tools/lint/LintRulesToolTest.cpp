@@ -711,28 +711,43 @@ TEST_P(LintRulesToolTest, ReportsTheMistakeWhereItStands) {
     EXPECT_EQ(c.accepted && !anyError ? 0 : 1, exitCode);
 }
 
-// The field log gathers module entries file by file in directory order and stops at a module
-// file without the table: what a later file lists is lost (a warning there), while in the
-// other order nothing is lost.
-TEST_F(LintFixture, ModuleEntriesAfterAFileWithoutTheTableAreLost) {
-    writeSet({X("    <tbl_event_log><cellId/></tbl_event_log>\n", ""),
-              Edit{kSecondModule, "",
-                   "<?xml version=\"1.0\"?>\n<AlarmFieldDef>\n  <FieldDefine>\n"
-                   "    <cellKind type=\"IntExt\" group=\"3\" index=\"0\" length=\"4\" "
-                   "dbName=\"CKIND\"/>\n  </FieldDefine>\n  <TableDef>\n"
-                   "    <tbl_alm_log/><tbl_event_log><cellKind/></tbl_event_log>\n  </TableDef>\n"
-                   "</AlarmFieldDef>\n"}});
-    const bool baseModuleFirst = moduleFilesInDirectoryOrder().front() == kModuleFile;
-    const std::vector<nlohmann::json> found = findings(checkJson());
-    if (!baseModuleFirst) {
-        EXPECT_TRUE(found.empty()) << nlohmann::json(found).dump(2);
-        return;
+// A module file without the table adds nothing to its field log, and the module files after it
+// still add theirs: a fault in a later file's table list is found whichever file the directory
+// lists first.
+TEST_F(LintFixture, ModuleEntriesAfterAFileWithoutTheTableStillCount) {
+    // The file the directory lists first goes without tbl_event_log; the later one lists a
+    // field no file defines there.
+    writeSet(
+        {secondModule("<cellKind type=\"IntExt\" group=\"3\" index=\"0\" length=\"4\" "
+                      "dbName=\"CKIND\"/>")});
+    const std::string first = moduleFilesInDirectoryOrder().front();
+    const std::string later = moduleFilesInDirectoryOrder().back();
+    ASSERT_NE(first, later);
+    if (first == kModuleFile) {
+        writeSet({X("    <tbl_event_log><cellId/></tbl_event_log>\n", ""),
+                  Edit{kSecondModule, "",
+                       "<?xml version=\"1.0\"?>\n<AlarmFieldDef>\n  <FieldDefine>\n"
+                       "    <cellKind type=\"IntExt\" group=\"3\" index=\"0\" length=\"4\" "
+                       "dbName=\"CKIND\"/>\n  </FieldDefine>\n  <TableDef>\n"
+                       "    <tbl_alm_log/><tbl_event_log><cellKind/><noSuchField/>"
+                       "</tbl_event_log>\n  </TableDef>\n</AlarmFieldDef>\n"}});
+    } else {
+        writeSet({X("<tbl_event_log><cellId/></tbl_event_log>",
+                    "<tbl_event_log><cellId/><noSuchField/></tbl_event_log>"),
+                  Edit{kSecondModule, "",
+                       "<?xml version=\"1.0\"?>\n<AlarmFieldDef>\n  <FieldDefine>\n"
+                       "    <cellKind type=\"IntExt\" group=\"3\" index=\"0\" length=\"4\" "
+                       "dbName=\"CKIND\"/>\n  </FieldDefine>\n  <TableDef>\n"
+                       "    <tbl_alm_log/>\n  </TableDef>\n</AlarmFieldDef>\n"}});
     }
+    ASSERT_EQ(first, moduleFilesInDirectoryOrder().front());
+    const std::vector<nlohmann::json> found = findings(checkJson());
     ASSERT_EQ(1u, found.size()) << nlohmann::json(found).dump(2);
-    EXPECT_EQ("table-module-entries-lost", found[0]["rule"]);
-    EXPECT_EQ("warning", found[0]["severity"]);
-    EXPECT_EQ(kSecondModule, found[0]["file"]);
-    const Position at = positionOf(kSecondModule, "<tbl_event_log>");
+    EXPECT_EQ("table-unknown-field", found[0]["rule"]);
+    EXPECT_EQ("error", found[0]["severity"]);
+    EXPECT_EQ(later, found[0]["file"]);
+    EXPECT_EQ("noSuchField", found[0]["field"]);
+    const Position at = positionOf(later, "<noSuchField/>");
     EXPECT_EQ(at.line, found[0]["line"]);
     EXPECT_EQ(at.column, found[0]["column"]);
 }

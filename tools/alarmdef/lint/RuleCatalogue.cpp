@@ -132,10 +132,6 @@ const std::vector<RuleInfo>& ruleCatalogue() {
          "a module field without a group: it adds a layout group and shifts every module "
          "group by one",
          "give the field the file's group"},
-        {"table-module-entries-lost", Severity::Warning, false,
-         "a module file adds to a table after a module file (in directory order) that has no "
-         "such table: the field log stops gathering module entries there, so these are lost",
-         "give every module file the table (it may be empty), or move the entries"},
         {"table-nested-element", Severity::Warning, false,
          "an element nested inside a table's field list: the library drops it",
          "list fields as empty elements directly under the table"},

@@ -100,27 +100,13 @@ void applyTableRules(LintContext& context) {
         std::unordered_set<std::string_view> inMain;
         std::unordered_set<std::string_view> fromModules;
         const bool definedByMain = mainTables.count(tableName) != 0;
-        // The module entries are gathered file by file, and the gathering stops at the first
-        // module file that has no such table: later files' entries never reach the log.
-        const DefinitionFile* stoppedAt = nullptr;
+        // A module file without the table adds nothing; the files after it still add theirs.
         for (const FileFields& entry : context.files) {
             if (entry.file->status() != DefinitionFile::Status::Read) continue;
             const Node* table = nullptr;  // the reader takes the first element of the name
             for (const Node& candidate : entry.file->tables())
                 if (candidate.name == tableName && table == nullptr) table = &candidate;
-            if (table == nullptr) {
-                if (!entry.isMain && stoppedAt == nullptr) stoppedAt = entry.file.get();
-                continue;
-            }
-            if (!entry.isMain && definedByMain && stoppedAt != nullptr) {
-                if (!table->parameters.empty())
-                    context.report("table-module-entries-lost", entry.file.get(), table->offset, "",
-                                   "the entries of table " + quoted(tableName) +
-                                       " in this file are lost: " + stoppedAt->name() +
-                                       ", read earlier, has no such table, and the field log "
-                                       "takes no module entries after it");
-                continue;
-            }
+            if (table == nullptr) continue;
             if (!entry.isMain && !definedByMain) {
                 if (!mainTablesKnown) continue;
                 context.report("table-not-in-main", entry.file.get(), table->offset, "",
