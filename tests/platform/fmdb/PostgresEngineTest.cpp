@@ -1,7 +1,7 @@
 // What only the PostgreSQL engine has to get right: a password in the URI never reaches a
 // message or a trace, a connection the server dropped is replaced, not lent again, and the
 // parameters of a statement are found only where SQL has them (not in literals, quoted names,
-// comments or "::" casts).
+// comments or "::" casts), and a column change alters the table in place.
 #include <gtest/gtest.h>
 
 #include <libpq-fe.h>
@@ -91,6 +91,45 @@ TEST(PostgresEngineTest, AConnectionTheServerDroppedIsReplaced) {
     pid.Execute();
     ASSERT_TRUE(pid.FetchNext());
     EXPECT_NE(backend, pid.Field(1).asString().str());
+    alarmdef_test::resetFaultDatabase();
+}
+
+TEST(PostgresEngineTest, AColumnChangeAltersTheTableInPlace) {
+    ALARMDEF_REQUIRE_POSTGRES(uri);
+    alarmdef_test::resetFaultDatabase();
+    alarmdef_test::PostgresTestSchema schema(uri);
+    ASSERT_TRUE(CDBMaintain::instance()->setDatabasePath(schema.uri()));
+    SATableSchema table;
+    table.SetTableName("t");
+    table.AppendColumn(SAColumn(SADBType::SADBdt_Int, "ID", 4, 0, false));
+    table.AppendColumn(SAColumn(SADBType::SADBdt_NVarChar, "Note", 16, 0, false));
+    ASSERT_EQ(33000, kORTfmdb::CFMDBTools::CreateTable(table));
+    ASSERT_EQ(33000, kORTfmdb::CFMDBTools::CreateIndex("t", "I_t_note", {"Note"}, false, false));
+    ASSERT_EQ(33000,
+              kORTfmdb::CFMDBTools::ExecuteSQL("insert into t values (1, 'kept')", 5, false));
+    const std::string relation = "select to_regclass('t')::oid";
+    const alarmdef_test::Rows before = alarmdef_test::queryRows(schema.uri(), relation);
+
+    CDBMaintain::instance()->setClientType(3);
+    ASSERT_EQ(33000, kORTfmdb::CFMDBTools::ExecuteSQL(
+                         "alter table t alter column Note nvarchar(64)", 5, false));
+    // The same relation (no copy of the table), its index and row, the new type and NULL.
+    EXPECT_EQ(before, alarmdef_test::queryRows(schema.uri(), relation));
+    EXPECT_EQ((alarmdef_test::Rows{{"character varying(64)", "f", "1"}}),
+              alarmdef_test::queryRows(
+                  schema.uri(),
+                  "select format_type(a.atttypid, a.atttypmod), a.attnotnull, (select count(*) "
+                  "from pg_index i where i.indrelid = a.attrelid and a.attnum = any(i.indkey)) "
+                  "from pg_attribute a where a.attrelid = to_regclass('t') and a.attname = "
+                  "'note'"));
+    EXPECT_EQ((alarmdef_test::Rows{{"kept"}}),
+              alarmdef_test::queryRows(schema.uri(), "select note from t"));
+    FMAutoTransaction transaction(CDBMaintain::instance()->GetDBPool(), 1000);
+    SACommand described(transaction.getConn(), "select * from t where 1=0");
+    described.Execute();
+    EXPECT_EQ("Note", described.Field(2).Name());
+    EXPECT_EQ(13, described.Field(2).FieldNativeType());
+    EXPECT_EQ(256, described.Field(2).FieldSize());  // SQL Server counts nvarchar in bytes
     alarmdef_test::resetFaultDatabase();
 }
 
