@@ -1,15 +1,22 @@
-# alarmdef_platform_component(NAME [DEPENDS target...] [INSTALL_HEADERS header...])
+# alarmdef_platform_component(NAME SOURCES file... [INSTALL_HEADERS header...]
+#                             [BUILD_ONLY_HEADERS header...] [DEPENDS target...])
 # Builds one stand-in for an outside platform component as a shared library of its own
-# (so that its process-wide state exists once, however many libraries link it), from every
-# .cpp in the calling folder, and installs it. Of its headers only INSTALL_HEADERS are
-# installed: those that the library's public headers include or name in their functions. The
-# rest (test rigs such as the trace capture, the statement journal and the fault plan, and the
-# stand-in's internals) serve this build only.
+# (so that its process-wide state exists once, however many libraries link it) and installs it.
+# Every file of the folder is listed (alarmdef_require_listed fails the configuration on one
+# that is not). Only INSTALL_HEADERS are installed: those that the library's public headers
+# include or name in their functions. BUILD_ONLY_HEADERS (test rigs such as the trace capture,
+# the statement journal and the fault plan, the tool interfaces, the stand-in's internals)
+# serve this build only.
+include(${CMAKE_CURRENT_LIST_DIR}/AlarmdefSources.cmake)
+
 function(alarmdef_platform_component name)
-  cmake_parse_arguments(PARSE_ARGV 1 _arg "" "" "DEPENDS;INSTALL_HEADERS")
-  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(PARSE_ARGV 1 _arg "" ""
+    "SOURCES;INSTALL_HEADERS;BUILD_ONLY_HEADERS;DEPENDS")
+  alarmdef_require_listed(${CMAKE_CURRENT_SOURCE_DIR}
+    ${_arg_SOURCES} ${_arg_INSTALL_HEADERS} ${_arg_BUILD_ONLY_HEADERS})
   get_filename_component(_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-  add_library(kort_${name} SHARED ${_src})
+  add_library(kort_${name} SHARED
+    ${_arg_SOURCES} ${_arg_INSTALL_HEADERS} ${_arg_BUILD_ONLY_HEADERS})
   add_library(alarmdef::kort_${name} ALIAS kort_${name})
   target_include_directories(kort_${name} PUBLIC
     $<BUILD_INTERFACE:${ALARMDEF_SRC_ROOT}/platform>
