@@ -154,6 +154,28 @@ TEST_F(ModuleStartUpTest, ShutDownLeavesNothingAndStartUpWorksAgain) {
     EXPECT_EQ(fields, QZFMAlarmFieldPropManager::instance()->getPropCount());
 }
 
+// Tests share one process when run from one binary, so the reset between them must undo
+// everything a start-up publishes.
+TEST_F(ModuleStartUpTest, ResettingTheProcessStateUndoesAStartUp) {
+    useExample();
+    const Published blank = Published::now();
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
+    const Published started = Published::now();
+    ASSERT_FALSE(started.intGroups.empty());
+    ASSERT_FALSE(started.strGroups.empty());
+    ASSERT_FALSE(started.intDefaults.empty());
+
+    alarmdef_test::resetProcessState();
+    const Published reset = Published::now();
+    EXPECT_TRUE(reset.intGroups.empty());
+    EXPECT_TRUE(reset.strGroups.empty());
+    EXPECT_TRUE(reset.intDefaults.empty());
+    EXPECT_TRUE(reset.strDefaults.empty());
+    EXPECT_EQ(blank.appendInfoLimit, reset.appendInfoLimit);
+    EXPECT_EQ(blank.locationLimit, reset.locationLimit);
+    EXPECT_EQ(0, reset.manager->getPropCount());
+}
+
 TEST_F(ModuleStartUpTest, AFailedBuildKeepsTheInstalledManagerAndThePublishedLayout) {
     QZFMAlarmFieldPropManager earlier;
     QZFMAlarmFieldPropManager::instance(&earlier, false);

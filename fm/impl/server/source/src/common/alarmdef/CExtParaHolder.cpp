@@ -2,35 +2,29 @@
 
 #include <ace/Guard_T.h>
 
+#include "QZFMProcessSlot.h"
 #include "QZFMStripedRWMutex.h"
 #include "QZFMTrace.h"
 #include "almrecord/AlmRecord.h"
 
 namespace kORTfm {
 
-std::atomic<CExtParaHolder*> CExtParaHolder::m_Instance(nullptr);
-ACE_Thread_Mutex CExtParaHolder::m_instMutex;
+namespace {
+
+QZFMProcessSlot<CExtParaHolder>& holderSlot() {
+    static auto* slot = new QZFMProcessSlot<CExtParaHolder>();  // never destroyed
+    return *slot;
+}
+
+}  // namespace
 
 CExtParaHolder* CExtParaHolder::instance() {
-    CExtParaHolder* current = m_Instance.load(std::memory_order_acquire);
-    if (current != nullptr) return current;
-    ACE_Guard<ACE_Thread_Mutex> guard(m_instMutex);
-    current = m_Instance.load(std::memory_order_relaxed);
-    if (current == nullptr) {
-        current = new CExtParaHolder();
-        m_Instance.store(current, std::memory_order_release);
-    }
-    return current;
+    return holderSlot().get([] { return new CExtParaHolder(); });
 }
 
 void CExtParaHolder::destroy() {
     QZFM_FUNC_TRACE("CExtParaHolder::Destroy");
-    ACE_Guard<ACE_Thread_Mutex> guard(m_instMutex);
-    CExtParaHolder* current = m_Instance.load(std::memory_order_relaxed);
-    if (current != nullptr) {
-        m_Instance.store(nullptr, std::memory_order_release);
-        delete current;
-    }
+    holderSlot().discard([](CExtParaHolder* holder) { delete holder; });
 }
 
 CExtParaHolder::CExtParaHolder() : m_rwMutex(new QZFMStripedRWMutex()) {

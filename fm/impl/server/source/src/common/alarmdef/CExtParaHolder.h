@@ -13,9 +13,6 @@
 #ifndef QZFM_ALARMDEF_CEXTPARAHOLDER_H
 #define QZFM_ALARMDEF_CEXTPARAHOLDER_H
 
-#include <ace/Thread_Mutex.h>
-
-#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,9 +55,6 @@ class QZFM_EXPORT CExtParaHolder {
     // Readers spread over stripes, so that fills run side by side; held by pointer so that
     // the lock stays internal to the library.
     std::unique_ptr<QZFMStripedRWMutex> m_rwMutex;
-
-    static std::atomic<CExtParaHolder*> m_Instance;
-    static ACE_Thread_Mutex m_instMutex;
 };
 
 }  // namespace kORTfm

@@ -1,5 +1,7 @@
 #include "QZFMAlarmFieldPropManager.h"
 
+#include "QZFMProcessSlot.h"
+
 #include <ace/Guard_T.h>
 
 #include <memory>
@@ -18,38 +20,26 @@ std::atomic<int32_t> g_almAppendInfoLimit(kDefaultAppendInfoLimit);
 
 }  // namespace
 
-std::atomic<QZFMAlarmFieldPropManager*> QZFMAlarmFieldPropManager::_instance(nullptr);
-bool QZFMAlarmFieldPropManager::_ownInstance = false;
-ACE_Thread_Mutex QZFMAlarmFieldPropManager::m_instMutex;
+namespace {
+
+QZFMProcessSlot<QZFMAlarmFieldPropManager>& managerSlot() {
+    static auto* slot = new QZFMProcessSlot<QZFMAlarmFieldPropManager>();  // never destroyed
+    return *slot;
+}
+
+}  // namespace
 
 QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManager::instance() {
-    QZFMAlarmFieldPropManager* current = _instance.load(std::memory_order_acquire);
-    if (current != nullptr) return current;
-    ACE_Guard<ACE_Thread_Mutex> guard(m_instMutex);
-    current = _instance.load(std::memory_order_relaxed);
-    if (current == nullptr) {
-        current = new QZFMAlarmFieldPropManager();
-        _ownInstance = true;
-        _instance.store(current, std::memory_order_release);
-    }
-    return current;
+    return managerSlot().get([] { return new QZFMAlarmFieldPropManager(); });
 }
 
 QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManager::instance(QZFMAlarmFieldPropManager* manager,
                                                                bool own) {
-    QZFMAlarmFieldPropManager* previous = _instance.load(std::memory_order_relaxed);
-    _ownInstance = own;
-    _instance.store(manager, std::memory_order_release);
-    return previous;
+    return managerSlot().install(manager, own);
 }
 
 void QZFMAlarmFieldPropManager::destroy() {
-    ACE_Guard<ACE_Thread_Mutex> guard(m_instMutex);
-    QZFMAlarmFieldPropManager* current = _instance.load(std::memory_order_relaxed);
-    if (_ownInstance && current != nullptr) {
-        _instance.store(nullptr, std::memory_order_release);
-        delete current;
-    }
+    managerSlot().discard([](QZFMAlarmFieldPropManager* manager) { delete manager; });
 }
 
 QZFMAlarmFieldPropManager::QZFMAlarmFieldPropManager()

@@ -12,9 +12,6 @@
 #ifndef QZFM_ALARMDEF_QZFMALARMFIELDPROPMANAGER_H
 #define QZFM_ALARMDEF_QZFMALARMFIELDPROPMANAGER_H
 
-#include <ace/Thread_Mutex.h>
-
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -100,10 +97,6 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
     PropMap m_msgPropMap;
     std::vector<std::string> m_allMduNames;
     int32_t m_almLocInfoLimit;
-
-    static std::atomic<QZFMAlarmFieldPropManager*> _instance;
-    static bool _ownInstance;
-    static ACE_Thread_Mutex m_instMutex;
 };
 
 #endif
