@@ -1,11 +1,11 @@
 #include "SchemaChangeKind.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 
 #include "fmdb/ToolInterface.h"
+#include "utils/KortText.h"
 
 namespace alarmdef_tool {
 
@@ -60,11 +60,11 @@ kORTfmdb::TextUnit textUnit(int code, int clientType) {
 
 bool startsWithWord(const std::string& sql, const char* word) {
     size_t i = 0;
-    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+    while (i < sql.size() && kORTtext::isSpace(sql[i])) ++i;
     for (const char* w = word; *w != '\0'; ++w, ++i) {
-        if (i >= sql.size() || std::tolower(static_cast<unsigned char>(sql[i])) != *w) return false;
+        if (i >= sql.size() || kORTtext::asciiLower(sql[i]) != *w) return false;
     }
-    return i == sql.size() || std::isspace(static_cast<unsigned char>(sql[i]));
+    return i == sql.size() || kORTtext::isSpace(sql[i]);
 }
 
 bool startsWithWords(const std::string& sql, const char* first, const char* second) {
@@ -88,11 +88,7 @@ const char* schemaChangeKindName(SchemaChangeKind kind) {
     return "destructive";
 }
 
-std::string upperCase(const std::string& name) {
-    std::string upper(name);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
-}
+std::string upperCase(const std::string& name) { return kORTtext::upperAscii(name); }
 
 ColumnType declaredColumnType(const ProductStatement& statement) {
     const kORTfmdb::DeclaredType declared(statement.typeSql().c_str());
@@ -125,8 +121,8 @@ bool valueFits(const std::string& value, const ColumnType& type, int clientType)
     errno = 0;
     char* end = nullptr;
     const long long number = std::strtoll(value.c_str(), &end, 10);
-    return errno == 0 && *end == '\0' && !std::isspace(static_cast<unsigned char>(value[0])) &&
-           number >= range->low && number <= range->high;
+    return errno == 0 && *end == '\0' && !kORTtext::isSpace(value[0]) && number >= range->low &&
+           number <= range->high;
 }
 
 ClassifiedStatement classifySchemaStatement(const std::string& sql, const ColumnTypes& current,

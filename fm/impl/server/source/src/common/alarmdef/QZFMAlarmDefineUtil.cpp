@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "QZFMText.h"
 #include "QZFMTrace.h"
 #include "almrecord/AlmRecord.h"
 #include "almrecord/FMTrim.h"
@@ -284,9 +285,5 @@ long QZFMAlarmDefineUtil::getAlmNewKey(const std::string& oldFdn, const std::str
 
 void QZFMAlarmDefineUtil::ConvertUpper(const std::string& src, std::string& dst) {
     dst.resize(src.size());
-    for (std::string::size_type i = 0; i < src.size(); ++i) {
-        char c = src[i];
-        // Only a to z change, whatever the process locale says.
-        dst[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
+    for (std::string::size_type i = 0; i < src.size(); ++i) dst[i] = qzfmText::asciiUpper(src[i]);
 }

@@ -11,6 +11,7 @@
 #include "ExtDefaultSet.h"
 #include "ExtParaIndex.h"
 #include "QZFMAlarmFieldProp.h"
+#include "QZFMText.h"
 #include "QZFMTrace.h"
 #include "config/ConfigAdapter.h"
 
@@ -21,8 +22,6 @@ const char* const STR_EXT_COUNT_PATH = "AlarmFieldDef/ExtParamCount/StrExtParam"
 const char* const INT_EXT_GROUP_PATH = "AlarmFieldDef/ExtParamCount/IntExtParam/GroupDefine";
 const char* const STR_EXT_GROUP_PATH = "AlarmFieldDef/ExtParamCount/StrExtParam/GroupDefine";
 const char* const GROUP_COUNT_PARAM = "GroupCount";
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Leading white space as a C library number conversion skips it (the "C" locale's isspace).
 bool isLeadingSpace(char c) {
@@ -86,11 +85,7 @@ std::string_view trimmedView(const std::string& text, const char* message) {
         if (message != nullptr) QZFM_TRACE(QZFM_LEVEL_ERROR, "%s", message);
         return std::string_view();
     }
-    size_t begin = 0;
-    while (begin < text.size() && isBlank(text[begin])) ++begin;
-    size_t end = text.size();
-    while (end > begin && isBlank(text[end - 1])) --end;
-    return std::string_view(text).substr(begin, end - begin);
+    return qzfmText::trimBlanks(text);
 }
 
 // The trimmed text of attribute `name`, or of `fallback` when the field does not have it.
@@ -161,12 +156,10 @@ bool appendGroupCounts(const std::vector<kORTcommon::PARAMPAIR>& params, long gr
 
 long Trim(std::string& text) {
     if (text.empty()) return -1;
-    std::string::size_type begin = 0;
-    while (begin < text.size() && isBlank(text[begin])) ++begin;
-    std::string::size_type end = text.size();
-    while (end > begin && isBlank(text[end - 1])) --end;
+    const std::string_view trimmed = qzfmText::trimBlanks(text);
+    const size_t begin = static_cast<size_t>(trimmed.data() - text.data());
     // In place: most values have no blanks, and then nothing is copied.
-    text.erase(end);
+    text.erase(begin + trimmed.size());
     text.erase(0, begin);
     return 0;
 }

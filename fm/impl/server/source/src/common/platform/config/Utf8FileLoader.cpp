@@ -12,6 +12,7 @@
 
 #include "config/ConfigTrace.h"
 #include "config/IconvConverter.h"
+#include "utils/KortText.h"
 
 namespace kORTcommon {
 
@@ -40,11 +41,7 @@ bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string upperAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
+using kORTtext::upperAscii;
 
 // An encoding name as XML allows it: a letter, then letters, digits, '.', '_' or '-'. The name
 // goes to iconv_open, which would read "//" suffixes as options (such as skipping bytes that do

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fmdb/ProductRules.h"
+#include "utils/KortText.h"
 
 namespace kORTfmdb {
 
@@ -18,10 +19,7 @@ std::string textArgument(sqlite3_value* value) {
     return text == nullptr ? std::string() : reinterpret_cast<const char*>(text);
 }
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+std::string lower(std::string text) { return kORTtext::lowerAscii(std::move(text)); }
 
 // object_id(name): the table's id, its lower-case name without an owner.
 void objectIdFunction(sqlite3_context* context, int /*argc*/, sqlite3_value** argv) {

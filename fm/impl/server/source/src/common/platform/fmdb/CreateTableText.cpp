@@ -1,4 +1,5 @@
 #include "fmdb/CreateTableText.h"
+#include "utils/KortText.h"
 
 #include <cctype>
 
@@ -6,11 +7,7 @@ namespace kORTfmdb {
 
 namespace {
 
-std::string upper(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string upper(const std::string& text) { return kORTtext::upperAscii(text); }
 
 bool isWordChar(char c) {
     const unsigned char u = static_cast<unsigned char>(c);

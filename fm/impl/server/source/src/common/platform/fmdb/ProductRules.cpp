@@ -5,6 +5,7 @@
 
 #include "fmdb/DeclaredType.h"
 #include "fmdb/SQLAPI.h"
+#include "utils/KortText.h"
 
 namespace kORTfmdb {
 
@@ -13,11 +14,7 @@ namespace {
 using Kind = ProductStatement::Kind;
 using Wording = ProductStatement::Wording;
 
-std::string upper(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string upper(const std::string& text) { return kORTtext::upperAscii(text); }
 
 bool sameName(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
 

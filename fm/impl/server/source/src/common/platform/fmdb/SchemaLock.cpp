@@ -13,6 +13,7 @@
 #include "fmdb/FmdbTrace.h"
 #include "fmdb/SQLAPI.h"
 #include "fmdb/SqlIdentifier.h"
+#include "utils/KortText.h"
 
 namespace kORTfmdb {
 
@@ -32,8 +33,7 @@ std::string lockName(const std::string& table) {
     }
     std::string name =
         parsed.owner().empty() ? parsed.name() : parsed.owner() + "." + parsed.name();
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
+    return kORTtext::lowerAscii(std::move(name));
 }
 
 class FileLockHolder : public SchemaLock::Holder {
