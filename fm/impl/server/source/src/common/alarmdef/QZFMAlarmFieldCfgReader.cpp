@@ -123,6 +123,70 @@ long typeOf(std::string_view typeWord) {
     return QZFMAlarmFieldProp::TYPE_UNKNOWN;
 }
 
+// Reads the slot (group, index) and the field and column types of a field into `prop`; the
+// column type word, which also decides whether the field carries a default value.
+std::string_view readSlotAndTypes(const AttrMap& attrs, QZFMAlarmFieldProp& prop) {
+    prop.setGroup(toNumber(readTrimmed(
+        attrs, "group", "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim group_ failed")));
+    prop.setIndex(toNumber(readTrimmed(
+        attrs, "index", "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim index_ failed")));
+    const std::string_view typeWord = readTrimmed(
+        attrs, "type", "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim type_ failed");
+    prop.setType(typeOf(typeWord));
+    // The column type falls back to the field type only when "dbType" is absent.
+    const std::string_view dbTypeWord =
+        readTrimmed(attrs, "dbType", attrOr(attrs, "type", kNoValue),
+                    "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim dbType failed");
+    prop.setDbType(typeOf(dbTypeWord));
+    return dbTypeWord;
+}
+
+// Adds the default value of an extension field (by its column type word) to `defaults`.
+void readExtDefault(const AttrMap& attrs, std::string_view dbTypeWord,
+                    const QZFMAlarmFieldProp& prop, kORTfm::ExtDefaultSet& defaults) {
+    const std::string* defaultValue = findAttr(attrs, "defaultValue");
+    if (defaultValue == nullptr) return;
+    kORTfm::ExtParaIndex slot(static_cast<int32_t>(prop.getGroup()),
+                              static_cast<int32_t>(prop.getIndex()));
+    if (dbTypeWord == "IntExt") {
+        const std::string_view text =
+            trimmedView(*defaultValue,
+                        "QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend int "
+                        "param defaultValue failed");
+        defaults.insertInt(slot, static_cast<int32_t>(toNumber(text)));
+    } else if (dbTypeWord == "StrExt") {
+        const std::string_view text =
+            trimmedView(*defaultValue,
+                        "QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend str "
+                        "param defaultValue failed");
+        defaults.insertStr(slot, std::string(text));
+    }
+}
+
+void readLengths(const AttrMap& attrs, QZFMAlarmFieldProp& prop) {
+    prop.setLength(toNumber(readTrimmed(
+        attrs, "length", "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim length_ failed")));
+    // Like the column type, the column length falls back only when "dbLength" is absent.
+    prop.setDbLength(toNumber(
+        readTrimmed(attrs, "dbLength", attrOr(attrs, "length", kNoValue),
+                    "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim dbLength failed")));
+}
+
+void readFlags(const AttrMap& attrs, QZFMAlarmFieldProp& prop) {
+    prop.setIsDbIndex(
+        readFlag(attrs, "isDBIndex",
+                 "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBIndex_ failed"));
+    prop.setIsDBUnique(
+        readFlag(attrs, "isDBUnique",
+                 "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBUnique_ failed"));
+    prop.setIsDBnullAllowed(
+        readFlag(attrs, "isDBnullAllowed",
+                 "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBnullAllowed_ failed"));
+    prop.setIsPersistent(
+        readFlag(attrs, "isPersistent",
+                 "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isPersistent_ failed"));
+}
+
 // Reads the "GroupCount" parameter of `path` into `text`.
 bool readGroupCount(kORTcommon::ConfigAdapter* adapter, const char* path, std::string& text) {
     if (adapter->getSysParam(path, GROUP_COUNT_PARAM, text) == 0) return true;
@@ -215,68 +279,13 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
 
     try {
         prop->setDbName(attrOr(attrs, "dbName", fieldName).c_str());
-
-        const long group = toNumber(readTrimmed(
-            attrs, "group", "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim group_ failed"));
-        prop->setGroup(group);
-        const long index = toNumber(readTrimmed(
-            attrs, "index", "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim index_ failed"));
-        prop->setIndex(index);
-
-        const std::string_view typeWord = readTrimmed(
-            attrs, "type", "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim type_ failed");
-        prop->setType(typeOf(typeWord));
-
-        // The column type falls back to the field type only when "dbType" is absent; this same
-        // word decides below whether the field carries a default value.
-        const std::string_view dbTypeWord =
-            readTrimmed(attrs, "dbType", attrOr(attrs, "type", kNoValue),
-                        "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim dbType failed");
-        prop->setDbType(typeOf(dbTypeWord));
-
-        const std::string* defaultValue = findAttr(attrs, "defaultValue");
-        if (defaultValue != nullptr) {
-            kORTfm::ExtParaIndex slot(static_cast<int32_t>(group), static_cast<int32_t>(index));
-            if (dbTypeWord == "IntExt") {
-                const std::string_view text =
-                    trimmedView(*defaultValue,
-                                "QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend int "
-                                "param defaultValue failed");
-                defaults.insertInt(slot, static_cast<int32_t>(toNumber(text)));
-            } else if (dbTypeWord == "StrExt") {
-                const std::string_view text =
-                    trimmedView(*defaultValue,
-                                "QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend str "
-                                "param defaultValue failed");
-                defaults.insertStr(slot, std::string(text));
-            }
-        }
-
-        prop->setLength(toNumber(
-            readTrimmed(attrs, "length",
-                        "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim length_ failed")));
-        // Like the column type, the column length falls back only when "dbLength" is absent.
-        prop->setDbLength(toNumber(
-            readTrimmed(attrs, "dbLength", attrOr(attrs, "length", kNoValue),
-                        "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim dbLength failed")));
-
+        const std::string_view dbTypeWord = readSlotAndTypes(attrs, *prop);
+        readExtDefault(attrs, dbTypeWord, *prop, defaults);
+        readLengths(attrs, *prop);
         setTrimmedText(attrs, "title", [prop](const char* text) { prop->setTitle(text); });
         setTrimmedText(attrs, "description",
                        [prop](const char* text) { prop->setDescription(text); });
-
-        prop->setIsDbIndex(
-            readFlag(attrs, "isDBIndex",
-                     "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBIndex_ failed"));
-        prop->setIsDBUnique(
-            readFlag(attrs, "isDBUnique",
-                     "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBUnique_ failed"));
-        prop->setIsDBnullAllowed(readFlag(
-            attrs, "isDBnullAllowed",
-            "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBnullAllowed_ failed"));
-        prop->setIsPersistent(
-            readFlag(attrs, "isPersistent",
-                     "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isPersistent_ failed"));
-
+        readFlags(attrs, *prop);
         setTrimmedText(attrs, "idmap", [prop](const char* text) { prop->setIdMap(text); });
     } catch (...) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "read field attr failed!");
