@@ -158,7 +158,6 @@ TEST_F(ModuleStartUpTest, ShutDownLeavesNothingAndStartUpWorksAgain) {
 // everything a start-up publishes.
 TEST_F(ModuleStartUpTest, ResettingTheProcessStateUndoesAStartUp) {
     useExample();
-    const Published blank = Published::now();
     ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
     const Published started = Published::now();
     ASSERT_FALSE(started.intGroups.empty());
@@ -171,8 +170,9 @@ TEST_F(ModuleStartUpTest, ResettingTheProcessStateUndoesAStartUp) {
     EXPECT_TRUE(reset.strGroups.empty());
     EXPECT_TRUE(reset.intDefaults.empty());
     EXPECT_TRUE(reset.strDefaults.empty());
-    EXPECT_EQ(blank.appendInfoLimit, reset.appendInfoLimit);
-    EXPECT_EQ(blank.locationLimit, reset.locationLimit);
+    EXPECT_EQ(250, reset.appendInfoLimit);
+    const QZFMAlarmFieldPropManager fresh;
+    EXPECT_EQ(fresh.getAlmLocInfoLimit(), reset.locationLimit);
     EXPECT_EQ(0, reset.manager->getPropCount());
 }
 
