@@ -1,6 +1,5 @@
 #include "QZFMAlarmFieldDBInterface.h"
 
-#include <ctime>
 #include <unordered_map>
 
 #include "FMDBConnectionGuard.h"
@@ -11,6 +10,7 @@
 #include "QZFMProductSteps.h"
 #include "QZFMResultCodes.h"
 #include "QZFMStatementNames.h"
+#include "QZFMTableIndexes.h"
 #include "QZFMText.h"
 #include "QZFMTrace.h"
 #include "fmdb/CDBMaintain.h"
@@ -40,24 +40,35 @@ using qzfmResult::kOk;
 using qzfmResult::kSuccess;
 using qzfmStatementNames::checkColumnName;
 using qzfmStatementNames::checkTableName;
-using qzfmText::beginsWith;
 using qzfmText::equalsIgnoringCase;
 
 // SQL Server reports nvarchar sizes in bytes, four to a character.
 const long kSqlServerBytesPerChar = 4;
 
-// Tables whose "logId" and "listId" columns get fixed indexes.
-const char* const kAlarmLogPrefix = "tbl_alm_log";
-const char* const kEventLogPrefix = "tbl_event_log";
-const char* const kCurrentAlarmPrefix = "tbl_cur_alm";
-const char* const kAlarmListPrefix = "tbl_alm_list";
+// The statement that adds the column of `field`: a text column with its length, and a
+// not-null column with a default, which the rows the table already has need.
+std::string addFieldStatement(const std::string& tableName, const QZFMAlarmFieldProp& field,
+                              const std::string& typeName) {
+    std::string statement = "alter table " + tableName + " add " + field.dbName + " " + typeName;
+    if (!isIntegerType(field.type)) statement += " (" + std::to_string(field.length) + ") ";
+    statement += field.isDBnullAllowed ? " null " : " default 0 not null";
+    return statement;
+}
 
-// Every created table asks for an index on this column, whether it has it or not.
-const char* const kFdnIdColumn = "FDNId";
-
-bool isBuiltInLogTable(const std::string& table) {
-    return beginsWith(table, kAlarmLogPrefix) || beginsWith(table, kEventLogPrefix) ||
-           beginsWith(table, kCurrentAlarmPrefix);
+// Drops the default constraint a column had before it was added anew (looked up before the
+// addition). Only traced when it fails: the column is in place either way.
+void dropFormerDefault(const std::string& tableName, const std::string& constraint) {
+    // The name comes from the catalogue, but it is pasted into a statement like any other name.
+    if (!checkColumnName("addFieldToTable", constraint)) return;
+    const std::string drop = "alter table " + tableName + " drop constraint " + constraint;
+    QZFM_TRACE(QZFM_LEVEL_ERROR,
+               "QZFMAlarmFieldDBInterface::addFieldToTable alter table: %s,"
+               "                                          "
+               "drop constraint: %s ",
+               tableName.c_str(), constraint.c_str());
+    if (executeStatement(drop) != kSuccess) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::ExecuteSQL failed 2");
+    }
 }
 
 // Hashing and equality of names as equalsIgnoringCase compares them, on the caller's strings
@@ -165,53 +176,18 @@ void QZFMAlarmFieldDBInterface::getIndexFields(const QZFMAlarmFieldProp* prop,
                                                const std::string& fieldName,
                                                const std::string& tableName, IndexList& unique,
                                                IndexList& plain) const {
-    if (!prop->isDbIndex) return;
-    IndexEntry entry(1, columnName);
-    // The log and list ids index the built-in tables in fixed ways, whatever their flags say.
-    if (equalsIgnoringCase(fieldName, QZFMAlarmFieldProp::ALARM_FIELD_NAME_LOG_ID)) {
-        if (isBuiltInLogTable(tableName)) unique.push_back(entry);
-    } else if (equalsIgnoringCase(fieldName, QZFMAlarmFieldProp::ALARM_FIELD_NAME_LIST_ID)) {
-        if (beginsWith(tableName, kAlarmListPrefix)) {
-            unique.push_back(entry);
-        } else if (isBuiltInLogTable(tableName)) {
-            plain.push_back(entry);
-        }
-    } else if (prop->isDBUnique) {
-        unique.push_back(entry);
-    } else {
-        plain.push_back(entry);
-    }
-    QZFM_TRACE(QZFM_LEVEL_ERROR, "getIndexFields::createTable, get index fieldname : %s",
-               fieldName.c_str());
+    qzfmIndexes::chooseIndex(*prop, columnName, fieldName, tableName, unique, plain);
 }
 
 long QZFMAlarmFieldDBInterface::createIndexsForTable(const IndexList& plain,
                                                      bool generatedIndexNames,
                                                      const std::string& tableName,
                                                      const IndexList& unique) const {
-    long counter = 0;
-    auto nextIndexName = [&]() {
-        std::string name;
-        if (generatedIndexNames) {
-            // The time stamp alone does not keep names apart: tables created within the same
-            // second count from 0 alike, and index names are unique per schema, so a number
-            // whose name is taken is skipped.
-            do {
-                name = "ALMI_" + std::to_string(counter++) + "_" +
-                       std::to_string(static_cast<long long>(std::time(nullptr)));
-            } while (CFMDBTools::IsIndexExist(tableName.c_str(), name.c_str()));
-            QZFM_TRACE(QZFM_LEVEL_DETAIL,
-                       "QZFMAlarmFieldDBInterface::createIndexsForTable, index name:%s",
-                       name.c_str());
-        } else {
-            name = "I_" + tableName + "_" + std::to_string(counter++);
-        }
-        return name;
-    };
+    qzfmIndexes::IndexNamer names(tableName, generatedIndexNames);
     // A single failed request is no reason to give up the table's other indexes.
     auto requestIndexes = [&](const IndexList& entries, bool isUnique) {
         for (const IndexEntry& entry : entries) {
-            const std::string name = nextIndexName();
+            const std::string name = names.next();
             if (entry.empty()) continue;
             CFMDBTools::CreateIndex(tableName.c_str(), name.c_str(), entry, isUnique, false);
         }
@@ -219,11 +195,10 @@ long QZFMAlarmFieldDBInterface::createIndexsForTable(const IndexList& plain,
     try {
         requestIndexes(plain, false);
         requestIndexes(unique, true);
-        // Numbered by the requests before it, skipped generated numbers not counted.
         const std::string fdnName =
-            "I_" + tableName + "_" + std::to_string(plain.size() + unique.size());
-        CFMDBTools::CreateIndex(tableName.c_str(), fdnName.c_str(), IndexEntry(1, kFdnIdColumn),
-                                false, false);
+            qzfmIndexes::fdnIndexName(tableName, plain.size() + unique.size());
+        CFMDBTools::CreateIndex(tableName.c_str(), fdnName.c_str(),
+                                IndexEntry(1, qzfmIndexes::kFdnIdColumn), false, false);
         return kOk;
     } catch (const SAException& e) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
@@ -348,17 +323,9 @@ long QZFMAlarmFieldDBInterface::addFieldToTable(const std::string& tableName,
                            field->dbName.c_str());
                 return kFailed;
             }
-            std::string statement =
-                "alter table " + tableName + " add " + field->dbName + " " + gettype(code);
-            if (!isIntegerType(field->type)) {
-                statement += " (" + std::to_string(field->length) + ") ";
-            }
+            const std::string statement = addFieldStatement(tableName, *field, gettype(code));
             std::string constraint;
-            if (field->isDBnullAllowed) {
-                statement += std::string(" ") + "null ";
-            } else {
-                // The column needs a value for the rows the table already has.
-                statement += std::string(" ") + "default 0 not null";
+            if (!field->isDBnullAllowed) {
                 if (client != kClientOracle) {
                     const long lookup =
                         lookUpDefaultConstraint(tableName, field->dbName, &constraint);
@@ -371,19 +338,7 @@ long QZFMAlarmFieldDBInterface::addFieldToTable(const std::string& tableName,
             if (executeStatement(statement) != kSuccess) {
                 QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::ExecuteSQL failed 1");
             }
-            if (constraint.empty()) continue;
-            // The name comes from the catalogue, but it is pasted into a statement like any
-            // other name.
-            if (!checkColumnName("addFieldToTable", constraint)) continue;
-            const std::string drop = "alter table " + tableName + " drop constraint " + constraint;
-            QZFM_TRACE(QZFM_LEVEL_ERROR,
-                       "QZFMAlarmFieldDBInterface::addFieldToTable alter table: %s,"
-                       "                                          "
-                       "drop constraint: %s ",
-                       tableName.c_str(), constraint.c_str());
-            if (executeStatement(drop) != kSuccess) {
-                QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::ExecuteSQL failed 2");
-            }
+            if (!constraint.empty()) dropFormerDefault(tableName, constraint);
         }
     } catch (const SAException& e) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::addFieldToTable :ErrText %s",
