@@ -1,21 +1,17 @@
 // Rules on each file by itself: that it can be read, the elements the library needs, and
 // every field's attributes and values as the field reader takes them.
 #include <algorithm>
-#include <cctype>
 #include <limits>
 #include <unordered_set>
 
 #include "lint/LintContext.h"
+#include "utils/KortText.h"
 
 namespace alarmdef_lint {
 
 namespace {
 
-std::string lowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
+std::string lowerAscii(std::string_view text) { return kORTtext::lowerAscii(std::string(text)); }
 
 // Edit distance, for suggesting the attribute a misspelt name meant.
 size_t editDistance(const std::string& a, const std::string& b) {

@@ -1,13 +1,13 @@
 // Rules on the table definitions and on the columns their fields become: what the field log
 // of each defined table and the creation of that table on each database product need.
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "lint/ColumnRules.h"
 #include "lint/LintContext.h"
+#include "utils/KortText.h"
 
 namespace alarmdef_lint {
 
@@ -19,9 +19,7 @@ struct TableEntry {
     std::string_view name;  // trimmed
 };
 
-unsigned char upperAscii(char c) {
-    return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-}
+unsigned char upperAscii(char c) { return static_cast<unsigned char>(kORTtext::asciiUpper(c)); }
 
 struct CaseInsensitiveHash {
     size_t operator()(std::string_view text) const {

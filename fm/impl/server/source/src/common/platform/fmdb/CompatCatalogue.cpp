@@ -1,6 +1,5 @@
 #include "fmdb/CompatCatalogue.h"
 
-#include <cctype>
 #include <string>
 
 #include "fmdb/ProductRules.h"
