@@ -8,6 +8,7 @@
 
 #include "fmdb/SQLAPI.h"
 #include "fmdb/SqlIdentifier.h"
+#include "utils/KortText.h"
 
 namespace kORTfmdb {
 namespace postgres {
@@ -31,7 +32,7 @@ TypeWords typeWords(const std::string& type) {
     while (i < type.size() && std::isspace(static_cast<unsigned char>(type[i]))) ++i;
     while (i < type.size() &&
            (std::isalnum(static_cast<unsigned char>(type[i])) || type[i] == '_')) {
-        words.base += static_cast<char>(std::tolower(static_cast<unsigned char>(type[i])));
+        words.base += kORTtext::asciiLower(type[i]);
         ++i;
     }
     for (; i < type.size(); ++i) {
@@ -67,10 +68,7 @@ std::string commentLine(const char* comment, const char* prefix) {
 
 }  // namespace
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+std::string lower(std::string text) { return kORTtext::lowerAscii(std::move(text)); }
 
 std::string newName(const std::string& name) { return quoteIdentifier(lower(name)); }
 
@@ -181,7 +179,7 @@ std::string collapsed(const std::string& text) {
         }
         if (blank) out += ' ';
         blank = false;
-        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        out += kORTtext::asciiLower(c);
     }
     return out;
 }
