@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "GroupIndex.h"
 #include "QZFMExport.h"
+#include "tagAlarmFieldPropMsg.h"
 
 namespace kORTcommon {
 class ConfigAdapter;
@@ -32,29 +34,6 @@ class ExtDefaultSet;
 struct QZFMAlarmFieldProp;
 class QZFMAlarmFieldPropManager;
 class QZFMAlarmFieldLog;
-
-// One slot of the extension layout: a group number and an index within the group.
-struct QZFM_EXPORT GroupIndex {
-    GroupIndex() : group(0), index(0) {}
-    GroupIndex(int32_t g, int32_t i) : group(g), index(i) {}
-
-    int32_t group;
-    int32_t index;
-};
-
-// Ordered by group, then index (so slots of a kind can live in an ordered set).
-inline bool operator<(const GroupIndex& a, const GroupIndex& b) {
-    return a.group != b.group ? a.group < b.group : a.index < b.index;
-}
-
-// The number of IntExt and StrExt parameters of one module group.
-struct QZFM_EXPORT tagAlarmFieldPropMsg {
-    int32_t m_siIntCount;
-    int32_t m_siStrCount;
-};
-
-// Module group number -> its parameter counts, ascending by group.
-typedef std::map<int32_t, tagAlarmFieldPropMsg> AlarmFieldPropGroupMsgMap;
 
 class QZFM_EXPORT QZFMAlarmFieldPropManagerFactory {
   public:

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "QZFMAlarmFieldPropManagerFactory.h"
+#include "tagAlarmFieldPropMsg.h"
 
 namespace kORTcommon {
 class ConfigAdapter;
