@@ -19,9 +19,11 @@
 //   (FaultPlan::clear), the statement journal and its dry run (StatementJournal::clear /
 //   setDryRun), the per-place thread limits (CFMThreadLimitSingle::setLimit), and the published
 //   record layout (kORTfm::AlmRecord_t::intExtMetadata / strExtMetadata, set by init).
-// The module start-up sets the manager, the defaults, the limit and the record layout; its
-// clean-up and the caller's CleanCfg / CExtParaHolder::destroy undo them (see the README). The
-// tests' alarmdef_test::resetProcessState resets every item above that a test can change.
+// The module start-up sets the manager, the defaults, the limit and the record layout. Its
+// clean-up discards the manager, and the caller's CleanCfg and CExtParaHolder::destroy close the
+// main file and drop the defaults; the limit and the record layout stay until the next accepted
+// start-up replaces them (see the README). The tests' alarmdef_test::resetProcessState resets
+// every item above that a test can change.
 #ifndef QZFM_ALARMDEF_QZFMPROCESSSLOT_H
 #define QZFM_ALARMDEF_QZFMPROCESSSLOT_H
 
