@@ -33,13 +33,9 @@ class QZFMAlarmFieldPropManagerFactoryPeer {
         QZFMAlarmFieldPropManagerFactory factory;
         return factory.getConcreteAlarmFieldLogMsg(table, names);
     }
-    static bool configOpen() { return QZFMAlarmFieldPropManagerFactory::m_config != nullptr; }
+    static bool configOpen() { return QZFMAlarmFieldPropManagerFactory::mainFileOpen(); }
     // True when nobody holds the configuration mutex (it is taken and given back at once).
-    static bool configMutexFree() {
-        if (QZFMAlarmFieldPropManagerFactory::m_configMutex.tryacquire() != 0) return false;
-        QZFMAlarmFieldPropManagerFactory::m_configMutex.release();
-        return true;
-    }
+    static bool configMutexFree() { return QZFMAlarmFieldPropManagerFactory::mainFileLockFree(); }
 };
 
 #endif

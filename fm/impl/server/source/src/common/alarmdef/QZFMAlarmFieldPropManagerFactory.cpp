@@ -1,6 +1,7 @@
 #include "QZFMAlarmFieldPropManagerFactory.h"
 
 #include <ace/Guard_T.h>
+#include <ace/Thread_Mutex.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -25,10 +26,20 @@
 #include "fmdb/CFMDBTools.h"
 #include "os/KortOS.h"
 
-std::unique_ptr<kORTcommon::ConfigAdapter> QZFMAlarmFieldPropManagerFactory::m_config;
-ACE_Thread_Mutex QZFMAlarmFieldPropManagerFactory::m_configMutex;
-
 namespace {
+
+// The main definition file, open from the first build until CleanCfg(), and the lock that
+// serialises every read through it. Made on first use and never destroyed, as every
+// process-wide object of the library (QZFMProcessSlot.h lists them).
+struct MainFile {
+    std::unique_ptr<kORTcommon::ConfigAdapter> adapter;
+    ACE_Thread_Mutex mutex;
+};
+
+MainFile& mainFile() {
+    static auto* file = new MainFile();  // never destroyed
+    return *file;
+}
 
 using qzfmDefinitions::definitionDir;
 using qzfmDefinitions::kFieldDefinePath;
@@ -171,7 +182,7 @@ bool addModuleFields(std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>>&
 QZFMAlarmFieldPropManagerFactory::~QZFMAlarmFieldPropManagerFactory() = default;
 
 int QZFMAlarmFieldPropManagerFactory::InitCfg() {
-    if (m_config) return 0;
+    if (mainFile().adapter) return 0;
     QZFM_TRACE(QZFM_LEVEL_LIFECYCLE, "QZFMAlarmFieldPropManagerFactory m_config inited");
     const std::string path = qzfmDefinitions::definitionFilePath(qzfmDefinitions::kMainFileName);
     // Kept only once open, so that the next caller after a failure starts afresh.
@@ -180,15 +191,24 @@ int QZFMAlarmFieldPropManagerFactory::InitCfg() {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "read config file %s fail!", path.c_str());
         return 1;
     }
-    m_config = std::move(adapter);
+    mainFile().adapter = std::move(adapter);
     return 0;
 }
 
+bool QZFMAlarmFieldPropManagerFactory::mainFileOpen() { return mainFile().adapter != nullptr; }
+
+bool QZFMAlarmFieldPropManagerFactory::mainFileLockFree() {
+    ACE_Thread_Mutex& mutex = mainFile().mutex;
+    if (mutex.tryacquire() != 0) return false;
+    mutex.release();
+    return true;
+}
+
 void QZFMAlarmFieldPropManagerFactory::CleanCfg() {
-    ACE_Guard<ACE_Thread_Mutex> guard(m_configMutex);
-    if (!m_config) return;
+    ACE_Guard<ACE_Thread_Mutex> guard(mainFile().mutex);
+    if (!mainFile().adapter) return;
     QZFM_TRACE(QZFM_LEVEL_LIFECYCLE, "QZFMAlarmFieldPropManagerFactory m_config cleaned");
-    m_config.reset();
+    mainFile().adapter.reset();
 }
 
 int QZFMAlarmFieldPropManagerFactory::getFilesInDir(std::vector<std::string>& allMduNames) {
@@ -247,17 +267,18 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPr
         return nullptr;
     }
 
-    ACE_Guard<ACE_Thread_Mutex> guard(m_configMutex);
+    ACE_Guard<ACE_Thread_Mutex> guard(mainFile().mutex);
     if (InitCfg() != 0) return nullptr;
 
     std::unique_ptr<QZFMAlarmFieldPropManager> manager(new QZFMAlarmFieldPropManager());
     manager->setMsgAllMduNames(allMduNames);
     qzfmLayout::ExtLayout layout;
-    if (!qzfmLayout::readExtLayout(m_config.get(), groupMap, layout)) return nullptr;
+    if (!qzfmLayout::readExtLayout(mainFile().adapter.get(), groupMap, layout)) return nullptr;
     qzfmLayout::installExtLayout(layout, *manager);
 
     std::vector<std::string> names;
-    if (!qzfmFieldChecks::readFieldNames(m_config.get(), qzfmFieldChecks::kMainFile, names))
+    if (!qzfmFieldChecks::readFieldNames(mainFile().adapter.get(), qzfmFieldChecks::kMainFile,
+                                         names))
         return nullptr;
     if (hasRepeat(names)) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "XML Verify Error, Field repeat!");
@@ -265,7 +286,7 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPr
     }
     manager->reserve(names.size() + modulePropMap.size());
     qzfmLayout::ExtSlots slots(layout);
-    if (!addMainFields(m_config.get(), names, defaults, slots, *manager, appendInfo) ||
+    if (!addMainFields(mainFile().adapter.get(), names, defaults, slots, *manager, appendInfo) ||
         !addModuleFields(modulePropMap, slots, *manager) || !slots.checkContinuity())
         return nullptr;
 
@@ -328,7 +349,7 @@ QZFMAlarmFieldLog* QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLog(
         return nullptr;
     }
 
-    ACE_Guard<ACE_Thread_Mutex> guard(m_configMutex);
+    ACE_Guard<ACE_Thread_Mutex> guard(mainFile().mutex);
     if (InitCfg() != 0) return nullptr;
 
     std::unique_ptr<QZFMAlarmFieldLog> log(new (std::nothrow) QZFMAlarmFieldLog());
@@ -351,8 +372,8 @@ QZFMAlarmFieldLog* QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLog(
             return nullptr;
         }
     } else {
-        if (QZFMAlarmFieldCfgReader::read_concrete_table(m_config.get(), kTableDefPath, tableName,
-                                                         names) != 0) {
+        if (QZFMAlarmFieldCfgReader::read_concrete_table(mainFile().adapter.get(), kTableDefPath,
+                                                         tableName, names) != 0) {
             QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldCfgReader read_concrete_table failed!");
             return nullptr;
         }

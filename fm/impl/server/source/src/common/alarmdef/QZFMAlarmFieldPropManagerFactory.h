@@ -5,15 +5,13 @@
 // "dornsvc_alarm_define.xml" and any number of module extension files (names ending in
 // "_alarm_define_ext.xml"). The factory has no instance data: every object shares the one
 // configuration adapter opened on the main file, which the class owns from the first build
-// until CleanCfg(). m_configMutex guards that adapter and serialises every read through it.
+// until CleanCfg(); one lock guards that adapter and serialises every read through it.
 // A manager or field log that the factory returns belongs to the caller.
 //
 // The public operations give null on failure, the private reading steps 33000 or 33002; none
 // catches std::bad_alloc, which passes to the caller with nothing of the attempt left behind.
 #ifndef QZFM_ALARMDEF_QZFMALARMFIELDPROPMANAGERFACTORY_H
 #define QZFM_ALARMDEF_QZFMALARMFIELDPROPMANAGERFACTORY_H
-
-#include <ace/Thread_Mutex.h>
 
 #include <cstdint>
 #include <map>
@@ -66,7 +64,7 @@ class QZFM_EXPORT QZFMAlarmFieldPropManagerFactory {
     // Module field name -> record; owns the records until they go to the manager.
     typedef std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>> ModulePropMap;
 
-    // Opens the main file into m_config unless open. 0 open, 1 not. Needs m_configMutex held.
+    // Opens the main file unless open. 0 open, 1 not. Needs the main file's lock held.
     int InitCfg();
     // The names of the module extension files, in directory order. 33000 / 33002.
     int getFilesInDir(std::vector<std::string>& allMduNames);
@@ -79,8 +77,10 @@ class QZFM_EXPORT QZFMAlarmFieldPropManagerFactory {
     int getConcreteAlarmFieldLogMsg(const std::string& tableName,
                                     std::vector<std::string>& fieldname_list);
 
-    static std::unique_ptr<kORTcommon::ConfigAdapter> m_config;
-    static ACE_Thread_Mutex m_configMutex;
+    // For the tests: whether the main file is open, and whether nobody holds its lock (it is
+    // taken and given back at once).
+    static bool mainFileOpen();
+    static bool mainFileLockFree();
 };
 
 #endif

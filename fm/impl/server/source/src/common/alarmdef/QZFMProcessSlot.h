@@ -11,8 +11,9 @@
 // - library: the field manager (QZFMAlarmFieldPropManager::instance / destroy), the extension
 //   defaults (kORTfm::CExtParaHolder::instance / destroy), the additional-text limit
 //   (QZFMAlarmFieldPropManager::setAlmAppendInfoLimit, 250 until a build sets it), the open main
-//   definition file (QZFMAlarmFieldPropManagerFactory::CleanCfg) and the stripe counter of
-//   QZFMStripedRWMutex (spreads readers only; never reset).
+//   definition file (QZFMAlarmFieldPropManagerFactory::CleanCfg; the file and its lock are made the
+//   same way, never destroyed) and the stripe counter of QZFMStripedRWMutex (spreads readers only;
+//   never reset).
 // - stand-ins, each made on first use and never destroyed: the trace client (threshold and file
 //   from the environment at first use; trace capture set and cleared by its tests), the fault
 //   database settings and pool (kORTfmdb::CDBMaintain::reset), the fault plan
