@@ -177,6 +177,34 @@ bool addModuleFields(std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>>&
     return true;
 }
 
+// The column names of a table in the fault database, for a field log taken from the table.
+bool readColumnNames(const std::string& tableName, std::vector<std::string>& names) {
+    if (kORTfmdb::CFMDBTools::getFieldNameFromDB(SAString(tableName), names) == kSuccess)
+        return true;
+    QZFM_TRACE(QZFM_LEVEL_ERROR,
+               "QZFMAlarmFieldCfgReader CFMDBTools::getFieldNameFromDB failed!tableName [%s]",
+               tableName.c_str());
+    return false;
+}
+
+// Enters the fields `names` into `log` by field name, or by column name (`byColumn`, as a
+// table reports them); false (traced) at the first name the installed manager does not know.
+bool addLogFields(const std::vector<std::string>& names, bool byColumn, QZFMAlarmFieldLog& log) {
+    QZFMAlarmFieldPropManager* manager = QZFMAlarmFieldPropManager::instance();
+    for (const std::string& name : names) {
+        const QZFMAlarmFieldProp* prop =
+            byColumn ? manager->getPropByDbName(name) : manager->getProp(name);
+        if (prop == nullptr) {
+            QZFM_TRACE(QZFM_LEVEL_ERROR,
+                       "XML Verify Error, unknown log field, fieldname=%s, tablename=%s",
+                       name.c_str(), log.m_tableName.c_str());
+            return false;
+        }
+        log.m_fieldNames.push_back(byColumn ? prop->getName() : name);
+    }
+    return true;
+}
+
 }  // namespace
 
 QZFMAlarmFieldPropManagerFactory::~QZFMAlarmFieldPropManagerFactory() = default;
@@ -364,13 +392,7 @@ QZFMAlarmFieldLog* QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLog(
     const bool fromDB = builtIn && fieldsFromDB;
     std::vector<std::string> names;
     if (fromDB) {
-        if (kORTfmdb::CFMDBTools::getFieldNameFromDB(SAString(tableName), names) != kSuccess) {
-            QZFM_TRACE(
-                QZFM_LEVEL_ERROR,
-                "QZFMAlarmFieldCfgReader CFMDBTools::getFieldNameFromDB failed!tableName [%s]",
-                tableName.c_str());
-            return nullptr;
-        }
+        if (!readColumnNames(tableName, names)) return nullptr;
     } else {
         if (QZFMAlarmFieldCfgReader::read_concrete_table(mainFile().adapter.get(), kTableDefPath,
                                                          tableName, names) != 0) {
@@ -391,18 +413,7 @@ QZFMAlarmFieldLog* QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLog(
         return nullptr;
     }
 
-    QZFMAlarmFieldPropManager* manager = QZFMAlarmFieldPropManager::instance();
-    for (const std::string& name : names) {
-        const QZFMAlarmFieldProp* prop =
-            fromDB ? manager->getPropByDbName(name) : manager->getProp(name);
-        if (prop == nullptr) {
-            QZFM_TRACE(QZFM_LEVEL_ERROR,
-                       "XML Verify Error, unknown log field, fieldname=%s, tablename=%s",
-                       name.c_str(), tableName.c_str());
-            return nullptr;
-        }
-        log->m_fieldNames.push_back(fromDB ? prop->getName() : name);
-    }
+    if (!addLogFields(names, fromDB, *log)) return nullptr;
 
     QZFM_TRACE(QZFM_LEVEL_ERROR,
                "QZFMAlarmFieldPropManagerXMLFactory getConcreteAlarmFieldLog successful");
