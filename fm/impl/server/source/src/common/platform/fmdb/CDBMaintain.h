@@ -16,6 +16,10 @@
 // the end of a process, tests and the tool, when no other thread uses the database). Closing
 // the pool writes the SQLite write-ahead log back into the database file, so that the file
 // alone holds every change.
+//
+// Results: Init 33000/33002 (or a FaultPlan's code), the setters a bool (false once the pool is
+// open); the rest cannot fail. Init catches the pool's SAException, traces it at level 5 and
+// answers 33002; only a FaultPlan's planned throw of "Init" and std::bad_alloc pass.
 #ifndef KORT_PLATFORM_FMDB_CDBMAINTAIN_H
 #define KORT_PLATFORM_FMDB_CDBMAINTAIN_H
 
@@ -54,8 +58,9 @@ class CDBMaintain {
     // The alarm database: name "fmdb" and the database path.
     CFMDBConnectParams getAlarmDBParams() const;
 
-    // Opens the pool with at most `poolSize` connections (at least 1). 33000 when the pool
-    // exists (also when it already did), 33002 when the file cannot be opened.
+    // Opens the pool with at most `poolSize` connections. 33000 when the pool exists (also when
+    // it already did, whatever the size), 33002 for a size below 1 or a database that cannot be
+    // opened (nothing is kept then, so a later call tries again).
     int Init(int poolSize);
     // Opens the pool with the set size (setPoolSize), else kDefaultPoolSize: what every user
     // inside the platform calls, so the first of them does not decide the size by accident.

@@ -1,6 +1,8 @@
 // kORTfmdb::CFMDBConnectParams: how to reach one database of the fault-database library, as a
 // value. For the alarm database on SQLite: the name "fmdb" (what product statements such as
 // "dump transaction fmdb with truncate_only" call it) and the path of its file.
+//
+// Results: none; a plain value, nothing fails.
 #ifndef KORT_PLATFORM_FMDB_CFMDBCONNECTPARAMS_H
 #define KORT_PLATFORM_FMDB_CFMDBCONNECTPARAMS_H
 

@@ -1,8 +1,11 @@
 // kORTfmdb::CFMDBTools: the schema and statement tools of the fault-database library. All
 // static; each takes a pool connection for the call (opening the pool with CDBMaintain's Init() on
-// first use) and gives it back before returning. Codes: 33000 success, 33002 failure (or the code a
-// FaultPlan chose). Database failures are traced at level 5 and reported by the result; a
-// tool throws SAException only when a FaultPlan says so.
+// first use) and gives it back before returning.
+//
+// Results: the int tools 33000 success, 33002 failure (or the code a FaultPlan chose); the
+// exists queries a bool, false on any failure; showDBErrMsg has none. An SAException of the
+// pool or the engine is caught, traced at level 5 (unless quiet) and turned into the result;
+// one leaves a tool only when a FaultPlan plans a throw. std::bad_alloc passes to the caller.
 //
 // Names the tools write into SQL themselves (tables, columns, indexes) must be plain
 // identifiers (see SqlIdentifier.h); anything else fails before a statement is built. Values

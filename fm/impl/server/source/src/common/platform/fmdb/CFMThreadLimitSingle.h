@@ -2,6 +2,9 @@
 // once. The place is named by file and line; while an object for a place lives it counts
 // against that place's bound, and a thread that would go over it waits until another object
 // for the place is destroyed. Each place has its own count; the bound (default 8) is shared.
+//
+// Results: none; nothing fails. The constructor only waits, with no time-out, so an object must
+// not outlive the work it bounds. std::bad_alloc (the first count of a place) passes.
 #ifndef KORT_PLATFORM_FMDB_CFMTHREADLIMITSINGLE_H
 #define KORT_PLATFORM_FMDB_CFMTHREADLIMITSINGLE_H
 

@@ -11,6 +11,8 @@
 // send, with the column name and the table name bound by position:
 //   select o.name from sysobjects o, syscolumns c
 //    where o.id = c.cdefault and c.name = :1 and c.id = object_id(:2)
+//
+// Results: installCompatCatalogue() throws SAException with the engine's message.
 #ifndef KORT_PLATFORM_FMDB_COMPATCATALOGUE_H
 #define KORT_PLATFORM_FMDB_COMPATCATALOGUE_H
 

@@ -7,6 +7,9 @@
 // parse() understands SQLite's CREATE TABLE syntax with comments, quoted names ("x", [x], `x`)
 // and strings; it fails (nullopt) on anything else, and a rebuild is then refused rather than
 // risk losing a declaration.
+//
+// Results: parse() nullopt, the edits false for an unknown column; nothing throws but
+// std::bad_alloc.
 #ifndef KORT_PLATFORM_FMDB_CREATETABLETEXT_H
 #define KORT_PLATFORM_FMDB_CREATETABLETEXT_H
 

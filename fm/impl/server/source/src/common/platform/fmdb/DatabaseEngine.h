@@ -9,6 +9,10 @@
 //
 // Every failure is an SAException with the engine's or the server's message; native codes
 // use the SQLite numbering on every engine, so that callers see one numbering.
+//
+// Results: no codes. Every engine call throws SAException on failure; the exists lookups answer
+// false only for a missing object, never for a failure. checkpoint(), rollbackOpenTransaction()
+// and usable() never throw. std::bad_alloc passes.
 #ifndef KORT_PLATFORM_FMDB_DATABASEENGINE_H
 #define KORT_PLATFORM_FMDB_DATABASEENGINE_H
 

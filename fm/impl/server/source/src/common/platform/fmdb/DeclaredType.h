@@ -7,6 +7,9 @@
 // length-less char/varchar/nchar/nvarchar is one character long, as on SQL Server and Sybase;
 // text reports its 2^31-1 maximum); nvarchar/nchar lengths are reported in bytes (times 4) on
 // SQL Server (client type 3); integer columns report their width in bytes.
+//
+// Results: nothing fails; a type it cannot read has code 0, size 0 and no integer range.
+// integerRange() answers false for a type without one.
 #ifndef KORT_PLATFORM_FMDB_DECLAREDTYPE_H
 #define KORT_PLATFORM_FMDB_DECLAREDTYPE_H
 

@@ -1,8 +1,8 @@
 // FaultPlan: makes chosen calls of the fault database fail, so that every failure path of its
 // callers can be driven against the real engine (tests and the command-line tool).
 //
-// Operations are named "ExecuteSQL", "IsTableExist", "isColumnExist", "CreateTable",
-// "DropTable", "CreateIndex", "getConn", "Execute" (SACommand), "FetchNext",
+// Operations are named "ExecuteSQL", "IsTableExist", "isColumnExist", "IsIndexExist",
+// "CreateTable", "DropTable", "CreateIndex", "getConn", "Execute" (SACommand), "FetchNext",
 // "getFieldNameFromDB" and "Init". Calls are counted per operation from the last clear(); a
 // planned fault hits the n-th call (1-based), and with `repeat` every later call too.
 // Actions:
@@ -13,6 +13,9 @@
 //   CloseConnection  getConn only: it returns a connection that is already closed
 // Text form (parse): "op:n[+]:throw", "op:n[+]:fail[=code]", "op:n[+]:closed", several
 // joined by ','; '+' means repeat.
+//
+// Results: parse() a bool with the reason; enter() throws SAException for a planned throw; the
+// rest cannot fail.
 #ifndef KORT_PLATFORM_FMDB_FAULTPLAN_H
 #define KORT_PLATFORM_FMDB_FAULTPLAN_H
 

@@ -1,6 +1,8 @@
 // FMDB_TRACE(level, format, ...): how the fault-database library traces. Module 16, like the
 // alarm library it serves; formatted only when the trace client will write it, and the format
 // is always a literal checked by the compiler.
+//
+// Results: none; tracing never fails and never throws.
 #ifndef KORT_PLATFORM_FMDB_FMDBTRACE_H
 #define KORT_PLATFORM_FMDB_FMDBTRACE_H
 

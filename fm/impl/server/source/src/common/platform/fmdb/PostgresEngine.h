@@ -18,6 +18,10 @@
 //   time-out   the lock time-out is the session's lock_timeout
 // Server errors become SAException with the server's message; the URI, which may carry a
 // password, is never part of a message.
+//
+// Results as for every engine (DatabaseEngine.h): SAException on failure; createTable() and
+// carryOut() run their statements in one transaction (or savepoint), rolled back before the
+// exception leaves.
 #ifndef KORT_PLATFORM_FMDB_POSTGRESENGINE_H
 #define KORT_PLATFORM_FMDB_POSTGRESENGINE_H
 

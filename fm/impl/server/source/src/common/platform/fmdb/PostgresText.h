@@ -7,6 +7,9 @@
 //   fmdb name: FDNId            the name as written, where it is not lower case
 // A kept line counts only while it still matches the column (a DBA's ALTER or COMMENT makes it
 // stale, and the column then reads as PostgreSQL has it).
+//
+// Results: postgresType() and columnComment() throw SAException for a type PostgreSQL has no
+// match for; declaredTypeOf() ignores a kept type line naming such a type; the rest cannot fail.
 #ifndef KORT_PLATFORM_FMDB_POSTGRESTEXT_H
 #define KORT_PLATFORM_FMDB_POSTGRESTEXT_H
 

@@ -11,6 +11,8 @@
 //   drop constraint clears the column default the product keeps as that constraint
 //   dump transaction succeeds and does nothing: the WAL needs no truncation
 // Throws SAException on failure; a failure changes nothing.
+//
+// Results: no codes; both functions throw SAException, as above.
 #ifndef KORT_PLATFORM_FMDB_PRODUCTEMULATION_H
 #define KORT_PLATFORM_FMDB_PRODUCTEMULATION_H
 

@@ -7,6 +7,8 @@
 // product's own unit, identifier length), the wordings it accepts and the rules that change an
 // outcome. The emulation of the fault database and the definition linter both read this table,
 // so a fact is written once. The rows are constants for the life of the process.
+//
+// Results: nothing fails; an unknown client type is the default product.
 #ifndef KORT_PLATFORM_FMDB_PRODUCTFACTS_H
 #define KORT_PLATFORM_FMDB_PRODUCTFACTS_H
 

@@ -6,6 +6,10 @@
 // A refusal is an SAException worded as the product words it ("ORA-01735: ...", "Msg 102,
 // Level 15, ..."), with the product's error number as its native code; nothing has changed
 // when it is thrown.
+//
+// Results: no codes. The check, interpret and decide functions return when the product accepts
+// and throw SAException when it refuses; defaultConstraintName() cannot fail. std::bad_alloc
+// passes.
 #ifndef KORT_PLATFORM_FMDB_PRODUCTRULES_H
 #define KORT_PLATFORM_FMDB_PRODUCTRULES_H
 

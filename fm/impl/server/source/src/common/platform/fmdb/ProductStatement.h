@@ -12,6 +12,9 @@
 // Keywords in any case, any blanks; T may be owner.table. Any other text is not recognised
 // and runs as plain SQLite SQL. The wording is kept, so that each product can refuse the
 // wordings it does not speak (ProductRules.h); what a bare "drop X" means is the product's.
+//
+// Results: recogniseProductStatement() answers nullopt for any text it does not recognise and
+// never throws (but std::bad_alloc).
 #ifndef KORT_PLATFORM_FMDB_PRODUCTSTATEMENT_H
 #define KORT_PLATFORM_FMDB_PRODUCTSTATEMENT_H
 

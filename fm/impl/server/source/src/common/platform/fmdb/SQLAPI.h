@@ -13,6 +13,11 @@
 //   SAParam, SAField    a bound parameter and a described result column of a SACommand
 //
 // A SACommand borrows its connection; it must be released before the connection is.
+//
+// Results: no codes. Connect(), SACommand::Execute() and Field() throw SAException; a failed
+// Execute() is journaled before it throws (33002, or a FaultPlan's code as the native code).
+// FetchNext() answers false for no further row (also for a FaultPlan's fail) and throws when
+// reading one fails. Disconnect() and Checkpoint() never fail. std::bad_alloc passes.
 #ifndef KORT_PLATFORM_FMDB_SQLAPI_H
 #define KORT_PLATFORM_FMDB_SQLAPI_H
 

@@ -18,6 +18,10 @@
 // Table names compare without case ("TBL_ALM_LOG" and "tbl_alm_log" share a lock), but an
 // owner prefix is part of the name. Not re-entrant: a thread that holds a table's lock and asks
 // for it again waits for itself.
+//
+// Results: no codes. The constructors throw SAException with the reason and hold nothing then;
+// the destructor never throws (a failed unlock is left to the end of the session).
+// advisoryKey() and isPostgresUri() cannot fail. std::bad_alloc passes.
 #ifndef KORT_PLATFORM_FMDB_SCHEMALOCK_H
 #define KORT_PLATFORM_FMDB_SCHEMALOCK_H
 

@@ -4,6 +4,9 @@
 // SQLite the owner is the schema ("main", "temp" or an attached database).
 // Anything else is refused before a statement is built, so outside text can never change what
 // a statement does; accepted names are still written in double quotes.
+//
+// Results: isPlainIdentifier() and TableName::parse() a bool; nothing throws (but
+// std::bad_alloc).
 #ifndef KORT_PLATFORM_FMDB_SQLIDENTIFIER_H
 #define KORT_PLATFORM_FMDB_SQLIDENTIFIER_H
 

@@ -2,6 +2,9 @@
 // on while one connection writes) with a busy time-out and the read-only compatibility
 // catalogue (CompatCatalogue.h). Product statements are carried out by ProductEmulation.h,
 // column changes by rebuilding the table (TableRebuild.h).
+//
+// Results as for every engine (DatabaseEngine.h): SAException on failure, with the SQLite result
+// code as its native code; the noexcept calls swallow what they cannot report.
 #ifndef KORT_PLATFORM_FMDB_SQLITEENGINE_H
 #define KORT_PLATFORM_FMDB_SQLITEENGINE_H
 

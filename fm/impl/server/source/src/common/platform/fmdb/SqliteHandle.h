@@ -1,6 +1,9 @@
 // Owners of SQLite handles and the small helpers the fault-database library runs statements
 // with. Every helper reports an engine failure by throwing SAException with the engine's
 // message, so that no caller forgets a result code.
+//
+// Results: no codes; the helpers throw SAException with the SQLite (extended) result code as
+// its native code. The owners never fail.
 #ifndef KORT_PLATFORM_FMDB_SQLITEHANDLE_H
 #define KORT_PLATFORM_FMDB_SQLITEHANDLE_H
 

@@ -9,6 +9,8 @@
 //
 // Dry run: while it is on, statements that change the schema (those beginning with alter,
 // create, drop or dump) are recorded with result 33000 and executed = false, and are not run.
+//
+// Results: none; nothing fails, and recording never throws but std::bad_alloc.
 #ifndef KORT_PLATFORM_FMDB_STATEMENTJOURNAL_H
 #define KORT_PLATFORM_FMDB_STATEMENTJOURNAL_H
 

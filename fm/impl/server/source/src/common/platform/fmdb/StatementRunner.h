@@ -2,6 +2,10 @@
 // CFMDBTools calls. It honours the dry-run switch, has the product rules decide the product
 // statements (ProductStatement) and the engine carry the decision out, runs everything else
 // as plain SQL, and records the text with its result in the StatementJournal.
+//
+// Results: no codes. Both throw SAException on failure, journaled first with 33002; a dry-run
+// schema change is journaled 33000 and not run. Anything else `work` throws (std::bad_alloc)
+// passes unjournaled.
 #ifndef KORT_PLATFORM_FMDB_STATEMENTRUNNER_H
 #define KORT_PLATFORM_FMDB_STATEMENTRUNNER_H
 

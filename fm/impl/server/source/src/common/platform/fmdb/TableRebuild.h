@@ -10,6 +10,9 @@
 // constraints, table options; indexes and triggers are made again from their stored text. A
 // stored value that breaks a kept constraint under the new definition fails the rebuild. A
 // definition that cannot be read back is refused, never rebuilt with less.
+//
+// Results: no codes; every function throws SAException on failure. inWriteTransaction() rolls
+// back first, so a rebuild that fails inside it changes nothing.
 #ifndef KORT_PLATFORM_FMDB_TABLEREBUILD_H
 #define KORT_PLATFORM_FMDB_TABLEREBUILD_H
 

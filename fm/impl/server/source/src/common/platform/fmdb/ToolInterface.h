@@ -13,7 +13,10 @@
 //                       products' limits (ProductFacts) and statement forms (ProductStatement),
 //                       which the tool shows and checks definitions against
 //
-// Failures to reach the database are SAException with the reason, as everywhere in this stand-in.
+// Results: the settings a bool (useDatabaseFile) or none, and they cannot fail; tableExists()
+// false on any failure, as CFMDBTools::IsTableExist. describeTable() and ToolTransaction throw
+// SAException with the reason when the database cannot be reached (and in a FaultPlan's
+// throw); describeTable() answers false only for a missing table. std::bad_alloc passes.
 #ifndef KORT_PLATFORM_FMDB_TOOLINTERFACE_H
 #define KORT_PLATFORM_FMDB_TOOLINTERFACE_H
 
@@ -34,8 +37,8 @@ namespace kORTfmdb {
 
 // ---- settings ---------------------------------------------------------------------------------
 
-// The database the library opens next: a file path (or a PostgreSQL URI). False when the path
-// cannot be used.
+// The database the library opens next: a file path (or a PostgreSQL URI). False (nothing
+// changed) once the database is open; the path itself is checked only when it is opened.
 bool useDatabaseFile(const std::string& path);
 std::string databaseFile();
 // True for a database on a server (a PostgreSQL URI) rather than in a file.
@@ -87,12 +90,13 @@ struct TableDescription {
 };
 
 bool tableExists(const std::string& table);
-// The table's columns and indexes; false when there is no such table. The name goes to the
-// database as a value only.
+// The table's columns and indexes, appended to `description` (pass it empty); false when
+// there is no such table. The name goes to the database as a value only.
 bool describeTable(const TableName& table, TableDescription* description);
 
 // A transaction of the tool's own on the fault database, opened on first use, for queries the
-// library does not make.
+// library does not make. Construction opens the pool when it is not open and throws
+// SAException when it cannot; connection() throws as FMAutoTransaction::getConn().
 class ToolTransaction {
   public:
     ToolTransaction();

@@ -6,6 +6,10 @@
 // Destroying the pool first writes the write-ahead log back into the database file, then
 // closes the idle connections; leased ones are closed when returned, so a lease may outlive the
 // pool safely. A read-only pool opens an existing file read-only and never creates one.
+//
+// Results: open() and acquire() throw SAException (time-out, closed pool, a connection that
+// cannot be opened; a connection slot reserved for it is given back first); nothing else fails.
+// A bound below 1 counts as 1. std::bad_alloc passes.
 #ifndef KORT_PLATFORM_FMDB_KORTDBCONNPOOL_H
 #define KORT_PLATFORM_FMDB_KORTDBCONNPOOL_H
 
