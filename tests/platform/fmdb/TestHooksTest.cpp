@@ -6,6 +6,7 @@
 #include "fmdb/FMAutoTransaction.h"
 #include "fmdb/FaultPlan.h"
 #include "fmdb/StatementJournal.h"
+#include "fmdb/ToolInterface.h"
 #include "support/FmdbTest.h"
 
 using kORTfmdb::CDBMaintain;
@@ -13,6 +14,8 @@ using kORTfmdb::CFMDBTools;
 using kORTfmdb::FaultPlan;
 using kORTfmdb::JournalEntry;
 using kORTfmdb::StatementJournal;
+using kORTfmdb::TableDescription;
+using kORTfmdb::TableName;
 
 namespace fmdb_test {
 namespace {
@@ -207,6 +210,24 @@ TEST_F(TestHooksTest, FaultPlanDrivesTheConnectionGuardPaths) {
     EXPECT_THROW(command.FetchNext(), SAException);
     EXPECT_TRUE(command.FetchNext());
     EXPECT_EQ("2", command.Field(1).asString());
+}
+
+// The tool's table description gets a refused lease (an empty handle, not a throw) as every
+// other caller does: it reports an error instead of using the connection that is not there.
+TEST_F(TestHooksTest, FaultPlanRefusedLeaseFailsTheTableDescription) {
+    exec("create table t (a int)");
+    FaultPlan& plan = FaultPlan::instance();
+    TableName table;
+    ASSERT_TRUE(TableName::parse("t", &table));
+    plan.clear();  // counts calls from here
+    plan.failOn("getConn", 1);
+    TableDescription refused;
+    EXPECT_THROW(kORTfmdb::describeTable(table, &refused), SAException);
+    EXPECT_TRUE(refused.columns.empty());
+    plan.clear();
+    TableDescription description;
+    ASSERT_TRUE(kORTfmdb::describeTable(table, &description));
+    EXPECT_EQ(1u, description.columns.size());
 }
 
 TEST_F(TestHooksTest, FaultPlanTextForm) {

@@ -63,6 +63,8 @@ bool tableExists(const std::string& table) { return CFMDBTools::IsTableExist(tab
 bool describeTable(const TableName& table, TableDescription* description) {
     ToolTransaction transaction;
     SAPooledConnection connection = transaction.connection();
+    // A failed lease (a fault plan's "getConn") is an empty handle, not a throw.
+    if (!connection.isConnected()) throw SAException("no database connection");
     EngineConnection* engine = connection->engine();
     if (engine == nullptr) throw SAException("no database connection");
     if (!engine->tableExists(table)) return false;
