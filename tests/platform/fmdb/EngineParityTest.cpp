@@ -7,12 +7,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/CFMDBTools.h"
 #include "fmdb/FMAutoTransaction.h"
 #include "fmdb/SQLAPI.h"
 #include "support/AlarmDefTest.h"
+#include "support/DescribedColumns.h"
 #include "support/FmdbTestSupport.h"
 #include "support/PostgresTestServer.h"
 
@@ -71,13 +73,7 @@ class EngineParityTest : public ::testing::TestWithParam<Engine> {
 };
 
 TEST_P(EngineParityTest, ResultColumnsReportTheSameTypeCodesAndSizes) {
-    struct Expected {
-        const char* name;
-        int code;
-        long size;   // client types other than 3
-        long size3;  // SQL Server reports nvarchar/nchar in bytes
-        bool required;
-    } expected[] = {
+    const std::vector<alarmdef_test::ExpectedColumn> expected = {
         {"a", 1, 1, 1, true},  {"b", 2, 2, 2, false},   {"c", 3, 4, 4, true},
         {"d", 5, 8, 8, false}, {"e", 8, 40, 40, false}, {"f", 13, 64, 256, true},
         {"g", 8, 3, 3, false}, {"h", 13, 2, 8, false},  {"i", 8, 2147483647L, 2147483647L, false},
@@ -89,15 +85,7 @@ TEST_P(EngineParityTest, ResultColumnsReportTheSameTypeCodesAndSizes) {
         CDBMaintain::instance()->setClientType(clientType);
         SACommand command(connection, "select * from t where 1=0");
         command.Execute();
-        ASSERT_EQ(10, command.FieldCount());
-        for (int i = 0; i < command.FieldCount(); ++i) {
-            const Expected& e = expected[i];
-            const SAField& field = command.Field(i + 1);
-            EXPECT_EQ(e.name, field.Name());
-            EXPECT_EQ(e.code, field.FieldNativeType()) << e.name;
-            EXPECT_EQ(clientType == 3 ? e.size3 : e.size, field.FieldSize()) << e.name;
-            EXPECT_EQ(e.required, field.isFieldRequired()) << e.name;
-        }
+        alarmdef_test::expectDescribedColumns(command, expected, clientType);
         EXPECT_FALSE(command.FetchNext());
     }
     // A changed column reports its new type; an expression reports no type.

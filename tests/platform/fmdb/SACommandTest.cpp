@@ -3,6 +3,7 @@
 
 #include "fmdb/CDBMaintain.h"
 #include "fmdb/FMAutoTransaction.h"
+#include "support/DescribedColumns.h"
 #include "support/FmdbTest.h"
 
 namespace fmdb_test {
@@ -32,13 +33,7 @@ class SACommandTest : public FmdbTest {
 };
 
 TEST_F(SACommandTest, DescribesColumnsOfAnEmptySelectPerClientType) {
-    struct Expected {
-        const char* name;
-        int code;
-        long size;   // client types other than 3
-        long size3;  // SQL Server reports nvarchar/nchar in bytes
-        bool required;
-    } expected[] = {
+    const std::vector<alarmdef_test::ExpectedColumn> expected = {
         {"a", 1, 1, 1, true},  {"b", 2, 2, 2, false},   {"c", 3, 4, 4, true},
         {"d", 5, 8, 8, false}, {"e", 8, 40, 40, false}, {"f", 13, 64, 256, true},
         {"g", 8, 3, 3, false}, {"h", 13, 2, 8, false},  {"i", 8, 2147483647L, 2147483647L, false},
@@ -50,15 +45,7 @@ TEST_F(SACommandTest, DescribesColumnsOfAnEmptySelectPerClientType) {
         SACommand command(m_connection, "select * from t where 1=0", 0);
         command.Execute();
         ASSERT_TRUE(command.isResultSet());
-        ASSERT_EQ(12, command.FieldCount());
-        for (int i = 0; i < command.FieldCount(); ++i) {
-            const Expected& e = expected[i];
-            SAField& field = command.Field(i + 1);
-            EXPECT_EQ(e.name, field.Name());
-            EXPECT_EQ(e.code, field.FieldNativeType()) << e.name;
-            EXPECT_EQ(clientType == 3 ? e.size3 : e.size, field.FieldSize()) << e.name;
-            EXPECT_EQ(e.required, field.isFieldRequired()) << e.name;
-        }
+        alarmdef_test::expectDescribedColumns(command, expected, clientType);
         EXPECT_EQ(10, command.Field(3).FieldPrecision());
         EXPECT_EQ(10, command.Field(12).FieldPrecision());
         EXPECT_FALSE(command.FetchNext());
