@@ -2,7 +2,7 @@
 """Checks the speed goals against Google Benchmark JSON results (scripts/bench runs it).
 
 Prints one line per goal: "<goal> <measured> <target> met|missed". A missed goal is reported,
-not failed: the README records which goals are missed and why, and a run that always fails
+not failed: docs/performance.md records which goals are missed and why, and a run that always fails
 would hide a real slowdown; bench_regression.py fails on slowdowns. Each
 benchmark counts with the fastest of its repetitions (cpu_time), which is the figure least
 disturbed by other work on the machine.

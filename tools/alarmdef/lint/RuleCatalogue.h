@@ -1,5 +1,5 @@
 // RuleCatalogue: every rule of the definition linter with its id, its severity, what it
-// catches and how to fix it. The SARIF output lists it as the tool's rules; the README's
+// catches and how to fix it. The SARIF output lists it as the tool's rules; docs/linter.md's
 // rules table is written from it.
 #ifndef ALARMDEF_TOOL_LINT_RULECATALOGUE_H
 #define ALARMDEF_TOOL_LINT_RULECATALOGUE_H
