@@ -13,6 +13,7 @@
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "almrecord/AlmRecord.h"
+#include "os/KortGetenv.h"
 #include "support/FmdbTestSupport.h"
 
 namespace alarmdef_test {
@@ -30,6 +31,7 @@ void resetProcessState() {
     kORTfm::AlmRecord_t::intExtMetadata.init(0, nullptr);
     kORTfm::AlmRecord_t::strExtMetadata.init(0, nullptr, nullptr);
     resetFaultDatabase();
+    kORTCommonUtils::kORTresetenv("KORT_ROOT");
 }
 
 namespace {

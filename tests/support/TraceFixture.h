@@ -28,6 +28,7 @@ class TraceFixture : public ::testing::Test {
         client()->setLevel(3);
     }
     void TearDown() override {
+        client()->setSink(nullptr);  // also after a failed test, whose sink may point at its locals
         client()->setFile("");
         client()->setLevel(m_savedLevel);
     }

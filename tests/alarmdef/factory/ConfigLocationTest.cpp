@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "os/KortGetenv.h"
 #include "support/AlarmDefTest.h"
 #include "support/FactoryPeer.h"
 #include "trace/TraceCapture.h"
@@ -46,6 +47,27 @@ TEST_F(ConfigLocationTest, UnreadableMainFileFailsAndIsTriedAgainNextTime) {
     writeMainFile("<AlarmFieldDef/>");
     EXPECT_EQ(0, Peer::InitCfg());
     EXPECT_TRUE(Peer::configOpen());
+}
+
+// A service may give its installation root in code; the environment's KORT_ROOT then no longer
+// counts, for the main file and the module files alike.
+TEST_F(ConfigLocationTest, RootSetInCodeComesBeforeTheEnvironment) {
+    alarmdef_test::TempDir other;
+    const std::string otherConf = other.path() + "/common/alarm/conf";
+    alarmdef_test::writeFile(otherConf + "/" + kMainFile, "<AlarmFieldDef/>");
+    alarmdef_test::writeFile(otherConf + "/x_alarm_define_ext.xml", "<AlarmFieldDef/>");
+    kORTCommonUtils::kORTsetenv("KORT_ROOT", other.path());
+
+    kORTcommon::TraceCapture capture(5);
+    std::vector<std::string> names;
+    EXPECT_EQ(33000, Peer::getFilesInDir(names));
+    EXPECT_THAT(names, ElementsAre("x_alarm_define_ext.xml"));
+    EXPECT_EQ(0, Peer::InitCfg());  // the environment's root holds no main file
+    QZFMAlarmFieldPropManagerFactory::CleanCfg();
+
+    kORTCommonUtils::kORTresetenv("KORT_ROOT");
+    EXPECT_EQ(1, Peer::InitCfg());
+    EXPECT_EQ(1u, capture.count("read config file " + confDir() + "/" + kMainFile + " fail!"));
 }
 
 TEST_F(ConfigLocationTest, ModuleFilesAreRegularFilesWithTheExactSuffix) {

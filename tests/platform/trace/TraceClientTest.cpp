@@ -1,12 +1,14 @@
-// The trace client stand-in: the line format, the threshold, where lines go, the capture sink
-// and the function trace guard.
+// The trace client stand-in: the line format, the threshold, where lines go, the capture sink,
+// a service's own sink and the function trace guard.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,45 @@ TEST_F(TraceClientTest, CaptureRecordsInsteadOfWritingWhileInstalled) {
     ASSERT_EQ(1u, lines().size());
 }
 
+TEST_F(TraceClientTest, SinkTakesPassingMessagesInsteadOfTheFile) {
+    std::vector<TraceRecord> received;
+    client()->setSink([&](int level, int module, const std::string& body) {
+        received.push_back(TraceRecord{level, module, body});
+    });
+    client()->setLevel(4);
+    emit(3, 16, "below the threshold");
+    emit(4, 16, "detail passes");
+    emit(5, 7, "100%s literal");
+    client()->setSink(nullptr);
+    emit(5, 16, "to the file again");
+
+    EXPECT_EQ((std::vector<TraceRecord>{{4, 16, "detail passes"}, {5, 7, "100%s literal"}}),
+              received);
+    const std::vector<std::string> written = lines();
+    ASSERT_EQ(1u, written.size());
+    EXPECT_NE(std::string::npos, written[0].find(" 5 16 to the file again"));
+}
+
+// What the sink cannot take is written, not lost: a message it traces itself (which must not
+// come back into it) and a message it throws on.
+TEST_F(TraceClientTest, SinkThatTracesOrThrowsLosesNothing) {
+    std::vector<std::string> received;
+    client()->setSink([&](int, int, const std::string& body) {
+        received.push_back(body);
+        if (body == "throw") throw std::runtime_error("logger down");
+        if (body == "nested") emit(5, 16, "traced by the sink");
+    });
+    emit(5, 16, "nested");
+    emit(5, 16, "throw");
+    emit(5, 16, "plain");
+    client()->setSink(nullptr);
+
+    EXPECT_EQ((std::vector<std::string>{"nested", "throw", "plain"}), received);
+    std::vector<std::string> bodies;
+    for (const std::string& line : lines()) bodies.push_back(line.substr(line.find(' ') + 1));
+    EXPECT_EQ((std::vector<std::string>{"5 16 traced by the sink", "5 16 throw"}), bodies);
+}
+
 TEST_F(TraceClientTest, FunctionGuardWritesEntryAndExitAtLevelOne) {
     { kORTcommon::FuncTraceWrapper guard(16, "Quiet::scope"); }
     client()->setLevel(1);
@@ -149,6 +190,43 @@ TEST(TraceEnvironmentDeathTest, FileAndLevelComeFromTheEnvironment) {
     const std::string text = readFile(file);
     EXPECT_EQ(std::string::npos, text.find("dropped"));
     EXPECT_NE(std::string::npos, text.find(" 4 16 kept\n")) << text;
+}
+
+// A KORT_TRACE_FILE that cannot be opened is said once on standard error, and the traces go
+// there. In a fresh process (the settings are read at first use), whose standard error is a
+// file the parent reads afterwards.
+TEST(TraceEnvironmentDeathTest, UnopenableFileIsReportedOnceOnStandardError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this test again from the start: it finds the parent's directory here.
+    const char* const kDirVariable = "ALARMDEF_TEST_TRACE_DIR";
+    std::unique_ptr<TempDir> dir;
+    if (std::getenv(kDirVariable) == nullptr) {  // the parent
+        dir.reset(new TempDir());
+        ::setenv(kDirVariable, dir->path().c_str(), 1);
+    }
+    const std::string base = std::getenv(kDirVariable);
+    const std::string missing = base + "/no/such/dir/trace.log";
+    const std::string errors = base + "/stderr.txt";
+    EXPECT_EXIT(
+        {
+            ::setenv("KORT_TRACE_FILE", missing.c_str(), 1);
+            ::setenv("KORT_TRACE_LEVEL", "3", 1);
+            const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) std::_Exit(2);
+            kORTcommon::TraceClient* c = kORTcommon::TraceClient::instance();
+            c->trace(5, 16, c->setBody("first"));
+            c->trace(5, 16, c->setBody("second"));
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::unsetenv(kDirVariable);
+    const std::string text = readFile(errors);
+    const std::string notice = "trace: cannot open KORT_TRACE_FILE " + missing +
+                               ": No such file or directory; tracing to standard error\n";
+    EXPECT_EQ(0u, text.find(notice)) << text;
+    EXPECT_EQ(std::string::npos, text.find(notice, 1)) << text;
+    EXPECT_NE(std::string::npos, text.find(" 5 16 first\n")) << text;
+    EXPECT_NE(std::string::npos, text.find(" 5 16 second\n")) << text;
 }
 
 }  // namespace

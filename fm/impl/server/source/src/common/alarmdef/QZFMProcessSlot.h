@@ -15,7 +15,9 @@
 //   same way, never destroyed) and the stripe counter of QZFMStripedRWMutex (spreads readers only;
 //   never reset).
 // - stand-ins, each made on first use and never destroyed: the trace client (threshold and file
-//   from the environment at first use; trace capture set and cleared by its tests), the fault
+//   from the environment at first use, settable in code with a service's sink; trace capture
+//   set and cleared by its tests), the in-code settings of the environment wrapper
+//   (kORTCommonUtils::kORTsetenv / kORTresetenv, KORT_ROOT among them), the fault
 //   database settings and pool (kORTfmdb::CDBMaintain::reset), the fault plan
 //   (FaultPlan::clear), the statement journal and its dry run (StatementJournal::clear /
 //   setDryRun), the per-place thread limits (CFMThreadLimitSingle::setLimit), and the published

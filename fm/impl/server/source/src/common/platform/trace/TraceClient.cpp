@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <new>
@@ -32,6 +33,25 @@ int thresholdFromEnvironment() {
 int openForAppend(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 }
+
+// The file named by KORT_TRACE_FILE, or -1 (standard error). A file that cannot be opened is
+// said once, here, on standard error: otherwise the traces would go elsewhere unnoticed.
+int fileFromEnvironment() {
+    const char* file = std::getenv("KORT_TRACE_FILE");
+    if (file == nullptr || *file == '\0') return -1;
+    const int fd = openForAppend(file);
+    if (fd < 0) {
+        const int error = errno;
+        std::fprintf(stderr,
+                     "trace: cannot open KORT_TRACE_FILE %s: %s; tracing to standard error\n", file,
+                     std::strerror(error));
+    }
+    return fd;
+}
+
+// Set while this thread is inside the sink, so that a message the sink itself traces does not
+// come back into it (nor take the sink's lock a second time).
+thread_local bool t_inSink = false;
 
 // Writes the whole buffer; one write() call in the normal case, so that lines of concurrent
 // writers (threads or processes appending to the same file) do not interleave.
@@ -60,10 +80,11 @@ TraceClient* TraceClient::instance() {
 }
 
 TraceClient::TraceClient()
-    : m_threshold(thresholdFromEnvironment()), m_captureLevel(-1), m_fd(-1), m_capture(nullptr) {
-    const char* file = std::getenv("KORT_TRACE_FILE");
-    if (file != nullptr && *file != '\0') m_fd = openForAppend(file);
-}
+    : m_threshold(thresholdFromEnvironment()),
+      m_captureLevel(-1),
+      m_fd(fileFromEnvironment()),
+      m_capture(nullptr),
+      m_hasSink(false) {}
 
 TraceClient::~TraceClient() {
     if (m_fd >= 0) ::close(m_fd);
@@ -113,6 +134,7 @@ void TraceClient::writeLine(int level, int module, const char* body, size_t body
         }
     }
     if (level < m_threshold.load(std::memory_order_relaxed)) return;
+    if (toSink(level, module, body, bodyLength)) return;
 
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
@@ -129,6 +151,35 @@ void TraceClient::writeLine(int level, int module, const char* body, size_t body
 
     std::lock_guard<std::mutex> lock(m_mutex);
     writeAll(m_fd >= 0 ? m_fd : STDERR_FILENO, line.data(), line.size());
+}
+
+bool TraceClient::toSink(int level, int module, const char* body, size_t bodyLength) {
+    if (t_inSink || !m_hasSink.load(std::memory_order_acquire)) return false;
+    std::shared_lock<std::shared_mutex> lock(m_sinkMutex);
+    if (!m_sink) return false;
+    const std::string text(body, bodyLength);
+    struct InSink {
+        InSink() { t_inSink = true; }
+        ~InSink() { t_inSink = false; }
+    } inSink;
+    // A sink that throws loses nothing: the line goes to the file instead.
+    try {
+        m_sink(level, module, text);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+void TraceClient::setSink(Sink sink) {
+    Sink replaced;
+    {
+        std::unique_lock<std::shared_mutex> lock(m_sinkMutex);
+        replaced.swap(m_sink);
+        m_sink.swap(sink);
+        m_hasSink.store(static_cast<bool>(m_sink), std::memory_order_release);
+    }
+    // `replaced` (and what it holds) is destroyed here, outside the lock.
 }
 
 void TraceClient::setLevel(int threshold) {
