@@ -27,7 +27,7 @@
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
-#include "fmdb/CDBMaintain.h"
+#include "fmdb/api/CDBMaintain.h"
 #include "gen/BenchSupport.h"
 
 namespace {

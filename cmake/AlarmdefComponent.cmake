@@ -2,8 +2,9 @@
 #                             [BUILD_ONLY_HEADERS header...] [DEPENDS target...])
 # Builds one stand-in for an outside platform component as a shared library of its own
 # (so that its process-wide state exists once, however many libraries link it) and installs it.
-# Every file of the folder is listed (alarmdef_require_listed fails the configuration on one
-# that is not). Only INSTALL_HEADERS are installed: those that the library's public headers
+# Every file of the folder and of its subfolders (the layers of a larger stand-in) is listed
+# (alarmdef_require_listed fails the configuration on one that is not); installed headers keep
+# their subfolder. Only INSTALL_HEADERS are installed: those that the library's public headers
 # include or name in their functions. BUILD_ONLY_HEADERS (test rigs such as the trace capture,
 # the statement journal and the fault plan, the tool interfaces, the stand-in's internals)
 # serve this build only.
@@ -12,7 +13,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/AlarmdefSources.cmake)
 function(alarmdef_platform_component name)
   cmake_parse_arguments(PARSE_ARGV 1 _arg "" ""
     "SOURCES;INSTALL_HEADERS;BUILD_ONLY_HEADERS;DEPENDS")
-  alarmdef_require_listed(${CMAKE_CURRENT_SOURCE_DIR}
+  alarmdef_require_listed(${CMAKE_CURRENT_SOURCE_DIR} RECURSE
     ${_arg_SOURCES} ${_arg_INSTALL_HEADERS} ${_arg_BUILD_ONLY_HEADERS})
   get_filename_component(_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   add_library(kort_${name} SHARED
@@ -28,7 +29,9 @@ function(alarmdef_platform_component name)
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  if(_arg_INSTALL_HEADERS)
-    install(FILES ${_arg_INSTALL_HEADERS} DESTINATION ${ALARMDEF_INSTALL_INCLUDEDIR}/platform/${_folder})
-  endif()
+  foreach(_header ${_arg_INSTALL_HEADERS})
+    get_filename_component(_subfolder ${_header} DIRECTORY)
+    install(FILES ${_header}
+      DESTINATION ${ALARMDEF_INSTALL_INCLUDEDIR}/platform/${_folder}/${_subfolder})
+  endforeach()
 endfunction()

@@ -5,5 +5,5 @@
 # so that a new dependence on a stand-in's internals is a visible change to this list.
 add_test(NAME ToolUsesTheStandInInterfaces
   COMMAND ${CMAKE_COMMAND} -DTOOL_DIR=${PROJECT_SOURCE_DIR}/tools/alarmdef
-    "-DALLOWED=fmdb/ToolInterface.h;config/ToolInterface.h;trace/TraceClient.h;trace/TraceCapture.h;almrecord/AlmRecord.h;utils/KortText.h"
+    "-DALLOWED=fmdb/harness/ToolInterface.h;config/ToolInterface.h;trace/TraceClient.h;trace/TraceCapture.h;almrecord/AlmRecord.h;utils/KortText.h"
     -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/CheckToolIncludes.cmake)

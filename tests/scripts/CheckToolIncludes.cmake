@@ -1,6 +1,6 @@
 cmake_policy(SET CMP0057 NEW)
 # Run by the ToolUsesTheStandInInterfaces test (cmake -P). Inputs: TOOL_DIR, ALLOWED (a list of
-# stand-in headers as included, "fmdb/ToolInterface.h"). Fails naming every include of another
+# stand-in headers as included, "fmdb/harness/ToolInterface.h"). Fails naming every include of another
 # stand-in header in the tool's sources.
 file(GLOB_RECURSE _sources ${TOOL_DIR}/*.cpp ${TOOL_DIR}/*.h)
 set(_found "")

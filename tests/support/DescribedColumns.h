@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "fmdb/SQLAPI.h"
+#include "fmdb/api/SQLAPI.h"
 
 namespace alarmdef_test {
 

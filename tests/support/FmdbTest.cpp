@@ -1,7 +1,7 @@
 #include "support/FmdbTest.h"
 
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/CFMDBTools.h"
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/CFMDBTools.h"
 #include "support/FmdbTestSupport.h"
 
 namespace fmdb_test {

@@ -7,10 +7,10 @@
 
 #include <atomic>
 
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/CFMThreadLimitSingle.h"
-#include "fmdb/FaultPlan.h"
-#include "fmdb/StatementJournal.h"
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/CFMThreadLimitSingle.h"
+#include "fmdb/harness/FaultPlan.h"
+#include "fmdb/harness/StatementJournal.h"
 
 namespace alarmdef_test {
 

@@ -5,10 +5,10 @@
 #include <cctype>
 
 #include "QZFMAlarmFieldPropManager.h"
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/CFMDBTools.h"
-#include "fmdb/FMAutoTransaction.h"
-#include "fmdb/StatementJournal.h"
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/CFMDBTools.h"
+#include "fmdb/api/FMAutoTransaction.h"
+#include "fmdb/harness/StatementJournal.h"
 #include "support/FmdbTestSupport.h"
 
 namespace schema_test {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fmdb/ToolInterface.h"
+#include "fmdb/harness/ToolInterface.h"
 
 namespace alarmdef_tool {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "fmdb/ToolInterface.h"
+#include "fmdb/harness/ToolInterface.h"
 #include "utils/KortText.h"
 
 namespace alarmdef_tool {

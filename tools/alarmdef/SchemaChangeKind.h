@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "fmdb/ToolInterface.h"
+#include "fmdb/harness/ToolInterface.h"
 
 namespace alarmdef_tool {
 

@@ -11,7 +11,7 @@
 //
 // update refuses, changing nothing, when its plan holds a statement that would lose stored
 // values (a drop, a narrowing), unless --allow-destructive is given.
-// create, drop and update hold the table's schema lock (fmdb/SchemaLock.h) from start to end.
+// create, drop and update hold the table's schema lock (fmdb/api/SchemaLock.h) from start to end.
 // --dry-run journals the schema changes instead of making them and prints them in order. The
 // other actions print the statements they sent and the library's result, as plain text or,
 // with --json, as one JSON document. Exit 0 on success, 1 when the library reports failure,
@@ -29,7 +29,7 @@
 #include "QZFMAlarmFieldLog.h"
 #include "TablePlanCommand.h"
 #include "ToolCommand.h"
-#include "fmdb/ToolInterface.h"
+#include "fmdb/harness/ToolInterface.h"
 
 namespace alarmdef_tool {
 namespace {

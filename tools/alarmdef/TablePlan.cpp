@@ -2,7 +2,7 @@
 
 #include "QZFMAlarmDefineUtil.h"
 #include "QZFMAlarmFieldDBInterface.h"
-#include "fmdb/ToolInterface.h"
+#include "fmdb/harness/ToolInterface.h"
 
 namespace alarmdef_tool {
 

@@ -10,7 +10,7 @@
 #include "QZFMAlarmFieldDBInterface.h"
 #include "TablePlan.h"
 #include "ToolCommand.h"
-#include "fmdb/ToolInterface.h"
+#include "fmdb/harness/ToolInterface.h"
 
 namespace alarmdef_tool {
 

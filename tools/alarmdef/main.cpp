@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ToolCommand.h"
-#include "fmdb/ToolInterface.h"
+#include "fmdb/harness/ToolInterface.h"
 #include "trace/TraceClient.h"
 
 namespace alarmdef_tool {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "QZFMAlarmFieldPropManager.h"
-#include "fmdb/CDBMaintain.h"
+#include "fmdb/api/CDBMaintain.h"
 #include "support/AlarmDefTest.h"
 #include "support/FieldProps.h"
 #include "support/FieldTypes.h"

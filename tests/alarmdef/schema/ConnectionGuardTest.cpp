@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "FMDBConnectionGuard.h"
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/CFMDBTools.h"
-#include "fmdb/CFMThreadLimitSingle.h"
-#include "fmdb/FaultPlan.h"
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/CFMDBTools.h"
+#include "fmdb/api/CFMThreadLimitSingle.h"
+#include "fmdb/harness/FaultPlan.h"
 #include "support/SchemaTest.h"
 #include "trace/TraceCapture.h"
 

@@ -8,8 +8,8 @@
 
 #include "FMDBConnectionGuard.h"
 #include "QZFMAlarmFieldDBInterface.h"
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/FaultPlan.h"
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/harness/FaultPlan.h"
 #include "support/SchemaTest.h"
 #include "trace/TraceCapture.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "QZFMAlarmFieldDBInterface.h"
-#include "fmdb/CDBMaintain.h"
+#include "fmdb/api/CDBMaintain.h"
 #include "support/SchemaTest.h"
 #include "trace/TraceCapture.h"
 

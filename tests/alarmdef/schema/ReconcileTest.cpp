@@ -9,9 +9,9 @@
 #include <tuple>
 
 #include "QZFMAlarmFieldDBInterface.h"
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/FaultPlan.h"
-#include "fmdb/StatementJournal.h"
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/harness/FaultPlan.h"
+#include "fmdb/harness/StatementJournal.h"
 #include "support/SchemaTest.h"
 #include "trace/TraceCapture.h"
 

@@ -4,7 +4,7 @@
 
 #include "QZFMAlarmFieldDBInterface.h"
 #include "QZFMAlarmFieldPropManager.h"
-#include "fmdb/CDBMaintain.h"
+#include "fmdb/api/CDBMaintain.h"
 #include "support/SchemaTest.h"
 #include "trace/TraceCapture.h"
 

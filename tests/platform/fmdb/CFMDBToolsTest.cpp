@@ -2,9 +2,9 @@
 // name that is not a plain identifier never reaches the engine.
 #include <gtest/gtest.h>
 
-#include "fmdb/CFMDBTools.h"
-#include "fmdb/SqlIdentifier.h"
-#include "fmdb/StatementJournal.h"
+#include "fmdb/api/CFMDBTools.h"
+#include "fmdb/api/SqlIdentifier.h"
+#include "fmdb/harness/StatementJournal.h"
 #include "support/FmdbTest.h"
 #include "trace/TraceCapture.h"
 

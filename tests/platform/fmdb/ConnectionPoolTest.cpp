@@ -4,9 +4,9 @@
 
 #include <sqlite3.h>
 
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/CFMDBTools.h"
-#include "fmdb/FMAutoTransaction.h"
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/CFMDBTools.h"
+#include "fmdb/api/FMAutoTransaction.h"
 #include "support/FmdbTest.h"
 
 using kORTfmdb::CDBMaintain;

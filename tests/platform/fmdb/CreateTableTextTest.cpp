@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "fmdb/CreateTableText.h"
+#include "fmdb/engine/sqlite/SqliteCreateTableText.h"
 
 using kORTfmdb::CreateTableText;
 

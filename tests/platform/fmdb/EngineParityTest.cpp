@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/CFMDBTools.h"
-#include "fmdb/FMAutoTransaction.h"
-#include "fmdb/SQLAPI.h"
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/CFMDBTools.h"
+#include "fmdb/api/FMAutoTransaction.h"
+#include "fmdb/api/SQLAPI.h"
 #include "support/AlarmDefTest.h"
 #include "support/DescribedColumns.h"
 #include "support/FmdbTestSupport.h"

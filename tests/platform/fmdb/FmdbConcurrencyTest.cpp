@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/CFMDBTools.h"
-#include "fmdb/CFMThreadLimitSingle.h"
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/CFMDBTools.h"
+#include "fmdb/api/CFMThreadLimitSingle.h"
 #include "support/FmdbTest.h"
 #include "support/PostgresTestServer.h"
 

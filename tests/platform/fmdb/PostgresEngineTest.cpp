@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/CFMDBTools.h"
-#include "fmdb/DatabaseEngine.h"
-#include "fmdb/FMAutoTransaction.h"
-#include "fmdb/SQLAPI.h"
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/CFMDBTools.h"
+#include "fmdb/api/FMAutoTransaction.h"
+#include "fmdb/api/SQLAPI.h"
+#include "fmdb/engine/DatabaseEngine.h"
 #include "support/FmdbTestSupport.h"
 #include "support/PostgresTestServer.h"
 #include "trace/TraceCapture.h"

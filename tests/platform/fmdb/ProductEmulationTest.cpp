@@ -2,10 +2,10 @@
 // have the effect it has on its product, and a refused one must change nothing.
 #include <gtest/gtest.h>
 
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/CFMDBTools.h"
-#include "fmdb/CompatCatalogue.h"
-#include "fmdb/FMAutoTransaction.h"
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/CFMDBTools.h"
+#include "fmdb/api/FMAutoTransaction.h"
+#include "fmdb/engine/sqlite/SqliteSystemCatalogue.h"
 #include "support/FmdbTest.h"
 
 using kORTfmdb::CFMDBTools;

@@ -2,7 +2,7 @@
 // product's unit.
 #include <gtest/gtest.h>
 
-#include "fmdb/ProductFacts.h"
+#include "fmdb/product/ProductFacts.h"
 
 using kORTfmdb::Product;
 using kORTfmdb::productFacts;

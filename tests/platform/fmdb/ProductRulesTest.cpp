@@ -3,8 +3,8 @@
 // wrong product shows up as well as a missing one.
 #include <gtest/gtest.h>
 
-#include "fmdb/ProductRules.h"
-#include "fmdb/SQLAPI.h"
+#include "fmdb/api/SQLAPI.h"
+#include "fmdb/product/ProductRules.h"
 
 using kORTfmdb::decideStatement;
 using kORTfmdb::interpretStatement;

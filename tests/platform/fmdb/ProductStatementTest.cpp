@@ -1,8 +1,8 @@
 // The strict recogniser of product statements: exactly the library's shapes, names checked.
 #include <gtest/gtest.h>
 
-#include "fmdb/CFMDBTools.h"
-#include "fmdb/ProductStatement.h"
+#include "fmdb/api/CFMDBTools.h"
+#include "fmdb/product/ProductStatement.h"
 #include "support/FmdbTest.h"
 
 using kORTfmdb::ProductStatement;

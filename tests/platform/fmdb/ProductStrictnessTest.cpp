@@ -4,12 +4,12 @@
 // their effect on the stored table.
 #include <gtest/gtest.h>
 
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/CFMDBTools.h"
-#include "fmdb/CompatCatalogue.h"
-#include "fmdb/FMAutoTransaction.h"
-#include "fmdb/SQLAPI.h"
-#include "fmdb/StatementJournal.h"
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/CFMDBTools.h"
+#include "fmdb/api/FMAutoTransaction.h"
+#include "fmdb/api/SQLAPI.h"
+#include "fmdb/engine/sqlite/SqliteSystemCatalogue.h"
+#include "fmdb/harness/StatementJournal.h"
 #include "support/FmdbTest.h"
 
 using kORTfmdb::CFMDBTools;

@@ -1,8 +1,8 @@
 // Result field descriptions and parameter binding of SACommand on real tables.
 #include <gtest/gtest.h>
 
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/FMAutoTransaction.h"
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/FMAutoTransaction.h"
 #include "support/DescribedColumns.h"
 #include "support/FmdbTest.h"
 

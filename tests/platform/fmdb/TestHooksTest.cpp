@@ -1,12 +1,12 @@
 // The statement journal, the fault plan and the dry-run switch, against the real engine.
 #include <gtest/gtest.h>
 
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/CFMDBTools.h"
-#include "fmdb/FMAutoTransaction.h"
-#include "fmdb/FaultPlan.h"
-#include "fmdb/StatementJournal.h"
-#include "fmdb/ToolInterface.h"
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/CFMDBTools.h"
+#include "fmdb/api/FMAutoTransaction.h"
+#include "fmdb/harness/FaultPlan.h"
+#include "fmdb/harness/StatementJournal.h"
+#include "fmdb/harness/ToolInterface.h"
 #include "support/FmdbTest.h"
 
 using kORTfmdb::CDBMaintain;

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "fmdb/SQLAPI.h"
-#include "fmdb/SchemaLock.h"
+#include "fmdb/api/SQLAPI.h"
+#include "fmdb/api/SchemaLock.h"
 #include "support/AlarmDefTest.h"
 #include "support/FmdbTestSupport.h"
 #include "support/PostgresTestServer.h"

@@ -1,6 +1,6 @@
 #include "lint/ColumnRules.h"
 
-#include "fmdb/ToolInterface.h"
+#include "fmdb/harness/ToolInterface.h"
 
 namespace alarmdef_lint {
 

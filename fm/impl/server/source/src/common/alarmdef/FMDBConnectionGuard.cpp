@@ -2,8 +2,8 @@
 
 #include "QZFMResultCodes.h"
 #include "QZFMTrace.h"
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/CFMDBTools.h"
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/CFMDBTools.h"
 
 FMDBConnectionGuard::FMDBConnectionGuard(const char* file, int line)
     : m_threadLimit(file, line), m_result(kNoConnection) {

@@ -15,9 +15,9 @@
 
 #include "QZFMAlarmDefineUtil.h"
 #include "QZFMExport.h"
-#include "fmdb/CFMThreadLimitSingle.h"
-#include "fmdb/FMAutoTransaction.h"
-#include "fmdb/SQLAPI.h"
+#include "fmdb/api/CFMThreadLimitSingle.h"
+#include "fmdb/api/FMAutoTransaction.h"
+#include "fmdb/api/SQLAPI.h"
 
 // Exported so that its failure paths can be driven directly in tests.
 class QZFM_EXPORT FMDBConnectionGuard {

@@ -13,8 +13,8 @@
 #include "QZFMTableIndexes.h"
 #include "QZFMText.h"
 #include "QZFMTrace.h"
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/CFMDBTools.h"
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/CFMDBTools.h"
 
 using kORTfmdb::CDBMaintain;
 using kORTfmdb::CFMDBTools;

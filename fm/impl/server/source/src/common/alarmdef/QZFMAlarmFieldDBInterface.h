@@ -25,8 +25,8 @@
 
 #include "QZFMAlarmFieldDBConnectParams.h"
 #include "QZFMExport.h"
-#include "fmdb/CFMDBConnectParams.h"
-#include "fmdb/SQLAPI.h"
+#include "fmdb/api/CFMDBConnectParams.h"
+#include "fmdb/api/SQLAPI.h"
 
 struct QZFMAlarmFieldProp;
 class QZFMAlarmFieldLog;

@@ -8,7 +8,7 @@
 
 #include "QZFMAlarmDefineUtil.h"
 #include "QZFMTrace.h"
-#include "fmdb/CDBMaintain.h"
+#include "fmdb/api/CDBMaintain.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "QZFMResultCodes.h"
 #include "QZFMTrace.h"
 #include "config/ConfigAdapter.h"
-#include "fmdb/CFMDBTools.h"
+#include "fmdb/api/CFMDBTools.h"
 #include "os/KortOS.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "fmdb/SQLAPI.h"
+#include "fmdb/api/SQLAPI.h"
 
 namespace qzfmColumnTypes {
 

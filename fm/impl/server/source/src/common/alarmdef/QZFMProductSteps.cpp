@@ -4,8 +4,8 @@
 #include "QZFMResultCodes.h"
 #include "QZFMStatementNames.h"
 #include "QZFMTrace.h"
-#include "fmdb/CDBMaintain.h"
-#include "fmdb/CFMDBTools.h"
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/CFMDBTools.h"
 
 namespace qzfmProduct {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "fmdb/SQLAPI.h"
+#include "fmdb/api/SQLAPI.h"
 
 namespace qzfmProduct {
 

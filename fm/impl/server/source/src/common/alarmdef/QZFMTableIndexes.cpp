@@ -5,7 +5,7 @@
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMText.h"
 #include "QZFMTrace.h"
-#include "fmdb/CFMDBTools.h"
+#include "fmdb/api/CFMDBTools.h"
 
 namespace qzfmIndexes {
 

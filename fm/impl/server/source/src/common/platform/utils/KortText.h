@@ -2,7 +2,7 @@
 // change), C white space, and trimming it. Header only and not installed: the stand-ins' own
 // helper, which neither the library nor a user of it includes (the library has its own).
 // Splitting is kORTUtils::split (utils/KortUtils.h); plain SQL identifiers are the fault
-// database's rule (fmdb/SqlIdentifier.h). Pure functions, nothing throws.
+// database's rule (fmdb/api/SqlIdentifier.h). Pure functions, nothing throws.
 #ifndef KORT_PLATFORM_UTILS_KORTTEXT_H
 #define KORT_PLATFORM_UTILS_KORTTEXT_H
 

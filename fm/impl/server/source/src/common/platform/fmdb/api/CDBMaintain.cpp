@@ -1,0 +1,131 @@
+#include "fmdb/api/CDBMaintain.h"
+
+#include <cstdlib>
+
+#include "fmdb/api/FmdbResult.h"
+#include "fmdb/api/FmdbTrace.h"
+#include "fmdb/api/SQLAPI.h"
+#include "fmdb/engine/DatabaseEngine.h"
+#include "fmdb/harness/FaultPlan.h"
+#include "os/KortGetenv.h"
+
+namespace kORTfmdb {
+
+namespace {
+
+using result::kFailure;
+using result::kSuccess;
+
+int clientTypeFromEnvironment() {
+    const char* value = std::getenv("KORT_FMDB_CLIENT_TYPE");
+    if (value == nullptr || *value == '\0') return 0;
+    char* end = nullptr;
+    long parsed = std::strtol(value, &end, 10);
+    return end == value ? 0 : static_cast<int>(parsed);
+}
+
+}  // namespace
+
+const char* const CDBMaintain::kAlarmDBName = "fmdb";
+
+CDBMaintain* CDBMaintain::instance() {
+    static CDBMaintain* maintain = new CDBMaintain();  // process lifetime, never destroyed
+    return maintain;
+}
+
+CDBMaintain::CDBMaintain()
+    : m_clientType(clientTypeFromEnvironment()), m_poolTimeOutMs(kDefaultPoolTimeOutMs) {}
+
+void CDBMaintain::resetClientType() { setClientType(clientTypeFromEnvironment()); }
+
+bool CDBMaintain::setDatabasePath(const std::string& path) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pool) return false;
+    m_path = path;
+    return true;
+}
+
+std::string CDBMaintain::databasePath() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_path.empty()) return m_path;
+    std::string fromEnvironment = kORTCommonUtils::kORTgetenv("KORT_FMDB");
+    return fromEnvironment.empty() ? std::string("fmdb.sqlite") : fromEnvironment;
+}
+
+CFMDBConnectParams CDBMaintain::getAlarmDBParams() const {
+    return CFMDBConnectParams(kAlarmDBName, databasePath());
+}
+
+int CDBMaintain::Init(int poolSize) {
+    FaultPlan::Fault fault = FaultPlan::instance().enter("Init");
+    if (fault.action == FaultPlan::Action::Fail) return fault.code;
+    const std::string path = databasePath();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pool) return kSuccess;
+    if (poolSize < 1) {
+        FMDB_TRACE(FMDB_LEVEL_ERROR, "CDBMaintain::Init, bad pool size %d", poolSize);
+        return kFailure;
+    }
+    auto pool = std::make_unique<kORTDBConnPool>(path, poolSize, kBusyTimeOutMs, m_readOnly);
+    try {
+        pool->open();
+    } catch (const SAException& e) {
+        FMDB_TRACE(FMDB_LEVEL_ERROR, "CDBMaintain::Init, cannot open %s: %s",
+                   databaseForMessages(path).c_str(), e.ErrText().c_str());
+        return kFailure;
+    }
+    m_pool = std::move(pool);
+    return kSuccess;
+}
+
+kORTDBConnPool* CDBMaintain::GetDBPool() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pool.get();
+}
+
+bool CDBMaintain::setPoolSize(int poolSize) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pool) return false;
+    m_poolSize = poolSize;
+    return true;
+}
+
+int CDBMaintain::poolSize() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_poolSize == 0 ? kDefaultPoolSize : m_poolSize;
+}
+
+bool CDBMaintain::setReadOnly(bool readOnly) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pool) return false;
+    m_readOnly = readOnly;
+    return true;
+}
+
+bool CDBMaintain::readOnly() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_readOnly;
+}
+
+void CDBMaintain::close() {
+    std::unique_ptr<kORTDBConnPool> pool;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        pool.swap(m_pool);
+    }
+}
+
+void CDBMaintain::reset() {
+    std::unique_ptr<kORTDBConnPool> pool;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        pool.swap(m_pool);
+        m_path.clear();
+        m_poolSize = 0;
+        m_readOnly = false;
+    }
+    resetClientType();
+    setConnPoolTimeOut(kDefaultPoolTimeOutMs);
+}
+
+}  // namespace kORTfmdb

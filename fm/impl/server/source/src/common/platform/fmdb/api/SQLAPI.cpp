@@ -1,0 +1,97 @@
+#include "fmdb/api/SQLAPI.h"
+
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/FmdbResult.h"
+#include "fmdb/api/StatementRunner.h"
+#include "fmdb/engine/DatabaseEngine.h"
+#include "fmdb/engine/sqlite/SqliteEngine.h"
+#include "fmdb/harness/FaultPlan.h"
+#include "fmdb/harness/StatementJournal.h"
+#include "fmdb/product/DeclaredType.h"
+
+using kORTfmdb::FaultPlan;
+
+SAConnection::SAConnection() = default;
+SAConnection::~SAConnection() = default;
+
+void SAConnection::Connect(const SAString& database, int busyTimeoutMs, bool readOnly) {
+    m_engine = kORTfmdb::connectEngine(database.str(), busyTimeoutMs, readOnly);
+}
+
+void SAConnection::Disconnect() { m_engine.reset(); }
+
+void SAConnection::Checkpoint() noexcept {
+    if (m_engine != nullptr) m_engine->checkpoint();
+}
+
+sqlite3* SAConnection::handle() const {
+    auto* sqlite = dynamic_cast<kORTfmdb::SqliteConnection*>(m_engine.get());
+    return sqlite == nullptr ? nullptr : sqlite->handle();
+}
+
+SACommand::SACommand(SAConnection* connection, const SAString& sql, int /*cmdType*/)
+    : m_connection(connection), m_sql(sql) {}
+
+SACommand::~SACommand() = default;
+
+SAString SACommand::Option(const SAString& name) const {
+    auto it = m_options.find(name.str());
+    return it == m_options.end() ? SAString() : it->second;
+}
+
+void SACommand::Execute() {
+    m_rows.reset();
+    m_fields.clear();
+    m_done = false;
+    FaultPlan::Fault fault = FaultPlan::instance().enter("Execute");
+    if (fault.action == FaultPlan::Action::Fail) {
+        kORTfmdb::StatementJournal::instance().record(
+            {"SACommand", m_sql.str(), fault.code, false});
+        throw SAException("fault plan: Execute failed", fault.code);
+    }
+    if (m_connection == nullptr || !m_connection->isConnected()) {
+        kORTfmdb::StatementJournal::instance().record(
+            {"SACommand", m_sql.str(), kORTfmdb::result::kFailure, false});
+        throw SAException("the connection is closed", SQLITE_MISUSE);
+    }
+    kORTfmdb::BoundValues values;
+    for (const auto& [position, param] : m_params) {
+        if (param.isNull()) {
+            values[position] = std::nullopt;
+        } else {
+            values[position] = param.asString().str();
+        }
+    }
+    m_rows = kORTfmdb::runStatement(*m_connection->engine(), m_sql.str(), "SACommand", values);
+    if (m_rows) describeFields();
+}
+
+bool SACommand::FetchNext() {
+    if (FaultPlan::instance().enter("FetchNext").action == FaultPlan::Action::Fail) return false;
+    if (!m_rows || m_done) return false;
+    if (!m_rows->next()) {
+        m_done = true;
+        return false;
+    }
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        m_fields[i].setValue(m_rows->value(static_cast<int>(i)));
+    }
+    return true;
+}
+
+SAField& SACommand::Field(int position) {
+    if (position < 1 || position > FieldCount()) {
+        throw SAException("no result field " + std::to_string(position), SQLITE_RANGE);
+    }
+    return m_fields[static_cast<size_t>(position - 1)];
+}
+
+void SACommand::describeFields() {
+    const int clientType = kORTfmdb::CDBMaintain::instance()->getDBType();
+    for (const kORTfmdb::ResultColumn& column : m_rows->columns()) {
+        kORTfmdb::DeclaredType type(column.declaredType.empty() ? nullptr
+                                                                : column.declaredType.c_str());
+        m_fields.emplace_back(column.name, type.dataTypeCode(), type.size(clientType),
+                              type.precision(), column.required);
+    }
+}

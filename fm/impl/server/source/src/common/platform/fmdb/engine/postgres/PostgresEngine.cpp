@@ -1,0 +1,591 @@
+#include "fmdb/engine/postgres/PostgresEngine.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+
+#include "fmdb/api/SQLAPI.h"
+#include "fmdb/engine/postgres/PostgresText.h"
+#include "fmdb/engine/sqlite/SqliteSystemCatalogue.h"
+#include "fmdb/product/DeclaredType.h"
+#include "fmdb/product/ProductFacts.h"
+
+namespace kORTfmdb {
+
+namespace {
+
+using Nullability = ProductStatement::Nullability;
+using postgres::collapsed;
+using postgres::columnComment;
+using postgres::declaredTypeOf;
+using postgres::lower;
+using postgres::newName;
+using postgres::numberParameters;
+using postgres::postgresType;
+using postgres::writtenNameOf;
+using Values = std::vector<std::optional<std::string>>;
+
+const char kListSeparator = '\x01';  // joins name lists in catalogue answers; never in a name
+
+std::vector<std::string> splitList(const std::string& joined) {
+    std::vector<std::string> parts;
+    if (joined.empty()) return parts;
+    std::string::size_type start = 0;
+    for (;;) {
+        const std::string::size_type end = joined.find(kListSeparator, start);
+        parts.push_back(joined.substr(start, end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+// The SQLite result code a server error is reported with, so that callers see one numbering.
+int nativeCode(const char* sqlState) {
+    const std::string state = sqlState == nullptr ? "" : sqlState;
+    if (state.compare(0, 2, "23") == 0) return SQLITE_CONSTRAINT;
+    if (state == "55P03" || state == "40P01") return SQLITE_BUSY;  // lock time-out, deadlock
+    if (state == "25006") return SQLITE_READONLY;
+    return SQLITE_ERROR;
+}
+
+[[noreturn]] void throwServerError(PGconn* conn, const PGresult* result) {
+    std::string message;
+    const char* state = nullptr;
+    if (result != nullptr) {
+        const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+        state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        if (primary != nullptr) message = primary;
+        const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL);
+        if (detail != nullptr) message += std::string(" (") + detail + ")";
+    }
+    if (message.empty()) {
+        message = PQerrorMessage(conn);
+        while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back()))) {
+            message.pop_back();
+        }
+    }
+    throw SAException(message, nativeCode(state));
+}
+
+class PostgresRows : public ResultRows {
+  public:
+    PostgresRows(PostgresConnection& connection, PgResult result) : m_result(std::move(result)) {
+        PGresult* r = m_result.get();
+        const int count = PQnfields(r);
+        // The names, declared types and NOT NULL of the table columns the result columns
+        // come from.
+        struct Origin {
+            std::string stored;
+            std::string written;
+            std::string type;
+            bool notNull;
+        };
+        std::map<Oid, std::map<int, Origin>> tables;
+        for (int i = 0; i < count; ++i) {
+            const Oid table = PQftable(r, i);
+            if (table == InvalidOid || tables.count(table) != 0) continue;
+            PgResult columns = connection.run(
+                "select a.attnum, format_type(a.atttypid, a.atttypmod), "
+                "col_description(a.attrelid, a.attnum), a.attnotnull, a.attname from "
+                "pg_attribute a where a.attrelid = $1::oid and a.attnum > 0 and not "
+                "a.attisdropped",
+                {std::to_string(table)});
+            auto& byNumber = tables[table];
+            for (int row = 0; row < PQntuples(columns.get()); ++row) {
+                PGresult* c = columns.get();
+                const char* comment = PQgetisnull(c, row, 2) ? nullptr : PQgetvalue(c, row, 2);
+                byNumber[std::atoi(PQgetvalue(c, row, 0))] = {
+                    PQgetvalue(c, row, 4), writtenNameOf(PQgetvalue(c, row, 4), comment),
+                    declaredTypeOf(PQgetvalue(c, row, 1), comment),
+                    PQgetvalue(c, row, 3)[0] == 't'};
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            ResultColumn column{PQfname(r, i), "", false};
+            const Oid table = PQftable(r, i);
+            if (table != InvalidOid) {
+                const auto& byNumber = tables[table];
+                const auto found = byNumber.find(PQftablecol(r, i));
+                if (found != byNumber.end()) {
+                    // A column selected under its own name reports it as it was written.
+                    if (column.name == found->second.stored) column.name = found->second.written;
+                    column.declaredType = found->second.type;
+                    column.required = found->second.notNull;
+                }
+            }
+            m_columns.push_back(column);
+        }
+    }
+    bool next() override { return ++m_row < PQntuples(m_result.get()); }
+    const char* value(int column) const override {
+        if (m_row < 0 || m_row >= PQntuples(m_result.get())) return nullptr;
+        if (PQgetisnull(m_result.get(), m_row, column)) return nullptr;
+        return PQgetvalue(m_result.get(), m_row, column);
+    }
+
+  private:
+    PgResult m_result;
+    int m_row = -1;
+};
+
+// Rows computed here rather than by the server.
+class ListedRows : public ResultRows {
+  public:
+    ListedRows(std::vector<ResultColumn> columns, std::vector<std::vector<std::string>> rows)
+        : m_rows(std::move(rows)) {
+        m_columns = std::move(columns);
+    }
+    bool next() override { return ++m_row < static_cast<long>(m_rows.size()); }
+    const char* value(int column) const override {
+        if (m_row < 0 || m_row >= static_cast<long>(m_rows.size())) return nullptr;
+        return m_rows[static_cast<size_t>(m_row)][static_cast<size_t>(column)].c_str();
+    }
+
+  private:
+    std::vector<std::vector<std::string>> m_rows;
+    long m_row = -1;
+};
+
+void ignoreNotice(void* /*arg*/, const char* /*message*/) {}
+
+// True when `text` is an integer written as an integer type would write it, within range.
+bool integerInRange(const std::string& text, const DeclaredType::IntegerRange& range) {
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0') return false;
+    if (std::to_string(value) != text) return false;
+    return value >= range.low && value <= range.high;
+}
+
+}  // namespace
+
+struct PostgresConnection::Table {
+    std::string oid;
+    std::string schema;  // quoted, as stored
+    std::string name;    // as stored
+    std::string qualified() const { return schema + "." + quoteIdentifier(name); }
+};
+
+PostgresConnection::PostgresConnection(const std::string& uri, int lockTimeOutMs, bool readOnly)
+    : m_conn(PQconnectdb(uri.c_str())) {
+    if (m_conn == nullptr) throw SAException("cannot connect to the fault database: out of memory");
+    if (PQstatus(m_conn.get()) != CONNECTION_OK) {
+        std::string why = PQerrorMessage(m_conn.get());
+        while (!why.empty() && std::isspace(static_cast<unsigned char>(why.back()))) why.pop_back();
+        throw SAException("cannot connect to the fault database: " + why, SQLITE_CANTOPEN);
+    }
+    PQsetNoticeProcessor(m_conn.get(), ignoreNotice, nullptr);
+    if (readOnly) run("set default_transaction_read_only = on", {});
+    setLockTimeOut(lockTimeOutMs);
+}
+
+PgResult PostgresConnection::run(const std::string& sql, const Values& values) {
+    std::vector<const char*> texts;
+    texts.reserve(values.size());
+    for (const auto& v : values) texts.push_back(v ? v->c_str() : nullptr);
+    PgResult result(PQexecParams(m_conn.get(), sql.c_str(), static_cast<int>(texts.size()), nullptr,
+                                 texts.data(), nullptr, nullptr, 0));
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        throwServerError(m_conn.get(), result.get());
+    }
+    return result;
+}
+
+namespace {
+
+// Runs `body` in a transaction of its own, or in a savepoint inside the caller's; a failure
+// rolls back everything it did.
+void inTransaction(PostgresConnection& c, PGconn* conn, const std::function<void()>& body) {
+    const PGTransactionStatusType status = PQtransactionStatus(conn);
+    if (status == PQTRANS_INERROR) {
+        throw SAException("the transaction is aborted; roll it back first", SQLITE_ERROR);
+    }
+    const bool outer = status == PQTRANS_IDLE;
+    c.run(outer ? "begin" : "savepoint fmdb_write", {});
+    try {
+        body();
+    } catch (...) {
+        PQclear(PQexec(conn, outer ? "rollback" : "rollback to savepoint fmdb_write"));
+        if (!outer) PQclear(PQexec(conn, "release savepoint fmdb_write"));
+        throw;
+    }
+    c.run(outer ? "commit" : "release savepoint fmdb_write", {});
+}
+
+std::string literal(PGconn* conn, const std::string& text) {
+    char* escaped = PQescapeLiteral(conn, text.c_str(), text.size());
+    if (escaped == nullptr) throw SAException(PQerrorMessage(conn), SQLITE_ERROR);
+    std::string out = escaped;
+    PQfreemem(escaped);
+    return out;
+}
+
+}  // namespace
+
+std::unique_ptr<ResultRows> PostgresConnection::execute(const std::string& sql,
+                                                        const BoundValues& values) {
+    static const std::string catalogueQuery = collapsed(kDefaultConstraintQuery);
+    if (collapsed(sql) == catalogueQuery) {
+        // The default constraints, as SQL Server would have named each column default.
+        const auto bound = [&](int position) {
+            const auto found = values.find(position);
+            return found == values.end() || !found->second ? std::string() : *found->second;
+        };
+        std::string table = bound(2);
+        const std::string::size_type dot = table.rfind('.');
+        if (dot != std::string::npos) table = table.substr(dot + 1);
+        PgResult found = run(
+            "select a.attname, col_description(a.attrelid, a.attnum) from pg_attribute a join "
+            "pg_class c on c.oid = a.attrelid join pg_attrdef d on d.adrelid = a.attrelid and "
+            "d.adnum = a.attnum where c.relkind in ('r', 'p') and pg_table_is_visible(c.oid) and "
+            "lower(c.relname) = lower($1) and lower(a.attname) = lower($2) and a.attnum > 0 and "
+            "not a.attisdropped order by a.attname",
+            {table, bound(1)});
+        // Named from the table as the caller names it and the column as it was written, as
+        // the product rules name it when the constraint is dropped.
+        std::vector<std::vector<std::string>> rows;
+        for (int row = 0; row < PQntuples(found.get()); ++row) {
+            PGresult* r = found.get();
+            const char* comment = PQgetisnull(r, row, 1) ? nullptr : PQgetvalue(r, row, 1);
+            rows.push_back(
+                {defaultConstraintName(table, writtenNameOf(PQgetvalue(r, row, 0), comment))});
+        }
+        return std::make_unique<ListedRows>(std::vector<ResultColumn>{{"name", "", false}},
+                                            std::move(rows));
+    }
+    int count = 0;
+    const std::string numbered = numberParameters(sql, &count);
+    Values ordered(static_cast<size_t>(count));  // unbound parameters are NULL
+    for (const auto& [position, value] : values) {
+        if (position < 1 || position > count) {
+            throw SAException("the statement has no parameter " + std::to_string(position),
+                              SQLITE_RANGE);
+        }
+        ordered[static_cast<size_t>(position - 1)] = value;
+    }
+    PgResult result = run(numbered, ordered);
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) return nullptr;
+    return std::make_unique<PostgresRows>(*this, std::move(result));
+}
+
+PostgresConnection::Table PostgresConnection::findTable(const TableName& table) {
+    PgResult found =
+        run("select c.oid, quote_ident(n.nspname), c.relname "
+            "from pg_class c join pg_namespace n on n.oid = c.relnamespace where c.relkind in "
+            "('r', 'p') and lower(c.relname) = lower($1) and case when $2 = '' then "
+            "pg_table_is_visible(c.oid) else lower(n.nspname) = lower($2) end "
+            "order by c.relname = lower($1) desc limit 1",
+            {table.name(), table.owner()});
+    if (PQntuples(found.get()) == 0) {
+        throw SAException("no such table: " + table.name(), SQLITE_ERROR);
+    }
+    return {PQgetvalue(found.get(), 0, 0), PQgetvalue(found.get(), 0, 1),
+            PQgetvalue(found.get(), 0, 2)};
+}
+
+bool PostgresConnection::tableExists(const TableName& table) {
+    try {
+        findTable(table);
+        return true;
+    } catch (const SAException&) {
+        if (!usable()) throw;
+        return false;
+    }
+}
+
+bool PostgresConnection::columnExists(const TableName& table, const std::string& column) {
+    if (!tableExists(table)) return false;
+    PgResult found =
+        run("select 1 from pg_attribute where attrelid = $1::oid and attnum > 0 and not "
+            "attisdropped and lower(attname) = lower($2)",
+            {findTable(table).oid, column});
+    return PQntuples(found.get()) > 0;
+}
+
+bool PostgresConnection::indexExists(const TableName& table, const std::string& index) {
+    PgResult found =
+        run("select 1 from pg_class c join pg_namespace n on n.oid = c.relnamespace where "
+            "c.relkind = 'i' and lower(c.relname) = lower($1) and case when $2 = '' then "
+            "pg_table_is_visible(c.oid) else lower(n.nspname) = lower($2) end",
+            {index, table.owner()});
+    return PQntuples(found.get()) > 0;
+}
+
+namespace {
+
+// A column as the server stores it (folded name) and as the fault database reports it.
+struct StoredColumn {
+    std::string stored;
+    std::string written;
+    std::string type;  // in the products' words
+    bool notNull = false;
+    bool hasDefault = false;
+};
+
+std::vector<StoredColumn> readStoredColumns(PostgresConnection& connection,
+                                            const std::string& oid) {
+    PgResult rows = connection.run(
+        "select a.attname, format_type(a.atttypid, a.atttypmod), col_description(a.attrelid, "
+        "a.attnum), a.attnotnull, a.atthasdef from pg_attribute a where a.attrelid = $1::oid "
+        "and a.attnum > 0 and not a.attisdropped order by a.attnum",
+        {oid});
+    std::vector<StoredColumn> columns;
+    PGresult* r = rows.get();
+    for (int row = 0; row < PQntuples(r); ++row) {
+        const char* comment = PQgetisnull(r, row, 2) ? nullptr : PQgetvalue(r, row, 2);
+        columns.push_back({PQgetvalue(r, row, 0), writtenNameOf(PQgetvalue(r, row, 0), comment),
+                           declaredTypeOf(PQgetvalue(r, row, 1), comment),
+                           PQgetvalue(r, row, 3)[0] == 't', PQgetvalue(r, row, 4)[0] == 't'});
+    }
+    return columns;
+}
+
+// The stored names of a list, as the fault database reports them.
+std::vector<std::string> writtenNames(const std::vector<StoredColumn>& columns,
+                                      const std::string& joined) {
+    std::vector<std::string> names = splitList(joined);
+    for (std::string& name : names) {
+        for (const StoredColumn& c : columns) {
+            if (c.stored == name) name = c.written;
+        }
+    }
+    return names;
+}
+
+const StoredColumn& findColumn(const std::vector<StoredColumn>& columns, const std::string& table,
+                               const std::string& name) {
+    for (const StoredColumn& c : columns) {
+        if (lower(c.stored) == lower(name)) return c;
+    }
+    throw SAException("no such column: " + table + "." + name, SQLITE_ERROR);
+}
+
+std::string newTableName(const TableName& table) {
+    return table.owner().empty() ? newName(table.name())
+                                 : newName(table.owner()) + "." + newName(table.name());
+}
+
+std::string commentSql(PGconn* conn, const std::string& qualifiedTable,
+                       const std::string& quotedColumn, const std::string& comment) {
+    return "comment on column " + qualifiedTable + "." + quotedColumn + " is " +
+           (comment.empty() ? std::string("null") : literal(conn, comment));
+}
+
+}  // namespace
+
+TableSnapshot PostgresConnection::describeTable(const TableName& table) {
+    const Table found = findTable(table);
+    TableSnapshot snapshot;
+    snapshot.table = table.name();
+    const std::vector<StoredColumn> columns = readStoredColumns(*this, found.oid);
+    for (const StoredColumn& c : columns) {
+        snapshot.columns.push_back({c.written, c.type, c.notNull, c.hasDefault});
+    }
+    PgResult indexes = run(
+        "select ic.relname, i.indisunique, i.indisprimary, exists (select 1 from pg_constraint "
+        "k where k.conindid = i.indexrelid and k.contype in ('p', 'u')), (select "
+        "string_agg(a.attname, chr(1) order by k.ord) from unnest(i.indkey) with ordinality "
+        "k(attnum, ord) join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum) "
+        "from pg_index i join pg_class ic on ic.oid = i.indexrelid where i.indrelid = $1::oid "
+        "order by ic.relname",
+        {found.oid});
+    for (int row = 0; row < PQntuples(indexes.get()); ++row) {
+        PGresult* r = indexes.get();
+        TableSnapshot::Index index;
+        index.name = PQgetvalue(r, row, 0);
+        index.unique = PQgetvalue(r, row, 1)[0] == 't';
+        index.primaryKey = PQgetvalue(r, row, 2)[0] == 't';
+        index.ofConstraint = PQgetvalue(r, row, 3)[0] == 't';
+        index.columns = writtenNames(columns, PQgetvalue(r, row, 4));
+        snapshot.indexes.push_back(index);
+    }
+    PgResult constraints =
+        run("select c.conname, c.contype, (select string_agg(a.attname, chr(1) order by k.ord) "
+            "from unnest(c.conkey) with ordinality k(attnum, ord) join pg_attribute a on "
+            "a.attrelid = c.conrelid and a.attnum = k.attnum) from pg_constraint c where "
+            "c.conrelid = $1::oid and c.contype in ('c', 'f') order by c.conname",
+            {found.oid});
+    for (int row = 0; row < PQntuples(constraints.get()); ++row) {
+        PGresult* r = constraints.get();
+        snapshot.constraints.push_back({PQgetvalue(r, row, 0),
+                                        PQgetvalue(r, row, 1)[0] == 'c' ? "CHECK" : "FOREIGN KEY",
+                                        writtenNames(columns, PQgetvalue(r, row, 2))});
+    }
+    return snapshot;
+}
+
+void PostgresConnection::createTable(const std::string& /*sql*/, const TableName& table,
+                                     const std::vector<NewColumn>& columns) {
+    const std::string qualified = newTableName(table);
+    std::string create = "create table " + qualified + " (";
+    for (size_t i = 0; i < columns.size(); ++i) {
+        create += (i == 0 ? "" : ", ") + newName(columns[i].name) + " " +
+                  postgresType(columns[i].type) + (columns[i].nullAllowed ? " null" : " not null");
+    }
+    create += ")";
+    inTransaction(*this, m_conn.get(), [&] {
+        run(create, {});
+        for (const NewColumn& column : columns) {
+            const std::string comment = columnComment(column.type, column.name);
+            if (!comment.empty()) {
+                run(commentSql(m_conn.get(), qualified, newName(column.name), comment), {});
+            }
+        }
+    });
+}
+
+void PostgresConnection::createIndex(const std::string& /*sql*/, const TableName& table,
+                                     const std::string& index,
+                                     const std::vector<std::string>& columns, bool unique) {
+    const Table found = findTable(table);
+    const std::vector<StoredColumn> stored = readStoredColumns(*this, found.oid);
+    std::string list;
+    for (const std::string& name : columns) {
+        std::string column = lower(name);  // the server names a missing one
+        for (const StoredColumn& c : stored) {
+            if (c.stored == lower(name)) column = c.stored;
+        }
+        list += (list.empty() ? "" : ", ") + quoteIdentifier(column);
+    }
+    run(std::string(unique ? "create unique index " : "create index ") + newName(index) + " on " +
+            found.qualified() + " (" + list + ")",
+        {});
+}
+
+void PostgresConnection::dropTable(const std::string& /*sql*/, const TableName& table) {
+    run("drop table " + findTable(table).qualified(), {});
+}
+
+void PostgresConnection::carryOut(const ProductDecision& d) {
+    const ProductStatement& s = d.statement;
+    if (s.kind == ProductStatement::Kind::DumpTransaction) return;  // the server keeps its log
+    const Table table = findTable(s.table);
+    const std::vector<StoredColumn> columns = readStoredColumns(*this, table.oid);
+    switch (s.kind) {
+        case ProductStatement::Kind::AddColumn: {
+            std::string sql = "alter table " + table.qualified() + " add column " +
+                              newName(s.name) + " " + postgresType(s.typeSql());
+            if (!s.defaultValue.empty()) sql += " default " + s.defaultValue;
+            if (s.nullability == Nullability::NotNull) sql += " not null";
+            if (s.nullability == Nullability::Null) sql += " null";
+            inTransaction(*this, m_conn.get(), [&] {
+                run(sql, {});
+                const std::string comment = columnComment(s.typeSql(), s.name);
+                if (!comment.empty()) {
+                    run(commentSql(m_conn.get(), table.qualified(), newName(s.name), comment), {});
+                }
+            });
+            return;
+        }
+        case ProductStatement::Kind::ChangeColumn: {
+            const StoredColumn& target = findColumn(columns, s.table.name(), s.name);
+            const std::string column = quoteIdentifier(target.stored);
+            const std::string type = postgresType(s.typeSql());
+            inTransaction(*this, m_conn.get(), [&] {
+                // The products refuse a change that a stored value would not survive; texts
+                // are measured in the product's unit for the new type.
+                const DeclaredType declared(s.typeSql().c_str());
+                // No row may change between the check and the change.
+                run("lock table " + table.qualified() + " in share row exclusive mode", {});
+                PgResult stored = run("select " + column + "::text from " + table.qualified(), {});
+                DeclaredType::IntegerRange range{0, 0};
+                const bool integer = declared.integerRange(&range);
+                for (int row = 0; row < PQntuples(stored.get()); ++row) {
+                    if (PQgetisnull(stored.get(), row, 0)) {
+                        if (s.nullability == Nullability::NotNull) {
+                            throw SAException("cannot change column " + s.name +
+                                                  " to NOT NULL: it holds NULL values",
+                                              SQLITE_CONSTRAINT);
+                        }
+                        continue;
+                    }
+                    const std::string value = PQgetvalue(stored.get(), row, 0);
+                    if (declared.isCharacter() && declared.length() > 0 &&
+                        textLength(value, d.storedTextUnit) > declared.length()) {
+                        throw SAException(d.valueTooLongMessage, d.valueTooLongCode);
+                    }
+                    if (integer && !integerInRange(value, range)) {
+                        throw SAException("cannot change column " + s.name + " to " + s.typeSql() +
+                                              ": a stored value is not an integer in its range",
+                                          SQLITE_CONSTRAINT);
+                    }
+                }
+                // Without a word the products make the changed column nullable.
+                run("alter table " + table.qualified() + " alter column " + column + " type " +
+                        type + " using " + column + "::" + type + ", alter column " + column +
+                        (s.nullability == Nullability::NotNull ? " set not null"
+                                                               : " drop not null"),
+                    {});
+                run(commentSql(m_conn.get(), table.qualified(), column,
+                               columnComment(s.typeSql(), target.written)),
+                    {});
+            });
+            return;
+        }
+        case ProductStatement::Kind::DropColumn: {
+            const StoredColumn& target = findColumn(columns, s.table.name(), s.name);
+            const TableSnapshot snapshot = describeTable(s.table);
+            // PostgreSQL would drop every index on the column with it; the fault database
+            // drops only those the product drops, and refuses while others use the column, as
+            // it does on every engine.
+            for (const TableSnapshot::Index& index : snapshot.indexes) {
+                bool dropped = false;
+                for (const std::string& name : d.indexesDroppedWithColumn) {
+                    dropped = dropped || lower(name) == lower(index.name);
+                }
+                for (const std::string& used : index.columns) {
+                    if (!dropped && used == target.written) {
+                        throw SAException(
+                            "cannot drop column " + s.name + ": index " + index.name + " uses it",
+                            SQLITE_ERROR);
+                    }
+                }
+            }
+            inTransaction(*this, m_conn.get(), [&] {
+                for (const std::string& index : d.indexesDroppedWithColumn) {
+                    run("drop index " + table.schema + "." + newName(index), {});
+                }
+                run("alter table " + table.qualified() + " drop column " +
+                        quoteIdentifier(target.stored),
+                    {});
+            });
+            return;
+        }
+        case ProductStatement::Kind::DropConstraint: {
+            if (d.columnLosingDefault.empty()) {
+                throw SAException("no such constraint: " + s.name, SQLITE_ERROR);
+            }
+            run("alter table " + table.qualified() + " alter column " +
+                    quoteIdentifier(
+                        findColumn(columns, s.table.name(), d.columnLosingDefault).stored) +
+                    " drop default",
+                {});
+            return;
+        }
+        case ProductStatement::Kind::DumpTransaction:
+            return;
+    }
+}
+
+void PostgresConnection::setLockTimeOut(int milliseconds) {
+    if (milliseconds == m_lockTimeOutMs) return;
+    run("select set_config('lock_timeout', $1, false)", {std::to_string(milliseconds)});
+    m_lockTimeOutMs = milliseconds;
+}
+
+void PostgresConnection::rollbackOpenTransaction() noexcept {
+    if (PQtransactionStatus(m_conn.get()) != PQTRANS_IDLE) {
+        PQclear(PQexec(m_conn.get(), "rollback"));
+    }
+}
+
+bool PostgresConnection::usable() const noexcept { return PQstatus(m_conn.get()) == CONNECTION_OK; }
+
+}  // namespace kORTfmdb

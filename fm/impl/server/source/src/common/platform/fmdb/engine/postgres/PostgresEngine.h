@@ -1,0 +1,78 @@
+// The PostgreSQL engine of the fault database: one libpq connection to a server, chosen by a
+// libpq URI (postgresql://user@host/db, postgresql:///db?host=/socket/dir). It executes what
+// the layers above decide, in PostgreSQL's own terms:
+//   names      every name the fault database writes is folded to lower case, as PostgreSQL
+//              folds unquoted names, so that statements written without quotes (the library's
+//              "select * from tbl_alm_log", a DBA's) reach the same objects; names are looked
+//              up without regard to case. An owner prefix is a PostgreSQL schema; a table
+//              without one is found on the search path.
+//   types      the products' column types become PostgreSQL's (tinyint and smallint:
+//              smallint; int: integer; nvarchar(n): varchar(n); nchar(n): char(n)); where
+//              PostgreSQL would read the type back in other words, the product's type is kept
+//              as the column's comment ("fmdb type: nvarchar(64)"), so that result columns
+//              report the same type codes and sizes as on SQLite
+//   changes    a column change is ALTER COLUMN ... TYPE with SET/DROP NOT NULL in one
+//              transaction (no rebuild), refused first when a stored value would not survive
+//   catalogue  the default-constraint lookup (sqlite/SqliteSystemCatalogue.h) is answered from
+//   pg_attrdef values     always bound (":n" and "?" become $n), one statement per call time-out
+//   the lock time-out is the session's lock_timeout
+// Server errors become SAException with the server's message; the URI, which may carry a
+// password, is never part of a message.
+//
+// Results as for every engine (DatabaseEngine.h): SAException on failure; createTable() and
+// carryOut() run their statements in one transaction (or savepoint), rolled back before the
+// exception leaves.
+#ifndef KORT_PLATFORM_FMDB_POSTGRESENGINE_H
+#define KORT_PLATFORM_FMDB_POSTGRESENGINE_H
+
+#include <libpq-fe.h>
+
+#include <memory>
+
+#include "fmdb/engine/DatabaseEngine.h"
+
+namespace kORTfmdb {
+
+struct PgConnCloser {
+    void operator()(PGconn* conn) const { PQfinish(conn); }
+};
+struct PgResultClearer {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using PgConn = std::unique_ptr<PGconn, PgConnCloser>;
+using PgResult = std::unique_ptr<PGresult, PgResultClearer>;
+
+class PostgresConnection : public EngineConnection {
+  public:
+    // readOnly: every transaction of the session is read-only. Throws SAException.
+    PostgresConnection(const std::string& uri, int lockTimeOutMs, bool readOnly);
+
+    std::unique_ptr<ResultRows> execute(const std::string& sql, const BoundValues& values) override;
+    bool tableExists(const TableName& table) override;
+    bool columnExists(const TableName& table, const std::string& column) override;
+    bool indexExists(const TableName& table, const std::string& index) override;
+    TableSnapshot describeTable(const TableName& table) override;
+    void createTable(const std::string& sql, const TableName& table,
+                     const std::vector<NewColumn>& columns) override;
+    void createIndex(const std::string& sql, const TableName& table, const std::string& index,
+                     const std::vector<std::string>& columns, bool unique) override;
+    void dropTable(const std::string& sql, const TableName& table) override;
+    void carryOut(const ProductDecision& decision) override;
+    void setLockTimeOut(int milliseconds) override;
+    void rollbackOpenTransaction() noexcept override;
+    bool usable() const noexcept override;
+
+    // Runs a statement with text values ($1, $2, ...); throws on a server error.
+    PgResult run(const std::string& sql, const std::vector<std::optional<std::string>>& values);
+
+  private:
+    struct Table;
+    Table findTable(const TableName& table);
+
+    PgConn m_conn;
+    int m_lockTimeOutMs = -1;
+};
+
+}  // namespace kORTfmdb
+
+#endif

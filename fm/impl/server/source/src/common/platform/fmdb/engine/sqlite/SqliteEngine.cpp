@@ -1,0 +1,164 @@
+#include "fmdb/engine/sqlite/SqliteEngine.h"
+
+#include "fmdb/api/SQLAPI.h"
+#include "fmdb/engine/sqlite/SqliteProductStatements.h"
+#include "fmdb/engine/sqlite/SqliteSystemCatalogue.h"
+
+namespace kORTfmdb {
+
+namespace {
+
+// NOT NULL of the table column a result column comes from; false for an expression.
+bool columnRequired(sqlite3* db, sqlite3_stmt* stmt, int col) {
+    const char* database = sqlite3_column_database_name(stmt, col);
+    const char* table = sqlite3_column_table_name(stmt, col);
+    const char* origin = sqlite3_column_origin_name(stmt, col);
+    if (database == nullptr || table == nullptr || origin == nullptr) return false;
+    int notNull = 0;
+    if (sqlite3_table_column_metadata(db, database, table, origin, nullptr, nullptr, &notNull,
+                                      nullptr, nullptr) != SQLITE_OK) {
+        return false;
+    }
+    return notNull != 0;
+}
+
+class SqliteRows : public ResultRows {
+  public:
+    SqliteRows(sqlite3* db, SqliteStmt stmt) : m_db(db), m_stmt(std::move(stmt)) {
+        const int count = sqlite3_column_count(m_stmt.get());
+        for (int i = 0; i < count; ++i) {
+            const char* declared = sqlite3_column_decltype(m_stmt.get(), i);
+            m_columns.push_back({sqlite3_column_name(m_stmt.get(), i),
+                                 declared == nullptr ? "" : declared,
+                                 columnRequired(m_db, m_stmt.get(), i)});
+        }
+    }
+    bool next() override { return stepRow(m_db, m_stmt.get()); }
+    const char* value(int column) const override {
+        return reinterpret_cast<const char*>(sqlite3_column_text(m_stmt.get(), column));
+    }
+
+  private:
+    sqlite3* m_db;
+    SqliteStmt m_stmt;
+};
+
+bool anyRow(sqlite3* db, const std::string& sql, const std::vector<std::string>& values) {
+    SqliteStmt stmt = prepareOne(db, sql);
+    for (size_t i = 0; i < values.size(); ++i) {
+        bindText(db, stmt.get(), static_cast<int>(i + 1), values[i].c_str());
+    }
+    return stepRow(db, stmt.get());
+}
+
+}  // namespace
+
+SqliteConnection::SqliteConnection(const std::string& path, int busyTimeOutMs, bool readOnly) {
+    sqlite3* raw = nullptr;
+    const int mode = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    int rc = sqlite3_open_v2(path.c_str(), &raw, mode | SQLITE_OPEN_FULLMUTEX, nullptr);
+    SqliteDb db(raw);
+    if (rc != SQLITE_OK) {
+        throw SAException("cannot open database " + path + ": " +
+                              (raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)),
+                          rc);
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    // A double-quoted name must never turn into a string when no such column exists (an
+    // index on "FDNId" of a table without it would silently index a constant).
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_busy_timeout(db.get(), busyTimeOutMs);
+    // WAL lets readers go on while one connection writes. A reader takes the file as it is.
+    if (!readOnly) execAll(db.get(), "PRAGMA journal_mode = WAL");
+    installCompatCatalogue(db.get());
+    m_db = std::move(db);
+}
+
+std::unique_ptr<ResultRows> SqliteConnection::execute(const std::string& sql,
+                                                      const BoundValues& values) {
+    sqlite3* db = m_db.get();
+    // A statement is described when it is prepared, from the schema this connection last
+    // read; after another connection changed a table, that is stale until a read notices.
+    // A read of the schema first makes the description that of the table as it is.
+    if (sqlite3_get_autocommit(db) != 0) execAll(db, "SELECT 1 FROM sqlite_master LIMIT 1");
+    SqliteStmt stmt = prepareOne(db, sql);
+    const int count = sqlite3_bind_parameter_count(stmt.get());
+    for (const auto& [position, value] : values) {
+        // ":n" is parameter n wherever it stands; otherwise n counts the "?" marks.
+        int index =
+            sqlite3_bind_parameter_index(stmt.get(), (":" + std::to_string(position)).c_str());
+        if (index == 0) index = position;
+        if (index < 1 || index > count) {
+            throw SAException("the statement has no parameter " + std::to_string(position),
+                              SQLITE_RANGE);
+        }
+        bindText(db, stmt.get(), index, value ? value->c_str() : nullptr);
+    }
+    if (sqlite3_column_count(stmt.get()) > 0) {
+        return std::make_unique<SqliteRows>(db, std::move(stmt));
+    }
+    while (stepRow(db, stmt.get())) {
+    }
+    return nullptr;
+}
+
+bool SqliteConnection::tableExists(const TableName& table) {
+    return anyRow(m_db.get(),
+                  "SELECT 1 FROM " + quoteIdentifier(table.schema()) +
+                      ".sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+                  {table.name()});
+}
+
+bool SqliteConnection::columnExists(const TableName& table, const std::string& column) {
+    return anyRow(m_db.get(),
+                  "SELECT 1 FROM pragma_table_info(?1, ?2) WHERE name = ?3 COLLATE NOCASE",
+                  {table.name(), table.schema(), column});
+}
+
+bool SqliteConnection::indexExists(const TableName& table, const std::string& index) {
+    return anyRow(m_db.get(),
+                  "SELECT 1 FROM " + quoteIdentifier(table.schema()) +
+                      ".sqlite_master WHERE type = 'index' AND name = ?1 COLLATE NOCASE",
+                  {index});
+}
+
+TableSnapshot SqliteConnection::describeTable(const TableName& table) {
+    return readTableSnapshot(m_db.get(), table);
+}
+
+void SqliteConnection::createTable(const std::string& sql, const TableName& /*table*/,
+                                   const std::vector<NewColumn>& /*columns*/) {
+    execAll(m_db.get(), sql);
+}
+
+void SqliteConnection::createIndex(const std::string& sql, const TableName& /*table*/,
+                                   const std::string& /*index*/,
+                                   const std::vector<std::string>& /*columns*/, bool /*unique*/) {
+    execAll(m_db.get(), sql);
+}
+
+void SqliteConnection::dropTable(const std::string& sql, const TableName& /*table*/) {
+    execAll(m_db.get(), sql);
+}
+
+void SqliteConnection::carryOut(const ProductDecision& decision) {
+    carryOutProductDecision(m_db.get(), decision);
+}
+
+void SqliteConnection::setLockTimeOut(int milliseconds) {
+    sqlite3_busy_timeout(m_db.get(), milliseconds);
+}
+
+void SqliteConnection::checkpoint() noexcept {
+    sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_exec(m_db.get(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+}
+
+void SqliteConnection::rollbackOpenTransaction() noexcept {
+    if (sqlite3_get_autocommit(m_db.get()) == 0) {
+        sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+}  // namespace kORTfmdb

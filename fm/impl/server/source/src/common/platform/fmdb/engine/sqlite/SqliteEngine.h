@@ -1,0 +1,50 @@
+// The SQLite engine of the fault database: a database file, opened in WAL mode (so readers go
+// on while one connection writes) with a busy time-out and the read-only compatibility
+// catalogue (SqliteSystemCatalogue.h). Product statements are carried out by
+// SqliteProductStatements.h, column changes by rebuilding the table (SqliteTableRebuild.h).
+//
+// Results as for every engine (DatabaseEngine.h): SAException on failure, with the SQLite result
+// code as its native code; the noexcept calls swallow what they cannot report.
+#ifndef KORT_PLATFORM_FMDB_SQLITEENGINE_H
+#define KORT_PLATFORM_FMDB_SQLITEENGINE_H
+
+#include "fmdb/engine/DatabaseEngine.h"
+#include "fmdb/engine/sqlite/SqliteHandle.h"
+
+namespace kORTfmdb {
+
+class SqliteConnection : public EngineConnection {
+  public:
+    // Opens (creating if needed) the file; readOnly: an existing file, read-only, creating
+    // nothing, left in the journal mode it has. Throws SAException.
+    SqliteConnection(const std::string& path, int busyTimeOutMs, bool readOnly);
+
+    std::unique_ptr<ResultRows> execute(const std::string& sql, const BoundValues& values) override;
+    bool tableExists(const TableName& table) override;
+    bool columnExists(const TableName& table, const std::string& column) override;
+    bool indexExists(const TableName& table, const std::string& index) override;
+    TableSnapshot describeTable(const TableName& table) override;
+    void createTable(const std::string& sql, const TableName& table,
+                     const std::vector<NewColumn>& columns) override;
+    void createIndex(const std::string& sql, const TableName& table, const std::string& index,
+                     const std::vector<std::string>& columns, bool unique) override;
+    void dropTable(const std::string& sql, const TableName& table) override;
+    void carryOut(const ProductDecision& decision) override;
+    void setLockTimeOut(int milliseconds) override;
+    // Writes the write-ahead log back into the database file and empties it; when no other
+    // connection has the file open, the file also goes back to a rollback journal, so that it
+    // is one self-contained file again that a reader can open without creating the log's side
+    // files (the next writer turns WAL on again). A failure (another connection still reading)
+    // only leaves the log in place, so it is not reported.
+    void checkpoint() noexcept override;
+    void rollbackOpenTransaction() noexcept override;
+
+    sqlite3* handle() const { return m_db.get(); }
+
+  private:
+    SqliteDb m_db;
+};
+
+}  // namespace kORTfmdb
+
+#endif

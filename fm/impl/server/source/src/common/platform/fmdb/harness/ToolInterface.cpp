@@ -1,0 +1,86 @@
+#include "fmdb/harness/ToolInterface.h"
+
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/CFMDBTools.h"
+#include "fmdb/api/FmdbResult.h"
+#include "fmdb/engine/DatabaseEngine.h"
+
+namespace kORTfmdb {
+
+namespace {
+
+// The pool, opened with the settings in force when there is none yet.
+kORTDBConnPool* openPool() {
+    CDBMaintain* maintain = CDBMaintain::instance();
+    if (maintain->GetDBPool() == nullptr && maintain->Init() != result::kSuccess) {
+        throw SAException("the fault database cannot be opened: " +
+                          databaseForMessages(maintain->databasePath()));
+    }
+    return maintain->GetDBPool();
+}
+
+}  // namespace
+
+bool useDatabaseFile(const std::string& path) {
+    return CDBMaintain::instance()->setDatabasePath(path);
+}
+
+std::string databaseFile() { return CDBMaintain::instance()->databasePath(); }
+
+bool isServerDatabase(const std::string& path) { return isPostgresUri(path); }
+
+void useReadOnly(bool readOnly) { CDBMaintain::instance()->setReadOnly(readOnly); }
+
+void useClientType(int clientType) { CDBMaintain::instance()->setClientType(clientType); }
+
+int clientType() { return CDBMaintain::instance()->getDBType(); }
+
+void closeDatabase() { CDBMaintain::instance()->close(); }
+
+void resetDatabase() { CDBMaintain::instance()->reset(); }
+
+StatementRecording::StatementRecording(bool dryRun)
+    : m_previousDryRun(StatementJournal::instance().dryRun()) {
+    StatementJournal::instance().clear();
+    StatementJournal::instance().setDryRun(dryRun);
+}
+
+StatementRecording::~StatementRecording() {
+    StatementJournal::instance().setDryRun(m_previousDryRun);
+    StatementJournal::instance().clear();
+}
+
+std::vector<JournalEntry> StatementRecording::schemaChanges() const {
+    std::vector<JournalEntry> changes;
+    for (JournalEntry& entry : StatementJournal::instance().entries()) {
+        if (StatementJournal::changesSchema(entry.statement)) changes.push_back(std::move(entry));
+    }
+    return changes;
+}
+
+bool tableExists(const std::string& table) { return CFMDBTools::IsTableExist(table.c_str()); }
+
+bool describeTable(const TableName& table, TableDescription* description) {
+    ToolTransaction transaction;
+    SAPooledConnection connection = transaction.connection();
+    // A failed lease (a fault plan's "getConn") is an empty handle, not a throw.
+    if (!connection.isConnected()) throw SAException("no database connection");
+    EngineConnection* engine = connection->engine();
+    if (engine == nullptr) throw SAException("no database connection");
+    if (!engine->tableExists(table)) return false;
+    const int client = clientType();
+    const TableSnapshot snapshot = engine->describeTable(table);
+    for (const TableSnapshot::Column& c : snapshot.columns) {
+        description->columns.push_back(TableDescription::Column{
+            c.name, c.type, DeclaredType(c.type.c_str()).size(client), !c.notNull});
+    }
+    for (const TableSnapshot::Index& i : snapshot.indexes) {
+        description->indexes.push_back(TableDescription::Index{i.name, i.unique, i.columns});
+    }
+    return true;
+}
+
+ToolTransaction::ToolTransaction()
+    : m_transaction(openPool(), CDBMaintain::instance()->getConnPoolTimeOut()) {}
+
+}  // namespace kORTfmdb

@@ -1,0 +1,324 @@
+#include "fmdb/product/ProductRules.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "fmdb/api/SQLAPI.h"
+#include "fmdb/product/DeclaredType.h"
+#include "utils/KortText.h"
+
+namespace kORTfmdb {
+
+namespace {
+
+using Kind = ProductStatement::Kind;
+using Wording = ProductStatement::Wording;
+
+std::string upper(const std::string& text) { return kORTtext::upperAscii(text); }
+
+bool sameName(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
+
+// An error as the product reports it: the product's number is the native code.
+SAException oracleError(int number, const std::string& text) {
+    char code[16];
+    std::snprintf(code, sizeof code, "ORA-%05d", number);
+    return SAException(std::string(code) + ": " + text, number);
+}
+
+// SQL Server and Sybase ASE share the message form of their common ancestor.
+SAException transactSqlError(int number, int level, const std::string& text) {
+    return SAException(
+        "Msg " + std::to_string(number) + ", Level " + std::to_string(level) + ", State 1: " + text,
+        number);
+}
+
+// The default product has no error numbers of its own.
+SAException defaultError(const std::string& text) { return SAException(text, 1); }
+
+// A word that the product's parser does not expect where it stands.
+SAException unexpectedWord(const ProductFacts& facts, const std::string& word, int oracleNumber,
+                           const std::string& oracleText) {
+    switch (facts.product) {
+        case Product::Oracle:
+            return oracleError(oracleNumber, oracleText);
+        case Product::SqlServer:
+        case Product::Sybase:
+            // A reserved word is reported as a keyword (Msg 156), any other word as Msg 102.
+            if (facts.isReservedWord(word)) {
+                return transactSqlError(156, 15,
+                                        "Incorrect syntax near the keyword '" + word + "'.");
+            }
+            return transactSqlError(102, 15, "Incorrect syntax near '" + word + "'.");
+        case Product::Default:
+            break;
+    }
+    return defaultError("syntax error near '" + word + "'");
+}
+
+// The wordings each product speaks (its row of ProductFacts); another one fails as the
+// product's parser fails it.
+void checkWording(const ProductFacts& f, const ProductStatement& s) {
+    switch (s.wording) {
+        case Wording::Add:
+        case Wording::DropConstraint:
+            return;  // every product
+        case Wording::AddColumn:
+            // Oracle reads COLUMN as the name of the new column, a reserved word.
+            if (!f.acceptsAddColumnWord)
+                throw unexpectedWord(f, "column", 904, "\"COLUMN\": invalid identifier");
+            return;
+        case Wording::AlterColumn:
+            if (!f.acceptsAlterColumn)
+                throw unexpectedWord(f, "alter", 1735, "invalid ALTER TABLE option");
+            return;
+        case Wording::Modify:
+            if (!f.acceptsModify)
+                throw unexpectedWord(f, "modify", 1735, "invalid ALTER TABLE option");
+            return;
+        case Wording::DropColumn:
+            if (!f.acceptsDropColumn)
+                throw unexpectedWord(f, "column", 904, "\"COLUMN\": invalid identifier");
+            return;
+        case Wording::Drop:
+            if (f.bareDrop == BareDrop::Refused)
+                throw unexpectedWord(f, s.name, 905, "missing keyword");
+            return;
+        case Wording::DumpTransaction:
+            if (!f.acceptsDumpTransaction)
+                throw unexpectedWord(f, "dump", 900, "invalid SQL statement");
+            return;
+    }
+}
+
+SAException reservedName(const ProductFacts& f, const std::string& name, NameRole role) {
+    if (f.product == Product::Oracle) {
+        if (role == NameRole::Table) return oracleError(903, "invalid table name");
+        return oracleError(904, "\"" + upper(name) + "\": invalid identifier");
+    }
+    return transactSqlError(156, 15, "Incorrect syntax near the keyword '" + name + "'.");
+}
+
+bool isTextType(const std::string& type) {
+    const std::string t = upper(type);
+    return t == "VARCHAR" || t == "NVARCHAR" || t == "CHAR" || t == "NCHAR";
+}
+
+bool isNationalType(const std::string& type) {
+    const std::string t = upper(type);
+    return t == "NVARCHAR" || t == "NCHAR";
+}
+
+const TextTypeFacts& textFacts(const ProductFacts& f, const std::string& type) {
+    return isNationalType(type) ? f.nvarchar : f.varchar;
+}
+
+void checkType(const ProductFacts& f, const std::string& typeName) {
+    if (!f.hasType(typeName)) throw oracleError(902, "invalid datatype");
+}
+
+// A declared text length: required on Oracle, one character when left out on SQL Server and
+// Sybase, and no more than the product's largest.
+void checkTextLength(const ProductFacts& f, ProductStatement* s) {
+    if (s->length < 0) {
+        if (f.textNeedsLength) throw oracleError(906, "missing left parenthesis");
+        if (f.product == Product::SqlServer || f.product == Product::Sybase) s->length = 1;
+        return;
+    }
+    const long max = textFacts(f, s->type).maxLength;
+    if (max <= 0 || s->length <= max) return;
+    if (f.product == Product::Oracle)
+        throw oracleError(910, "specified length too long for its datatype");
+    throw transactSqlError(131, 15,
+                           "The size (" + std::to_string(s->length) + ") given to the column '" +
+                               s->name + "' exceeds the maximum allowed for any data type (" +
+                               std::to_string(max) + ").");
+}
+
+bool uses(const std::vector<std::string>& columns, const std::string& column) {
+    for (const std::string& c : columns) {
+        if (sameName(c, column)) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> indexesUsing(const TableSnapshot& t, const std::string& column,
+                                      bool constraintIndexesToo) {
+    std::vector<std::string> names;
+    for (const TableSnapshot::Index& index : t.indexes) {
+        if ((constraintIndexesToo || !index.ofConstraint) && uses(index.columns, column))
+            names.push_back(index.name);
+    }
+    return names;
+}
+
+std::vector<std::string> constraintsUsing(const TableSnapshot& t, const std::string& column) {
+    std::vector<std::string> names;
+    for (const TableSnapshot::Constraint& c : t.constraints) {
+        if (uses(c.columns, column)) names.push_back(c.name);
+    }
+    return names;
+}
+
+const TableSnapshot::Column* findColumn(const TableSnapshot& t, const std::string& name) {
+    for (const TableSnapshot::Column& c : t.columns) {
+        if (sameName(c.name, name)) return &c;
+    }
+    return nullptr;
+}
+
+// The type word of a declared type ("varchar" of "varchar(32)"), in upper case.
+std::string baseOf(const std::string& declared) {
+    std::string base;
+    for (char c : declared) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') break;
+        base += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return base;
+}
+
+// A varchar or nvarchar that keeps its type and does not shrink.
+bool widensTextInItsType(const std::string& declared, const ProductStatement& s) {
+    const std::string base = baseOf(declared);
+    if (base != upper(s.type) || (base != "VARCHAR" && base != "NVARCHAR")) return false;
+    const long before = DeclaredType(declared.c_str()).length();
+    return s.length >= (before > 0 ? before : 1);
+}
+
+SAException sqlServerDependents(const std::vector<std::string>& objects, const std::string& action,
+                                const std::string& column) {
+    std::string text;
+    for (const std::string& o : objects) {
+        text += "The object '" + o + "' is dependent on column '" + column + "'. ";
+    }
+    return transactSqlError(5074, 16,
+                            text + "ALTER TABLE " + action + " " + column +
+                                " failed because one or more objects access this column.");
+}
+
+// SQL Server, ALTER COLUMN: "The modified column can't be ... used in an index, unless the
+// column is a varchar, nvarchar, or varbinary data type, the data type isn't changed, the new
+// size is equal to or greater than the old size, and the index isn't the result of a PRIMARY
+// KEY constraint"; nor used in a CHECK or FOREIGN KEY constraint.
+void checkSqlServerChange(const ProductStatement& s, const TableSnapshot& t) {
+    const TableSnapshot::Column* column = findColumn(t, s.name);
+    if (column == nullptr) return;  // the engine reports the missing column
+    const bool widens = widensTextInItsType(column->type, s);
+    std::vector<std::string> blocking;
+    for (const TableSnapshot::Index& index : t.indexes) {
+        if (uses(index.columns, s.name) && (!widens || index.primaryKey))
+            blocking.push_back(index.name);
+    }
+    for (const std::string& c : constraintsUsing(t, s.name)) blocking.push_back(c);
+    if (!blocking.empty()) throw sqlServerDependents(blocking, "ALTER COLUMN", column->name);
+}
+
+// SQL Server, DROP COLUMN: refused while an index, a constraint or a default uses the column.
+void checkSqlServerDrop(const ProductStatement& s, const TableSnapshot& t) {
+    const TableSnapshot::Column* column = findColumn(t, s.name);
+    if (column == nullptr) return;
+    std::vector<std::string> blocking = indexesUsing(t, s.name, true);
+    for (const std::string& c : constraintsUsing(t, s.name)) blocking.push_back(c);
+    if (column->hasDefault) blocking.push_back(defaultConstraintName(t.table, column->name));
+    if (!blocking.empty()) throw sqlServerDependents(blocking, "DROP COLUMN", column->name);
+}
+
+}  // namespace
+
+ProductStatement interpretStatement(const ProductFacts& f, const ProductStatement& in) {
+    ProductStatement s = in;
+    checkWording(f, s);
+    if (s.wording == Wording::Drop) {
+        s.kind = f.bareDrop == BareDrop::DropsConstraint ? Kind::DropConstraint : Kind::DropColumn;
+    }
+    if (s.kind == Kind::DumpTransaction) {
+        checkNameForProduct(f, s.name, NameRole::Table);  // the database
+    } else {
+        if (!s.table.owner().empty()) checkNameForProduct(f, s.table.owner(), NameRole::Table);
+        checkNameForProduct(f, s.table.name(), NameRole::Table);
+        if (s.kind != Kind::DropConstraint) checkNameForProduct(f, s.name, NameRole::Column);
+    }
+    if (s.kind == Kind::AddColumn || s.kind == Kind::ChangeColumn) {
+        checkType(f, s.type);
+        if (isTextType(s.type)) checkTextLength(f, &s);
+    }
+    return s;
+}
+
+ProductDecision decideStatement(const ProductFacts& f, const ProductStatement& s,
+                                const TableSnapshot& t) {
+    ProductDecision d;
+    d.statement = s;
+    switch (s.kind) {
+        case Kind::ChangeColumn:
+            if (f.indexedColumnChangeOnlyWidens) checkSqlServerChange(s, t);
+            d.storedTextUnit = textFacts(f, s.type).unit;
+            if (f.product == Product::Oracle) {
+                d.valueTooLongMessage =
+                    "ORA-01441: cannot decrease column length because some value is too big";
+                d.valueTooLongCode = 1441;
+            } else if (f.product == Product::SqlServer || f.product == Product::Sybase) {
+                d.valueTooLongMessage =
+                    "Msg 8152, Level 16, State 1: String or binary data would be truncated.";
+                d.valueTooLongCode = 8152;
+            } else {
+                d.valueTooLongMessage = "cannot change column " + s.name + " to " + s.typeSql() +
+                                        ": a stored value is longer";
+                d.valueTooLongCode = 19;
+            }
+            return d;
+        case Kind::DropColumn:
+            if (f.dropColumnRefusedWhileUsed) checkSqlServerDrop(s, t);
+            // Oracle: "Dropping a column ... drops all indexes defined on it."
+            if (f.dropColumnDropsIndexes)
+                d.indexesDroppedWithColumn = indexesUsing(t, s.name, false);
+            return d;
+        case Kind::DropConstraint:
+            if (f.namedDefaultConstraints) {
+                for (const TableSnapshot::Column& c : t.columns) {
+                    if (c.hasDefault && sameName(defaultConstraintName(t.table, c.name), s.name)) {
+                        d.columnLosingDefault = c.name;
+                        return d;
+                    }
+                }
+            }
+            if (f.product == Product::Oracle)
+                throw oracleError(2443, "Cannot drop constraint - nonexistent constraint");
+            if (f.product == Product::Default) throw defaultError("no such constraint: " + s.name);
+            throw transactSqlError(3728, 16,
+                                   "'" + s.name +
+                                       "' is not a constraint. Could not drop constraint. See "
+                                       "previous errors.");
+        case Kind::AddColumn:
+        case Kind::DumpTransaction:
+            return d;
+    }
+    return d;
+}
+
+void checkNameForProduct(const ProductFacts& f, const std::string& name, NameRole role) {
+    if (f.isReservedWord(name)) throw reservedName(f, name, role);
+}
+
+void checkNewColumnForProduct(const ProductFacts& f, const std::string& column,
+                              const std::string& typeName, long length) {
+    ProductStatement s;
+    s.name = column;
+    s.type = typeName;
+    s.length = length;
+    checkType(f, s.type);
+    if (isTextType(s.type)) checkTextLength(f, &s);
+}
+
+std::string defaultConstraintName(const std::string& table, const std::string& column) {
+    // FNV-1a over the lower-case names: the same column always has the same constraint name.
+    unsigned long hash = 2166136261UL;
+    for (char c : table + "." + column) {
+        hash ^= static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)));
+        hash = (hash * 16777619UL) & 0xffffffffUL;
+    }
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08lX", hash);
+    return "DF__" + table.substr(0, 9) + "__" + column.substr(0, 5) + "__" + hex;
+}
+
+}  // namespace kORTfmdb

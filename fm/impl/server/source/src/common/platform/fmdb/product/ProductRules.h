@@ -1,0 +1,93 @@
+// ProductRules: what the emulated product makes of a statement, decided from the product's row
+// of ProductFacts and, where a rule needs it, a snapshot of the table. The engine then carries
+// the decision out and decides nothing of its own, so the same rules hold whatever engine
+// stands under the fault database.
+//
+// A refusal is an SAException worded as the product words it ("ORA-01735: ...", "Msg 102,
+// Level 15, ..."), with the product's error number as its native code; nothing has changed
+// when it is thrown.
+//
+// Results: no codes. The check, interpret and decide functions return when the product accepts
+// and throw SAException when it refuses; defaultConstraintName() cannot fail. std::bad_alloc
+// passes.
+#ifndef KORT_PLATFORM_FMDB_PRODUCTRULES_H
+#define KORT_PLATFORM_FMDB_PRODUCTRULES_H
+
+#include <string>
+#include <vector>
+
+#include "fmdb/product/ProductFacts.h"
+#include "fmdb/product/ProductStatement.h"
+
+namespace kORTfmdb {
+
+// What the rules need to know of an existing table.
+struct TableSnapshot {
+    struct Column {
+        std::string name;
+        std::string type;  // declared type, e.g. "varchar(32)"
+        bool notNull = false;
+        bool hasDefault = false;
+    };
+    struct Index {
+        std::string name;
+        std::vector<std::string> columns;
+        bool unique = false;
+        bool ofConstraint = false;  // made by a PRIMARY KEY or UNIQUE constraint
+        bool primaryKey = false;
+    };
+    // A CHECK or FOREIGN KEY constraint and the columns it uses.
+    struct Constraint {
+        std::string name;  // as declared, or a description when it has no name
+        std::string kind;  // "CHECK" or "FOREIGN KEY"
+        std::vector<std::string> columns;
+    };
+    std::string table;
+    std::vector<Column> columns;
+    std::vector<Index> indexes;
+    std::vector<Constraint> constraints;
+};
+
+// The statement as the engine carries it out, with what the product does besides.
+struct ProductDecision {
+    ProductStatement statement;  // kind and length as the product reads them
+    // drop column: indexes the product drops with the column.
+    std::vector<std::string> indexesDroppedWithColumn;
+    // drop constraint: the column whose default constraint goes.
+    std::string columnLosingDefault;
+    // change column: the unit stored texts are measured in against the new length, and the
+    // product's words when one does not fit.
+    TextUnit storedTextUnit = TextUnit::Utf8Bytes;
+    std::string valueTooLongMessage;
+    int valueTooLongCode = 0;
+};
+
+// The wording, the names and the declared length: the checks that need no table. Returns the
+// statement as the product reads it (a bare "drop X" on SQL Server drops constraint X; a text
+// type without a length is one character long on SQL Server and Sybase). Throws.
+ProductStatement interpretStatement(const ProductFacts& facts, const ProductStatement& statement);
+
+// The rules that depend on the table, for an interpreted statement. Throws.
+ProductDecision decideStatement(const ProductFacts& facts, const ProductStatement& statement,
+                                const TableSnapshot& table);
+
+enum class NameRole { Table, Column, Index };
+
+// A name the fault database writes into a statement of its own (create table, create index,
+// drop table) as the product's client library would: unquoted. Throws when the product
+// reserves it.
+void checkNameForProduct(const ProductFacts& facts, const std::string& name, NameRole role);
+
+// A column the fault database writes into a create table of its own: throws when the product
+// has no such type or the text length is over its largest. `typeName` without its length;
+// `length` < 0: none.
+void checkNewColumnForProduct(const ProductFacts& facts, const std::string& column,
+                              const std::string& typeName, long length);
+
+// The name of the default constraint SQL Server gives a column's default ("DF__" with the
+// start of the table and column names and a hash of both, as its generated names look).
+std::string defaultConstraintName(const std::string& table, const std::string& column);
+
+}  // namespace kORTfmdb
+
+#endif
