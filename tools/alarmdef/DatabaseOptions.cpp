@@ -42,7 +42,8 @@ bool applyDatabaseOptions(const DatabaseOptions& opts, const char* commandName) 
         kORTfmdb::useClientType(clientType);
     }
     if (!opts.dbFile.empty() && !kORTfmdb::useDatabaseFile(opts.dbFile)) {
-        std::fprintf(stderr, "%s: cannot use database file %s\n", commandName, opts.dbFile.c_str());
+        std::fprintf(stderr, "%s: cannot use database file %s\n", commandName,
+                     kORTfmdb::DatabaseLocation::parse(opts.dbFile).shown().c_str());
         return false;
     }
     return true;
@@ -50,12 +51,17 @@ bool applyDatabaseOptions(const DatabaseOptions& opts, const char* commandName) 
 
 bool useDatabaseReadOnly(const char* commandName) {
     kORTfmdb::useReadOnly(true);
-    const std::string path = kORTfmdb::databaseFile();
+    const kORTfmdb::DatabaseLocation location =
+        kORTfmdb::DatabaseLocation::parse(kORTfmdb::databaseFile());
     // A server is only connected to: it never creates the database.
-    if (kORTfmdb::isServerDatabase(path)) return true;
+    if (location.isPostgres()) return true;
+    if (!location.isSqliteFile()) {
+        std::fprintf(stderr, "%s: %s\n", commandName, location.shown().c_str());
+        return false;
+    }
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        std::fprintf(stderr, "%s: no database file %s\n", commandName, path.c_str());
+    if (::stat(location.target().c_str(), &info) != 0) {
+        std::fprintf(stderr, "%s: no database file %s\n", commandName, location.shown().c_str());
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include "QZFMResultCodes.h"
 #include "QZFMTrace.h"
 #include "almrecord/AlmRecord.h"
+#include "fmdb/api/CDBMaintain.h"
 
 namespace {
 
@@ -35,7 +36,13 @@ long QZFMAlarmDefineModule::initialize() {
     return kSuccess;
 }
 
-void QZFMAlarmDefineModule::cleanup() { QZFMAlarmFieldPropManager::destroy(); }
+void QZFMAlarmDefineModule::cleanup() {
+    QZFMAlarmFieldPropManager::destroy();
+    // The end of the service's use of the fault database: its connections close and the
+    // write-ahead log goes back into the database file, so that the file alone is the whole
+    // database (a later use opens the pool again).
+    kORTfmdb::CDBMaintain::instance()->close();
+}
 
 void QZFMAlarmDefineModule::initAlarmClass() {
     QZFMAlarmFieldPropManager* manager = QZFMAlarmFieldPropManager::instance();

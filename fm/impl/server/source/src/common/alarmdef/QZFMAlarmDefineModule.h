@@ -4,7 +4,8 @@
 // initialize() builds the field manager from the definition files, installs it as the
 // process-wide manager (owned by the class) and publishes the extension layout, with the
 // maximum length of every text parameter, to the alarm record class. cleanup() deletes the
-// installed manager. Both run while no other thread uses the library.
+// installed manager and closes the fault database's connection pool (the write-ahead log
+// written back into the database file). Both run while no other thread uses the library.
 //
 // initialize() answers 33000 or 33002; std::bad_alloc from the build passes to the caller and,
 // like a 33002, changes nothing. cleanup() throws nothing.

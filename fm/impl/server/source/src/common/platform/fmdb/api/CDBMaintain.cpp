@@ -24,6 +24,13 @@ int clientTypeFromEnvironment() {
     return end == value ? 0 : static_cast<int>(parsed);
 }
 
+// A process that ends without closing the pool would leave its last changes in the
+// write-ahead log beside the file, and the file alone (what a backup copies) incomplete.
+void closePoolAtExit() {
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit([] { CDBMaintain::instance()->close(); }); });
+}
+
 }  // namespace
 
 const char* const CDBMaintain::kAlarmDBName = "fmdb";
@@ -47,6 +54,10 @@ bool CDBMaintain::setDatabasePath(const std::string& path) {
 
 std::string CDBMaintain::databasePath() const {
     std::lock_guard<std::mutex> lock(m_mutex);
+    return databasePathLocked();
+}
+
+std::string CDBMaintain::databasePathLocked() const {
     if (!m_path.empty()) return m_path;
     std::string fromEnvironment = kORTCommonUtils::kORTgetenv("KORT_FMDB");
     return fromEnvironment.empty() ? std::string("fmdb.sqlite") : fromEnvironment;
@@ -59,9 +70,11 @@ CFMDBConnectParams CDBMaintain::getAlarmDBParams() const {
 int CDBMaintain::Init(int poolSize) {
     FaultPlan::Fault fault = FaultPlan::instance().enter("Init");
     if (fault.action == FaultPlan::Action::Fail) return fault.code;
-    const std::string path = databasePath();
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_pool) return kSuccess;
+    // Read under the mutex, so that the pool opens the database the settings name when it
+    // is in place, not one a setter replaced meanwhile.
+    const std::string path = databasePathLocked();
     if (poolSize < 1) {
         FMDB_TRACE(FMDB_LEVEL_ERROR, "CDBMaintain::Init, bad pool size %d", poolSize);
         return kFailure;
@@ -75,6 +88,7 @@ int CDBMaintain::Init(int poolSize) {
         return kFailure;
     }
     m_pool = std::move(pool);
+    closePoolAtExit();
     return kSuccess;
 }
 

@@ -12,6 +12,7 @@
 #include "fmdb/api/FmdbTrace.h"
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/api/SqlIdentifier.h"
+#include "fmdb/engine/DatabaseLocation.h"
 #include "utils/KortText.h"
 
 namespace kORTfmdb {
@@ -125,11 +126,18 @@ SchemaLock::SchemaLock(const std::string& table)
 
 SchemaLock::SchemaLock(const std::string& database, const std::string& table) {
     const std::string name = lockName(table);
-    if (isPostgresUri(database)) {
-        m_holder = std::make_unique<AdvisoryLockHolder>(database, name);
-    } else {
-        m_holder = std::make_unique<FileLockHolder>(database, name);
+    const DatabaseLocation location = DatabaseLocation::parse(database);
+    switch (location.kind()) {
+        case DatabaseLocation::Kind::Postgres:
+            m_holder = std::make_unique<AdvisoryLockHolder>(location.target(), name);
+            return;
+        case DatabaseLocation::Kind::SqliteFile:
+            m_holder = std::make_unique<FileLockHolder>(location.target(), name);
+            return;
+        case DatabaseLocation::Kind::Refused:
+            break;
     }
+    throw SAException("schema lock: " + location.why());
 }
 
 SchemaLock::~SchemaLock() = default;

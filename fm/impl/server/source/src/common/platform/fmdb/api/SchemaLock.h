@@ -21,7 +21,7 @@
 //
 // Results: no codes. The constructors throw SAException with the reason and hold nothing then;
 // the destructor never throws (a failed unlock is left to the end of the session).
-// advisoryKey() and isPostgresUri() cannot fail. std::bad_alloc passes.
+// advisoryKey() cannot fail. std::bad_alloc passes.
 #ifndef KORT_PLATFORM_FMDB_SCHEMALOCK_H
 #define KORT_PLATFORM_FMDB_SCHEMALOCK_H
 
@@ -35,9 +35,10 @@ class SchemaLock {
   public:
     // Locks `table` of the configured fault database (CDBMaintain::databasePath()).
     explicit SchemaLock(const std::string& table);
-    // Locks `table` of `database`: a libpq URI (postgresql://, postgres://) or a file path.
-    // Both throw SAException when the name is not a plain table name or the lock cannot be
-    // taken (no server, unwritable directory), with the reason.
+    // Locks `table` of `database`: a PostgreSQL connection string or a file path, as
+    // DatabaseLocation.h decides. Both throw SAException when the name is not a plain table
+    // name, the setting is neither, or the lock cannot be taken (no server, unwritable
+    // directory), with the reason (never a password).
     SchemaLock(const std::string& database, const std::string& table);
     ~SchemaLock();
 
@@ -53,9 +54,6 @@ class SchemaLock {
   private:
     std::unique_ptr<Holder> m_holder;
 };
-
-// True for the libpq connection URIs that select the PostgreSQL engine.
-bool isPostgresUri(const std::string& database);
 
 }  // namespace kORTfmdb
 

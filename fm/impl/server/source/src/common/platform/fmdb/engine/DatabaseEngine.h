@@ -4,8 +4,9 @@
 // whichever engine runs; an engine only executes. One EngineConnection is one open
 // connection, used by one thread at a time (the pool leases it whole).
 //
-//   SQLite      a file path (the default)             SqliteEngine.h
-//   PostgreSQL  a libpq URI (postgresql://...)        PostgresEngine.h
+//   SQLite      a file path (the default)                         SqliteEngine.h
+//   PostgreSQL  a libpq URI or key=value connection string        PostgresEngine.h
+// which one a setting names is decided by DatabaseLocation.h.
 //
 // Every failure is an SAException with the engine's or the server's message; native codes
 // use the SQLite numbering on every engine, so that callers see one numbering.
@@ -101,14 +102,16 @@ class EngineConnection {
     virtual bool usable() const noexcept { return true; }
 };
 
-// True for the libpq connection URIs that select the PostgreSQL engine.
-bool isPostgresUri(const std::string& database);
+// True for the settings that select the PostgreSQL engine (DatabaseLocation.h: a libpq URI or
+// key=value connection string).
+bool isPostgresDatabase(const std::string& database);
 
-// The database as a message or a trace may show it: a URI without its password.
+// The database as a message or a trace may show it: never a password (DatabaseLocation.h).
 std::string databaseForMessages(const std::string& database);
 
-// Opens a connection to `database` (a file path or a libpq URI). readOnly: an existing
-// database is only read, and nothing is created. Throws SAException.
+// Opens a connection to the database a setting names (DatabaseLocation.h: an SQLite file path
+// or a PostgreSQL connection string). readOnly: an existing database is only read, and
+// nothing is created. Throws SAException, also for a setting that is neither.
 std::unique_ptr<EngineConnection> connectEngine(const std::string& database, int lockTimeOutMs,
                                                 bool readOnly);
 

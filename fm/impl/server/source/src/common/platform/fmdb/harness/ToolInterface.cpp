@@ -27,8 +27,6 @@ bool useDatabaseFile(const std::string& path) {
 
 std::string databaseFile() { return CDBMaintain::instance()->databasePath(); }
 
-bool isServerDatabase(const std::string& path) { return isPostgresUri(path); }
-
 void useReadOnly(bool readOnly) { CDBMaintain::instance()->setReadOnly(readOnly); }
 
 void useClientType(int clientType) { CDBMaintain::instance()->setClientType(clientType); }

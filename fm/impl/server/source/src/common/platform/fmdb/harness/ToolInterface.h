@@ -3,7 +3,8 @@
 // visible here; tests reach the pieces directly.
 //
 //   settings            the database file and client type a command line sets, the client type
-//                       in force, and closing or forgetting the database (useDatabaseFile, ...)
+//                       in force, and closing or forgetting the database (useDatabaseFile, ...);
+//                       what a setting names and how it may be shown (DatabaseLocation)
 //   StatementRecording  the journal of the statements the library sends during one command, and
 //                       the dry run that journals schema changes instead of running them
 //   catalogue           whether a table exists and its columns and indexes (describeTable), and
@@ -28,6 +29,7 @@
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/api/SchemaLock.h"
 #include "fmdb/api/SqlIdentifier.h"
+#include "fmdb/engine/DatabaseLocation.h"
 #include "fmdb/harness/StatementJournal.h"
 #include "fmdb/product/DeclaredType.h"
 #include "fmdb/product/ProductFacts.h"
@@ -41,8 +43,6 @@ namespace kORTfmdb {
 // changed) once the database is open; the path itself is checked only when it is opened.
 bool useDatabaseFile(const std::string& path);
 std::string databaseFile();
-// True for a database on a server (a PostgreSQL URI) rather than in a file.
-bool isServerDatabase(const std::string& path);
 void useClientType(int clientType);
 int clientType();
 // Read-only: the database is opened for queries only, and never created.

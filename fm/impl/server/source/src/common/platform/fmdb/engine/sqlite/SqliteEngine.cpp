@@ -1,5 +1,9 @@
 #include "fmdb/engine/sqlite/SqliteEngine.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/engine/sqlite/SqliteProductStatements.h"
 #include "fmdb/engine/sqlite/SqliteSystemCatalogue.h"
@@ -51,6 +55,46 @@ bool anyRow(sqlite3* db, const std::string& sql, const std::vector<std::string>&
     return stepRow(db, stmt.get());
 }
 
+bool isBusy(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// The journal mode the file is in after `pragma` ("PRAGMA journal_mode" reads it, "PRAGMA
+// journal_mode = WAL" asks for WAL and answers the mode it got).
+std::string journalMode(sqlite3* db, const char* pragma) {
+    SqliteStmt stmt = prepareOne(db, pragma);
+    return stepRow(db, stmt.get()) ? columnText(stmt.get(), 0) : std::string();
+}
+
+// Puts the file into WAL, which lets readers go on while one connection writes. A file in WAL
+// stays so, and most openings find it so and change nothing. Switching needs the file to
+// itself for a moment, and SQLite answers "database is locked" at once, without waiting in
+// its busy handler, when another connection reads or switches at the same time (as every
+// process opening a new file does); so the switch is tried again, for up to the busy
+// time-out, as any other statement would wait. Should another process have gone back to a
+// rollback journal meanwhile, this connection simply writes in that mode.
+void useWriteAheadLog(sqlite3* db, int busyTimeOutMs) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeOutMs);
+    std::chrono::microseconds pause(200);
+    for (;;) {
+        try {
+            if (journalMode(db, "PRAGMA journal_mode") == "wal") return;
+            if (journalMode(db, "PRAGMA journal_mode = WAL") == "wal") return;
+            // Not switched (another connection is in the middle of it): as busy.
+            if (std::chrono::steady_clock::now() >= deadline) {
+                throw SAException("cannot put the database into WAL mode: database is locked",
+                                  SQLITE_BUSY);
+            }
+        } catch (const SAException& e) {
+            if (!isBusy(e.ErrNativeCode()) || std::chrono::steady_clock::now() >= deadline) throw;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(20000));
+    }
+}
+
 }  // namespace
 
 SqliteConnection::SqliteConnection(const std::string& path, int busyTimeOutMs, bool readOnly) {
@@ -69,8 +113,8 @@ SqliteConnection::SqliteConnection(const std::string& path, int busyTimeOutMs, b
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db.get(), busyTimeOutMs);
-    // WAL lets readers go on while one connection writes. A reader takes the file as it is.
-    if (!readOnly) execAll(db.get(), "PRAGMA journal_mode = WAL");
+    // A reader takes the file as it is.
+    if (!readOnly) useWriteAheadLog(db.get(), busyTimeOutMs);
     installCompatCatalogue(db.get());
     m_db = std::move(db);
 }
