@@ -12,6 +12,7 @@
 #include "CExtParaHolder.h"
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
+#include "QZFMSchemaChangeSettings.h"
 #include "almrecord/AlmRecord.h"
 #include "os/KortGetenv.h"
 #include "support/FmdbTestSupport.h"
@@ -27,6 +28,7 @@ void resetProcessState() {
     kORTfm::CExtParaHolder::destroy();
     QZFMAlarmFieldPropManagerFactory::CleanCfg();
     QZFMAlarmFieldPropManager::setAlmAppendInfoLimit(250);
+    QZFMSchemaChangeSettings::reset();
     // The record layout a start-up published, back to the empty one records start with.
     kORTfm::AlmRecord_t::intExtMetadata.init(0, nullptr);
     kORTfm::AlmRecord_t::strExtMetadata.init(0, nullptr, nullptr);

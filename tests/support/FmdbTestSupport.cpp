@@ -9,6 +9,7 @@
 
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/CFMThreadLimitSingle.h"
+#include "fmdb/api/SchemaLock.h"
 #include "fmdb/harness/FaultPlan.h"
 #include "fmdb/harness/StatementJournal.h"
 
@@ -20,6 +21,7 @@ void resetFaultDatabase() {
     kORTfmdb::StatementJournal::instance().clear();
     kORTfmdb::StatementJournal::instance().setDryRun(false);
     kORTfmdb::CFMThreadLimitSingle::setLimit(kORTfmdb::CFMThreadLimitSingle::kDefaultLimit);
+    kORTfmdb::SchemaLock::setWaitListener(nullptr);
 }
 
 namespace {

@@ -11,11 +11,13 @@
 //
 // update refuses, changing nothing, when its plan holds a statement that would lose stored
 // values (a drop, a narrowing), unless --allow-destructive is given.
-// create, drop and update hold the table's schema lock (fmdb/api/SchemaLock.h) from start to end.
+// The library holds the table's schema lock (fmdb/api/SchemaLock.h) around create, drop and update;
+// when it has to wait, the tool says who holds the lock, and --lock-wait bounds the wait.
 // --dry-run journals the schema changes instead of making them and prints them in order. The
 // other actions print the statements they sent and the library's result, as plain text or,
 // with --json, as one JSON document. Exit 0 on success, 1 when the library reports failure,
 // 2 on a usage error.
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -27,6 +29,7 @@
 #include "QZFMAlarmDefineUtil.h"
 #include "QZFMAlarmFieldDBInterface.h"
 #include "QZFMAlarmFieldLog.h"
+#include "QZFMSchemaChangeSettings.h"
 #include "TablePlanCommand.h"
 #include "ToolCommand.h"
 #include "fmdb/harness/ToolInterface.h"
@@ -45,6 +48,7 @@ struct TableOptions {
     bool anyTable = false;
     bool asJson = false;
     std::string fromRoot;           // plan --from
+    long lockWaitSeconds = -1;      // -1: the library's setting
     bool allowDestructive = false;  // update
 };
 
@@ -91,14 +95,14 @@ void printChange(const TableOptions& opts, const std::vector<kORTfmdb::JournalEn
 }
 
 int runChange(const TableOptions& opts) {
-    // Services and other tool runs that maintain the same table wait for this one to finish,
-    // so that no two reconciliations interleave their statements.
-    std::unique_ptr<kORTfmdb::SchemaLock> schemaLock;
-    try {
-        schemaLock = std::make_unique<kORTfmdb::SchemaLock>(opts.table);
-    } catch (const SAException& e) {
-        std::fprintf(stderr, "alarmdef table: %s\n", e.ErrText().c_str());
-        return EXIT_LIBRARY_FAILURE;
+    // The library holds the table's schema lock around each change; a wait for another holder
+    // is said here, since the traces that say it are not shown by default.
+    kORTfmdb::SchemaLock::setWaitListener([](const std::string& table, const std::string& holder) {
+        std::fprintf(stderr, "alarmdef table: waiting for the schema lock of %s held by %s\n",
+                     table.c_str(), holder.c_str());
+    });
+    if (opts.lockWaitSeconds >= 0) {
+        QZFMSchemaChangeSettings::setLockWait(std::chrono::seconds(opts.lockWaitSeconds));
     }
     const kORTfmdb::StatementRecording recording(opts.dryRun);
 
@@ -210,6 +214,11 @@ RunFunction setupTable(CLI::App& command) {
     command.add_option("--from", opts.fromRoot,
                        "plan: the update of a table made from the definitions of this root, on "
                        "a scratch database");
+    command
+        .add_option("--lock-wait", opts.lockWaitSeconds,
+                    "create, drop, update: seconds to wait for the table's schema lock held by "
+                    "another (default: KORT_SCHEMA_LOCK_WAIT, else 60)")
+        ->check(CLI::Range(0L, 86400L));
     command.add_flag("--allow-destructive", opts.allowDestructive,
                      "update: run also statements that lose stored values (drops, narrowings)");
     return &runTable;

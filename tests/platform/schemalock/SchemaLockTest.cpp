@@ -18,6 +18,7 @@
 #include "fmdb/api/SchemaLock.h"
 #include "support/AlarmDefTest.h"
 #include "support/FmdbTestSupport.h"
+#include "support/LockHoldingProcess.h"
 #include "support/PostgresTestServer.h"
 
 namespace {
@@ -95,6 +96,67 @@ TEST_P(SchemaLockTest, RefusesNamesThatAreNotPlain) {
     for (const char* name : {"", "tbl; drop table x", "../tbl", "a.b.c", "tbl name"}) {
         EXPECT_THROW(SchemaLock(m_database, name), SAException) << name;
     }
+}
+
+// Another process holds the lock: the wait ends at its limit, after saying once who holds it,
+// and the reason names the holder; a holder that lets go in time is waited for.
+TEST_P(SchemaLockTest, WaitIsBoundedAndSaysWhoHolds) {
+    alarmdef_test::LockHoldingProcess other(m_database, m_table);
+    ASSERT_TRUE(other.holding());
+    const std::string otherPid = "pid " + std::to_string(other.pid()) + " on ";
+    std::vector<std::string> told;
+    kORTfmdb::SchemaLockWait wait;
+    wait.limit = std::chrono::milliseconds(300);
+    wait.onWait = [&](const std::string& table, const std::string& holder) {
+        told.push_back(table + " | " + holder);
+    };
+    try {
+        SchemaLock lock(m_database, m_table, wait);
+        ADD_FAILURE() << "locked while another process holds the lock";
+    } catch (const SAException& e) {
+        const std::string text = e.ErrText().str();
+        EXPECT_NE(std::string::npos, text.find("gave up after 300 ms waiting for the schema lock "
+                                               "of " +
+                                               m_table + " held by "))
+            << text;
+        EXPECT_NE(std::string::npos, text.find(otherPid)) << text;
+    }
+    ASSERT_EQ(1u, told.size());
+    EXPECT_EQ(0u, told[0].rfind(m_table + " | ", 0)) << told[0];
+    EXPECT_NE(std::string::npos, told[0].find(otherPid)) << told[0];
+    EXPECT_FALSE(lockIsFree(m_table));  // the failed wait took nothing from the holder
+
+    told.clear();
+    other.releaseAfter(std::chrono::milliseconds(200));
+    wait.limit = std::chrono::seconds(20);
+    {
+        SchemaLock lock(m_database, m_table, wait);
+        EXPECT_FALSE(lockIsFree(m_table));
+    }
+    EXPECT_EQ(1u, told.size());
+    EXPECT_TRUE(lockIsFree(m_table));
+}
+
+// A holder may ask again (a service that locks around the library, which locks too): it gets
+// the lock at once, and the lock stays until the outer holder goes.
+TEST_P(SchemaLockTest, ReentrantForItsHolder) {
+    kORTfmdb::SchemaLockWait noWait;
+    noWait.limit = std::chrono::milliseconds(0);
+    {
+        SchemaLock outer(m_database, m_table, noWait);
+        { SchemaLock inner(m_database, m_table, noWait); }
+        EXPECT_FALSE(lockIsFree(m_table));
+        // Another thread of the process is another holder, told as such.
+        std::string told;
+        noWait.onWait = [&](const std::string&, const std::string& holder) { told = holder; };
+        std::thread([&] {
+            EXPECT_THROW(SchemaLock(m_database, m_table, noWait), SAException);
+        }).join();
+        EXPECT_NE(std::string::npos,
+                  told.find("another thread of this process, pid " + std::to_string(::getpid())))
+            << told;
+    }
+    EXPECT_TRUE(lockIsFree(m_table));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaLockTest,

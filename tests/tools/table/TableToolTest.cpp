@@ -17,6 +17,7 @@
 
 #include "support/AlarmDefTest.h"
 #include "support/FmdbTestSupport.h"
+#include "support/LockHoldingProcess.h"
 #include "support/PostgresTestServer.h"
 #include "support/ToolRunner.h"
 
@@ -479,6 +480,34 @@ TEST_P(TableToolEngineTest, UpdateRefusesToLoseValuesUnlessAllowed) {
     edit("length=\"96\" dbName=\"VENDORNAME\"", "length=\"128\" dbName=\"VENDORNAME\"");
     EXPECT_EQ(0, tableJson("update tbl_alm_log")["result"]);
     EXPECT_EQ(128, (*column(tableJson("columns tbl_alm_log"), "VENDORNAME"))["size"]);
+}
+
+// Another process holds the table's schema lock: the change waits as long as --lock-wait says,
+// says who holds the lock while it waits, and fails having changed nothing.
+TEST_F(TableToolTest, ChangesWaitBoundedForTheSchemaLockAndSayWhoHoldsIt) {
+    ASSERT_EQ(0, table("create tbl_alm_log").exitCode);
+    const json before = tableJson("columns tbl_alm_log");
+    edit("      <param10/>\n", "");
+    const std::string err = m_tmp.path() + "/err.log";
+    alarmdef_test::LockHoldingProcess other(db(), "tbl_alm_log");
+    ASSERT_TRUE(other.holding());
+    for (const char* action : {"update --allow-destructive", "drop"}) {
+        SCOPED_TRACE(action);
+        const RunResult result = alarmdef_test::runTool(
+            "table " + std::string(action) + " tbl_alm_log --lock-wait 1 --db '" + db() +
+                "' --root '" + m_tmp.path() + "/root'",
+            err);
+        EXPECT_EQ(1, result.exitCode) << result.out;
+        EXPECT_NE(std::string::npos, result.out.find("result ")) << result.out;
+        EXPECT_NE(std::string::npos, result.out.find("(failed)")) << result.out;
+        const std::string said = alarmdef_test::readFile(err);
+        EXPECT_NE(std::string::npos,
+                  said.find("alarmdef table: waiting for the schema lock of tbl_alm_log held by "
+                            "pid " +
+                            std::to_string(other.pid()) + " on "))
+            << said;
+    }
+    EXPECT_EQ(before, tableJson("columns tbl_alm_log"));
 }
 
 // The plan and the guard on a PostgreSQL server: the catalogue and the counts come from the

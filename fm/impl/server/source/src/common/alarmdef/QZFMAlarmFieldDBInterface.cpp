@@ -9,6 +9,7 @@
 #include "QZFMColumnTypes.h"
 #include "QZFMProductSteps.h"
 #include "QZFMResultCodes.h"
+#include "QZFMSchemaTurn.h"
 #include "QZFMStatementNames.h"
 #include "QZFMTableIndexes.h"
 #include "QZFMText.h"
@@ -122,6 +123,8 @@ long QZFMAlarmFieldDBInterface::createTable(QZFMAlarmFieldLog* log,
     }
     const std::string tableName = log->m_tableName;
     if (!checkTableName("createTable", tableName)) return kFailed;
+    const QZFMSchemaTurn turn("createTable", tableName);
+    if (!turn.taken()) return kFailed;
 
     IndexList uniqueIndexes;
     IndexList plainIndexes;
@@ -222,6 +225,8 @@ long QZFMAlarmFieldDBInterface::dropTable(QZFMAlarmFieldLog* log) const {
         return kFailure;
     }
     if (!checkTableName("dropTable", log->m_tableName)) return kFailure;
+    const QZFMSchemaTurn turn("dropTable", log->m_tableName);
+    if (!turn.taken()) return kFailure;
     try {
         return CFMDBTools::DropTable(log->m_tableName.c_str());
     } catch (const SAException& e) {
@@ -529,6 +534,11 @@ long QZFMAlarmFieldDBInterface::updateTable(QZFMAlarmFieldLog* log) {
         return kFailed;
     }
     const std::string tableName = log->m_tableName;
+    // Refused as the reading of the columns refuses it, before a lock is asked for the name.
+    if (!checkTableName("getColumnsFromTable", tableName)) return kFailed;
+    // What is read below decides what is changed, so no one else may change the table between.
+    const QZFMSchemaTurn turn("updateTable", tableName);
+    if (!turn.taken()) return kFailed;
     ColumnList columns;
     long result = getColumnsFromTable(tableName, columns);
     if (result != kOk) return result;

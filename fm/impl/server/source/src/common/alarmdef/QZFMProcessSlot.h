@@ -12,7 +12,8 @@
 //   defaults (kORTfm::CExtParaHolder::instance / destroy), the additional-text limit
 //   (QZFMAlarmFieldPropManager::setAlmAppendInfoLimit, 250 until a build sets it), the open main
 //   definition file (QZFMAlarmFieldPropManagerFactory::CleanCfg; the file and its lock are made the
-//   same way, never destroyed) and the stripe counter of QZFMStripedRWMutex (spreads readers only;
+//   same way, never destroyed), the in-code schema-change settings (QZFMSchemaChangeSettings::
+//   reset) and the stripe counter of QZFMStripedRWMutex (spreads readers only;
 //   never reset).
 // - stand-ins, each made on first use and never destroyed: the trace client (threshold and file
 //   from the environment at first use, settable in code with a service's sink; trace capture
@@ -20,8 +21,10 @@
 //   (kORTCommonUtils::kORTsetenv / kORTresetenv, KORT_ROOT among them), the fault
 //   database settings and pool (kORTfmdb::CDBMaintain::reset), the fault plan
 //   (FaultPlan::clear), the statement journal and its dry run (StatementJournal::clear /
-//   setDryRun), the per-place thread limits (CFMThreadLimitSingle::setLimit), and the published
-//   record layout (kORTfm::AlmRecord_t::intExtMetadata / strExtMetadata, set by init).
+//   setDryRun), the schema locks this process holds and their wait listener (each lock goes
+//   with its holder; SchemaLock::setWaitListener), the per-place thread limits
+//   (CFMThreadLimitSingle::setLimit), and the published record layout
+//   (kORTfm::AlmRecord_t::intExtMetadata / strExtMetadata, set by init).
 // The module start-up sets the manager, the defaults, the limit and the record layout. Its
 // clean-up discards the manager, and the caller's CleanCfg and CExtParaHolder::destroy close the
 // main file and drop the defaults; the limit and the record layout stay until the next accepted

@@ -1,28 +1,29 @@
 #include "fmdb/api/SchemaLock.h"
 
-#include <fcntl.h>
-#include <libpq-fe.h>
-#include <sys/file.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "fmdb/api/CDBMaintain.h"
-#include "fmdb/api/FmdbTrace.h"
 #include "fmdb/api/SQLAPI.h"
+#include "fmdb/api/SchemaLockMechanism.h"
 #include "fmdb/api/SqlIdentifier.h"
-#include "fmdb/engine/DatabaseLocation.h"
 #include "utils/KortText.h"
 
 namespace kORTfmdb {
 
-class SchemaLock::Holder {
-  public:
-    virtual ~Holder() = default;
-};
-
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Between two attempts a waiting lock sleeps this long at first, twice as long each time after,
+// up to the longest: a short wait is noticed at once, a long one costs the holder little.
+const std::chrono::milliseconds kFirstPause(5);
+const std::chrono::milliseconds kLongestPause(200);
 
 // The name every holder of a table agrees on: owner.name or name, lower case (SQL folds
 // unquoted names, and the library writes names as given).
@@ -36,79 +37,136 @@ std::string lockName(const std::string& table) {
     return kORTtext::lowerAscii(std::move(name));
 }
 
-class FileLockHolder : public SchemaLock::Holder {
+// The locks the threads of this process hold, so that a thread re-enters its own and the
+// others take turns before the mechanism is asked. Made on first use, never destroyed.
+class ProcessHolds {
   public:
-    FileLockHolder(const std::string& database, const std::string& name)
-        : m_path(database + "." + name + ".schema-lock") {
-        m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (m_fd < 0) fail("cannot open");
-        int rc;
-        while ((rc = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
-        }
-        if (rc != 0) {
-            const int error = errno;
-            ::close(m_fd);
-            errno = error;
-            fail("cannot lock");
-        }
-        FMDB_TRACE(FMDB_LEVEL_DETAIL, "SchemaLock, holding %s", m_path.c_str());
+    static ProcessHolds& instance() {
+        static ProcessHolds* holds = new ProcessHolds();
+        return *holds;
     }
-    ~FileLockHolder() override {
-        ::close(m_fd);  // releases the flock
-        FMDB_TRACE(FMDB_LEVEL_DETAIL, "SchemaLock, released %s", m_path.c_str());
+
+    // True when this thread holds `key` already (now once more). Otherwise waits until no other
+    // thread of the process holds it and records this thread as its holder; `tellWait` is
+    // called (without the mutex) once when it has to wait. Throws on passing `deadline`.
+    bool enter(const std::string& key, Clock::time_point deadline,
+               const std::function<void()>& tellWait, const std::function<void()>& timedOut) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        auto held = m_holds.find(key);
+        if (held != m_holds.end() && held->second.owner == std::this_thread::get_id()) {
+            ++held->second.depth;
+            return true;
+        }
+        if (held != m_holds.end()) {
+            lock.unlock();
+            tellWait();
+            lock.lock();
+            while (m_holds.count(key) != 0) {
+                if (m_freed.wait_until(lock, deadline) == std::cv_status::timeout &&
+                    m_holds.count(key) != 0) {
+                    lock.unlock();
+                    timedOut();  // throws
+                }
+            }
+        }
+        m_holds[key] = Hold{std::this_thread::get_id(), 1, nullptr};
+        return false;
+    }
+
+    // The mechanism that holds `key` across processes for this thread, once it holds it.
+    void adopt(const std::string& key, std::unique_ptr<SchemaLockMechanism> mechanism) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holds[key].mechanism = std::move(mechanism);
+    }
+
+    // One holder object of `key` goes. The last one releases the lock across processes before
+    // the next thread of this process may ask for it.
+    void leave(const std::string& key) {
+        std::unique_ptr<SchemaLockMechanism> release;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto held = m_holds.find(key);
+            if (held == m_holds.end() || --held->second.depth > 0) return;
+            release = std::move(held->second.mechanism);
+        }
+        release.reset();
+        forget(key);
+    }
+
+    // The lock of `key` is no longer this process's.
+    void forget(const std::string& key) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_holds.erase(key);
+        }
+        m_freed.notify_all();
+    }
+
+    void setListener(SchemaLockWaitNotice listener) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_listener = std::move(listener);
+    }
+    SchemaLockWaitNotice listener() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_listener;
     }
 
   private:
-    [[noreturn]] void fail(const char* what) const {
-        throw SAException(std::string("schema lock: ") + what + " " + m_path + ": " +
-                          std::strerror(errno));
-    }
+    struct Hold {
+        std::thread::id owner;
+        int depth = 0;
+        std::unique_ptr<SchemaLockMechanism> mechanism;
+    };
 
-    std::string m_path;
-    int m_fd = -1;
+    std::mutex m_mutex;  // guards m_holds and m_listener
+    std::condition_variable m_freed;
+    std::map<std::string, Hold> m_holds;
+    SchemaLockWaitNotice m_listener;
 };
 
-class AdvisoryLockHolder : public SchemaLock::Holder {
+std::string seconds(std::chrono::milliseconds wait) {
+    const long long ms = wait.count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+// Tells the lock's own notice and the process's listener, once per lock.
+class WaitTeller {
   public:
-    AdvisoryLockHolder(const std::string& uri, const std::string& name)
-        : m_conn(PQconnectdb(uri.c_str())),
-          m_name(name),
-          m_key(std::to_string(SchemaLock::advisoryKey(name))) {
-        // The URI may carry a password, so it is never part of a message.
-        if (m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK) {
-            const std::string why = m_conn ? PQerrorMessage(m_conn) : "out of memory";
-            PQfinish(m_conn);
-            throw SAException("schema lock: cannot connect to the fault database: " + why);
-        }
-        const char* values[1] = {m_key.c_str()};
-        PGresult* result = PQexecParams(m_conn, "select pg_advisory_lock($1::bigint)", 1, nullptr,
-                                        values, nullptr, nullptr, 0);
-        const bool locked = PQresultStatus(result) == PGRES_TUPLES_OK;
-        PQclear(result);
-        if (!locked) {
-            const std::string why = PQerrorMessage(m_conn);
-            PQfinish(m_conn);
-            throw SAException("schema lock: cannot lock table " + name + ": " + why);
-        }
-        FMDB_TRACE(FMDB_LEVEL_DETAIL, "SchemaLock, holding advisory lock %s of %s", m_key.c_str(),
-                   m_name.c_str());
+    WaitTeller(const std::string& table, const SchemaLockWait& wait)
+        : m_table(table), m_wait(wait) {}
+
+    void tell(const std::string& holder) {
+        m_holder = holder;
+        if (m_told) return;
+        m_told = true;
+        if (m_wait.onWait) m_wait.onWait(m_table, holder);
+        const SchemaLockWaitNotice listener = ProcessHolds::instance().listener();
+        if (listener) listener(m_table, holder);
     }
-    ~AdvisoryLockHolder() override {
-        // The server drops a session's locks only once its backend has seen the connection
-        // close, which may be after the next holder asked; the unlock makes the release
-        // immediate. Should it fail, the end of the session still releases the lock.
-        const char* values[1] = {m_key.c_str()};
-        PQclear(PQexecParams(m_conn, "select pg_advisory_unlock($1::bigint)", 1, nullptr, values,
-                             nullptr, nullptr, 0));
-        PQfinish(m_conn);
-        FMDB_TRACE(FMDB_LEVEL_DETAIL, "SchemaLock, released %s", m_name.c_str());
+
+    [[noreturn]] void timedOut() const {
+        throw SAException("schema lock: gave up after " + seconds(m_wait.limit) +
+                          " waiting for the schema lock of " + m_table + " held by " + m_holder);
     }
 
   private:
-    PGconn* m_conn;
-    std::string m_name;
-    std::string m_key;  // advisoryKey(m_name) as sent to the server
+    const std::string& m_table;
+    const SchemaLockWait& m_wait;
+    std::string m_holder;
+    bool m_told = false;
 };
+
+// Asks `mechanism` until it holds the lock, pausing in between, or throws at `deadline`.
+void acquire(SchemaLockMechanism& mechanism, Clock::time_point deadline, WaitTeller& teller) {
+    std::chrono::milliseconds pause = kFirstPause;
+    while (!mechanism.tryAcquire()) {
+        teller.tell(mechanism.holder());
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) teller.timedOut();
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, kLongestPause);
+    }
+}
 
 }  // namespace
 
@@ -124,22 +182,35 @@ std::int64_t SchemaLock::advisoryKey(const std::string& table) {
 SchemaLock::SchemaLock(const std::string& table)
     : SchemaLock(CDBMaintain::instance()->databasePath(), table) {}
 
-SchemaLock::SchemaLock(const std::string& database, const std::string& table) {
+SchemaLock::SchemaLock(const std::string& database, const std::string& table)
+    : SchemaLock(database, table, SchemaLockWait()) {}
+
+SchemaLock::SchemaLock(const std::string& database, const std::string& table,
+                       const SchemaLockWait& wait) {
     const std::string name = lockName(table);
-    const DatabaseLocation location = DatabaseLocation::parse(database);
-    switch (location.kind()) {
-        case DatabaseLocation::Kind::Postgres:
-            m_holder = std::make_unique<AdvisoryLockHolder>(location.target(), name);
-            return;
-        case DatabaseLocation::Kind::SqliteFile:
-            m_holder = std::make_unique<FileLockHolder>(location.target(), name);
-            return;
-        case DatabaseLocation::Kind::Refused:
-            break;
+    const Clock::time_point deadline = Clock::now() + wait.limit;
+    WaitTeller teller(table, wait);
+    m_key = database + '\n' + name;
+    ProcessHolds& holds = ProcessHolds::instance();
+    const bool reentered = holds.enter(
+        m_key, deadline,
+        [&] { teller.tell("another thread of this process, " + thisProcessAsHolder()); },
+        [&] { teller.timedOut(); });
+    if (reentered) return;
+    try {
+        std::unique_ptr<SchemaLockMechanism> mechanism = makeSchemaLockMechanism(database, name);
+        acquire(*mechanism, deadline, teller);
+        holds.adopt(m_key, std::move(mechanism));
+    } catch (...) {
+        holds.forget(m_key);
+        throw;
     }
-    throw SAException("schema lock: " + location.why());
 }
 
-SchemaLock::~SchemaLock() = default;
+SchemaLock::~SchemaLock() { ProcessHolds::instance().leave(m_key); }
+
+void SchemaLock::setWaitListener(SchemaLockWaitNotice listener) {
+    ProcessHolds::instance().setListener(std::move(listener));
+}
 
 }  // namespace kORTfmdb

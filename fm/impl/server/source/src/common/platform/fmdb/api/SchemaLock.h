@@ -1,58 +1,76 @@
-// kORTfmdb::SchemaLock: while it lives, this process holds the schema of one table, so that
+// kORTfmdb::SchemaLock: while it lives, this thread holds the schema of one table, so that
 // processes (and threads) that create, reconcile or drop the same table take turns instead of
 // interleaving their statements. It guards against other holders only: statements that do not
-// take the lock are not held back.
+// take the lock are not held back. The alarm library takes it itself around createTable,
+// updateTable and dropTable; a caller may hold it around them as well (it is re-entrant).
 //
 //   {
-//       kORTfmdb::SchemaLock lock("tbl_alm_log");    // blocks until no one else holds it
+//       kORTfmdb::SchemaLock lock("tbl_alm_log");    // waits at most 60 s for another holder
 //       QZFMAlarmFieldDBInterface().updateTable(log);
 //   }                                                // released here
 //
-// The lock lives outside the connection pool, so the statements run under it are not blocked
-// by it:
-//   PostgreSQL (libpq URI)  a session advisory lock on a connection of the lock's own; the key
-//                           is a 64-bit hash of the table name, sent as a bound value
-//   SQLite (file path)      flock() on a lock file beside the database,
-//                           "<database>.<table>.schema-lock" (left in place; it holds no data)
-// Either is released when the holder dies, so a crashed process leaves no stale lock.
-// Table names compare without case ("TBL_ALM_LOG" and "tbl_alm_log" share a lock), but an
-// owner prefix is part of the name. Not re-entrant: a thread that holds a table's lock and asks
-// for it again waits for itself.
+// How it is held across processes is a SchemaLockMechanism (SchemaLockMechanism.h), one per
+// engine; this class adds what every engine shares: the bounded wait, telling whoever waits
+// who holds the lock, and re-entrance within a thread. Threads of one process take turns here
+// before the mechanism is asked.
 //
-// Results: no codes. The constructors throw SAException with the reason and hold nothing then;
-// the destructor never throws (a failed unlock is left to the end of the session).
-// advisoryKey() cannot fail. std::bad_alloc passes.
+// Table names compare without case ("TBL_ALM_LOG" and "tbl_alm_log" share a lock), but an
+// owner prefix is part of the name. Re-entrant: the thread that holds a table's lock may ask for
+// it again and gets it at once; the lock goes when the last of its holder objects goes.
+//
+// Results: no codes. The constructors throw SAException with the reason and hold nothing then:
+// a name that is no plain table name, a lock that cannot be taken (no server, unwritable
+// directory), or a wait over its limit (the text then names who held the lock). The destructor
+// never throws. advisoryKey() cannot fail. std::bad_alloc passes.
 #ifndef KORT_PLATFORM_FMDB_SCHEMALOCK_H
 #define KORT_PLATFORM_FMDB_SCHEMALOCK_H
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace kORTfmdb {
 
+// Told once per lock that has to wait: the table (as the caller named it) and who holds its
+// lock, as far as the engine can say (process, host and program; on PostgreSQL also the
+// server's facts of the holding session).
+using SchemaLockWaitNotice =
+    std::function<void(const std::string& table, const std::string& holder)>;
+
+// How long a lock waits for another holder, and whom it tells that it waits.
+struct SchemaLockWait {
+    static constexpr std::chrono::milliseconds kDefaultLimit = std::chrono::seconds(60);
+
+    std::chrono::milliseconds limit = kDefaultLimit;  // 0: no wait at all
+    SchemaLockWaitNotice onWait;                      // may be empty
+};
+
 class SchemaLock {
   public:
-    // Locks `table` of the configured fault database (CDBMaintain::databasePath()).
+    // Locks `table` of the configured fault database (CDBMaintain::databasePath()), waiting
+    // at most SchemaLockWait::kDefaultLimit.
     explicit SchemaLock(const std::string& table);
     // Locks `table` of `database`: a PostgreSQL connection string or a file path, as
-    // DatabaseLocation.h decides. Both throw SAException when the name is not a plain table
-    // name, the setting is neither, or the lock cannot be taken (no server, unwritable
-    // directory), with the reason (never a password).
+    // DatabaseLocation.h decides (a setting that is neither is refused, never shown).
     SchemaLock(const std::string& database, const std::string& table);
+    SchemaLock(const std::string& database, const std::string& table, const SchemaLockWait& wait);
     ~SchemaLock();
 
     SchemaLock(const SchemaLock&) = delete;
     SchemaLock& operator=(const SchemaLock&) = delete;
 
+    // Told of every wait of any lock in this process, after the lock's own onWait (the tool
+    // says it on standard error). Empty: no one.
+    static void setWaitListener(SchemaLockWaitNotice listener);
+
     // The advisory-lock key of a table on PostgreSQL (exposed so that operators can find the
     // holder in pg_locks: classid and objid are its high and low 32 bits).
     static std::int64_t advisoryKey(const std::string& table);
 
-    class Holder;  // one per engine
-
   private:
-    std::unique_ptr<Holder> m_holder;
+    std::string m_key;  // database and lock name, as the process's holds know it
 };
 
 }  // namespace kORTfmdb

@@ -1,0 +1,65 @@
+#include "QZFMSchemaChangeSettings.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "QZFMTrace.h"
+#include "os/KortGetenv.h"
+
+namespace {
+
+// -1: not set in code.
+std::atomic<long long> g_lockWaitMs{-1};
+std::atomic<int> g_leaveDestructive{-1};
+
+// Longest wait the environment may ask for: a day; a bigger number is a mistake.
+const long long kMostLockWaitSeconds = 24 * 60 * 60;
+
+}  // namespace
+
+constexpr std::chrono::seconds QZFMSchemaChangeSettings::kDefaultLockWait;
+
+std::chrono::milliseconds QZFMSchemaChangeSettings::lockWait() {
+    const long long inCode = g_lockWaitMs.load(std::memory_order_relaxed);
+    if (inCode >= 0) return std::chrono::milliseconds(inCode);
+    const std::string text = kORTCommonUtils::kORTgetenv("KORT_SCHEMA_LOCK_WAIT");
+    if (text.empty()) return kDefaultLockWait;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < 0 || value > kMostLockWaitSeconds) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR,
+                   "KORT_SCHEMA_LOCK_WAIT is no number of seconds from 0 to %lld: %s; %lld used",
+                   kMostLockWaitSeconds, text.c_str(),
+                   static_cast<long long>(kDefaultLockWait.count()));
+        return kDefaultLockWait;
+    }
+    return std::chrono::seconds(value);
+}
+
+void QZFMSchemaChangeSettings::setLockWait(std::chrono::milliseconds wait) {
+    g_lockWaitMs.store(wait.count() < 0 ? 0 : wait.count(), std::memory_order_relaxed);
+}
+
+bool QZFMSchemaChangeSettings::leaveDestructive() {
+    const int inCode = g_leaveDestructive.load(std::memory_order_relaxed);
+    if (inCode >= 0) return inCode == 1;
+    const std::string text = kORTCommonUtils::kORTgetenv("KORT_SCHEMA_LEAVE_DESTRUCTIVE");
+    if (text.empty() || text == "0" || text == "false") return false;
+    if (text == "1" || text == "true") return true;
+    QZFM_TRACE(QZFM_LEVEL_ERROR,
+               "KORT_SCHEMA_LEAVE_DESTRUCTIVE is neither 1, true, 0 nor false: %s; off",
+               text.c_str());
+    return false;
+}
+
+void QZFMSchemaChangeSettings::setLeaveDestructive(bool leave) {
+    g_leaveDestructive.store(leave ? 1 : 0, std::memory_order_relaxed);
+}
+
+void QZFMSchemaChangeSettings::reset() {
+    g_lockWaitMs.store(-1, std::memory_order_relaxed);
+    g_leaveDestructive.store(-1, std::memory_order_relaxed);
+}

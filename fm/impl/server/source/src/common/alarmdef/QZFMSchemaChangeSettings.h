@@ -1,0 +1,40 @@
+// QZFMSchemaChangeSettings: how the alarm table maintenance (QZFMAlarmFieldDBInterface) treats
+// other holders of a table and the values a table stores. Process-wide; each setting comes from
+// the environment unless set in code, and may change at any time (a call in progress keeps the
+// values it started with).
+//
+//   KORT_SCHEMA_LOCK_WAIT          seconds that createTable, updateTable and dropTable wait for
+//                                  the table's schema lock while another process or thread
+//                                  holds it (default 60; 0: do not wait); setLockWait()
+//   KORT_SCHEMA_LEAVE_DESTRUCTIVE  "1" or "true": updateTable leaves the steps that lose stored
+//                                  values (a column dropped, a column narrowed) to the operator
+//                                  and makes the others, as services of two definition
+//                                  versions need during a rolling upgrade (default off: every
+//                                  step is made); setLeaveDestructive()
+//
+// A value in the environment that is not one of these is traced (level 5) and the default
+// used. Results: none; nothing here fails (but std::bad_alloc).
+#ifndef QZFM_ALARMDEF_QZFMSCHEMACHANGESETTINGS_H
+#define QZFM_ALARMDEF_QZFMSCHEMACHANGESETTINGS_H
+
+#include <chrono>
+
+#include "QZFMExport.h"
+
+class QZFM_EXPORT QZFMSchemaChangeSettings {
+  public:
+    static constexpr std::chrono::seconds kDefaultLockWait{60};
+
+    // The in-code value, else KORT_SCHEMA_LOCK_WAIT, else kDefaultLockWait.
+    static std::chrono::milliseconds lockWait();
+    static void setLockWait(std::chrono::milliseconds wait);
+
+    // The in-code value, else KORT_SCHEMA_LEAVE_DESTRUCTIVE, else false.
+    static bool leaveDestructive();
+    static void setLeaveDestructive(bool leave);
+
+    // Forgets the in-code values: the environment decides again.
+    static void reset();
+};
+
+#endif

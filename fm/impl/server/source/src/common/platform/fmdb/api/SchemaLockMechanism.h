@@ -1,0 +1,48 @@
+// SchemaLockMechanism: one way of holding a table's schema lock across processes, one per
+// engine (engine/sqlite/SqliteSchemaLock, engine/postgres/PostgresSchemaLock). SchemaLock
+// (SchemaLock.h) asks it without waiting and does the waiting itself, so a
+// mechanism only has to take the lock or say that someone else has it, and say who:
+//
+//   SQLite (file path)      flock() on "<database>.<table>.schema-lock" beside the database
+//                           (left in place); the holder writes who it is into the file
+//   PostgreSQL (libpq URI)  a session advisory lock (key SchemaLock::advisoryKey) on a
+//                           connection of the mechanism's own, whose application_name says
+//                           who holds it; the holder is read from pg_locks and pg_stat_activity
+//
+// Taking and releasing are not traced: the library takes the lock around every schema change,
+// and its traces of those stay as they were. Either is released when the holder dies, so a crashed
+// process leaves no stale lock. Another engine's mechanism (one that holds behind a connection
+// pooler, say) replaces the one that makeSchemaLockMechanism() picks; nothing else changes.
+//
+// Results: no codes. The constructor of each, tryAcquire() and makeSchemaLockMechanism() throw
+// SAException with the reason (the URI, which may carry a password, is never part of it);
+// holder() answers a description and never throws (but std::bad_alloc); the destructor
+// releases a held lock and never throws.
+#ifndef KORT_PLATFORM_FMDB_API_SCHEMALOCKMECHANISM_H
+#define KORT_PLATFORM_FMDB_API_SCHEMALOCKMECHANISM_H
+
+#include <memory>
+#include <string>
+
+namespace kORTfmdb {
+
+class SchemaLockMechanism {
+  public:
+    virtual ~SchemaLockMechanism() = default;
+
+    // Takes the lock when no one holds it: true when it is now held by this object.
+    virtual bool tryAcquire() = 0;
+    // Who holds the lock now, for a person reading why a change waits.
+    virtual std::string holder() = 0;
+};
+
+// The mechanism of `database`'s engine for the lock `name` (lower case, owner.name or name).
+std::unique_ptr<SchemaLockMechanism> makeSchemaLockMechanism(const std::string& database,
+                                                             const std::string& name);
+
+// This process as a holder describes itself: "pid N on HOST (PROGRAM)".
+std::string thisProcessAsHolder();
+
+}  // namespace kORTfmdb
+
+#endif

@@ -1,0 +1,115 @@
+// The schema lock that createTable, updateTable and dropTable hold themselves, on both engines:
+// while another process holds a table's lock each waits no longer than the setting says, says
+// at level 2 who holds it, and then fails having sent nothing; a holder that lets go within the
+// wait is waited for. The other process is a real one (LockHoldingProcess).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include "QZFMAlarmFieldDBInterface.h"
+#include "QZFMSchemaChangeSettings.h"
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/SchemaLock.h"
+#include "support/LockHoldingProcess.h"
+#include "support/SchemaTest.h"
+#include "trace/TraceCapture.h"
+
+namespace schema_test {
+namespace {
+
+using alarmdef_test::Engine;
+using alarmdef_test::LockHoldingProcess;
+
+class SchemaTurnTest : public SchemaTest, public ::testing::WithParamInterface<Engine> {
+  protected:
+    void SetUp() override {
+        SchemaTest::SetUp();
+        useEngine(GetParam());
+    }
+    static std::string database() { return kORTfmdb::CDBMaintain::instance()->databasePath(); }
+    // The traces of `capture` at `level` that begin with `start`.
+    static size_t countStarting(const kORTcommon::TraceCapture& capture, int level,
+                                const std::string& start) {
+        size_t n = 0;
+        for (const kORTcommon::TraceRecord& r : capture.records()) {
+            if (r.level == level && r.body.rfind(start, 0) == 0) ++n;
+        }
+        return n;
+    }
+};
+
+TEST_P(SchemaTurnTest, AnotherHolderIsWaitedForAtMostTheSettingAndThenNothingChanges) {
+    exec("create table t (A int, OLD int)");
+    installFields({{"a", "A", kInteger, 4}, {"n", "N", kIntExt, 4}});
+    QZFMAlarmFieldLog existing = makeLog("t", {"a", "n"});
+    QZFMAlarmFieldLog missing = makeLog("u", {"a", "n"});
+    LockHoldingProcess holdsT(database(), "t");
+    LockHoldingProcess holdsU(database(), "u");
+    ASSERT_TRUE(holdsT.holding() && holdsU.holding());
+    const Rows before = columns("t");
+    QZFMSchemaChangeSettings::setLockWait(std::chrono::milliseconds(200));
+    QZFMAlarmFieldDBInterface db;
+    const struct {
+        const char* operation;
+        const char* table;
+        const LockHoldingProcess& holder;
+        std::function<long()> call;
+        long failure;
+    } cases[] = {
+        {"createTable", "u", holdsU, [&] { return db.createTable(&missing, false); }, -1},
+        {"updateTable", "t", holdsT, [&] { return db.updateTable(&existing); }, -1},
+        {"dropTable", "t", holdsT, [&] { return db.dropTable(&existing); }, 33002},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operation);
+        clearJournal();
+        kORTcommon::TraceCapture capture(2);
+        EXPECT_EQ(c.failure, c.call());
+        const std::string op = std::string("QZFMAlarmFieldDBInterface::") + c.operation;
+        EXPECT_EQ(1u, countStarting(capture, 2,
+                                    op + ", waiting for the schema lock of " + c.table +
+                                        " held by pid " + std::to_string(c.holder.pid()) + " on "))
+            << ::testing::PrintToString(capture.bodies());
+        EXPECT_EQ(1u, countStarting(capture, 5,
+                                    op + ", schema lock of " + c.table +
+                                        ": schema lock: gave up after 200 ms waiting for the "
+                                        "schema lock of " +
+                                        c.table + " held by pid "))
+            << ::testing::PrintToString(capture.bodies());
+        EXPECT_TRUE(statements().empty()) << ::testing::PrintToString(statements());
+    }
+    EXPECT_EQ(before, columns("t"));
+    EXPECT_FALSE(tableExists("u"));
+
+    // Let go within the wait: the reconciliation waits for it and then runs.
+    QZFMSchemaChangeSettings::setLockWait(std::chrono::seconds(20));
+    holdsT.releaseAfter(std::chrono::milliseconds(150));
+    kORTcommon::TraceCapture capture(2);
+    EXPECT_EQ(0, db.updateTable(&existing));
+    EXPECT_EQ(1u, countStarting(capture, 2,
+                                "QZFMAlarmFieldDBInterface::updateTable, waiting for the schema "
+                                "lock of t held by pid "));
+    EXPECT_EQ(asStored({{"A", "int", "0"}, {"N", "int", "0"}}), columns("t"));
+}
+
+// A caller that holds the lock itself, as services were told to, is not kept waiting by the
+// library's own turn.
+TEST_P(SchemaTurnTest, ACallerHoldingTheLockItselfIsNotKeptWaiting) {
+    exec("create table t (A int)");
+    installFields({{"a", "A", kInteger, 4}, {"n", "N", kIntExt, 4}});
+    QZFMAlarmFieldLog log = makeLog("t", {"a", "n"});
+    QZFMSchemaChangeSettings::setLockWait(std::chrono::milliseconds(0));
+    kORTfmdb::SchemaLock lock("t");
+    EXPECT_EQ(0, QZFMAlarmFieldDBInterface().updateTable(&log));
+    EXPECT_EQ(asStored({{"A", "int", "0"}, {"N", "int", "0"}}), columns("t"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SchemaTurnTest,
+                         ::testing::Values(Engine::kSqlite, Engine::kPostgres),
+                         [](const ::testing::TestParamInfo<Engine>& info) {
+                             return alarmdef_test::engineName(info.param);
+                         });
+
+}  // namespace
+}  // namespace schema_test
