@@ -42,7 +42,7 @@ const char* const kTableConstraintWords[] = {"CONSTRAINT", "PRIMARY", "UNIQUE", 
 
 }  // namespace
 
-bool CreateTableText::tokenize(const std::string& s, std::vector<Token>* tokens) {
+bool SqliteCreateTableText::tokenize(const std::string& s, std::vector<Token>* tokens) {
     size_t i = 0;
     while (i < s.size()) {
         const char c = s[i];
@@ -93,7 +93,7 @@ bool CreateTableText::tokenize(const std::string& s, std::vector<Token>* tokens)
     return true;
 }
 
-CreateTableText::Item CreateTableText::makeItem(const std::string& text) {
+SqliteCreateTableText::Item SqliteCreateTableText::makeItem(const std::string& text) {
     Item item;
     item.text = text;
     tokenize(text, &item.tokens);  // the text was tokenized as part of the whole statement
@@ -111,7 +111,7 @@ CreateTableText::Item CreateTableText::makeItem(const std::string& text) {
     return item;
 }
 
-std::optional<CreateTableText> CreateTableText::parse(const std::string& sql) {
+std::optional<SqliteCreateTableText> SqliteCreateTableText::parse(const std::string& sql) {
     std::vector<Token> tokens;
     if (!tokenize(sql, &tokens)) return std::nullopt;
     size_t i = 0;
@@ -142,7 +142,7 @@ std::optional<CreateTableText> CreateTableText::parse(const std::string& sql) {
     }
     if (i >= tokens.size() || tokens[i].text != "(") return std::nullopt;
 
-    CreateTableText table;
+    SqliteCreateTableText table;
     table.m_head = sql.substr(0, tokens[i].begin);
     int depth = 0;
     size_t itemStart = tokens[i].end;
@@ -171,20 +171,21 @@ std::optional<CreateTableText> CreateTableText::parse(const std::string& sql) {
     return table;
 }
 
-std::string CreateTableText::sqlFor(const std::string& quotedName) const {
+std::string SqliteCreateTableText::sqlFor(const std::string& quotedName) const {
     std::string sql = "CREATE TABLE " + quotedName + " (";
     for (size_t i = 0; i < m_items.size(); ++i) sql += (i == 0 ? "" : ", ") + m_items[i].text;
     return sql + ")" + m_tail;
 }
 
-CreateTableText::Item* CreateTableText::findColumn(const std::string& column) {
+SqliteCreateTableText::Item* SqliteCreateTableText::findColumn(const std::string& column) {
     for (Item& item : m_items) {
         if (item.isColumn && sameName(item.columnName, column)) return &item;
     }
     return nullptr;
 }
 
-std::vector<std::pair<size_t, size_t>> CreateTableText::clauses(const Item& item, size_t* typeEnd) {
+std::vector<std::pair<size_t, size_t>> SqliteCreateTableText::clauses(const Item& item,
+                                                                      size_t* typeEnd) {
     const std::vector<Token>& t = item.tokens;
     auto keywordAt = [&](size_t k) {
         return t[k].type == Token::Type::Word ? upper(t[k].text) : std::string();
@@ -222,7 +223,8 @@ std::vector<std::pair<size_t, size_t>> CreateTableText::clauses(const Item& item
     return ranges;
 }
 
-std::string CreateTableText::clauseKeyword(const Item& item, std::pair<size_t, size_t> clause) {
+std::string SqliteCreateTableText::clauseKeyword(const Item& item,
+                                                 std::pair<size_t, size_t> clause) {
     size_t k = clause.first;
     if (upper(item.tokens[k].text) == "CONSTRAINT") k += 2;
     if (k >= clause.second) return "";
@@ -230,7 +232,7 @@ std::string CreateTableText::clauseKeyword(const Item& item, std::pair<size_t, s
     return w == "NOT" ? "NOT NULL" : w;
 }
 
-void CreateTableText::removeClauses(Item* item, const std::vector<std::string>& keywords) {
+void SqliteCreateTableText::removeClauses(Item* item, const std::vector<std::string>& keywords) {
     size_t typeEnd = 0;
     std::string text;
     size_t kept = 0;
@@ -252,7 +254,7 @@ void CreateTableText::removeClauses(Item* item, const std::vector<std::string>& 
     *item = makeItem(text);
 }
 
-bool CreateTableText::setType(const std::string& column, const std::string& type) {
+bool SqliteCreateTableText::setType(const std::string& column, const std::string& type) {
     Item* item = findColumn(column);
     if (item == nullptr) return false;
     size_t typeEnd = 0;
@@ -263,7 +265,7 @@ bool CreateTableText::setType(const std::string& column, const std::string& type
     return true;
 }
 
-bool CreateTableText::setNotNull(const std::string& column, bool notNull) {
+bool SqliteCreateTableText::setNotNull(const std::string& column, bool notNull) {
     Item* item = findColumn(column);
     if (item == nullptr) return false;
     removeClauses(item, {"NOT NULL", "NULL"});
@@ -271,7 +273,7 @@ bool CreateTableText::setNotNull(const std::string& column, bool notNull) {
     return true;
 }
 
-bool CreateTableText::setDefault(const std::string& column, const std::string& defaultSql) {
+bool SqliteCreateTableText::setDefault(const std::string& column, const std::string& defaultSql) {
     Item* item = findColumn(column);
     if (item == nullptr) return false;
     removeClauses(item, {"DEFAULT"});
@@ -279,7 +281,7 @@ bool CreateTableText::setDefault(const std::string& column, const std::string& d
     return true;
 }
 
-void CreateTableText::appendColumn(const std::string& definitionSql) {
+void SqliteCreateTableText::appendColumn(const std::string& definitionSql) {
     size_t at = 0;
     for (size_t i = 0; i < m_items.size(); ++i) {
         if (m_items[i].isColumn) at = i + 1;
@@ -287,7 +289,7 @@ void CreateTableText::appendColumn(const std::string& definitionSql) {
     m_items.insert(m_items.begin() + static_cast<long>(at), makeItem(definitionSql));
 }
 
-std::vector<CreateTableText::Check> CreateTableText::checks() const {
+std::vector<SqliteCreateTableText::Check> SqliteCreateTableText::checks() const {
     std::vector<std::string> names;
     for (const Item& item : m_items) {
         if (item.isColumn) names.push_back(item.columnName);

@@ -1,4 +1,4 @@
-// CreateTableText: a table's stored CREATE TABLE statement, read back so that a table rebuild
+// SqliteCreateTableText: a table's stored CREATE TABLE statement, read back so that a table rebuild
 // can change one column and keep everything else a DBA may have declared (CHECK and FOREIGN
 // KEY constraints, keys, collations, defaults, table options) word for word. Only the edited
 // column's definition is rewritten; every other column and table constraint is copied as
@@ -19,7 +19,7 @@
 
 namespace kORTfmdb {
 
-class CreateTableText {
+class SqliteCreateTableText {
   public:
     // A CHECK constraint (of the table or of a column) and the table columns it names.
     struct Check {
@@ -27,7 +27,7 @@ class CreateTableText {
         std::vector<std::string> columns;
     };
 
-    static std::optional<CreateTableText> parse(const std::string& sql);
+    static std::optional<SqliteCreateTableText> parse(const std::string& sql);
 
     // The statement again, creating the table under `quotedName`.
     std::string sqlFor(const std::string& quotedName) const;

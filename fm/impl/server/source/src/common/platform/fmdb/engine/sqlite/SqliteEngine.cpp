@@ -115,7 +115,7 @@ SqliteConnection::SqliteConnection(const std::string& path, int busyTimeOutMs, b
     sqlite3_busy_timeout(db.get(), busyTimeOutMs);
     // A reader takes the file as it is.
     if (!readOnly) useWriteAheadLog(db.get(), busyTimeOutMs);
-    installCompatCatalogue(db.get());
+    installSqliteSystemCatalogue(db.get());
     m_db = std::move(db);
 }
 

@@ -179,8 +179,9 @@ TableSnapshot readTableSnapshot(sqlite3* db, const TableName& table) {
             snapshot.constraints.back().columns.push_back(columnText(keys.get(), 1));
         }
     }
-    if (std::optional<CreateTableText> text = CreateTableText::parse(storedTableSql(db, table))) {
-        for (const CreateTableText::Check& check : text->checks()) {
+    if (std::optional<SqliteCreateTableText> text =
+            SqliteCreateTableText::parse(storedTableSql(db, table))) {
+        for (const SqliteCreateTableText::Check& check : text->checks()) {
             snapshot.constraints.push_back({check.name, "CHECK", check.columns});
         }
     }

@@ -49,7 +49,7 @@ void addFunction(sqlite3* db, const char* name, int argc,
 
 }  // namespace
 
-void installCompatCatalogue(sqlite3* db) {
+void installSqliteSystemCatalogue(sqlite3* db) {
     addFunction(db, "object_id", 1, objectIdFunction);
     addFunction(db, "fmdb_default_name", 2, defaultNameFunction);
     const std::string columns =

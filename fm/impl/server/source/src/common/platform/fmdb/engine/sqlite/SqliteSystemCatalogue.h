@@ -12,7 +12,7 @@
 //   select o.name from sysobjects o, syscolumns c
 //    where o.id = c.cdefault and c.name = :1 and c.id = object_id(:2)
 //
-// Results: installCompatCatalogue() throws SAException with the engine's message.
+// Results: installSqliteSystemCatalogue() throws SAException with the engine's message.
 #ifndef KORT_PLATFORM_FMDB_COMPATCATALOGUE_H
 #define KORT_PLATFORM_FMDB_COMPATCATALOGUE_H
 
@@ -24,7 +24,7 @@ namespace kORTfmdb {
 extern const char* const kDefaultConstraintQuery;
 
 // Throws SAException when the catalogue cannot be installed.
-void installCompatCatalogue(sqlite3* db);
+void installSqliteSystemCatalogue(sqlite3* db);
 
 }  // namespace kORTfmdb
 

@@ -53,7 +53,7 @@ std::string editedCreateSql(const std::string& storedSql, const std::string& tab
                             const std::vector<ColumnDefinition>& before,
                             const std::vector<ColumnDefinition>& after,
                             const std::string& quotedNewName) {
-    std::optional<CreateTableText> text = CreateTableText::parse(storedSql);
+    std::optional<SqliteCreateTableText> text = SqliteCreateTableText::parse(storedSql);
     if (!text) {
         throw SAException("cannot change table " + table +
                               ": its stored definition cannot be read back, and a rebuild could "

@@ -5,7 +5,7 @@
 // so a failure leaves the table exactly as it was.
 //
 // The new table is made from the stored CREATE TABLE statement with only the edited columns'
-// definitions rewritten (CreateTableText), so everything declared is kept as declared: column
+// definitions rewritten (SqliteCreateTableText), so everything declared is kept as declared: column
 // names, order, types, NOT NULL, defaults, collations, keys, UNIQUE, CHECK and FOREIGN KEY
 // constraints, table options; indexes and triggers are made again from their stored text. A
 // stored value that breaks a kept constraint under the new definition fails the rebuild. A

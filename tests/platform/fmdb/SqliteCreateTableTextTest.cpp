@@ -6,7 +6,7 @@
 
 #include "fmdb/engine/sqlite/SqliteCreateTableText.h"
 
-using kORTfmdb::CreateTableText;
+using kORTfmdb::SqliteCreateTableText;
 
 namespace {
 
@@ -21,13 +21,13 @@ const char* const kTable =
     "  FOREIGN KEY (n) REFERENCES other(id)\n"
     ") WITHOUT ROWID";
 
-CreateTableText parsed(const char* sql = kTable) {
-    std::optional<CreateTableText> text = CreateTableText::parse(sql);
+SqliteCreateTableText parsed(const char* sql = kTable) {
+    std::optional<SqliteCreateTableText> text = SqliteCreateTableText::parse(sql);
     EXPECT_TRUE(text.has_value()) << sql;
-    return text.value_or(*CreateTableText::parse("CREATE TABLE x (a)"));
+    return text.value_or(*SqliteCreateTableText::parse("CREATE TABLE x (a)"));
 }
 
-TEST(CreateTableTextTest, UneditedTextComesBackUnderTheNewName) {
+TEST(SqliteCreateTableTextTest, UneditedTextComesBackUnderTheNewName) {
     EXPECT_EQ(
         "CREATE TABLE \"new\" (id integer PRIMARY KEY, \"S\" varchar(8) CONSTRAINT s_nn NOT NULL "
         "DEFAULT 'x' CHECK (length(S) <= 8), p int REFERENCES parent(id) ON DELETE SET NULL, -- "
@@ -37,31 +37,33 @@ TEST(CreateTableTextTest, UneditedTextComesBackUnderTheNewName) {
         parsed().sqlFor("\"new\""));
 }
 
-TEST(CreateTableTextTest, EditsRewriteOnlyTheirColumnsClauses) {
+TEST(SqliteCreateTableTextTest, EditsRewriteOnlyTheirColumnsClauses) {
     const struct {
         const char* what;
-        std::function<bool(CreateTableText&)> edit;
+        std::function<bool(SqliteCreateTableText&)> edit;
         const char* column;  // the definition expected afterwards
     } cases[] = {
-        {"type", [](CreateTableText& t) { return t.setType("s", "varchar(16)"); },
+        {"type", [](SqliteCreateTableText& t) { return t.setType("s", "varchar(16)"); },
          "\"S\" varchar(16) CONSTRAINT s_nn NOT NULL DEFAULT 'x' CHECK (length(S) <= 8)"},
-        {"nullable", [](CreateTableText& t) { return t.setNotNull("S", false); },
+        {"nullable", [](SqliteCreateTableText& t) { return t.setNotNull("S", false); },
          "\"S\" varchar(8) DEFAULT 'x' CHECK (length(S) <= 8)"},
-        {"no default", [](CreateTableText& t) { return t.setDefault("S", ""); },
+        {"no default", [](SqliteCreateTableText& t) { return t.setDefault("S", ""); },
          "\"S\" varchar(8) CONSTRAINT s_nn NOT NULL CHECK (length(S) <= 8)"},
         // SET NULL belongs to the REFERENCES clause, not to the column's nullability.
-        {"not null", [](CreateTableText& t) { return t.setNotNull("p", true); },
+        {"not null", [](SqliteCreateTableText& t) { return t.setNotNull("p", true); },
          "p int REFERENCES parent(id) ON DELETE SET NULL NOT NULL"},
-        {"quoted name", [](CreateTableText& t) { return t.setNotNull("Q R", true); },
+        {"quoted name", [](SqliteCreateTableText& t) { return t.setNotNull("Q R", true); },
          "[q r] nvarchar(4) COLLATE NOCASE NOT NULL"},
         // DEFAULT NULL is a default, not a nullability clause.
         {"default",
-         [](CreateTableText& t) { return t.setNotNull("n", false) && t.setDefault("n", "5"); },
+         [](SqliteCreateTableText& t) {
+             return t.setNotNull("n", false) && t.setDefault("n", "5");
+         },
          "n int DEFAULT (5)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        CreateTableText text = parsed();
+        SqliteCreateTableText text = parsed();
         ASSERT_TRUE(c.edit(text));
         const std::string sql = text.sqlFor("t");
         EXPECT_NE(std::string::npos, sql.find(c.column)) << sql;
@@ -71,15 +73,15 @@ TEST(CreateTableTextTest, EditsRewriteOnlyTheirColumnsClauses) {
                            "REFERENCES other(id)) WITHOUT ROWID"))
             << sql;
     }
-    CreateTableText text = parsed();
+    SqliteCreateTableText text = parsed();
     EXPECT_FALSE(text.setType("nope", "int"));
     text.appendColumn("\"z\" int NOT NULL");
     EXPECT_NE(std::string::npos,
               text.sqlFor("t").find("n int DEFAULT NULL, \"z\" int NOT NULL, CONSTRAINT ck_pair"));
 }
 
-TEST(CreateTableTextTest, ChecksNameTheColumnsTheyUse) {
-    const std::vector<CreateTableText::Check> checks = parsed().checks();
+TEST(SqliteCreateTableTextTest, ChecksNameTheColumnsTheyUse) {
+    const std::vector<SqliteCreateTableText::Check> checks = parsed().checks();
     ASSERT_EQ(2u, checks.size());
     EXPECT_EQ("CHECK (length(S) <= 8)", checks[0].name);
     EXPECT_EQ((std::vector<std::string>{"S"}), checks[0].columns);
@@ -87,13 +89,13 @@ TEST(CreateTableTextTest, ChecksNameTheColumnsTheyUse) {
     EXPECT_EQ((std::vector<std::string>{"p", "n"}), checks[1].columns);
 }
 
-TEST(CreateTableTextTest, WhatCannotBeReadBackIsRefused) {
+TEST(SqliteCreateTableTextTest, WhatCannotBeReadBackIsRefused) {
     for (const char* sql : {"", "CREATE VIEW v AS SELECT 1", "CREATE TABLE t AS SELECT 1",
                             "CREATE TABLE t (a int", "CREATE TABLE t (a 'x)", "CREATE TABLE t ()",
                             "CREATE TABLE t (a /* open", "CREATE TABLE IF t (a)"}) {
-        EXPECT_FALSE(CreateTableText::parse(sql).has_value()) << sql;
+        EXPECT_FALSE(SqliteCreateTableText::parse(sql).has_value()) << sql;
     }
-    EXPECT_TRUE(CreateTableText::parse("CREATE TABLE IF NOT EXISTS main.t (a)").has_value());
+    EXPECT_TRUE(SqliteCreateTableText::parse("CREATE TABLE IF NOT EXISTS main.t (a)").has_value());
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using kORTfmdb::CFMDBTools;
 namespace fmdb_test {
 namespace {
 
-class ProductEmulationTest : public FmdbTest {
+class SqliteProductStatementsTest : public FmdbTest {
   protected:
     // An alarm table with three rows (one with NULLs), an index on each of two columns and a
     // unique index.
@@ -41,7 +41,7 @@ class ProductEmulationTest : public FmdbTest {
 const Rows kInitialRows = {
     {"1", "7", "abc", "fdn=1"}, {"2", "-3", "abcdefgh", "fdn=2"}, {"3", "NULL", "NULL", "NULL"}};
 
-TEST_F(ProductEmulationTest, ColumnChangeKeepsEveryRowColumnAndIndexInBothWordings) {
+TEST_F(SqliteProductStatementsTest, ColumnChangeKeepsEveryRowColumnAndIndexInBothWordings) {
     struct Case {
         int client;
         const char* statement;
@@ -84,7 +84,8 @@ TEST_F(ProductEmulationTest, ColumnChangeKeepsEveryRowColumnAndIndexInBothWordin
     }
 }
 
-TEST_F(ProductEmulationTest, ColumnChangeThatValuesWouldNotSurviveIsRefusedAndChangesNothing) {
+TEST_F(SqliteProductStatementsTest,
+       ColumnChangeThatValuesWouldNotSurviveIsRefusedAndChangesNothing) {
     makeAlarmTable();
     const char* refused[] = {
         " alter table tbl_alm_log alter column StrExt_0_0 varchar ( 4 )  NULL",  // 'abcdefgh'
@@ -104,7 +105,7 @@ TEST_F(ProductEmulationTest, ColumnChangeThatValuesWouldNotSurviveIsRefusedAndCh
     }
 }
 
-TEST_F(ProductEmulationTest, ColumnChangeKeepsKeysUniqueConstraintsTriggersAndRowIds) {
+TEST_F(SqliteProductStatementsTest, ColumnChangeKeepsKeysUniqueConstraintsTriggersAndRowIds) {
     exec(
         "create table k (id integer primary key, u varchar(4) collate nocase unique, "
         "v smallint not null default 5)");
@@ -128,7 +129,8 @@ TEST_F(ProductEmulationTest, ColumnChangeKeepsKeysUniqueConstraintsTriggersAndRo
     EXPECT_EQ((Rows{{"3"}}), rows("select count(*) from audit"));
 }
 
-TEST_F(ProductEmulationTest, ColumnChangeKeepsTheChecksForeignKeysTriggersAndIndexesADbaAdded) {
+TEST_F(SqliteProductStatementsTest,
+       ColumnChangeKeepsTheChecksForeignKeysTriggersAndIndexesADbaAdded) {
     exec("create table parent (id int primary key)");
     exec("insert into parent values (1)");
     exec(
@@ -161,7 +163,8 @@ TEST_F(ProductEmulationTest, ColumnChangeKeepsTheChecksForeignKeysTriggersAndInd
     EXPECT_EQ((Rows{{"2"}}), rows("select count(*) from audit"));
 }
 
-TEST_F(ProductEmulationTest, ChangeThatAKeptCheckRefusesChangesNothingAndSqlServerNamesTheCheck) {
+TEST_F(SqliteProductStatementsTest,
+       ChangeThatAKeptCheckRefusesChangesNothingAndSqlServerNamesTheCheck) {
     exec("create table t (S varchar(8), N int, constraint ck_n check (typeof(N) = 'integer'))");
     exec("insert into t values ('abc', 5)");
     const Rows schema = rows("select sql from sqlite_master");
@@ -187,7 +190,7 @@ TEST_F(ProductEmulationTest, ChangeThatAKeptCheckRefusesChangesNothingAndSqlServ
     EXPECT_EQ(schema, rows("select sql from sqlite_master"));
 }
 
-TEST_F(ProductEmulationTest, DropColumnInBothWordingsKeepsOtherColumnsRowsAndIndexes) {
+TEST_F(SqliteProductStatementsTest, DropColumnInBothWordingsKeepsOtherColumnsRowsAndIndexes) {
     const struct {
         int client;
         const char* drop;
@@ -207,7 +210,7 @@ TEST_F(ProductEmulationTest, DropColumnInBothWordingsKeepsOtherColumnsRowsAndInd
     }
 }
 
-TEST_F(ProductEmulationTest, AddColumnInTheLibrarysWordings) {
+TEST_F(SqliteProductStatementsTest, AddColumnInTheLibrarysWordings) {
     makeAlarmTable();
     struct Case {
         const char* statement;
@@ -240,7 +243,7 @@ TEST_F(ProductEmulationTest, AddColumnInTheLibrarysWordings) {
     EXPECT_EQ(33002, CFMDBTools::ExecuteSQL(cases[0].statement, 5, false));
 }
 
-TEST_F(ProductEmulationTest, NotNullColumnWithoutDefaultCanBeAddedOnlyToAnEmptyTable) {
+TEST_F(SqliteProductStatementsTest, NotNullColumnWithoutDefaultCanBeAddedOnlyToAnEmptyTable) {
     makeAlarmTable();
     const char* add = "alter table tbl_alm_log add IntExt_2_0 int not null ";
     EXPECT_EQ(33002, CFMDBTools::ExecuteSQL(add, 5, false));
@@ -255,7 +258,7 @@ TEST_F(ProductEmulationTest, NotNullColumnWithoutDefaultCanBeAddedOnlyToAnEmptyT
     EXPECT_EQ(2u, indexes().size());
 }
 
-TEST_F(ProductEmulationTest, DropConstraintFailsAndDumpTransactionSucceedsWithoutEffect) {
+TEST_F(SqliteProductStatementsTest, DropConstraintFailsAndDumpTransactionSucceedsWithoutEffect) {
     makeAlarmTable();
     EXPECT_EQ(33002,
               CFMDBTools::ExecuteSQL("alter table tbl_alm_log drop constraint DF_x", 5, false));
@@ -265,7 +268,7 @@ TEST_F(ProductEmulationTest, DropConstraintFailsAndDumpTransactionSucceedsWithou
     EXPECT_EQ(4u, columnTypes().size());
 }
 
-TEST_F(ProductEmulationTest, DefaultConstraintLookupRunsWithBoundParametersAndFindsNothing) {
+TEST_F(SqliteProductStatementsTest, DefaultConstraintLookupRunsWithBoundParametersAndFindsNothing) {
     makeAlarmTable();
     kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
     ASSERT_EQ(33000, maintain->Init(5));
