@@ -8,8 +8,8 @@
 #include "fmdb/api/CFMDBTools.h"
 #include "fmdb/api/FMAutoTransaction.h"
 #include "fmdb/api/SQLAPI.h"
-#include "fmdb/engine/sqlite/SqliteSystemCatalogue.h"
 #include "fmdb/harness/StatementJournal.h"
+#include "fmdb/product/ProductRules.h"
 #include "support/FmdbTest.h"
 
 using kORTfmdb::CFMDBTools;

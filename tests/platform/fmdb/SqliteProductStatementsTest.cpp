@@ -5,7 +5,7 @@
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/CFMDBTools.h"
 #include "fmdb/api/FMAutoTransaction.h"
-#include "fmdb/engine/sqlite/SqliteSystemCatalogue.h"
+#include "fmdb/product/ProductRules.h"
 #include "support/FmdbTest.h"
 
 using kORTfmdb::CFMDBTools;

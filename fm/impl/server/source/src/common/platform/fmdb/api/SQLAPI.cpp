@@ -1,6 +1,7 @@
 #include "fmdb/api/SQLAPI.h"
 
 #include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/FmdbErrorCode.h"
 #include "fmdb/api/FmdbResult.h"
 #include "fmdb/api/StatementRunner.h"
 #include "fmdb/engine/DatabaseEngine.h"
@@ -52,7 +53,7 @@ void SACommand::Execute() {
     if (m_connection == nullptr || !m_connection->isConnected()) {
         kORTfmdb::StatementJournal::instance().record(
             {"SACommand", m_sql.str(), kORTfmdb::result::kFailure, false});
-        throw SAException("the connection is closed", SQLITE_MISUSE);
+        throw SAException("the connection is closed", kORTfmdb::errorCode::kMisuse);
     }
     kORTfmdb::BoundValues values;
     for (const auto& [position, param] : m_params) {
@@ -81,7 +82,8 @@ bool SACommand::FetchNext() {
 
 SAField& SACommand::Field(int position) {
     if (position < 1 || position > FieldCount()) {
-        throw SAException("no result field " + std::to_string(position), SQLITE_RANGE);
+        throw SAException("no result field " + std::to_string(position),
+                          kORTfmdb::errorCode::kRange);
     }
     return m_fields[static_cast<size_t>(position - 1)];
 }

@@ -1,6 +1,7 @@
 #include "fmdb/api/StatementRunner.h"
 
 #include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/FmdbErrorCode.h"
 #include "fmdb/api/FmdbResult.h"
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/harness/StatementJournal.h"
@@ -21,7 +22,8 @@ std::unique_ptr<ResultRows> runOnEngine(EngineConnection& engine, const std::str
         const ProductStatement statement = interpretStatement(facts, *product);
         // No engine has a column without room for a value.
         if (statement.length == 0) {
-            throw SAException("column length must be at least 1: " + statement.name, SQLITE_ERROR);
+            throw SAException("column length must be at least 1: " + statement.name,
+                              errorCode::kGeneral);
         }
         const TableSnapshot table = statement.kind == ProductStatement::Kind::DumpTransaction
                                         ? TableSnapshot()

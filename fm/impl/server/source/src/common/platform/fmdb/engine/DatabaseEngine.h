@@ -9,7 +9,8 @@
 // which one a setting names is decided by DatabaseLocation.h.
 //
 // Every failure is an SAException with the engine's or the server's message; native codes
-// use the SQLite numbering on every engine, so that callers see one numbering.
+// are the fault database's own (FmdbErrorCode.h) on every engine, so that callers see one
+// numbering.
 //
 // Results: no codes. Every engine call throws SAException on failure; the exists lookups answer
 // false only for a missing object, never for a failure. checkpoint(), rollbackOpenTransaction()

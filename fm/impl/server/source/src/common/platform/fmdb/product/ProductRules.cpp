@@ -3,11 +3,16 @@
 #include <cctype>
 #include <cstdio>
 
+#include "fmdb/api/FmdbErrorCode.h"
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/product/DeclaredType.h"
 #include "utils/KortText.h"
 
 namespace kORTfmdb {
+
+const char* const kDefaultConstraintQuery =
+    "select o.name from sysobjects o, syscolumns c where o.id = c.cdefault and c.name = :1 and "
+    "c.id = object_id(:2)";
 
 namespace {
 
@@ -33,7 +38,7 @@ SAException transactSqlError(int number, int level, const std::string& text) {
 }
 
 // The default product has no error numbers of its own.
-SAException defaultError(const std::string& text) { return SAException(text, 1); }
+SAException defaultError(const std::string& text) { return SAException(text, errorCode::kGeneral); }
 
 // A word that the product's parser does not expect where it stands.
 SAException unexpectedWord(const ProductFacts& facts, const std::string& word, int oracleNumber,
@@ -263,7 +268,7 @@ ProductDecision decideStatement(const ProductFacts& f, const ProductStatement& s
             } else {
                 d.valueTooLongMessage = "cannot change column " + s.name + " to " + s.typeSql() +
                                         ": a stored value is longer";
-                d.valueTooLongCode = 19;
+                d.valueTooLongCode = errorCode::kConstraint;
             }
             return d;
         case Kind::DropColumn:

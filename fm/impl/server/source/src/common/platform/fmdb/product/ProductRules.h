@@ -88,6 +88,11 @@ void checkNewColumnForProduct(const ProductFacts& facts, const std::string& colu
 // start of the table and column names and a hash of both, as its generated names look).
 std::string defaultConstraintName(const std::string& table, const std::string& column);
 
+// The catalogue query by which callers written for SQL Server and Sybase find the default
+// constraint bound to a column (parameters: the column, then the table). Every engine answers
+// it, each from its own catalogue.
+extern const char* const kDefaultConstraintQuery;
+
 }  // namespace kORTfmdb
 
 #endif

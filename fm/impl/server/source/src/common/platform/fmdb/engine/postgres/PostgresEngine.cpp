@@ -1,19 +1,16 @@
 #include "fmdb/engine/postgres/PostgresEngine.h"
 
-#include <sqlite3.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
 
+#include "fmdb/api/FmdbErrorCode.h"
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/engine/postgres/PostgresText.h"
-#include "fmdb/engine/sqlite/SqliteSystemCatalogue.h"
-#include "fmdb/product/DeclaredType.h"
-#include "fmdb/product/ProductFacts.h"
+#include "fmdb/product/ProductRules.h"
+#include "fmdb/product/StoredValueCheck.h"
 
 namespace kORTfmdb {
 
@@ -47,10 +44,10 @@ std::vector<std::string> splitList(const std::string& joined) {
 // The SQLite result code a server error is reported with, so that callers see one numbering.
 int nativeCode(const char* sqlState) {
     const std::string state = sqlState == nullptr ? "" : sqlState;
-    if (state.compare(0, 2, "23") == 0) return SQLITE_CONSTRAINT;
-    if (state == "55P03" || state == "40P01") return SQLITE_BUSY;  // lock time-out, deadlock
-    if (state == "25006") return SQLITE_READONLY;
-    return SQLITE_ERROR;
+    if (state.compare(0, 2, "23") == 0) return errorCode::kConstraint;
+    if (state == "55P03" || state == "40P01") return errorCode::kBusy;  // lock time-out, deadlock
+    if (state == "25006") return errorCode::kReadOnly;
+    return errorCode::kGeneral;
 }
 
 [[noreturn]] void throwServerError(PGconn* conn, const PGresult* result) {
@@ -153,16 +150,6 @@ class ListedRows : public ResultRows {
 
 void ignoreNotice(void* /*arg*/, const char* /*message*/) {}
 
-// True when `text` is an integer written as an integer type would write it, within range.
-bool integerInRange(const std::string& text, const DeclaredType::IntegerRange& range) {
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0') return false;
-    if (std::to_string(value) != text) return false;
-    return value >= range.low && value <= range.high;
-}
-
 }  // namespace
 
 struct PostgresConnection::Table {
@@ -178,7 +165,7 @@ PostgresConnection::PostgresConnection(const std::string& uri, int lockTimeOutMs
     if (PQstatus(m_conn.get()) != CONNECTION_OK) {
         std::string why = PQerrorMessage(m_conn.get());
         while (!why.empty() && std::isspace(static_cast<unsigned char>(why.back()))) why.pop_back();
-        throw SAException("cannot connect to the fault database: " + why, SQLITE_CANTOPEN);
+        throw SAException("cannot connect to the fault database: " + why, errorCode::kCantOpen);
     }
     PQsetNoticeProcessor(m_conn.get(), ignoreNotice, nullptr);
     if (readOnly) run("set default_transaction_read_only = on", {});
@@ -205,7 +192,7 @@ namespace {
 void inTransaction(PostgresConnection& c, PGconn* conn, const std::function<void()>& body) {
     const PGTransactionStatusType status = PQtransactionStatus(conn);
     if (status == PQTRANS_INERROR) {
-        throw SAException("the transaction is aborted; roll it back first", SQLITE_ERROR);
+        throw SAException("the transaction is aborted; roll it back first", errorCode::kGeneral);
     }
     const bool outer = status == PQTRANS_IDLE;
     c.run(outer ? "begin" : "savepoint fmdb_write", {});
@@ -221,7 +208,7 @@ void inTransaction(PostgresConnection& c, PGconn* conn, const std::function<void
 
 std::string literal(PGconn* conn, const std::string& text) {
     char* escaped = PQescapeLiteral(conn, text.c_str(), text.size());
-    if (escaped == nullptr) throw SAException(PQerrorMessage(conn), SQLITE_ERROR);
+    if (escaped == nullptr) throw SAException(PQerrorMessage(conn), errorCode::kGeneral);
     std::string out = escaped;
     PQfreemem(escaped);
     return out;
@@ -266,7 +253,7 @@ std::unique_ptr<ResultRows> PostgresConnection::execute(const std::string& sql,
     for (const auto& [position, value] : values) {
         if (position < 1 || position > count) {
             throw SAException("the statement has no parameter " + std::to_string(position),
-                              SQLITE_RANGE);
+                              errorCode::kRange);
         }
         ordered[static_cast<size_t>(position - 1)] = value;
     }
@@ -284,7 +271,7 @@ PostgresConnection::Table PostgresConnection::findTable(const TableName& table) 
             "order by c.relname = lower($1) desc limit 1",
             {table.name(), table.owner()});
     if (PQntuples(found.get()) == 0) {
-        throw SAException("no such table: " + table.name(), SQLITE_ERROR);
+        throw SAException("no such table: " + table.name(), errorCode::kGeneral);
     }
     return {PQgetvalue(found.get(), 0, 0), PQgetvalue(found.get(), 0, 1),
             PQgetvalue(found.get(), 0, 2)};
@@ -364,7 +351,7 @@ const StoredColumn& findColumn(const std::vector<StoredColumn>& columns, const s
     for (const StoredColumn& c : columns) {
         if (lower(c.stored) == lower(name)) return c;
     }
-    throw SAException("no such column: " + table + "." + name, SQLITE_ERROR);
+    throw SAException("no such column: " + table + "." + name, errorCode::kGeneral);
 }
 
 std::string newTableName(const TableName& table) {
@@ -489,33 +476,19 @@ void PostgresConnection::carryOut(const ProductDecision& d) {
             const std::string column = quoteIdentifier(target.stored);
             const std::string type = postgresType(s.typeSql());
             inTransaction(*this, m_conn.get(), [&] {
-                // The products refuse a change that a stored value would not survive; texts
-                // are measured in the product's unit for the new type.
-                const DeclaredType declared(s.typeSql().c_str());
                 // No row may change between the check and the change.
                 run("lock table " + table.qualified() + " in share row exclusive mode", {});
-                PgResult stored = run("select " + column + "::text from " + table.qualified(), {});
-                DeclaredType::IntegerRange range{0, 0};
-                const bool integer = declared.integerRange(&range);
-                for (int row = 0; row < PQntuples(stored.get()); ++row) {
-                    if (PQgetisnull(stored.get(), row, 0)) {
-                        if (s.nullability == Nullability::NotNull) {
-                            throw SAException("cannot change column " + s.name +
-                                                  " to NOT NULL: it holds NULL values",
-                                              SQLITE_CONSTRAINT);
-                        }
-                        continue;
+                StoredValueCheck check(d, s.name);
+                if (check.needsValues()) {
+                    PgResult stored =
+                        run("select " + column + "::text from " + table.qualified(), {});
+                    for (int row = 0; row < PQntuples(stored.get()); ++row) {
+                        check.add(PQgetisnull(stored.get(), row, 0)
+                                      ? nullptr
+                                      : PQgetvalue(stored.get(), row, 0),
+                                  static_cast<size_t>(PQgetlength(stored.get(), row, 0)));
                     }
-                    const std::string value = PQgetvalue(stored.get(), row, 0);
-                    if (declared.isCharacter() && declared.length() > 0 &&
-                        textLength(value, d.storedTextUnit) > declared.length()) {
-                        throw SAException(d.valueTooLongMessage, d.valueTooLongCode);
-                    }
-                    if (integer && !integerInRange(value, range)) {
-                        throw SAException("cannot change column " + s.name + " to " + s.typeSql() +
-                                              ": a stored value is not an integer in its range",
-                                          SQLITE_CONSTRAINT);
-                    }
+                    check.finish();
                 }
                 // Without a word the products make the changed column nullable.
                 run("alter table " + table.qualified() + " alter column " + column + " type " +
@@ -544,7 +517,7 @@ void PostgresConnection::carryOut(const ProductDecision& d) {
                     if (!dropped && used == target.written) {
                         throw SAException(
                             "cannot drop column " + s.name + ": index " + index.name + " uses it",
-                            SQLITE_ERROR);
+                            errorCode::kGeneral);
                     }
                 }
             }
@@ -560,7 +533,7 @@ void PostgresConnection::carryOut(const ProductDecision& d) {
         }
         case ProductStatement::Kind::DropConstraint: {
             if (d.columnLosingDefault.empty()) {
-                throw SAException("no such constraint: " + s.name, SQLITE_ERROR);
+                throw SAException("no such constraint: " + s.name, errorCode::kGeneral);
             }
             run("alter table " + table.qualified() + " alter column " +
                     quoteIdentifier(

@@ -1,11 +1,10 @@
 #include "fmdb/engine/postgres/PostgresText.h"
 
-#include <sqlite3.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
+#include "fmdb/api/FmdbErrorCode.h"
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/api/SqlIdentifier.h"
 #include "utils/KortText.h"
@@ -75,14 +74,15 @@ std::string newName(const std::string& name) { return quoteIdentifier(lower(name
 std::string postgresType(const std::string& productType) {
     const TypeWords words = typeWords(productType);
     const std::string& b = words.base;
-    if (b.empty()) throw SAException("no column type: " + productType, SQLITE_ERROR);
+    if (b.empty()) throw SAException("no column type: " + productType, errorCode::kGeneral);
     if (b == "tinyint" || b == "smallint") return "smallint";
     if (b == "int" || b == "integer") return "integer";
     if (b == "bigint") return "bigint";
     if (b == "varchar" || b == "nvarchar") return "character varying" + words.arguments;
     if (b == "char" || b == "nchar") return "character" + words.arguments;
     if (b == "text") return "text";
-    throw SAException("column type " + productType + " has no PostgreSQL type here", SQLITE_ERROR);
+    throw SAException("column type " + productType + " has no PostgreSQL type here",
+                      errorCode::kGeneral);
 }
 
 // The column's type in the products' words: the one kept in its comment while PostgreSQL's

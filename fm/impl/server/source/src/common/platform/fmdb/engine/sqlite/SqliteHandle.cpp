@@ -2,9 +2,19 @@
 
 #include <cctype>
 
+#include "fmdb/api/FmdbErrorCode.h"
 #include "fmdb/api/SQLAPI.h"
 
 namespace kORTfmdb {
+
+// SQLite's primary result codes are the fault database's own error codes, so that SQLite's
+// failures cross the engine seam unchanged.
+static_assert(errorCode::kGeneral == SQLITE_ERROR && errorCode::kBusy == SQLITE_BUSY &&
+                  errorCode::kReadOnly == SQLITE_READONLY &&
+                  errorCode::kCantOpen == SQLITE_CANTOPEN &&
+                  errorCode::kConstraint == SQLITE_CONSTRAINT &&
+                  errorCode::kMisuse == SQLITE_MISUSE && errorCode::kRange == SQLITE_RANGE,
+              "the fault database's error codes are numbered as SQLite's result codes");
 
 void throwSqliteError(sqlite3* db, const std::string& context) {
     int code = db != nullptr ? sqlite3_extended_errcode(db) : SQLITE_MISUSE;

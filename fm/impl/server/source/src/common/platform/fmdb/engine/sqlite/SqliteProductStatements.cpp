@@ -3,8 +3,7 @@
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/engine/sqlite/SqliteCreateTableText.h"
 #include "fmdb/engine/sqlite/SqliteTableRebuild.h"
-#include "fmdb/product/DeclaredType.h"
-#include "fmdb/product/ProductFacts.h"
+#include "fmdb/product/StoredValueCheck.h"
 
 namespace kORTfmdb {
 
@@ -12,52 +11,18 @@ namespace {
 
 using Nullability = ProductStatement::Nullability;
 
-long long countRows(sqlite3* db, const std::string& sql) {
-    SqliteStmt stmt = prepareOne(db, sql);
-    return stepRow(db, stmt.get()) ? sqlite3_column_int64(stmt.get(), 0) : 0;
-}
-
-// True when a stored text of the column is longer than `length` in `unit`.
-bool storedTextLonger(sqlite3* db, const TableName& table, const std::string& column, long length,
-                      TextUnit unit) {
-    const std::string c = quoteIdentifier(column);
-    SqliteStmt stmt = prepareOne(db, "SELECT CAST(" + c + " AS TEXT) FROM " + table.quoted() +
-                                         " WHERE " + c + " IS NOT NULL");
-    while (stepRow(db, stmt.get())) {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
-        const int bytes = sqlite3_column_bytes(stmt.get(), 0);
-        if (textLength(std::string(text, static_cast<size_t>(bytes)), unit) > length) return true;
-    }
-    return false;
-}
-
-// Refuses a change that the stored values would not survive, as the products do. Texts are
-// measured in the product's unit for the new type (bytes, or UTF-16 code units).
+// Refuses a change that the stored values would not survive (StoredValueCheck).
 void checkValuesFit(sqlite3* db, const TableName& table, const std::string& column,
                     const ProductDecision& d) {
-    const ProductStatement& s = d.statement;
-    const std::string from = " FROM " + table.quoted() + " WHERE ";
-    const std::string c = quoteIdentifier(column);
-    if (s.nullability == Nullability::NotNull &&
-        countRows(db, "SELECT count(*)" + from + c + " IS NULL") > 0) {
-        throw SAException("cannot change column " + column + " to NOT NULL: it holds NULL values",
-                          SQLITE_CONSTRAINT);
+    StoredValueCheck check(d, column);
+    if (!check.needsValues()) return;
+    SqliteStmt stmt = prepareOne(
+        db, "SELECT CAST(" + quoteIdentifier(column) + " AS TEXT) FROM " + table.quoted());
+    while (stepRow(db, stmt.get())) {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+        check.add(text, static_cast<size_t>(sqlite3_column_bytes(stmt.get(), 0)));
     }
-    DeclaredType type(s.typeSql().c_str());
-    if (type.isCharacter() && type.length() > 0 &&
-        storedTextLonger(db, table, column, type.length(), d.storedTextUnit)) {
-        throw SAException(d.valueTooLongMessage, d.valueTooLongCode);
-    }
-    DeclaredType::IntegerRange range{0, 0};
-    if (type.integerRange(&range) &&
-        countRows(db, "SELECT count(*)" + from + c + " IS NOT NULL AND (CAST(" + c +
-                          " AS INTEGER) NOT BETWEEN " + std::to_string(range.low) + " AND " +
-                          std::to_string(range.high) + " OR CAST(CAST(" + c +
-                          " AS INTEGER) AS TEXT) <> CAST(" + c + " AS TEXT))") > 0) {
-        throw SAException("cannot change column " + column + " to " + s.typeSql() +
-                              ": a stored value is not an integer in its range",
-                          SQLITE_CONSTRAINT);
-    }
+    check.finish();
 }
 
 ColumnDefinition& findColumn(std::vector<ColumnDefinition>& columns, const TableName& table,

@@ -7,10 +7,6 @@
 
 namespace kORTfmdb {
 
-const char* const kDefaultConstraintQuery =
-    "select o.name from sysobjects o, syscolumns c where o.id = c.cdefault and c.name = :1 and "
-    "c.id = object_id(:2)";
-
 namespace {
 
 std::string textArgument(sqlite3_value* value) {

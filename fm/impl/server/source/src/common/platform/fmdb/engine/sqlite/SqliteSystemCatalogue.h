@@ -8,20 +8,16 @@
 // Ids are texts here (a table's lower-case name, a constraint's name); callers only compare
 // them. They live in each connection's temp schema and are computed from the schema on every
 // query, so the database file never changes and they are never stale. The lookup callers
-// send, with the column name and the table name bound by position:
-//   select o.name from sysobjects o, syscolumns c
-//    where o.id = c.cdefault and c.name = :1 and c.id = object_id(:2)
+// send is kDefaultConstraintQuery (ProductRules.h).
 //
 // Results: installSqliteSystemCatalogue() throws SAException with the engine's message.
 #ifndef KORT_PLATFORM_FMDB_COMPATCATALOGUE_H
 #define KORT_PLATFORM_FMDB_COMPATCATALOGUE_H
 
 #include "fmdb/engine/sqlite/SqliteHandle.h"
+#include "fmdb/product/ProductRules.h"
 
 namespace kORTfmdb {
-
-// The catalogue query text of the default-constraint lookup (parameters: column, table).
-extern const char* const kDefaultConstraintQuery;
 
 // Throws SAException when the catalogue cannot be installed.
 void installSqliteSystemCatalogue(sqlite3* db);
