@@ -1,7 +1,6 @@
 #include "fmdb/engine/DatabaseEngine.h"
 
-#include <sqlite3.h>
-
+#include "fmdb/api/FmdbErrorCode.h"
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/engine/DatabaseLocation.h"
 #include "fmdb/engine/postgres/PostgresEngine.h"
@@ -28,7 +27,7 @@ std::unique_ptr<EngineConnection> connectEngine(const std::string& database, int
         case DatabaseLocation::Kind::Refused:
             break;
     }
-    throw SAException("cannot open the fault database: " + location.why(), SQLITE_CANTOPEN);
+    throw SAException("cannot open the fault database: " + location.why(), errorCode::kCantOpen);
 }
 
 }  // namespace kORTfmdb

@@ -55,8 +55,7 @@ void StoredValueCheck::refuse() const {
     if (m_checksLength) {
         throw SAException(m_decision.valueTooLongMessage, m_decision.valueTooLongCode);
     }
-    throw SAException("cannot change column " + m_column + " to " +
-                          m_decision.statement.typeSql() +
+    throw SAException("cannot change column " + m_column + " to " + m_decision.statement.typeSql() +
                           ": a stored value is not an integer in its range",
                       errorCode::kConstraint);
 }
