@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CExtParaHolder.h"
+#include "QZFMAlarmDefineModule.h"
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "QZFMSchemaChangeSettings.h"
@@ -22,7 +23,8 @@ namespace alarmdef_test {
 const char* const AlarmDefTest::kMainFile = "dornsvc_alarm_define.xml";
 
 void resetProcessState() {
-    QZFMAlarmFieldPropManager::destroy();
+    // The installed manager, the sets start-ups and reloads replaced, the fields made live.
+    QZFMAlarmDefineModule::cleanup();
     // A manager installed without ownership stays after destroy(); tests own such managers.
     QZFMAlarmFieldPropManager::instance(nullptr, false);
     kORTfm::CExtParaHolder::destroy();

@@ -260,8 +260,10 @@ TEST_F(ModuleStartUpTest, ARejectedBuildLeavesTheDefaultsAndLimitsAsTheyWere) {
         EXPECT_EQ(7, record.getIntExtParam(0, 0));
         EXPECT_EQ("fixed", record.getStrExtParam(0, 1));
         EXPECT_EQ("fixed", record.getStrExtParam(2, 0));
+        // The manager the corrected build replaced is kept until the clean-up frees it.
+        EXPECT_EQ(1u, QZFMAlarmDefineModule::reloadStatus().retainedSets);
         QZFMAlarmDefineModule::cleanup();
-        delete before.manager;  // replaced by the accepted corrected build
+        EXPECT_EQ(0u, QZFMAlarmDefineModule::reloadStatus().retainedSets);
     }
 }
 
@@ -287,7 +289,7 @@ TEST_F(ModuleStartUpTest, NoGroupsPublishAnEmptyLayout) {
     EXPECT_TRUE(strLayout().empty());
 }
 
-TEST_F(ModuleStartUpTest, ASecondStartUpInstallsANewManagerAndLeavesTheFirstToItsHolder) {
+TEST_F(ModuleStartUpTest, ASecondStartUpInstallsANewManagerAndKeepsTheFirstTillCleanUp) {
     writeMainFile(mainXml({0, 0}, {0, 0}, field("a", "Integer", 4)));
     ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
     QZFMAlarmFieldPropManager* first = QZFMAlarmFieldPropManager::instance();
@@ -295,9 +297,14 @@ TEST_F(ModuleStartUpTest, ASecondStartUpInstallsANewManagerAndLeavesTheFirstToIt
     ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
     EXPECT_NE(first, QZFMAlarmFieldPropManager::instance());
     EXPECT_THAT(strLayout(), ElementsAre("0:", "0:", "1:12"));
-    // Not deleted by the second start-up: still readable, and ours to release.
+    // Not deleted by the second start-up: still readable, and kept (not leaked) until the
+    // clean-up frees it.
     EXPECT_EQ(1, first->getPropCount());
-    delete first;
+    const QZFMReloadStatus status = QZFMAlarmDefineModule::reloadStatus();
+    EXPECT_EQ(1u, status.retainedSets);
+    EXPECT_GT(status.retainedBytes, 0u);
+    QZFMAlarmDefineModule::cleanup();
+    EXPECT_EQ(0u, QZFMAlarmDefineModule::reloadStatus().retainedSets);
 }
 
 }  // namespace

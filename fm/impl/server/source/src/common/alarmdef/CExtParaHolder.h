@@ -3,10 +3,13 @@
 // A build of the field manager gathers the default value of each extension field in an
 // ExtDefaultSet and publishes the set here only when the build succeeds, so a rejected
 // definition set registers nothing; the first value of a slot wins, within a build and across
-// builds. The service fills new alarm records with all of them, integer defaults first, each
-// kind in slot order. The holder owns its values until destroy(). Filling takes the read/write
-// lock shared, registering takes it exclusively, so a record is always filled from one
-// consistent set of defaults.
+// start-up builds. A reload instead replaces every default by its set's (replace), tied to the
+// record layouts it published: the defaults before stay for the records created with their
+// layouts, so that a record is filled with the defaults of the set it was laid out by. The
+// service fills new alarm records with all of them, integer defaults first, each kind in slot
+// order. The holder owns its values until destroy(). Filling takes the read/write lock shared,
+// registering takes it exclusively, so a record is always filled from one consistent set of
+// defaults.
 //
 // No result codes. Registering, publishing and copying the defaults out let std::bad_alloc
 // through with the holder as it was; filling throws nothing of its own.
@@ -16,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ExtDefaultSet.h"
 #include "ExtParaIndex.h"
@@ -26,6 +30,8 @@ class QZFMStripedRWMutex;
 namespace kORTfm {
 
 class AlmRecord_t;
+struct ExtLayout;
+struct LayoutDefaults;
 
 class QZFM_EXPORT CExtParaHolder {
   public:
@@ -38,6 +44,16 @@ class QZFM_EXPORT CExtParaHolder {
     // Adds every default of `defaults` whose slot has no value yet, all or nothing: when the
     // copy cannot be made (std::bad_alloc passes to the caller) the holder is left as it was.
     void publish(const ExtDefaultSet& defaults);
+    // Makes `next` the current defaults; the ones before are kept for the records laid out
+    // with them (see above) until forgetEarlier() or destroy(). Takes no copy.
+    void replace(std::shared_ptr<const LayoutDefaults> next);
+    // Ties the current defaults to the record layouts just published (the module start-up).
+    void tieToLayouts(std::shared_ptr<const ExtLayout> intLayout,
+                      std::shared_ptr<const ExtLayout> strLayout);
+    // Drops the defaults kept for earlier layouts (the module clean-up); makes no holder.
+    static void forgetEarlier();
+    // The current defaults as one entry.
+    std::shared_ptr<const LayoutDefaults> current();
     void fillIntAndStrExtVal(AlmRecord_t& record);
     // Copies of every default, each kind in slot order (for reports such as the tool's dump).
     void getDefaults(std::map<ExtParaIndex, int32_t>& intValues,
@@ -50,8 +66,11 @@ class QZFM_EXPORT CExtParaHolder {
     CExtParaHolder();
     ~CExtParaHolder();
 
-    std::map<ExtParaIndex, std::string> m_strExtValueMap;
-    std::map<ExtParaIndex, int32_t> m_intExtValueMap;
+    // The current defaults; changed in place by the inserts only while no one else shares it.
+    LayoutDefaults& writableCurrent();
+
+    std::shared_ptr<LayoutDefaults> m_current;
+    std::vector<std::shared_ptr<const LayoutDefaults>> m_earlier;  // oldest first
     // Readers spread over stripes, so that fills run side by side; held by pointer so that
     // the lock stays internal to the library.
     std::unique_ptr<QZFMStripedRWMutex> m_rwMutex;

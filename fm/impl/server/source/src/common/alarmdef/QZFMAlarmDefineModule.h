@@ -1,35 +1,52 @@
-// QZFMAlarmDefineModule: the entry points through which the loading service starts and stops
-// the library.
+// QZFMAlarmDefineModule: the entry points through which the loading service starts, reloads
+// and stops the library.
 //
 // initialize() builds the field manager from the definition files, installs it as the
 // process-wide manager (owned by the class) and publishes the extension layout, with the
-// maximum length of every text parameter, to the alarm record class. cleanup() deletes the
-// installed manager and closes the fault database's connection pool (the write-ahead log
-// written back into the database file). Both run while no other thread uses the library.
+// maximum length of every text parameter, to the alarm record class. reload() re-reads every
+// definition file while the service runs and publishes the new set whole, or nothing (see
+// below). cleanup() deletes the installed manager and every set that start-ups and reloads
+// replaced, and closes the fault database's connection pool (the write-ahead log written back
+// into the database file). initialize() and cleanup() run while no other thread uses the
+// library; reload()
+// runs beside any number of readers, and reloads are serialised.
 //
-// initialize() answers 33000 or 33002; std::bad_alloc from the build passes to the caller and,
-// like a 33002, changes nothing. cleanup() throws nothing.
+// initialize() and reload() answer 33000 or 33002; std::bad_alloc from initialize's build
+// passes to the caller and, like a 33002, changes nothing (reload reports it as a refusal).
+// cleanup() and reloadStatus() throw nothing but std::bad_alloc.
 #ifndef QZFM_ALARMDEF_QZFMALARMDEFINEMODULE_H
 #define QZFM_ALARMDEF_QZFMALARMDEFINEMODULE_H
 
 #include "QZFMExport.h"
+#include "QZFMReloadReport.h"
 
 class QZFM_EXPORT QZFMAlarmDefineModule {
   public:
-    // 33000 when the manager was built and installed (the manager installed before, if any,
-    // is neither deleted nor kept: it stays with whoever owned it). 33002 when the build
-    // failed: then nothing changes but that the main definition file is open (until
+    // 33000 when the manager was built and installed. A manager the class owned before (from
+    // an earlier initialize or reload) is kept until cleanup(), so that pointers to it stay
+    // valid; one installed by a caller without ownership stays the caller's. 33002 when the
+    // build failed: then nothing changes but that the main definition file is open (until
     // QZFMAlarmFieldPropManagerFactory::CleanCfg()): the installed manager, the extension
     // defaults, the additional-text limit and the published layout stay as they were.
     static long initialize();
+
+    // For use after an accepted initialize(). Reads the main file and every module file anew,
+    // builds a complete set beside the live one (readers are not held up), checks that it is
+    // compatible with what is live and was live (a field keeps its type, group, index and
+    // dbName; a slot once held is not given to another field; no group shrinks), and then
+    // publishes the manager, the record layout, the defaults and the length limits together:
+    // 33000. Otherwise (unreadable, invalid or incompatible files) nothing changes: 33002, and
+    // every reason is in the report and in a level 5 trace each. Everything handed out before
+    // (the manager, its records, field logs, alarm records) stays valid and unchanged until
+    // cleanup(); records made afterwards get the new layout and defaults.
+    static long reload(QZFMReloadReport* report = nullptr);
+
+    // The last reload's result, time and hash, the count of reloads, and the sets kept.
+    static QZFMReloadStatus reloadStatus();
+
     static void cleanup();
 
     QZFMAlarmDefineModule() = delete;
-
-  private:
-    friend class QZFMAlarmDefineModulePeer;  // tests
-    // Publishes the installed manager's layout to the alarm record class.
-    static void initAlarmClass();
 };
 
 #endif

@@ -38,6 +38,11 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManager::instance(QZFMAlarmFieldPro
     return managerSlot().install(manager, own);
 }
 
+QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManager::replaceInstance(
+    QZFMAlarmFieldPropManager* manager, bool& previousOwned) {
+    return managerSlot().install(manager, true, &previousOwned);
+}
+
 void QZFMAlarmFieldPropManager::destroy() {
     managerSlot().discard([](QZFMAlarmFieldPropManager* manager) { delete manager; });
 }

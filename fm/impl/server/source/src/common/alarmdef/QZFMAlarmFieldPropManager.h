@@ -1,8 +1,8 @@
 // QZFMAlarmFieldPropManager: every alarm field definition of the process, with the extension
 // layout, the module extension fields and file names, and the location length limit.
 //
-// The factory builds and fills a manager; module start-up installs it as the process-wide
-// instance (instance(p, true)), and from then on it is only read, by any thread, without locks.
+// The factory builds and fills a manager; module start-up and reload install it as the
+// process-wide instance, and from then on it is only read, by any thread, without locks.
 // The manager owns the records in its field list and deletes them when destroyed; the lookup
 // maps and the module property map only refer to them. It is never copied.
 //
@@ -35,7 +35,9 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
     // Installs `manager` and returns the one installed before, untouched and no longer the
     // class's: the caller owns what it gets back (delete it if the class owned it). With `own`
     // the class owns `manager` from now on and deletes it in destroy(); without, the caller
-    // keeps it and must keep it alive while it is installed. Start-up only: takes no lock.
+    // keeps it and must keep it alive while it is installed. Readers that hold the manager
+    // before keep it: the module start-up and reload keep the managers they replace until
+    // QZFMAlarmDefineModule::cleanup().
     static QZFMAlarmFieldPropManager* instance(QZFMAlarmFieldPropManager* manager, bool own);
     // Deletes the installed manager if the class owns it.
     static void destroy();
@@ -80,6 +82,11 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
     void getFieldNameByMapType(const std::string& tag, std::vector<std::string>& columns) const;
 
   private:
+    friend class QZFMLiveDefinitions;  // start-up and reload keep what they replace
+    // instance(manager, true), telling whether the class owned the manager it hands back.
+    static QZFMAlarmFieldPropManager* replaceInstance(QZFMAlarmFieldPropManager* manager,
+                                                      bool& previousOwned);
+
     // The column-name key: upper case on Oracle, else the name as it is.
     static std::string columnKey(const std::string& dbName);
 

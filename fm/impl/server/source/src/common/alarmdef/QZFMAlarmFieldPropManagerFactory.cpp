@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -122,17 +123,12 @@ int mergeModuleFile(const std::string& path, kORTfm::ExtDefaultSet& defaults, Mo
     return kSuccess;
 }
 
-// The limit of the additional text, when the main file defines that field.
-struct AppendInfoLimit {
-    bool defined = false;  // the limit stays unless the main file defines the field
-    int32_t length = 0;
-};
-
 // Reads, checks and enters the main file's fields into `manager`, taking their slots. False
 // (traced) at the first field that fails.
 bool addMainFields(kORTcommon::ConfigAdapter* mainFile, const std::vector<std::string>& names,
                    kORTfm::ExtDefaultSet& defaults, qzfmLayout::ExtSlots& slots,
-                   QZFMAlarmFieldPropManager& manager, AppendInfoLimit& appendInfo) {
+                   QZFMAlarmFieldPropManager& manager,
+                   QZFMAlarmFieldPropManagerFactory::AppendInfoLimit& appendInfo) {
     for (const std::string& name : names) {
         std::unique_ptr<QZFMAlarmFieldProp> prop =
             qzfmFieldChecks::readCheckedField(mainFile, name, defaults, qzfmFieldChecks::kMainFile);
@@ -209,18 +205,32 @@ bool addLogFields(const std::vector<std::string>& names, bool byColumn, QZFMAlar
 
 QZFMAlarmFieldPropManagerFactory::~QZFMAlarmFieldPropManagerFactory() = default;
 
-int QZFMAlarmFieldPropManagerFactory::InitCfg() {
-    if (mainFile().adapter) return 0;
+std::unique_ptr<kORTcommon::ConfigAdapter> QZFMAlarmFieldPropManagerFactory::readMainFile() {
     QZFM_TRACE(QZFM_LEVEL_LIFECYCLE, "QZFMAlarmFieldPropManagerFactory m_config inited");
     const std::string path = qzfmDefinitions::definitionFilePath(qzfmDefinitions::kMainFileName);
-    // Kept only once open, so that the next caller after a failure starts afresh.
     std::unique_ptr<kORTcommon::ConfigAdapter> adapter(new kORTcommon::ConfigAdapter());
     if (adapter->init(path) != 0) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "read config file %s fail!", path.c_str());
-        return 1;
+        return nullptr;
     }
+    return adapter;
+}
+
+int QZFMAlarmFieldPropManagerFactory::InitCfg() {
+    if (mainFile().adapter) return 0;
+    // Kept only once open, so that the next caller after a failure starts afresh.
+    std::unique_ptr<kORTcommon::ConfigAdapter> adapter = readMainFile();
+    if (!adapter) return 1;
     mainFile().adapter = std::move(adapter);
     return 0;
+}
+
+void QZFMAlarmFieldPropManagerFactory::replaceMainFile(
+    std::unique_ptr<kORTcommon::ConfigAdapter> adapter, const std::function<void()>& publish) {
+    ACE_Guard<ACE_Thread_Mutex> guard(mainFile().mutex);
+    mainFile().adapter.swap(adapter);
+    publish();
+    // The file before goes here, after the lock: nobody reads through it any more.
 }
 
 bool QZFMAlarmFieldPropManagerFactory::mainFileOpen() { return mainFile().adapter != nullptr; }
@@ -263,6 +273,7 @@ int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
     const std::string prefix = definitionDir() + KORT_OS::PATH_SEPARATOR;
     ModuleMerge merge{groupMap, propMap, {}, 0};
     for (const std::string& fileName : allMduNames) {
+        qzfmTrace::ErrorCollector::noteFile(fileName);
         if (mergeModuleFile(prefix + fileName, defaults, merge) != kSuccess) return kFailure;
     }
 
@@ -281,13 +292,30 @@ int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
 }
 
 QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManager() {
+    // What the build would publish for the whole process, held back until it has succeeded.
+    kORTfm::ExtDefaultSet defaults;
+    AppendInfoLimit appendInfo;
+    std::optional<ACE_Guard<ACE_Thread_Mutex>> guard;  // the main file's, from its first read on
+    std::unique_ptr<QZFMAlarmFieldPropManager> manager(buildManager(
+        [this, &guard]() -> kORTcommon::ConfigAdapter* {
+            guard.emplace(mainFile().mutex);
+            return InitCfg() == 0 ? mainFile().adapter.get() : nullptr;
+        },
+        defaults, appendInfo));
+    if (!manager) return nullptr;
+    // Last, so that nothing after it can fail: publishing the defaults is all or nothing.
+    kORTfm::CExtParaHolder::instance()->publish(defaults);
+    if (appendInfo.defined) QZFMAlarmFieldPropManager::setAlmAppendInfoLimit(appendInfo.length);
+    return manager.release();
+}
+
+QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::buildManager(
+    const std::function<kORTcommon::ConfigAdapter*()>& openMainFile,
+    kORTfm::ExtDefaultSet& defaults, AppendInfoLimit& appendInfo) {
     QZFM_FUNC_TRACE("QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManager");
     AlarmFieldPropGroupMsgMap groupMap;
     ModulePropMap modulePropMap;
     std::vector<std::string> allMduNames;
-    // What the build would publish for the whole process, held back until it has succeeded.
-    kORTfm::ExtDefaultSet defaults;
-    AppendInfoLimit appendInfo;
     if (getQZFMAlarmFieldPropManagerMsg(groupMap, modulePropMap, allMduNames, defaults) !=
         kSuccess) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
@@ -295,18 +323,18 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPr
         return nullptr;
     }
 
-    ACE_Guard<ACE_Thread_Mutex> guard(mainFile().mutex);
-    if (InitCfg() != 0) return nullptr;
+    qzfmTrace::ErrorCollector::noteFile(qzfmDefinitions::kMainFileName);
+    kORTcommon::ConfigAdapter* const mainAdapter = openMainFile();
+    if (mainAdapter == nullptr) return nullptr;
 
     std::unique_ptr<QZFMAlarmFieldPropManager> manager(new QZFMAlarmFieldPropManager());
     manager->setMsgAllMduNames(allMduNames);
     qzfmLayout::ExtLayout layout;
-    if (!qzfmLayout::readExtLayout(mainFile().adapter.get(), groupMap, layout)) return nullptr;
+    if (!qzfmLayout::readExtLayout(mainAdapter, groupMap, layout)) return nullptr;
     qzfmLayout::installExtLayout(layout, *manager);
 
     std::vector<std::string> names;
-    if (!qzfmFieldChecks::readFieldNames(mainFile().adapter.get(), qzfmFieldChecks::kMainFile,
-                                         names))
+    if (!qzfmFieldChecks::readFieldNames(mainAdapter, qzfmFieldChecks::kMainFile, names))
         return nullptr;
     if (hasRepeat(names)) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "XML Verify Error, Field repeat!");
@@ -314,14 +342,11 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPr
     }
     manager->reserve(names.size() + modulePropMap.size());
     qzfmLayout::ExtSlots slots(layout);
-    if (!addMainFields(mainFile().adapter.get(), names, defaults, slots, *manager, appendInfo) ||
+    if (!addMainFields(mainAdapter, names, defaults, slots, *manager, appendInfo) ||
         !addModuleFields(modulePropMap, slots, *manager) || !slots.checkContinuity())
         return nullptr;
 
     QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldPropManagerXMLFactory init successful");
-    // Last, so that nothing after it can fail: publishing the defaults is all or nothing.
-    kORTfm::CExtParaHolder::instance()->publish(defaults);
-    if (appendInfo.defined) QZFMAlarmFieldPropManager::setAlmAppendInfoLimit(appendInfo.length);
     return manager.release();
 }
 

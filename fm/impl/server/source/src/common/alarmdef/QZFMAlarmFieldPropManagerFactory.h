@@ -14,6 +14,7 @@
 #define QZFM_ALARMDEF_QZFMALARMFIELDPROPMANAGERFACTORY_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,8 +59,30 @@ class QZFM_EXPORT QZFMAlarmFieldPropManagerFactory {
     // Closes the main definition file; the next build opens it again.
     static void CleanCfg();
 
+    // The additional-text limit a build read: set only when the main file defines that field.
+    struct AppendInfoLimit {
+        bool defined = false;
+        int32_t length = 0;
+    };
+
   private:
     friend class QZFMAlarmFieldPropManagerFactoryPeer;  // tests
+    friend class QZFMDefinitionSet;                     // a reload's build beside the live set
+    friend class QZFMLiveDefinitions;  // publishes a reload's main file with its set
+
+    // The build, publishing nothing: reads the module files, then the main file that
+    // `openMainFile` gives (null: the build fails), and verifies the whole. The extension
+    // defaults go to `defaults`, the additional-text limit to `appendInfo`. Null (traced) on
+    // any failure.
+    QZFMAlarmFieldPropManager* buildManager(
+        const std::function<kORTcommon::ConfigAdapter*()>& openMainFile,
+        kORTfm::ExtDefaultSet& defaults, AppendInfoLimit& appendInfo);
+    // Reads the main definition file afresh; null (traced as at start-up) when it cannot be read.
+    static std::unique_ptr<kORTcommon::ConfigAdapter> readMainFile();
+    // Makes `adapter` the open main definition file and runs `publish` while holding the main
+    // file's lock, so that a field log is built wholly from the files before or after.
+    static void replaceMainFile(std::unique_ptr<kORTcommon::ConfigAdapter> adapter,
+                                const std::function<void()>& publish);
 
     // Module field name -> record; owns the records until they go to the manager.
     typedef std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>> ModulePropMap;

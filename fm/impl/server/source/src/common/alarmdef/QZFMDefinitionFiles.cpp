@@ -40,10 +40,19 @@ class DirHandle {
     KORT_OS::DIR_t* m_dir;
 };
 
+thread_local const std::string* t_root = nullptr;  // ScopedDefinitionRoot's, if any
+
 }  // namespace
 
+ScopedDefinitionRoot::ScopedDefinitionRoot(const std::string& root)
+    : m_outer(t_root), m_root(root) {
+    t_root = &m_root;
+}
+
+ScopedDefinitionRoot::~ScopedDefinitionRoot() { t_root = m_outer; }
+
 std::string definitionDir() {
-    std::string dir = kORTCommonUtils::kORTgetenv("KORT_ROOT");
+    std::string dir = t_root != nullptr ? *t_root : kORTCommonUtils::kORTgetenv("KORT_ROOT");
     for (const char* part : {"common", "alarm", "conf"}) {
         dir += KORT_OS::PATH_SEPARATOR;
         dir += part;
@@ -55,27 +64,30 @@ std::string definitionFilePath(const std::string& fileName) {
     return definitionDir() + KORT_OS::PATH_SEPARATOR + fileName;
 }
 
-int listModuleFiles(std::vector<std::string>& names) {
+int listModuleFiles(std::vector<std::string>& names, bool quiet) {
     const std::string dir = definitionDir();
     KORT_OS::stat_t status;
     if (KORT_OS::stat(dir.c_str(), &status, OS_ENCODING) < 0) {
-        QZFM_TRACE(
-            QZFM_LEVEL_ERROR,
-            "QZFMAlarmFieldPropManagerFactory::getFilesInDir, fail to execute stat, file: [%s]",
-            dir.c_str());
+        if (!quiet)
+            QZFM_TRACE(
+                QZFM_LEVEL_ERROR,
+                "QZFMAlarmFieldPropManagerFactory::getFilesInDir, fail to execute stat, file: [%s]",
+                dir.c_str());
         return qzfmResult::kFailure;
     }
     if (!isDirectory(status)) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "QZFMAlarmFieldPropManagerFactory::getFilesInDir, not a directory: [%s]",
-                   dir.c_str());
+        if (!quiet)
+            QZFM_TRACE(QZFM_LEVEL_ERROR,
+                       "QZFMAlarmFieldPropManagerFactory::getFilesInDir, not a directory: [%s]",
+                       dir.c_str());
         return qzfmResult::kFailure;
     }
     DirHandle handle(dir);
     if (handle.get() == nullptr) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "QZFMAlarmFieldPropManagerFactory::getFilesInDir, Fail to open dir: [%s]",
-                   dir.c_str());
+        if (!quiet)
+            QZFM_TRACE(QZFM_LEVEL_ERROR,
+                       "QZFMAlarmFieldPropManagerFactory::getFilesInDir, Fail to open dir: [%s]",
+                       dir.c_str());
         return qzfmResult::kFailure;
     }
     std::string prefix = dir;
@@ -88,7 +100,7 @@ int listModuleFiles(std::vector<std::string>& names) {
     int rc = KORT_OS::readdir_r(handle.get(), &entry, &result, OS_ENCODING);
     while (true) {
         // An error is reported also when it ends the scan without an entry.
-        if (rc != 0)
+        if (rc != 0 && !quiet)
             QZFM_TRACE(QZFM_LEVEL_ERROR,
                        "QZFMAlarmFieldPropManagerFactory::getFilesInDir, readdir_r Fail");
         if (result == nullptr) break;

@@ -24,8 +24,22 @@ std::string definitionFilePath(const std::string& fileName);
 
 // Sets `names` to the module extension files of the definition directory (regular files whose
 // name ends in "_alarm_define_ext.xml", case-sensitive), in directory order. 33000, or 33002
-// (traced) when the directory cannot be read.
-int listModuleFiles(std::vector<std::string>& names);
+// (traced unless `quiet`) when the directory cannot be read.
+int listModuleFiles(std::vector<std::string>& names, bool quiet = false);
+
+// Makes the definition directory $root/common/alarm/conf for the calling thread while it
+// lives, whatever KORT_ROOT says (the comparison of two directories builds from both).
+class ScopedDefinitionRoot {
+  public:
+    explicit ScopedDefinitionRoot(const std::string& root);
+    ~ScopedDefinitionRoot();
+    ScopedDefinitionRoot(const ScopedDefinitionRoot&) = delete;
+    ScopedDefinitionRoot& operator=(const ScopedDefinitionRoot&) = delete;
+
+  private:
+    const std::string* m_outer;
+    std::string m_root;
+};
 
 // True when the file has an element for the table under its table definitions.
 bool definesTable(kORTcommon::ConfigAdapter& adapter, const std::string& tableName);

@@ -5,7 +5,8 @@
 // it can be reached until the process ends, from any static destructor included. It holds the
 // current object: get() makes one, owned by the slot, when there is none (a double-checked
 // lock, so that readers after the first take no lock); install() puts another in place, owned
-// or borrowed; discard() deletes the object if the slot owns it. Internal (not installed).
+// or borrowed, while readers go on; discard() deletes the object if the slot owns it. Internal
+// (not installed).
 //
 // Every piece of process-wide state, and who resets it:
 // - library: the field manager (QZFMAlarmFieldPropManager::instance / destroy), the extension
@@ -25,11 +26,14 @@
 //   with its holder; SchemaLock::setWaitListener), the per-place thread limits
 //   (CFMThreadLimitSingle::setLimit), and the published record layout
 //   (kORTfm::AlmRecord_t::intExtMetadata / strExtMetadata, set by init).
-// The module start-up sets the manager, the defaults, the limit and the record layout. Its
-// clean-up discards the manager, and the caller's CleanCfg and CExtParaHolder::destroy close the
-// main file and drop the defaults; the limit and the record layout stay until the next accepted
-// start-up replaces them (see README.md, using the library). The tests'
-// alarmdef_test::resetProcessState resets every item above that a test can change.
+// - library: the live definitions (QZFMLiveDefinitions: the sets replaced and kept, the fields
+//   made live since the start-up, the last reload's status), reset by the module clean-up but
+//   the reload counts, which run for the process.
+// The module start-up and reload set the manager, the defaults, the limit and the record
+// layout. Its clean-up discards the manager and the replaced sets, and the caller's CleanCfg and
+// CExtParaHolder::destroy close the main file and drop the defaults; the limit and the record
+// layout stay until the next accepted start-up replaces them (see README.md, using the
+// library). The tests' alarmdef_test::resetProcessState resets every item above that a test can change.
 #ifndef QZFM_ALARMDEF_QZFMPROCESSSLOT_H
 #define QZFM_ALARMDEF_QZFMPROCESSSLOT_H
 
@@ -60,10 +64,16 @@ class QZFMProcessSlot {
         return current;
     }
 
+    // The current object, or null: makes none.
+    T* peek() const { return m_current.load(std::memory_order_acquire); }
+
     // Puts `next` in place (owned by the slot with `own`) and returns the object before, no
-    // longer the slot's. Start-up only: takes no lock.
-    T* install(T* next, bool own) {
+    // longer the slot's; `previousOwned`, when given, says whether the slot owned it. Readers
+    // that got the object before keep using it: whoever takes it back keeps it alive for them.
+    T* install(T* next, bool own, bool* previousOwned = nullptr) {
+        ACE_Guard<ACE_Thread_Mutex> guard(m_mutex);
         T* previous = m_current.load(std::memory_order_relaxed);
+        if (previousOwned != nullptr) *previousOwned = m_owned && previous != nullptr;
         m_owned = own;
         m_current.store(next, std::memory_order_release);
         return previous;

@@ -6,6 +6,7 @@
 #define QZFM_ALARMDEF_QZFMTEXT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace qzfmText {
@@ -27,13 +28,23 @@ inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// FNV-1a, 64 bits: the library's one byte hash, the same on every run and platform (content
+// hashes of definition sets are compared across processes). `hash` continues an earlier one.
+inline constexpr uint64_t kFnv1aOffset = 14695981039346656037ULL;
+inline uint64_t fnv1aStep(uint64_t hash, unsigned char byte) {
+    return (hash ^ byte) * 1099511628211ULL;
+}
+inline uint64_t fnv1a(std::string_view bytes, uint64_t hash = kFnv1aOffset) {
+    for (char c : bytes) hash = fnv1aStep(hash, static_cast<unsigned char>(c));
+    return hash;
+}
+
 // A hash that agrees with equalsIgnoringCase (FNV-1a over the lower-cased bytes), computed on
 // the caller's text without a lower-case copy.
 inline size_t hashIgnoringCase(std::string_view text) {
-    size_t hash = 14695981039346656037ULL;
-    for (char c : text)
-        hash = (hash ^ static_cast<unsigned char>(asciiLower(c))) * 1099511628211ULL;
-    return hash;
+    uint64_t hash = kFnv1aOffset;
+    for (char c : text) hash = fnv1aStep(hash, static_cast<unsigned char>(asciiLower(c)));
+    return static_cast<size_t>(hash);
 }
 
 inline bool beginsWith(std::string_view text, std::string_view prefix) {

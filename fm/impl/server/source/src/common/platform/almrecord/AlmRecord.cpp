@@ -16,10 +16,10 @@ bool inLayout(const std::vector<unsigned>& counts, int group, int index) {
 
 }  // namespace
 
-AlmRecord_t::AlmRecord_t() : m_strLayout(strExtMetadata.layout()) {
-    std::shared_ptr<const ExtLayout> intLayout = intExtMetadata.layout();
-    m_intExt.resize(intLayout->paramCounts.size());
-    for (size_t g = 0; g < m_intExt.size(); ++g) m_intExt[g].assign(intLayout->paramCounts[g], 0);
+AlmRecord_t::AlmRecord_t() {
+    QZFMSeqSeqMetadataBase::snapshotPair(intExtMetadata, m_intLayout, strExtMetadata, m_strLayout);
+    m_intExt.resize(m_intLayout->paramCounts.size());
+    for (size_t g = 0; g < m_intExt.size(); ++g) m_intExt[g].assign(m_intLayout->paramCounts[g], 0);
     m_strExt.resize(m_strLayout->paramCounts.size());
     for (size_t g = 0; g < m_strExt.size(); ++g) m_strExt[g].resize(m_strLayout->paramCounts[g]);
 }

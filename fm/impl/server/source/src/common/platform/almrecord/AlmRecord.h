@@ -67,6 +67,9 @@ class AlmRecord_t {
     void setStrExtParam(int group, int index, const char* value);
     long getIntExtParam(int group, int index) const;
     std::string getStrExtParam(int group, int index) const;
+    // The layouts the record was created with (never null).
+    const std::shared_ptr<const ExtLayout>& intLayout() const { return m_intLayout; }
+    const std::shared_ptr<const ExtLayout>& strLayout() const { return m_strLayout; }
 
     // Read directly by the match-key functions.
     int32_t strategySelector = 0;
@@ -86,7 +89,8 @@ class AlmRecord_t {
     std::string m_location;
     NEInfo_t m_ne;
 
-    std::shared_ptr<const ExtLayout> m_strLayout;  // for the maximum text lengths
+    std::shared_ptr<const ExtLayout> m_intLayout;
+    std::shared_ptr<const ExtLayout> m_strLayout;  // also for the maximum text lengths
     std::vector<std::vector<long>> m_intExt;
     std::vector<std::vector<std::string>> m_strExt;
 };

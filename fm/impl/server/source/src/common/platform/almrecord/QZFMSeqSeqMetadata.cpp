@@ -4,14 +4,37 @@ namespace kORTfm {
 
 QZFMSeqSeqMetadataBase::QZFMSeqSeqMetadataBase() : m_layout(std::make_shared<ExtLayout>()) {}
 
+std::mutex& QZFMSeqSeqMetadataBase::pointerMutex() {
+    static auto* mutex = new std::mutex();  // never destroyed: records may outlive statics
+    return *mutex;
+}
+
 std::shared_ptr<const ExtLayout> QZFMSeqSeqMetadataBase::layout() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(pointerMutex());
     return m_layout;
 }
 
 void QZFMSeqSeqMetadataBase::publish(std::shared_ptr<const ExtLayout> layout) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(pointerMutex());
     m_layout = std::move(layout);
+}
+
+void QZFMSeqSeqMetadataBase::publishPair(QZFMSeqSeqMetadataBase& ints,
+                                         std::shared_ptr<const ExtLayout> intLayout,
+                                         QZFMSeqSeqMetadataBase& strs,
+                                         std::shared_ptr<const ExtLayout> strLayout) {
+    std::lock_guard<std::mutex> lock(pointerMutex());
+    ints.m_layout = std::move(intLayout);
+    strs.m_layout = std::move(strLayout);
+}
+
+void QZFMSeqSeqMetadataBase::snapshotPair(const QZFMSeqSeqMetadataBase& ints,
+                                          std::shared_ptr<const ExtLayout>& intLayout,
+                                          const QZFMSeqSeqMetadataBase& strs,
+                                          std::shared_ptr<const ExtLayout>& strLayout) {
+    std::lock_guard<std::mutex> lock(pointerMutex());
+    intLayout = ints.m_layout;
+    strLayout = strs.m_layout;
 }
 
 unsigned QZFMSeqSeqMetadataBase::groupCount() const {

@@ -4,8 +4,10 @@
 //
 // init() keeps its own copy of the arrays (the caller releases them at once) and replaces any
 // earlier layout; records created afterwards use the new one. Readers get an immutable snapshot,
-// so a record being built on one thread never sees a layout half replaced on another. No
-// result codes; init() lets std::bad_alloc through with the earlier layout still in place.
+// so a record being built on one thread never sees a layout half replaced on another, and
+// publishPair() replaces the integer and the text layout in one step, so that a record never
+// gets the integer layout of one publication with the text layout of another. No result codes;
+// init() lets std::bad_alloc through with the earlier layout still in place.
 #ifndef KORT_PLATFORM_ALMRECORD_QZFMSEQSEQMETADATA_H
 #define KORT_PLATFORM_ALMRECORD_QZFMSEQSEQMETADATA_H
 
@@ -27,12 +29,26 @@ class QZFMSeqSeqMetadataBase {
     unsigned paramCount(unsigned group) const;  // 0 outside the layout
     std::shared_ptr<const ExtLayout> layout() const;
 
+    // Replaces both layouts at once (neither may be null).
+    static void publishPair(QZFMSeqSeqMetadataBase& ints,
+                            std::shared_ptr<const ExtLayout> intLayout,
+                            QZFMSeqSeqMetadataBase& strs,
+                            std::shared_ptr<const ExtLayout> strLayout);
+    // Both current layouts, taken at once.
+    static void snapshotPair(const QZFMSeqSeqMetadataBase& ints,
+                             std::shared_ptr<const ExtLayout>& intLayout,
+                             const QZFMSeqSeqMetadataBase& strs,
+                             std::shared_ptr<const ExtLayout>& strLayout);
+
   protected:
     QZFMSeqSeqMetadataBase();
     void publish(std::shared_ptr<const ExtLayout> layout);
 
   private:
-    mutable std::mutex m_mutex;  // guards the pointer swap; the layout itself is immutable
+    // One lock for every metadata object guards the pointer swaps (the layouts themselves are
+    // immutable), so that a pair is published and read as one.
+    static std::mutex& pointerMutex();
+
     std::shared_ptr<const ExtLayout> m_layout;
 };
 

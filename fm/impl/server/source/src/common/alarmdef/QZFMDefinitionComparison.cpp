@@ -1,0 +1,37 @@
+#include "QZFMDefinitionComparison.h"
+
+#include <memory>
+#include <vector>
+
+#include "QZFMDefinitionFiles.h"
+#include "QZFMDefinitionSet.h"
+#include "QZFMResultCodes.h"
+#include "QZFMSetCompatibility.h"
+
+long QZFMDefinitionComparison::compare(const std::string& fromRoot, const std::string& toRoot,
+                                       QZFMReloadReport& report, uint64_t& fromHash) {
+    report = QZFMReloadReport();
+    report.result = qzfmResult::kFailure;
+    std::unique_ptr<QZFMDefinitionSet> from;
+    {
+        qzfmDefinitions::ScopedDefinitionRoot root(fromRoot);
+        std::vector<QZFMReloadReason> reasons;
+        from = QZFMDefinitionSet::build(reasons, fromHash);
+        for (QZFMReloadReason& reason : reasons) {
+            reason.message = "the earlier definitions are not a valid set: " + reason.message;
+            report.reasons.push_back(std::move(reason));
+        }
+    }
+    qzfmDefinitions::ScopedDefinitionRoot root(toRoot);  // also for the sources of the reasons
+    std::unique_ptr<QZFMDefinitionSet> to = QZFMDefinitionSet::build(report.reasons,
+                                                                     report.contentHash);
+    if (!from || !to) return report.result;
+    qzfmCompat::FieldHistory history;
+    history.record(from->manager());
+    if (qzfmCompat::compare(&from->manager(), &from->defaults()->values, to->manager(),
+                            to->defaults()->values, history,
+                            [&to](const std::string& field) { return to->sourceOf(field); },
+                            report))
+        report.result = qzfmResult::kSuccess;
+    return report.result;
+}

@@ -1,0 +1,163 @@
+#include "QZFMDefinitionSet.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "QZFMAlarmFieldPropManagerFactory.h"
+#include "QZFMDefinitionFiles.h"
+#include "QZFMFieldChecks.h"
+#include "QZFMResultCodes.h"
+#include "QZFMText.h"
+#include "QZFMTrace.h"
+
+namespace {
+
+// A count or a length as the alarm record class takes it. The build rejects negative counts;
+// a negative text length has no meaning and is published as 0, not wrapped into a huge limit.
+unsigned toUnsigned(long value) { return value < 0 ? 0u : static_cast<unsigned>(value); }
+
+std::vector<unsigned> groupCounts(long groupCount,
+                                  const QZFMAlarmFieldPropManager::CountList& counts) {
+    std::vector<unsigned> result(toUnsigned(groupCount), 0u);
+    for (size_t g = 0; g < result.size() && g < counts.size(); ++g)
+        result[g] = toUnsigned(counts[g]);
+    return result;
+}
+
+// Adds one file to a content hash: its name, its size and its bytes, so that neither a
+// renamed file nor moved bytes keep the hash.
+uint64_t hashFile(const std::string& name, uint64_t hash) {
+    hash = qzfmText::fnv1aStep(qzfmText::fnv1a(name, hash), 0);
+    std::ifstream in(qzfmDefinitions::definitionFilePath(name), std::ios::binary);
+    std::string content;
+    if (in) content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const bool read = in.good() || in.eof();
+    hash = qzfmText::fnv1a(read ? std::to_string(content.size()) : std::string("unreadable"), hash);
+    return qzfmText::fnv1a(content, qzfmText::fnv1aStep(hash, 0));
+}
+
+size_t textBytes(const std::string& text) {
+    // Texts beyond the small-string buffer hold their characters apart.
+    return text.capacity() > 15 ? text.capacity() + 1 : 0;
+}
+
+}  // namespace
+
+std::unique_ptr<QZFMDefinitionSet> QZFMDefinitionSet::build(
+    std::vector<QZFMReloadReason>& reasons, uint64_t& hash) {
+    std::unique_ptr<QZFMDefinitionSet> set(new QZFMDefinitionSet());
+    set->m_hash = hash = contentHash();
+
+    kORTfm::ExtDefaultSet defaults;
+    QZFMAlarmFieldPropManagerFactory::AppendInfoLimit appendInfo;
+    qzfmTrace::ErrorCollector errors;
+    QZFMAlarmFieldPropManagerFactory factory;
+    std::unique_ptr<kORTcommon::ConfigAdapter>& mainFile = set->m_mainFile;
+    set->m_manager.reset(factory.buildManager(
+        [&mainFile]() -> kORTcommon::ConfigAdapter* {
+            mainFile = QZFMAlarmFieldPropManagerFactory::readMainFile();
+            return mainFile.get();
+        },
+        defaults, appendInfo));
+    if (!set->m_manager) {
+        for (const qzfmTrace::ErrorCollector::Message& message : errors.messages())
+            reasons.push_back(QZFMReloadReason{message.file, 0, "", message.text});
+        if (reasons.empty())
+            reasons.push_back(QZFMReloadReason{"", 0, "", "the definition set could not be built"});
+        return nullptr;
+    }
+    set->m_appendInfoDefined = appendInfo.defined;
+    set->m_appendInfoLimit = appendInfo.length;
+
+    auto tied = std::make_shared<kORTfm::LayoutDefaults>();
+    recordLayouts(*set->m_manager, tied->intLayout, tied->strLayout);
+    tied->values = std::move(defaults);
+    set->m_defaults = std::move(tied);
+    return set;
+}
+
+void QZFMDefinitionSet::recordLayouts(const QZFMAlarmFieldPropManager& manager,
+                                      std::shared_ptr<const kORTfm::ExtLayout>& intLayout,
+                                      std::shared_ptr<const kORTfm::ExtLayout>& strLayout) {
+    // The manager's count lists are read through its non-const accessors only.
+    QZFMAlarmFieldPropManager& counts = const_cast<QZFMAlarmFieldPropManager&>(manager);
+    auto ints = std::make_shared<kORTfm::ExtLayout>();
+    ints->paramCounts = groupCounts(manager.intExtGroupCount(), counts.intExtSubGroupCountList());
+    ints->maxLengths.resize(ints->paramCounts.size());
+
+    auto strs = std::make_shared<kORTfm::ExtLayout>();
+    strs->paramCounts = groupCounts(manager.strExtGroupCount(), counts.strExtSubGroupCountList());
+    strs->maxLengths.resize(strs->paramCounts.size());
+    for (size_t g = 0; g < strs->paramCounts.size(); ++g)
+        strs->maxLengths[g].assign(strs->paramCounts[g], 0u);
+    for (const QZFMAlarmFieldProp* prop : manager) {
+        if (prop == nullptr || prop->getType() != QZFMAlarmFieldProp::TYPE_STR_EXT) continue;
+        const long group = prop->getGroup();
+        const long index = prop->getIndex();
+        // A built manager holds every StrExt slot inside the layout; stay inside it anyway.
+        if (group < 0 || static_cast<size_t>(group) >= strs->maxLengths.size() || index < 0 ||
+            static_cast<size_t>(index) >= strs->maxLengths[group].size())
+            continue;
+        strs->maxLengths[group][index] = toUnsigned(prop->getLength());
+    }
+    intLayout = std::move(ints);
+    strLayout = std::move(strs);
+}
+
+uint64_t QZFMDefinitionSet::contentHash() {
+    std::vector<std::string> names;
+    if (qzfmDefinitions::listModuleFiles(names, true) != qzfmResult::kSuccess) names.clear();
+    // By name, not in directory order: the same files give the same hash wherever they lie.
+    std::sort(names.begin(), names.end());
+    uint64_t hash = hashFile(qzfmDefinitions::kMainFileName, qzfmText::kFnv1aOffset);
+    for (const std::string& name : names) hash = hashFile(name, hash);
+    return hash;
+}
+
+size_t QZFMDefinitionSet::approximateBytes(const QZFMAlarmFieldPropManager& manager,
+                                           const kORTfm::LayoutDefaults* defaults) {
+    // Per field: the record, its texts, its entries in the list and the two name indexes.
+    const size_t perEntry = sizeof(QZFMAlarmFieldProp) + sizeof(void*) + 2 * 48;
+    size_t bytes = sizeof(QZFMAlarmFieldPropManager);
+    for (const QZFMAlarmFieldProp* prop : manager) {
+        if (prop == nullptr) continue;
+        bytes += perEntry + textBytes(prop->name) + textBytes(prop->dbName) +
+                 textBytes(prop->title) + textBytes(prop->description) + textBytes(prop->idMap);
+    }
+    if (defaults != nullptr) {
+        const size_t perDefault = 48 + sizeof(kORTfm::ExtParaIndex);
+        bytes += defaults->values.intValues().size() * (perDefault + sizeof(int32_t));
+        for (const auto& entry : defaults->values.strValues())
+            bytes += perDefault + sizeof(std::string) + textBytes(entry.second);
+        for (const auto* layout : {defaults->intLayout.get(), defaults->strLayout.get()}) {
+            if (layout == nullptr) continue;
+            bytes += sizeof(kORTfm::ExtLayout) + layout->paramCounts.size() * sizeof(unsigned);
+            for (const std::vector<unsigned>& lengths : layout->maxLengths)
+                bytes += sizeof(lengths) + lengths.size() * sizeof(unsigned);
+        }
+    }
+    return bytes;
+}
+
+std::string QZFMDefinitionSet::sourceOf(const std::string& field) {
+    if (!m_sourcesRead) {
+        m_sourcesRead = true;
+        m_manager->popMsgPropMap(m_moduleFields);
+        std::vector<std::string> files;
+        m_manager->getMsgAllMduNames(files);
+        for (const std::string& file : files) {
+            kORTcommon::ConfigAdapter adapter;
+            std::vector<std::string> names;
+            if (adapter.init(qzfmDefinitions::definitionFilePath(file)) != 0 ||
+                !qzfmFieldChecks::readFieldNames(&adapter, qzfmFieldChecks::kModuleFile, names))
+                continue;
+            for (const std::string& name : names) m_moduleSources.emplace(name, file);
+        }
+    }
+    if (m_moduleFields.count(field) != 0) {
+        const auto it = m_moduleSources.find(field);
+        if (it != m_moduleSources.end()) return it->second;
+    }
+    return qzfmDefinitions::kMainFileName;
+}

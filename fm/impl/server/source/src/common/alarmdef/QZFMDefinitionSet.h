@@ -1,0 +1,71 @@
+// QZFMDefinitionSet: one complete set of alarm field definitions built from the definition
+// directory beside the live one, publishing nothing: the field manager, the extension defaults
+// tied to the alarm record layouts they go with, the additional-text limit, the main file as
+// read (the field logs read their tables from it once the set is live) and the content hash of
+// the files. A reload builds one, compares it with the live set and publishes it whole.
+// Internal (not installed). A set is owned by its builder until published; no lock.
+#ifndef QZFM_ALARMDEF_QZFMDEFINITIONSET_H
+#define QZFM_ALARMDEF_QZFMDEFINITIONSET_H
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QZFMAlarmFieldPropManager.h"
+#include "QZFMLayoutDefaults.h"
+#include "QZFMReloadReport.h"
+#include "config/ConfigAdapter.h"
+
+class QZFMDefinitionSet {
+  public:
+    // Builds a set from the definition directory with the traces of a start-up. Null when the
+    // files cannot be read or are not a valid set: `reasons` then says why (the build's error
+    // messages, each with the file being read). `hash` is the content hash of the files read,
+    // whether they make a set or not. std::bad_alloc passes to the caller.
+    static std::unique_ptr<QZFMDefinitionSet> build(std::vector<QZFMReloadReason>& reasons,
+                                                    uint64_t& hash);
+
+    // The record layouts of `manager`: its group counts, and for text parameters the length of
+    // the StrExt field in each slot.
+    static void recordLayouts(const QZFMAlarmFieldPropManager& manager,
+                              std::shared_ptr<const kORTfm::ExtLayout>& intLayout,
+                              std::shared_ptr<const kORTfm::ExtLayout>& strLayout);
+
+    // The content hash of the definition directory's main and module files (see
+    // QZFMReloadReport::contentHash). A file that cannot be read counts as such.
+    static uint64_t contentHash();
+
+    // An estimate of the memory a set of `manager` with `defaults` holds, in bytes.
+    static size_t approximateBytes(const QZFMAlarmFieldPropManager& manager,
+                                   const kORTfm::LayoutDefaults* defaults);
+
+    QZFMAlarmFieldPropManager& manager() { return *m_manager; }
+    std::unique_ptr<QZFMAlarmFieldPropManager> takeManager() { return std::move(m_manager); }
+    std::unique_ptr<kORTcommon::ConfigAdapter> takeMainFile() { return std::move(m_mainFile); }
+    const std::shared_ptr<const kORTfm::LayoutDefaults>& defaults() const { return m_defaults; }
+    bool definesAppendInfoLimit() const { return m_appendInfoDefined; }
+    int32_t appendInfoLimit() const { return m_appendInfoLimit; }
+    uint64_t hash() const { return m_hash; }
+
+    // The file of the definition directory that defines `field` in this set (the main file's
+    // name for a field the main file gives); read from the module files on first use.
+    std::string sourceOf(const std::string& field);
+
+  private:
+    QZFMDefinitionSet() = default;
+
+    std::unique_ptr<QZFMAlarmFieldPropManager> m_manager;
+    std::unique_ptr<kORTcommon::ConfigAdapter> m_mainFile;
+    std::shared_ptr<const kORTfm::LayoutDefaults> m_defaults;
+    bool m_appendInfoDefined = false;
+    int32_t m_appendInfoLimit = 0;
+    uint64_t m_hash = 0;
+    bool m_sourcesRead = false;
+    QZFMAlarmFieldPropManager::PropMap m_moduleFields;   // the module fields the manager took
+    std::map<std::string, std::string> m_moduleSources;  // module field -> the first file naming it
+};
+
+#endif

@@ -1,0 +1,218 @@
+#include "QZFMSetCompatibility.h"
+
+#include <string_view>
+#include <vector>
+
+#include "ExtParaIndex.h"
+#include "QZFMAlarmFieldProp.h"
+#include "QZFMAlarmFieldPropManager.h"
+#include "QZFMDefinitionFiles.h"
+
+namespace qzfmCompat {
+
+namespace {
+
+bool isExtension(int32_t type) {
+    return type == QZFMAlarmFieldProp::TYPE_INT_EXT || type == QZFMAlarmFieldProp::TYPE_STR_EXT;
+}
+
+// Group and index are bounded by the layout limits (65536 groups, 4194304 parameters).
+uint64_t slotKey(int32_t type, int32_t group, int32_t index) {
+    return (static_cast<uint64_t>(type & 0xff) << 56) |
+           (static_cast<uint64_t>(static_cast<uint32_t>(group)) << 24) |
+           (static_cast<uint64_t>(static_cast<uint32_t>(index)) & 0xffffff);
+}
+
+// A manager's fields by name, as its lookups answer (the last record of a name wins).
+using ByName = std::unordered_map<std::string_view, const QZFMAlarmFieldProp*>;
+
+ByName byName(const QZFMAlarmFieldPropManager& manager) {
+    ByName fields;
+    fields.reserve(static_cast<size_t>(manager.getPropCount()));
+    for (const QZFMAlarmFieldProp* prop : manager)
+        if (prop != nullptr) fields[prop->getName()] = prop;
+    return fields;
+}
+
+// The default of an extension field's slot as text, and whether it has one.
+struct Default {
+    bool present = false;
+    std::string value;
+    bool operator!=(const Default& o) const { return present != o.present || value != o.value; }
+};
+
+Default defaultOf(const QZFMAlarmFieldProp& prop, const kORTfm::ExtDefaultSet* defaults) {
+    Default result;
+    if (defaults == nullptr) return result;
+    const kORTfm::ExtParaIndex slot(prop.group, prop.index);
+    if (prop.type == QZFMAlarmFieldProp::TYPE_INT_EXT) {
+        const auto it = defaults->intValues().find(slot);
+        if (it != defaults->intValues().end()) result = Default{true, std::to_string(it->second)};
+    } else if (prop.type == QZFMAlarmFieldProp::TYPE_STR_EXT) {
+        const auto it = defaults->strValues().find(slot);
+        if (it != defaults->strValues().end()) result = Default{true, it->second};
+    }
+    return result;
+}
+
+std::vector<std::string> changedAttributes(const QZFMAlarmFieldProp& a,
+                                           const kORTfm::ExtDefaultSet* aDefaults,
+                                           const QZFMAlarmFieldProp& b,
+                                           const kORTfm::ExtDefaultSet& bDefaults) {
+    std::vector<std::string> what;
+    auto note = [&what](bool differs, const char* name) {
+        if (differs) what.push_back(name);
+    };
+    note(a.type != b.type, "type");
+    note(a.dbType != b.dbType, "dbType");
+    note(a.length != b.length, "length");
+    note(a.dbLength != b.dbLength, "dbLength");
+    note(a.group != b.group, "group");
+    note(a.index != b.index, "index");
+    note(a.dbName != b.dbName, "dbName");
+    note(defaultOf(a, aDefaults) != defaultOf(b, &bDefaults), "defaultValue");
+    note(a.title != b.title, "title");
+    note(a.description != b.description, "description");
+    note(a.idMap != b.idMap, "idmap");
+    note(a.isDbIndex != b.isDbIndex, "isDBIndex");
+    note(a.isDBUnique != b.isDBUnique, "isDBUnique");
+    note(a.isDBnullAllowed != b.isDBnullAllowed, "isDBnullAllowed");
+    note(a.isPersistent != b.isPersistent, "isPersistent");
+    return what;
+}
+
+// The reasons against one field of the new set.
+void checkField(const QZFMAlarmFieldProp& prop, const FieldHistory& history,
+                const SourceOf& sourceOf, std::vector<QZFMReloadReason>& reasons) {
+    auto refuse = [&](const std::string& message) {
+        reasons.push_back(QZFMReloadReason{sourceOf(prop.name), 0, prop.name, message});
+    };
+    if (const FieldIdentity* was = history.identityOf(prop.name)) {
+        if (was->type != prop.type)
+            refuse("type changes from " + typeName(was->type) + " to " + typeName(prop.type));
+        if (was->group != prop.group)
+            refuse("group changes from " + std::to_string(was->group) + " to " +
+                   std::to_string(prop.group));
+        if (was->index != prop.index)
+            refuse("index changes from " + std::to_string(was->index) + " to " +
+                   std::to_string(prop.index));
+        if (was->dbName != prop.dbName)
+            refuse("dbName changes from " + was->dbName + " to " + prop.dbName);
+    }
+    if (!isExtension(prop.type)) return;
+    const std::string* holder = history.holderOf(prop.type, prop.group, prop.index);
+    if (holder != nullptr && *holder != prop.name)
+        refuse(typeName(prop.type) + " slot group " + std::to_string(prop.group) + " index " +
+               std::to_string(prop.index) + " was held by the field " + *holder +
+               ": a slot is not given to another field while the process runs");
+}
+
+// The file to name for a group of the new layout: a module file with a field of the group,
+// else the main file's when the new layout still has the group.
+std::string groupSource(const QZFMAlarmFieldPropManager& next, int32_t type, size_t group,
+                        size_t groupsInNext, const SourceOf& sourceOf) {
+    for (const QZFMAlarmFieldProp* prop : next)
+        if (prop != nullptr && prop->type == type && static_cast<size_t>(prop->group) == group)
+            return sourceOf(prop->name);
+    return group < groupsInNext ? std::string(qzfmDefinitions::kMainFileName) : std::string();
+}
+
+void checkGroups(const QZFMAlarmFieldPropManager& live, const QZFMAlarmFieldPropManager& next,
+                 const SourceOf& sourceOf, std::vector<QZFMReloadReason>& reasons) {
+    // The count lists are read through the non-const accessors only.
+    auto& liveCounts = const_cast<QZFMAlarmFieldPropManager&>(live);
+    auto& nextCounts = const_cast<QZFMAlarmFieldPropManager&>(next);
+    const struct {
+        int32_t type;
+        const QZFMAlarmFieldPropManager::CountList& was;
+        const QZFMAlarmFieldPropManager::CountList& now;
+    } kinds[] = {
+        {QZFMAlarmFieldProp::TYPE_INT_EXT, liveCounts.intExtSubGroupCountList(),
+         nextCounts.intExtSubGroupCountList()},
+        {QZFMAlarmFieldProp::TYPE_STR_EXT, liveCounts.strExtSubGroupCountList(),
+         nextCounts.strExtSubGroupCountList()},
+    };
+    for (const auto& kind : kinds) {
+        for (size_t g = 0; g < kind.was.size(); ++g) {
+            const int32_t now = g < kind.now.size() ? kind.now[g] : 0;
+            if (now >= kind.was[g]) continue;
+            reasons.push_back(QZFMReloadReason{
+                groupSource(next, kind.type, g, kind.now.size(), sourceOf), 0, "",
+                typeName(kind.type) + " group " + std::to_string(g) + " shrinks from " +
+                    std::to_string(kind.was[g]) + " to " + std::to_string(now) +
+                    " parameters: records already made hold its slots"});
+        }
+    }
+}
+
+}  // namespace
+
+void FieldHistory::record(const QZFMAlarmFieldPropManager& manager) {
+    for (const QZFMAlarmFieldProp* prop : manager) {
+        if (prop == nullptr) continue;
+        m_identities[prop->name] = FieldIdentity{prop->type, prop->group, prop->index, prop->dbName};
+        if (isExtension(prop->type))
+            m_slotHolders[slotKey(prop->type, prop->group, prop->index)] = prop->name;
+    }
+}
+
+void FieldHistory::clear() {
+    m_identities.clear();
+    m_slotHolders.clear();
+}
+
+const FieldIdentity* FieldHistory::identityOf(const std::string& name) const {
+    const auto it = m_identities.find(name);
+    return it == m_identities.end() ? nullptr : &it->second;
+}
+
+const std::string* FieldHistory::holderOf(int32_t type, int32_t group, int32_t index) const {
+    const auto it = m_slotHolders.find(slotKey(type, group, index));
+    return it == m_slotHolders.end() ? nullptr : &it->second;
+}
+
+std::string typeName(int32_t type) {
+    switch (type) {
+        case QZFMAlarmFieldProp::TYPE_INTEGER:
+            return "Integer";
+        case QZFMAlarmFieldProp::TYPE_STRING:
+            return "String";
+        case QZFMAlarmFieldProp::TYPE_INT_EXT:
+            return "IntExt";
+        case QZFMAlarmFieldProp::TYPE_STR_EXT:
+            return "StrExt";
+        default:
+            return "type " + std::to_string(type);
+    }
+}
+
+bool compare(const QZFMAlarmFieldPropManager* live, const kORTfm::ExtDefaultSet* liveDefaults,
+             const QZFMAlarmFieldPropManager& next, const kORTfm::ExtDefaultSet& nextDefaults,
+             const FieldHistory& history, const SourceOf& sourceOf, QZFMReloadReport& report) {
+    const size_t reasonsBefore = report.reasons.size();
+    const ByName nextByName = byName(next);
+    const ByName liveByName = live != nullptr ? byName(*live) : ByName();
+
+    for (const QZFMAlarmFieldProp* prop : next) {
+        if (prop == nullptr || nextByName.at(prop->name) != prop) continue;  // shadowed
+        checkField(*prop, history, sourceOf, report.reasons);
+        const auto was = liveByName.find(prop->name);
+        if (was == liveByName.end()) {
+            report.added.push_back(prop->name);
+            continue;
+        }
+        std::vector<std::string> what =
+            changedAttributes(*was->second, liveDefaults, *prop, nextDefaults);
+        if (!what.empty()) report.changed.push_back(QZFMReloadFieldChange{prop->name, what});
+    }
+    if (live != nullptr) {
+        for (const QZFMAlarmFieldProp* prop : *live) {
+            if (prop == nullptr || liveByName.at(prop->name) != prop) continue;
+            if (nextByName.count(prop->name) == 0) report.removed.push_back(prop->name);
+        }
+        checkGroups(*live, next, sourceOf, report.reasons);
+    }
+    return report.reasons.size() == reasonsBefore;
+}
+
+}  // namespace qzfmCompat
