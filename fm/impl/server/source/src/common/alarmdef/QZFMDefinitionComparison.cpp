@@ -23,15 +23,14 @@ long QZFMDefinitionComparison::compare(const std::string& fromRoot, const std::s
         }
     }
     qzfmDefinitions::ScopedDefinitionRoot root(toRoot);  // also for the sources of the reasons
-    std::unique_ptr<QZFMDefinitionSet> to = QZFMDefinitionSet::build(report.reasons,
-                                                                     report.contentHash);
+    std::unique_ptr<QZFMDefinitionSet> to =
+        QZFMDefinitionSet::build(report.reasons, report.contentHash);
     if (!from || !to) return report.result;
     qzfmCompat::FieldHistory history;
     history.record(from->manager());
-    if (qzfmCompat::compare(&from->manager(), &from->defaults()->values, to->manager(),
-                            to->defaults()->values, history,
-                            [&to](const std::string& field) { return to->sourceOf(field); },
-                            report))
+    if (qzfmCompat::compare(
+            &from->manager(), &from->defaults()->values, to->manager(), to->defaults()->values,
+            history, [&to](const std::string& field) { return to->sourceOf(field); }, report))
         report.result = qzfmResult::kSuccess;
     return report.result;
 }

@@ -44,8 +44,8 @@ size_t textBytes(const std::string& text) {
 
 }  // namespace
 
-std::unique_ptr<QZFMDefinitionSet> QZFMDefinitionSet::build(
-    std::vector<QZFMReloadReason>& reasons, uint64_t& hash) {
+std::unique_ptr<QZFMDefinitionSet> QZFMDefinitionSet::build(std::vector<QZFMReloadReason>& reasons,
+                                                            uint64_t& hash) {
     std::unique_ptr<QZFMDefinitionSet> set(new QZFMDefinitionSet());
     set->m_hash = hash = contentHash();
 

@@ -20,8 +20,8 @@ using qzfmResult::kFailure;
 using qzfmResult::kSuccess;
 
 long long microsecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now() - start)
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
         .count();
 }
 
@@ -33,10 +33,9 @@ long long unixMillisecondsNow() {
 
 void publishRecordLayouts(std::shared_ptr<const kORTfm::ExtLayout> intLayout,
                           std::shared_ptr<const kORTfm::ExtLayout> strLayout) {
-    kORTfm::QZFMSeqSeqMetadataBase::publishPair(kORTfm::AlmRecord_t::intExtMetadata,
-                                                std::move(intLayout),
-                                                kORTfm::AlmRecord_t::strExtMetadata,
-                                                std::move(strLayout));
+    kORTfm::QZFMSeqSeqMetadataBase::publishPair(
+        kORTfm::AlmRecord_t::intExtMetadata, std::move(intLayout),
+        kORTfm::AlmRecord_t::strExtMetadata, std::move(strLayout));
 }
 
 }  // namespace
@@ -81,8 +80,9 @@ long QZFMLiveDefinitions::initialize() {
     QZFMAlarmFieldPropManager* previous =
         QZFMAlarmFieldPropManager::replaceInstance(manager.release(), owned);
     // The defaults before were merged into the current ones: only the manager is kept.
-    if (owned) keepReplaced(previous, true, nullptr,
-                            QZFMDefinitionSet::approximateBytes(*previous, nullptr));
+    if (owned)
+        keepReplaced(previous, true, nullptr,
+                     QZFMDefinitionSet::approximateBytes(*previous, nullptr));
     publishRecordLayouts(intLayout, strLayout);
     holder->tieToLayouts(std::move(intLayout), std::move(strLayout));
     m_started = true;
@@ -157,10 +157,11 @@ void QZFMLiveDefinitions::publish(QZFMDefinitionSet& set) {
     QZFMAlarmFieldPropManager* previous = nullptr;
     bool owned = false;
     // Under the main file's lock, so that a field log is built wholly from one set. The
-    // manager goes last: a reader who sees it finds its layout and defaults published.
+    // defaults go before the layouts they are tied to, so that every record finds the defaults
+    // of its layout; the manager goes last: a reader who sees it finds its layout and defaults.
     QZFMAlarmFieldPropManagerFactory::replaceMainFile(set.takeMainFile(), [&] {
-        publishRecordLayouts(next->intLayout, next->strLayout);
         holder->replace(next);
+        publishRecordLayouts(next->intLayout, next->strLayout);
         if (set.definesAppendInfoLimit())
             QZFMAlarmFieldPropManager::setAlmAppendInfoLimit(set.appendInfoLimit());
         previous = QZFMAlarmFieldPropManager::replaceInstance(manager.release(), owned);

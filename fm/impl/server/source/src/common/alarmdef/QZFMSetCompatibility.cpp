@@ -107,12 +107,12 @@ void checkField(const QZFMAlarmFieldProp& prop, const FieldHistory& history,
                ": a slot is not given to another field while the process runs");
 }
 
-// The file to name for a group of the new layout: a module file with a field of the group,
-// else the main file's when the new layout still has the group.
-std::string groupSource(const QZFMAlarmFieldPropManager& next, int32_t type, size_t group,
-                        size_t groupsInNext, const SourceOf& sourceOf) {
+// The file to name for a group of the new layout: the module file whose extension fields give
+// the group, else the main file's when the new layout still has the group.
+std::string groupSource(const QZFMAlarmFieldPropManager& next, size_t group, size_t groupsInNext,
+                        const SourceOf& sourceOf) {
     for (const QZFMAlarmFieldProp* prop : next)
-        if (prop != nullptr && prop->type == type && static_cast<size_t>(prop->group) == group)
+        if (prop != nullptr && isExtension(prop->type) && static_cast<size_t>(prop->group) == group)
             return sourceOf(prop->name);
     return group < groupsInNext ? std::string(qzfmDefinitions::kMainFileName) : std::string();
 }
@@ -137,7 +137,7 @@ void checkGroups(const QZFMAlarmFieldPropManager& live, const QZFMAlarmFieldProp
             const int32_t now = g < kind.now.size() ? kind.now[g] : 0;
             if (now >= kind.was[g]) continue;
             reasons.push_back(QZFMReloadReason{
-                groupSource(next, kind.type, g, kind.now.size(), sourceOf), 0, "",
+                groupSource(next, g, kind.now.size(), sourceOf), 0, "",
                 typeName(kind.type) + " group " + std::to_string(g) + " shrinks from " +
                     std::to_string(kind.was[g]) + " to " + std::to_string(now) +
                     " parameters: records already made hold its slots"});
@@ -150,7 +150,8 @@ void checkGroups(const QZFMAlarmFieldPropManager& live, const QZFMAlarmFieldProp
 void FieldHistory::record(const QZFMAlarmFieldPropManager& manager) {
     for (const QZFMAlarmFieldProp* prop : manager) {
         if (prop == nullptr) continue;
-        m_identities[prop->name] = FieldIdentity{prop->type, prop->group, prop->index, prop->dbName};
+        m_identities[prop->name] =
+            FieldIdentity{prop->type, prop->group, prop->index, prop->dbName};
         if (isExtension(prop->type))
             m_slotHolders[slotKey(prop->type, prop->group, prop->index)] = prop->name;
     }

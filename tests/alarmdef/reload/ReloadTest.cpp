@@ -1,0 +1,421 @@
+// Live reload of the definitions: which changes a reload takes and which it refuses, what its
+// report says, and what readers see afterwards - the new set whole, or the old one untouched -
+// with every pointer handed out before still valid and unchanged.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CExtParaHolder.h"
+#include "QZFMAlarmDefineModule.h"
+#include "QZFMAlarmFieldLog.h"
+#include "QZFMAlarmFieldProp.h"
+#include "QZFMAlarmFieldPropManager.h"
+#include "QZFMAlarmFieldPropManagerFactory.h"
+#include "QZFMDefinitionComparison.h"
+#include "almrecord/AlmRecord.h"
+#include "support/AlarmDefTest.h"
+#include "support/DefinitionXml.h"
+#include "trace/TraceCapture.h"
+
+namespace {
+
+using alarmdef_test::field;
+using alarmdef_test::mainXml;
+using alarmdef_test::moduleXml;
+using kORTfm::AlmRecord_t;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+const char* const kModuleFile = "m_alarm_define_ext.xml";
+
+// The definition files of a case, as lines that the cases edit: the main file's layout, its
+// fields and its tables, and the module files by name.
+struct Definitions {
+    std::vector<int> intCounts{1, 0};
+    std::vector<int> strCounts{2, 0};
+    std::map<std::string, std::string> mainFields{
+        {"1alarmId", field("alarmId", "Integer", 4)},
+        {"2location", field("location", "String", 64)},
+        {"3vendor", field("vendor", "IntExt", 4, 0, 0, "defaultValue=\"7\"")},
+        {"4site", field("site", "StrExt", 16, 0, 0, "defaultValue=\"old site\"")},
+    };
+    std::string tables = "<tbl_alm_log><alarmId/><location/><site/></tbl_alm_log>";
+    std::map<std::string, std::string> modules{
+        {kModuleFile, moduleXml(field("mod", "StrExt", 8, 2, 0, "defaultValue=\"m\""),
+                                "<tbl_alm_log><mod/></tbl_alm_log>")}};
+    std::string rawMain;  // when set, written as the main file instead
+
+    std::string mainText() const {
+        if (!rawMain.empty()) return rawMain;
+        std::string fields;
+        for (const auto& entry : mainFields) fields += entry.second;
+        return mainXml(intCounts, strCounts, fields, tables);
+    }
+};
+
+// What readers see of the published state.
+struct Published {
+    QZFMAlarmFieldPropManager* manager = nullptr;
+    int32_t fields = 0;
+    int32_t appendInfoLimit = 0;
+    std::map<kORTfm::ExtParaIndex, int32_t> intDefaults;
+    std::map<kORTfm::ExtParaIndex, std::string> strDefaults;
+    std::vector<unsigned> intGroups;
+    std::vector<std::string> strGroups;  // "count:len,len" per group
+
+    static Published now() {
+        Published p;
+        p.manager = QZFMAlarmFieldPropManager::instance();
+        p.fields = p.manager->getPropCount();
+        p.appendInfoLimit = QZFMAlarmFieldPropManager::getAlmAppendInfoLimit();
+        kORTfm::CExtParaHolder::instance()->getDefaults(p.intDefaults, p.strDefaults);
+        const auto& ints = AlmRecord_t::intExtMetadata;
+        for (unsigned g = 0; g < ints.groupCount(); ++g) p.intGroups.push_back(ints.paramCount(g));
+        const auto& strs = AlmRecord_t::strExtMetadata;
+        for (unsigned g = 0; g < strs.groupCount(); ++g) {
+            std::string text = std::to_string(strs.paramCount(g)) + ":";
+            for (unsigned i = 0; i < strs.paramCount(g); ++i)
+                text += (i ? "," : "") + std::to_string(strs.maxLength(g, i));
+            p.strGroups.push_back(text);
+        }
+        return p;
+    }
+    bool operator==(const Published& o) const {
+        return manager == o.manager && fields == o.fields &&
+               appendInfoLimit == o.appendInfoLimit && intDefaults == o.intDefaults &&
+               strDefaults == o.strDefaults && intGroups == o.intGroups &&
+               strGroups == o.strGroups;
+    }
+};
+
+std::string filledStr(int group, int index) {
+    AlmRecord_t record;
+    kORTfm::CExtParaHolder::instance()->fillIntAndStrExtVal(record);
+    return record.getStrExtParam(group, index);
+}
+
+std::vector<std::string> tableFields(const std::string& table) {
+    QZFMAlarmFieldPropManagerFactory factory;
+    std::unique_ptr<QZFMAlarmFieldLog> log(factory.getConcreteAlarmFieldLog(table, false, false));
+    return log ? log->m_fieldNames : std::vector<std::string>{"<no log>"};
+}
+
+std::string describe(const std::vector<QZFMReloadReason>& reasons) {
+    std::string text;
+    for (const QZFMReloadReason& r : reasons)
+        text += r.file + ":" + std::to_string(r.line) + ": " + r.field + ": " + r.message + "\n";
+    return text;
+}
+
+struct ExpectedReason {
+    std::string file;
+    std::string field;
+    std::string message;  // a part of the message
+};
+
+struct ReloadCase {
+    const char* what;
+    std::function<void(Definitions&)> edit;
+    long result;
+    std::vector<std::string> added;
+    std::vector<std::string> removed;
+    std::map<std::string, std::vector<std::string>> changed;
+    std::vector<ExpectedReason> reasons;
+    // What readers see afterwards, beyond the whole published state compared.
+    std::function<void()> afterwards;
+};
+
+class ReloadTest : public alarmdef_test::AlarmDefTest {
+  protected:
+    void write(const Definitions& definitions) {
+        writeMainFile(definitions.mainText());
+        for (const auto& entry : m_written)
+            if (definitions.modules.count(entry) == 0) std::remove((confDir() + "/" + entry).c_str());
+        for (const auto& entry : definitions.modules) {
+            writeConf(entry.first, entry.second);
+            m_written.push_back(entry.first);
+        }
+    }
+    void start(const Definitions& definitions) {
+        alarmdef_test::resetProcessState();
+        write(definitions);
+        ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
+    }
+
+    std::vector<std::string> m_written;
+};
+
+const std::vector<ReloadCase>& reloadCases() {
+    static const std::vector<ReloadCase> cases = {
+        {"an edited default is live after the reload",
+         [](Definitions& d) {
+             d.mainFields["4site"] = field("site", "StrExt", 16, 0, 0, "defaultValue=\"new site\"");
+         },
+         33000, {}, {}, {{"site", {"defaultValue"}}}, {},
+         [] { EXPECT_EQ("new site", filledStr(0, 0)); }},
+        {"a main-file edit: a field in a free slot, a length, a flag, a title",
+         [](Definitions& d) {
+             d.mainFields["4site"] = field("site", "StrExt", 40, 0, 0,
+                                           "defaultValue=\"old site\" title=\"Site\"");
+             d.mainFields["5cell"] = field("cell", "StrExt", 12, 0, 1);
+             d.mainFields["2location"] =
+                 "<location type=\"String\" length=\"64\" isDBIndex=\"true\"/>";
+         },
+         33000, {"cell"}, {}, {{"location", {"isDBIndex", "isDBnullAllowed", "isPersistent"}},
+                               {"site", {"length", "dbLength", "title"}}}, {},
+         [] {
+             EXPECT_EQ(40u, AlmRecord_t::strExtMetadata.maxLength(0, 0));
+             EXPECT_EQ(12u, AlmRecord_t::strExtMetadata.maxLength(0, 1));
+             EXPECT_EQ("Site", QZFMAlarmFieldPropManager::instance()->getProp("site")->getTitle());
+         }},
+        {"a removed field and a changed table list",
+         [](Definitions& d) {
+             d.mainFields.erase("2location");
+             d.tables = "<tbl_alm_log><site/><alarmId/></tbl_alm_log>";
+         },
+         33000, {}, {"location"}, {}, {},
+         [] {
+             EXPECT_EQ(nullptr, QZFMAlarmFieldPropManager::instance()->getPropByDbName("location"));
+             EXPECT_THAT(tableFields("tbl_alm_log"), ElementsAre("site", "alarmId", "mod"));
+         }},
+        {"a module file added: a new group",
+         [](Definitions& d) {
+             d.modules["n_alarm_define_ext.xml"] =
+                 moduleXml(field("radio", "IntExt", 4, 3, 0, "defaultValue=\"5\""));
+         },
+         33000, {"radio"}, {}, {}, {},
+         [] {
+             AlmRecord_t record;
+             kORTfm::CExtParaHolder::instance()->fillIntAndStrExtVal(record);
+             EXPECT_EQ(5, record.getIntExtParam(3, 0));
+             EXPECT_EQ(4u, AlmRecord_t::intExtMetadata.groupCount());
+         }},
+        {"a module file removed: its group would shrink",
+         [](Definitions& d) { d.modules.clear(); }, 33002, {}, {"mod"}, {},
+         {{"", "", "StrExt group 2 shrinks from 1 to 0 parameters"}}, nullptr},
+        {"a declared group shrinks",
+         [](Definitions& d) { d.strCounts = {1, 0}; }, 33002, {}, {}, {},
+         {{"dornsvc_alarm_define.xml", "", "StrExt group 0 shrinks from 2 to 1 parameters"}},
+         nullptr},
+        {"type, slot and column name of staying fields change",
+         [](Definitions& d) {
+             d.mainFields["1alarmId"] = field("alarmId", "String", 4);
+             d.mainFields["4site"] = field("site", "StrExt", 16, 0, 1);
+             d.mainFields["2location"] = field("location", "String", 64, 0, 0, "dbName=\"LOC\"");
+             d.modules[kModuleFile] = moduleXml(field("mod", "IntExt", 4, 2, 0));
+         },
+         33002, {}, {},
+         {{"alarmId", {"type", "dbType"}},
+          {"location", {"dbName"}},
+          {"site", {"index", "defaultValue"}},
+          {"mod", {"type", "dbType", "length", "dbLength", "defaultValue"}}},
+         {{"dornsvc_alarm_define.xml", "alarmId", "type changes from Integer to String"},
+          {"dornsvc_alarm_define.xml", "location", "dbName changes from location to LOC"},
+          {"dornsvc_alarm_define.xml", "site", "index changes from 0 to 1"},
+          {kModuleFile, "mod", "type changes from StrExt to IntExt"},
+          {kModuleFile, "", "StrExt group 2 shrinks from 1 to 0 parameters"}},
+         nullptr},
+        {"a removed field's slot given to another field",
+         [](Definitions& d) {
+             d.mainFields["4site"] = field("place", "StrExt", 16, 0, 0);
+             d.tables = "<tbl_alm_log><alarmId/></tbl_alm_log>";
+         },
+         33002, {"place"}, {"site"}, {},
+         {{"dornsvc_alarm_define.xml", "place",
+           "StrExt slot group 0 index 0 was held by the field site"}},
+         nullptr},
+        {"an invalid main file",
+         [](Definitions& d) { d.mainFields["5bad"] = field("bad", "Integer", 3); }, 33002, {}, {},
+         {}, {{"dornsvc_alarm_define.xml", "", "XML Verify Error, type error, fieldname:bad"}},
+         nullptr},
+        {"an unreadable main file", [](Definitions& d) { d.rawMain = "<AlarmFieldDef><broken"; },
+         33002, {}, {}, {}, {{"dornsvc_alarm_define.xml", "", "read config file"}}, nullptr},
+        {"an unreadable module file",
+         [](Definitions& d) { d.modules[kModuleFile] = "<AlarmFieldDef><FieldDefine>"; }, 33002,
+         {}, {}, {},
+         {{kModuleFile, "", "read config file"},
+          {kModuleFile, "", "getQZFMAlarmFieldPropManagerMsg failed!"}},
+         nullptr},
+    };
+    return cases;
+}
+
+TEST_F(ReloadTest, EachCaseIsTakenWholeOrRefusedWithItsReasons) {
+    for (const ReloadCase& c : reloadCases()) {
+        SCOPED_TRACE(c.what);
+        Definitions definitions;
+        start(definitions);
+        // A record made before, and the manager and a field record handed out before.
+        AlmRecord_t before;
+        QZFMAlarmFieldPropManager* oldManager = QZFMAlarmFieldPropManager::instance();
+        const QZFMAlarmFieldProp* oldSite = oldManager->getProp("site");
+        const Published published = Published::now();
+
+        c.edit(definitions);
+        write(definitions);
+        kORTcommon::TraceCapture capture(5);
+        QZFMReloadReport report;
+        EXPECT_EQ(c.result, QZFMAlarmDefineModule::reload(&report));
+        EXPECT_EQ(c.result, report.result);
+        EXPECT_THAT(report.added, ElementsAreArray(c.added));
+        EXPECT_THAT(report.removed, ElementsAreArray(c.removed));
+        std::map<std::string, std::vector<std::string>> changed;
+        for (const QZFMReloadFieldChange& change : report.changed) changed[change.field] = change.what;
+        EXPECT_EQ(c.changed, changed);
+        ASSERT_EQ(c.reasons.size(), report.reasons.size()) << describe(report.reasons);
+        for (size_t i = 0; i < c.reasons.size(); ++i) {
+            EXPECT_EQ(c.reasons[i].file, report.reasons[i].file) << i;
+            EXPECT_EQ(c.reasons[i].field, report.reasons[i].field) << i;
+            EXPECT_THAT(report.reasons[i].message, HasSubstr(c.reasons[i].message)) << i;
+        }
+
+        // The handed-out pointers read what they read before, whatever the result.
+        EXPECT_EQ(published.fields, oldManager->getPropCount());
+        EXPECT_EQ("site", oldSite->getName());
+        EXPECT_EQ(16, oldSite->getLength());
+        kORTfm::CExtParaHolder::instance()->fillIntAndStrExtVal(before);
+        EXPECT_EQ("old site", before.getStrExtParam(0, 0));  // its own set's default
+        EXPECT_EQ(7, before.getIntExtParam(0, 0));
+
+        if (c.result == 33000) {
+            EXPECT_TRUE(report.reasons.empty());
+            EXPECT_NE(oldManager, QZFMAlarmFieldPropManager::instance());
+            EXPECT_EQ(1u, report.retainedSets);
+            EXPECT_GT(report.retainedBytes, 0u);
+        } else {
+            // Refused: readers see exactly what they saw, and every reason is traced once.
+            EXPECT_TRUE(Published::now() == published);
+            EXPECT_EQ(0u, report.retainedSets);
+            for (const QZFMReloadReason& reason : report.reasons) {
+                const std::string traced = "QZFMAlarmDefineModule::reload, refused, file:" +
+                                           reason.file + ", line:0, field:" + reason.field +
+                                           ", " + reason.message;
+                EXPECT_EQ(1u, capture.count(traced)) << traced;
+            }
+        }
+        if (c.afterwards) c.afterwards();
+    }
+}
+
+TEST_F(ReloadTest, ASlotStaysItsFieldsAcrossReloads) {
+    // The field goes in one reload and its slot is wanted by another in the next: refused,
+    // because records made while the first was live still hold its values there.
+    Definitions definitions;
+    start(definitions);
+    definitions.mainFields.erase("4site");
+    definitions.tables = "<tbl_alm_log><alarmId/></tbl_alm_log>";
+    write(definitions);
+    QZFMReloadReport report;
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::reload(&report));
+    EXPECT_THAT(report.removed, ElementsAre("site"));
+
+    definitions.mainFields["4place"] = field("place", "StrExt", 16, 0, 0);
+    write(definitions);
+    EXPECT_EQ(33002, QZFMAlarmDefineModule::reload(&report));
+    ASSERT_EQ(1u, report.reasons.size());
+    EXPECT_THAT(report.reasons[0].message, HasSubstr("was held by the field site"));
+
+    // The field itself may come back to its slot.
+    definitions.mainFields.erase("4place");
+    definitions.mainFields["4site"] = field("site", "StrExt", 16, 0, 0);
+    write(definitions);
+    EXPECT_EQ(33000, QZFMAlarmDefineModule::reload(&report));
+    EXPECT_THAT(report.added, ElementsAre("site"));
+    EXPECT_EQ(2u, report.retainedSets);
+
+    // After a clean-up the process starts afresh: nothing is remembered, nothing kept.
+    QZFMAlarmDefineModule::cleanup();
+    QZFMAlarmFieldPropManagerFactory::CleanCfg();
+    EXPECT_EQ(0u, QZFMAlarmDefineModule::reloadStatus().retainedSets);
+}
+
+TEST_F(ReloadTest, ReloadNeedsAStartUp) {
+    Definitions definitions;
+    write(definitions);
+    QZFMReloadReport report;
+    EXPECT_EQ(33002, QZFMAlarmDefineModule::reload(&report));
+    ASSERT_EQ(1u, report.reasons.size());
+    EXPECT_THAT(report.reasons[0].message, HasSubstr("reload follows an accepted initialize"));
+    EXPECT_EQ(0, QZFMAlarmFieldPropManager::instance()->getPropCount());
+}
+
+TEST_F(ReloadTest, TheMainFileIsReadAnewWhileTheStartUpKeepsItsCopy) {
+    Definitions definitions;
+    start(definitions);
+    definitions.tables = "<tbl_alm_log><site/></tbl_alm_log>";
+    write(definitions);
+    // A second start-up still reads the main file it opened first (until CleanCfg) ...
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
+    EXPECT_THAT(tableFields("tbl_alm_log"), ElementsAre("alarmId", "location", "site", "mod"));
+    // ... a reload reads it from disk, and the field logs after it use what it read.
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::reload());
+    EXPECT_THAT(tableFields("tbl_alm_log"), ElementsAre("site", "mod"));
+}
+
+TEST_F(ReloadTest, TheBuildTracesAsAStartUp) {
+    Definitions definitions;
+    write(definitions);
+    kORTcommon::TraceCapture startUp(2);
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
+    std::vector<std::string> expected = startUp.bodies();
+    kORTcommon::TraceCapture reload(2);
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::reload());
+    expected.push_back("QZFMAlarmDefineModule::reload, live, added:0, removed:0, changed:0");
+    EXPECT_EQ(expected, reload.bodies());
+}
+
+TEST_F(ReloadTest, TheStatusAndTheContentHash) {
+    Definitions definitions;
+    start(definitions);
+    const QZFMReloadStatus started = QZFMAlarmDefineModule::reloadStatus();
+    ASSERT_NE(0u, started.liveContentHash);
+
+    QZFMReloadReport same;
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::reload(&same));
+    EXPECT_EQ(started.liveContentHash, same.contentHash);  // the same files
+
+    // One byte more in one file: another hash, refused or not.
+    definitions.mainFields["4site"] = field("site", "StrExt", 16, 0, 0, "defaultValue=\"old sitE\"");
+    write(definitions);
+    QZFMReloadReport edited;
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::reload(&edited));
+    EXPECT_NE(same.contentHash, edited.contentHash);
+    definitions.strCounts = {1, 0};
+    write(definitions);
+    QZFMReloadReport refused;
+    ASSERT_EQ(33002, QZFMAlarmDefineModule::reload(&refused));
+    EXPECT_NE(edited.contentHash, refused.contentHash);
+
+    const QZFMReloadStatus status = QZFMAlarmDefineModule::reloadStatus();
+    EXPECT_EQ(started.reloads + 3, status.reloads);
+    EXPECT_EQ(started.refused + 1, status.refused);
+    EXPECT_EQ(33002, status.lastResult);
+    EXPECT_EQ(refused.microseconds, status.lastMicroseconds);
+    EXPECT_GT(status.lastFinishedUnixMs, 1700000000000LL);
+    EXPECT_EQ(edited.contentHash, status.liveContentHash);  // the live set is the edited one
+    EXPECT_EQ(2u, status.retainedSets);
+
+    // The hash is of the contents, not of where they lie: another root with the same files
+    // gives the same one.
+    alarmdef_test::TempDir copy;
+    const std::string conf = copy.path() + "/common/alarm/conf/";
+    alarmdef_test::writeFile(conf + kMainFile, alarmdef_test::readFile(confDir() + "/" + kMainFile));
+    alarmdef_test::writeFile(conf + kModuleFile,
+                             alarmdef_test::readFile(confDir() + "/" + kModuleFile));
+    QZFMReloadReport compared;
+    uint64_t fromHash = 0;
+    QZFMDefinitionComparison::compare(m_root.path(), copy.path(), compared, fromHash);
+    EXPECT_EQ(refused.contentHash, fromHash);
+    EXPECT_EQ(refused.contentHash, compared.contentHash);
+}
+
+}  // namespace
