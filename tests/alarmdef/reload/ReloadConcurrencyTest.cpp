@@ -6,8 +6,8 @@
 // ends in Concurrency).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,10 +40,11 @@ const int kMaxRounds = 200000;
 // field log tells the sets apart too. Both declare the same groups, so either may follow the
 // other.
 std::string mainFile(bool setB) {
-    std::string fields = field("alarmId", "Integer", 4) +
-                         field("marker", "StrExt", setB ? 2 : 1, 0, 0,
-                               setB ? "defaultValue=\"BB\"" : "defaultValue=\"A\"") +
-                         field("count", "IntExt", 4, 0, 0, setB ? "defaultValue=\"2\"" : "defaultValue=\"1\"");
+    std::string fields =
+        field("alarmId", "Integer", 4) +
+        field("marker", "StrExt", setB ? 2 : 1, 0, 0,
+              setB ? "defaultValue=\"BB\"" : "defaultValue=\"A\"") +
+        field("count", "IntExt", 4, 0, 0, setB ? "defaultValue=\"2\"" : "defaultValue=\"1\"");
     std::string table = "<tbl_alm_log><alarmId/><marker/>";
     if (setB) {
         fields += field("extra", "StrExt", 8, 0, 1, "defaultValue=\"x\"");
@@ -99,8 +100,7 @@ bool recordIsWhole() {
     if (length != 1 && !setB) return false;
     return record.getStrExtParam(0, 0) == (setB ? "BB" : "A") &&
            record.getIntExtParam(0, 0) == (setB ? 2 : 1) &&
-           record.getStrExtParam(0, 1) == (setB ? "x" : "") &&
-           record.getStrExtParam(2, 0) == "m";
+           record.getStrExtParam(0, 1) == (setB ? "x" : "") && record.getStrExtParam(2, 0) == "m";
 }
 
 bool fieldLogIsWhole() {
@@ -125,7 +125,8 @@ class ReloadConcurrency : public alarmdef_test::AlarmDefTest {
 
 TEST_F(ReloadConcurrency, ReadersSeeOneWholeSetAndKeepWhatTheyTook) {
     writeMainFile(mainFile(false));
-    writeConf("m_alarm_define_ext.xml", moduleXml(field("mod", "StrExt", 4, 2, 0, "defaultValue=\"m\"")));
+    writeConf("m_alarm_define_ext.xml",
+              moduleXml(field("mod", "StrExt", 4, 2, 0, "defaultValue=\"m\"")));
     ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
 
     // What the readers take before: the manager and a field record, and the keys of records.
@@ -155,8 +156,8 @@ TEST_F(ReloadConcurrency, ReadersSeeOneWholeSetAndKeepWhatTheyTook) {
                         whole = recordIsWhole();
                         break;
                     case 2:
-                        whole = keysOf(records[round % records.size()]) ==
-                                keys[round % records.size()];
+                        whole =
+                            keysOf(records[round % records.size()]) == keys[round % records.size()];
                         break;
                     case 3:
                         if (round % 8 == 3) whole = fieldLogIsWhole();
@@ -164,8 +165,7 @@ TEST_F(ReloadConcurrency, ReadersSeeOneWholeSetAndKeepWhatTheyTook) {
                 }
                 if (!whole) mixed.fetch_add(1);
                 if (first->getPropCount() != 4 || firstMarker->getLength() != 1 ||
-                    firstMarker->getName() != "marker" ||
-                    filledBefore.getStrExtParam(0, 0) != "A")
+                    firstMarker->getName() != "marker" || filledBefore.getStrExtParam(0, 0) != "A")
                     changedBefore.fetch_add(1);
                 rounds.fetch_add(1);
             }

@@ -90,10 +90,9 @@ struct Published {
         return p;
     }
     bool operator==(const Published& o) const {
-        return manager == o.manager && fields == o.fields &&
-               appendInfoLimit == o.appendInfoLimit && intDefaults == o.intDefaults &&
-               strDefaults == o.strDefaults && intGroups == o.intGroups &&
-               strGroups == o.strGroups;
+        return manager == o.manager && fields == o.fields && appendInfoLimit == o.appendInfoLimit &&
+               intDefaults == o.intDefaults && strDefaults == o.strDefaults &&
+               intGroups == o.intGroups && strGroups == o.strGroups;
     }
 };
 
@@ -139,7 +138,8 @@ class ReloadTest : public alarmdef_test::AlarmDefTest {
     void write(const Definitions& definitions) {
         writeMainFile(definitions.mainText());
         for (const auto& entry : m_written)
-            if (definitions.modules.count(entry) == 0) std::remove((confDir() + "/" + entry).c_str());
+            if (definitions.modules.count(entry) == 0)
+                std::remove((confDir() + "/" + entry).c_str());
         for (const auto& entry : definitions.modules) {
             writeConf(entry.first, entry.second);
             m_written.push_back(entry.first);
@@ -160,18 +160,26 @@ const std::vector<ReloadCase>& reloadCases() {
          [](Definitions& d) {
              d.mainFields["4site"] = field("site", "StrExt", 16, 0, 0, "defaultValue=\"new site\"");
          },
-         33000, {}, {}, {{"site", {"defaultValue"}}}, {},
+         33000,
+         {},
+         {},
+         {{"site", {"defaultValue"}}},
+         {},
          [] { EXPECT_EQ("new site", filledStr(0, 0)); }},
         {"a main-file edit: a field in a free slot, a length, a flag, a title",
          [](Definitions& d) {
-             d.mainFields["4site"] = field("site", "StrExt", 40, 0, 0,
-                                           "defaultValue=\"old site\" title=\"Site\"");
+             d.mainFields["4site"] =
+                 field("site", "StrExt", 40, 0, 0, "defaultValue=\"old site\" title=\"Site\"");
              d.mainFields["5cell"] = field("cell", "StrExt", 12, 0, 1);
              d.mainFields["2location"] =
                  "<location type=\"String\" length=\"64\" isDBIndex=\"true\"/>";
          },
-         33000, {"cell"}, {}, {{"location", {"isDBIndex", "isDBnullAllowed", "isPersistent"}},
-                               {"site", {"length", "dbLength", "title"}}}, {},
+         33000,
+         {"cell"},
+         {},
+         {{"location", {"isDBIndex", "isDBnullAllowed", "isPersistent"}},
+          {"site", {"length", "dbLength", "title"}}},
+         {},
          [] {
              EXPECT_EQ(40u, AlmRecord_t::strExtMetadata.maxLength(0, 0));
              EXPECT_EQ(12u, AlmRecord_t::strExtMetadata.maxLength(0, 1));
@@ -182,7 +190,11 @@ const std::vector<ReloadCase>& reloadCases() {
              d.mainFields.erase("2location");
              d.tables = "<tbl_alm_log><site/><alarmId/></tbl_alm_log>";
          },
-         33000, {}, {"location"}, {}, {},
+         33000,
+         {},
+         {"location"},
+         {},
+         {},
          [] {
              EXPECT_EQ(nullptr, QZFMAlarmFieldPropManager::instance()->getPropByDbName("location"));
              EXPECT_THAT(tableFields("tbl_alm_log"), ElementsAre("site", "alarmId", "mod"));
@@ -192,7 +204,11 @@ const std::vector<ReloadCase>& reloadCases() {
              d.modules["n_alarm_define_ext.xml"] =
                  moduleXml(field("radio", "IntExt", 4, 3, 0, "defaultValue=\"5\""));
          },
-         33000, {"radio"}, {}, {}, {},
+         33000,
+         {"radio"},
+         {},
+         {},
+         {},
          [] {
              AlmRecord_t record;
              kORTfm::CExtParaHolder::instance()->fillIntAndStrExtVal(record);
@@ -200,10 +216,21 @@ const std::vector<ReloadCase>& reloadCases() {
              EXPECT_EQ(4u, AlmRecord_t::intExtMetadata.groupCount());
          }},
         {"a module file removed: its group would shrink",
-         [](Definitions& d) { d.modules.clear(); }, 33002, {}, {"mod"}, {},
-         {{"", "", "StrExt group 2 shrinks from 1 to 0 parameters"}}, nullptr},
+         [](Definitions& d) { d.modules.clear(); },
+         33002,
+         {},
+         {"mod"},
+         {},
+         {{"", "", "StrExt group 2 shrinks from 1 to 0 parameters"}},
+         nullptr},
         {"a declared group shrinks",
-         [](Definitions& d) { d.strCounts = {1, 0}; }, 33002, {}, {}, {},
+         [](Definitions& d) {
+             d.strCounts = {1, 0};
+         },
+         33002,
+         {},
+         {},
+         {},
          {{"dornsvc_alarm_define.xml", "", "StrExt group 0 shrinks from 2 to 1 parameters"}},
          nullptr},
         {"type, slot and column name of staying fields change",
@@ -213,7 +240,9 @@ const std::vector<ReloadCase>& reloadCases() {
              d.mainFields["2location"] = field("location", "String", 64, 0, 0, "dbName=\"LOC\"");
              d.modules[kModuleFile] = moduleXml(field("mod", "IntExt", 4, 2, 0));
          },
-         33002, {}, {},
+         33002,
+         {},
+         {},
          {{"alarmId", {"type", "dbType"}},
           {"location", {"dbName"}},
           {"site", {"index", "defaultValue"}},
@@ -229,19 +258,35 @@ const std::vector<ReloadCase>& reloadCases() {
              d.mainFields["4site"] = field("place", "StrExt", 16, 0, 0);
              d.tables = "<tbl_alm_log><alarmId/></tbl_alm_log>";
          },
-         33002, {"place"}, {"site"}, {},
+         33002,
+         {"place"},
+         {"site"},
+         {},
          {{"dornsvc_alarm_define.xml", "place",
            "StrExt slot group 0 index 0 was held by the field site"}},
          nullptr},
         {"an invalid main file",
-         [](Definitions& d) { d.mainFields["5bad"] = field("bad", "Integer", 3); }, 33002, {}, {},
-         {}, {{"dornsvc_alarm_define.xml", "", "XML Verify Error, type error, fieldname:bad"}},
+         [](Definitions& d) { d.mainFields["5bad"] = field("bad", "Integer", 3); },
+         33002,
+         {},
+         {},
+         {},
+         {{"dornsvc_alarm_define.xml", "", "XML Verify Error, type error, fieldname:bad"}},
          nullptr},
-        {"an unreadable main file", [](Definitions& d) { d.rawMain = "<AlarmFieldDef><broken"; },
-         33002, {}, {}, {}, {{"dornsvc_alarm_define.xml", "", "read config file"}}, nullptr},
+        {"an unreadable main file",
+         [](Definitions& d) { d.rawMain = "<AlarmFieldDef><broken"; },
+         33002,
+         {},
+         {},
+         {},
+         {{"dornsvc_alarm_define.xml", "", "read config file"}},
+         nullptr},
         {"an unreadable module file",
-         [](Definitions& d) { d.modules[kModuleFile] = "<AlarmFieldDef><FieldDefine>"; }, 33002,
-         {}, {}, {},
+         [](Definitions& d) { d.modules[kModuleFile] = "<AlarmFieldDef><FieldDefine>"; },
+         33002,
+         {},
+         {},
+         {},
          {{kModuleFile, "", "read config file"},
           {kModuleFile, "", "getQZFMAlarmFieldPropManagerMsg failed!"}},
          nullptr},
@@ -269,7 +314,8 @@ TEST_F(ReloadTest, EachCaseIsTakenWholeOrRefusedWithItsReasons) {
         EXPECT_THAT(report.added, ElementsAreArray(c.added));
         EXPECT_THAT(report.removed, ElementsAreArray(c.removed));
         std::map<std::string, std::vector<std::string>> changed;
-        for (const QZFMReloadFieldChange& change : report.changed) changed[change.field] = change.what;
+        for (const QZFMReloadFieldChange& change : report.changed)
+            changed[change.field] = change.what;
         EXPECT_EQ(c.changed, changed);
         ASSERT_EQ(c.reasons.size(), report.reasons.size()) << describe(report.reasons);
         for (size_t i = 0; i < c.reasons.size(); ++i) {
@@ -296,9 +342,9 @@ TEST_F(ReloadTest, EachCaseIsTakenWholeOrRefusedWithItsReasons) {
             EXPECT_TRUE(Published::now() == published);
             EXPECT_EQ(0u, report.retainedSets);
             for (const QZFMReloadReason& reason : report.reasons) {
-                const std::string traced = "QZFMAlarmDefineModule::reload, refused, file:" +
-                                           reason.file + ", line:0, field:" + reason.field +
-                                           ", " + reason.message;
+                const std::string traced =
+                    "QZFMAlarmDefineModule::reload, refused, file:" + reason.file +
+                    ", line:0, field:" + reason.field + ", " + reason.message;
                 EXPECT_EQ(1u, capture.count(traced)) << traced;
             }
         }
@@ -384,7 +430,8 @@ TEST_F(ReloadTest, TheStatusAndTheContentHash) {
     EXPECT_EQ(started.liveContentHash, same.contentHash);  // the same files
 
     // One byte more in one file: another hash, refused or not.
-    definitions.mainFields["4site"] = field("site", "StrExt", 16, 0, 0, "defaultValue=\"old sitE\"");
+    definitions.mainFields["4site"] =
+        field("site", "StrExt", 16, 0, 0, "defaultValue=\"old sitE\"");
     write(definitions);
     QZFMReloadReport edited;
     ASSERT_EQ(33000, QZFMAlarmDefineModule::reload(&edited));
@@ -408,7 +455,8 @@ TEST_F(ReloadTest, TheStatusAndTheContentHash) {
     // gives the same one.
     alarmdef_test::TempDir copy;
     const std::string conf = copy.path() + "/common/alarm/conf/";
-    alarmdef_test::writeFile(conf + kMainFile, alarmdef_test::readFile(confDir() + "/" + kMainFile));
+    alarmdef_test::writeFile(conf + kMainFile,
+                             alarmdef_test::readFile(confDir() + "/" + kMainFile));
     alarmdef_test::writeFile(conf + kModuleFile,
                              alarmdef_test::readFile(confDir() + "/" + kModuleFile));
     QZFMReloadReport compared;

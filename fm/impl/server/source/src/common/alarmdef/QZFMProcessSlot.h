@@ -33,7 +33,8 @@
 // layout. Its clean-up discards the manager and the replaced sets, and the caller's CleanCfg and
 // CExtParaHolder::destroy close the main file and drop the defaults; the limit and the record
 // layout stay until the next accepted start-up replaces them (see README.md, using the
-// library). The tests' alarmdef_test::resetProcessState resets every item above that a test can change.
+// library). The tests' alarmdef_test::resetProcessState resets every item above that a test
+// can change.
 #ifndef QZFM_ALARMDEF_QZFMPROCESSSLOT_H
 #define QZFM_ALARMDEF_QZFMPROCESSSLOT_H
 
