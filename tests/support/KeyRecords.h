@@ -37,6 +37,28 @@ inline kORTfm::AlmRecord_t fullRecord() {
     return record;
 }
 
+// Record `i` of a numbered series: every key field differs from record to record.
+inline kORTfm::AlmRecord_t numberedRecord(int i) {
+    kORTfm::AlmRecord_t record;
+    record.setListId(i);
+    record.setAlarmId(1000 + i);
+    record.setPreLogId(7 * i);
+    record.setOccurUtcTime(1700000000 + i);
+    record.setAgentCsn(i % 3);
+    record.setGroupId(i % 5);
+    record.setSpecialAlmStatus(i % 2);
+    record.setClearMatchStrategy(static_cast<signed char>(i % 11));
+    record.setMoDn("NE=" + std::to_string(i) + ",Board=1");
+    record.setLocation("slot " + std::to_string(i));
+    kORTfm::NEInfo_t ne;
+    ne.neDn = "NE=" + std::to_string(i);
+    record.setNE(ne);
+    record.strategyFlag = i % 4;
+    record.strategySelector = (i % 7 == 0) ? 100000 : 0;
+    record.matchInfoNumber = i;
+    return record;
+}
+
 // Every message of the key functions goes out at level 5 with module 16.
 inline void expectTraces(const kORTcommon::TraceCapture& capture,
                          const std::vector<std::string>& bodies) {

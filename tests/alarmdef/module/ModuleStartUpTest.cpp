@@ -18,6 +18,7 @@
 #include "almrecord/AlmRecord.h"
 #include "support/AlarmDefTest.h"
 #include "support/DefinitionXml.h"
+#include "support/PublishedState.h"
 #include "trace/TraceCapture.h"
 
 namespace {
@@ -31,52 +32,9 @@ using ::testing::ElementsAre;
 const char* const FAILED =
     "QZFMAlarmDefineModule::initialize, get QZFMAlarmFieldPropManager instance fail!";
 
-std::vector<unsigned> intCounts() {
-    std::vector<unsigned> counts;
-    for (unsigned g = 0; g < AlmRecord_t::intExtMetadata.groupCount(); ++g)
-        counts.push_back(AlmRecord_t::intExtMetadata.paramCount(g));
-    return counts;
-}
-
-// "count:len,len,..." per text group.
-std::vector<std::string> strLayout() {
-    std::vector<std::string> groups;
-    const kORTfm::QZFMStrSeqSeqMetadata& meta = AlmRecord_t::strExtMetadata;
-    for (unsigned g = 0; g < meta.groupCount(); ++g) {
-        std::string text = std::to_string(meta.paramCount(g)) + ":";
-        for (unsigned i = 0; i < meta.paramCount(g); ++i)
-            text += (i ? "," : "") + std::to_string(meta.maxLength(g, i));
-        groups.push_back(text);
-    }
-    return groups;
-}
-
-// Everything a build publishes for the whole process, to compare before and after a build.
-struct Published {
-    QZFMAlarmFieldPropManager* manager;
-    long locationLimit;
-    long appendInfoLimit;
-    std::map<kORTfm::ExtParaIndex, int32_t> intDefaults;
-    std::map<kORTfm::ExtParaIndex, std::string> strDefaults;
-    std::vector<unsigned> intGroups;
-    std::vector<std::string> strGroups;
-
-    static Published now() {
-        Published p;
-        p.manager = QZFMAlarmFieldPropManager::instance();
-        p.locationLimit = p.manager->getAlmLocInfoLimit();
-        p.appendInfoLimit = QZFMAlarmFieldPropManager::getAlmAppendInfoLimit();
-        kORTfm::CExtParaHolder::instance()->getDefaults(p.intDefaults, p.strDefaults);
-        p.intGroups = intCounts();
-        p.strGroups = strLayout();
-        return p;
-    }
-    bool operator==(const Published& o) const {
-        return manager == o.manager && locationLimit == o.locationLimit &&
-               appendInfoLimit == o.appendInfoLimit && intDefaults == o.intDefaults &&
-               strDefaults == o.strDefaults && intGroups == o.intGroups && strGroups == o.strGroups;
-    }
-};
+using alarmdef_test::publishedIntCounts;
+using alarmdef_test::publishedStrLayout;
+using Published = alarmdef_test::PublishedState;
 
 void shutDown() {
     QZFMAlarmDefineModule::cleanup();
@@ -100,7 +58,7 @@ TEST_F(ModuleStartUpTest, TheExamplePublishesTheLayoutOfItsRecords) {
     // The published layout is the manager's, group by group.
     std::vector<unsigned> expectedInt(manager->intExtSubGroupCountList().begin(),
                                       manager->intExtSubGroupCountList().end());
-    EXPECT_EQ(expectedInt, intCounts());
+    EXPECT_EQ(expectedInt, publishedIntCounts());
     const kORTfm::QZFMStrSeqSeqMetadata& meta = AlmRecord_t::strExtMetadata;
     ASSERT_EQ(static_cast<unsigned>(manager->strExtGroupCount()), meta.groupCount());
     int strFields = 0;
@@ -113,8 +71,8 @@ TEST_F(ModuleStartUpTest, TheExamplePublishesTheLayoutOfItsRecords) {
     }
     EXPECT_GT(strFields, 0);
     // Main groups 0 and 1, then the two module files' groups 2 and 3.
-    EXPECT_THAT(intCounts(), ElementsAre(3, 2, 2, 1));
-    EXPECT_THAT(strLayout(), ElementsAre("3:64,32,512", "2:128,128", "1:128", "2:64,64"));
+    EXPECT_THAT(publishedIntCounts(), ElementsAre(3, 2, 2, 1));
+    EXPECT_THAT(publishedStrLayout(), ElementsAre("3:64,32,512", "2:128,128", "1:128", "2:64,64"));
     std::vector<std::string> files;
     manager->getMsgAllMduNames(files);
     EXPECT_EQ(2u, files.size());
@@ -187,7 +145,7 @@ TEST_F(ModuleStartUpTest, AFailedBuildKeepsTheInstalledManagerAndThePublishedLay
     EXPECT_EQ(33002, QZFMAlarmDefineModule::initialize());
     EXPECT_TRUE(capture.contains(FAILED));
     EXPECT_EQ(&earlier, QZFMAlarmFieldPropManager::instance());
-    EXPECT_THAT(intCounts(), ElementsAre(5));
+    EXPECT_THAT(publishedIntCounts(), ElementsAre(5));
     QZFMAlarmDefineModule::cleanup();  // not owned: stays
     EXPECT_EQ(&earlier, QZFMAlarmFieldPropManager::instance());
     QZFMAlarmFieldPropManager::instance(nullptr, false);
@@ -273,8 +231,8 @@ TEST_F(ModuleStartUpTest, TextLengthsComeFromStrExtFieldsOnly) {
                               // A negative length means nothing; it is not published wrapped.
                               field("neg", "StrExt", -5, 0, 0)));
     ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
-    EXPECT_THAT(intCounts(), ElementsAre(0, 3));
-    EXPECT_THAT(strLayout(), ElementsAre("1:0", "3:0,0,64"));
+    EXPECT_THAT(publishedIntCounts(), ElementsAre(0, 3));
+    EXPECT_THAT(publishedStrLayout(), ElementsAre("1:0", "3:0,0,64"));
 }
 
 TEST_F(ModuleStartUpTest, NoGroupsPublishAnEmptyLayout) {
@@ -285,8 +243,8 @@ TEST_F(ModuleStartUpTest, NoGroupsPublishAnEmptyLayout) {
     AlmRecord_t::strExtMetadata.init(1, counts, lengths);
     writeMainFile(mainXml({}, {}, field("a", "Integer", 4)));
     ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
-    EXPECT_TRUE(intCounts().empty());
-    EXPECT_TRUE(strLayout().empty());
+    EXPECT_TRUE(publishedIntCounts().empty());
+    EXPECT_TRUE(publishedStrLayout().empty());
 }
 
 TEST_F(ModuleStartUpTest, ASecondStartUpInstallsANewManagerAndKeepsTheFirstTillCleanUp) {
@@ -296,7 +254,7 @@ TEST_F(ModuleStartUpTest, ASecondStartUpInstallsANewManagerAndKeepsTheFirstTillC
     writeConf("m_alarm_define_ext.xml", moduleXml(field("b", "StrExt", 12, 2, 0)));
     ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
     EXPECT_NE(first, QZFMAlarmFieldPropManager::instance());
-    EXPECT_THAT(strLayout(), ElementsAre("0:", "0:", "1:12"));
+    EXPECT_THAT(publishedStrLayout(), ElementsAre("0:", "0:", "1:12"));
     // Not deleted by the second start-up: still readable, and kept (not leaked) until the
     // clean-up frees it.
     EXPECT_EQ(1, first->getPropCount());

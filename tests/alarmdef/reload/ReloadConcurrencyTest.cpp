@@ -23,6 +23,7 @@
 #include "almrecord/AlmRecord.h"
 #include "support/AlarmDefTest.h"
 #include "support/DefinitionXml.h"
+#include "support/KeyRecords.h"
 
 namespace {
 
@@ -58,19 +59,6 @@ std::string incompatibleMainFile() {
     return mainXml({1, 0}, {2, 0},
                    field("alarmId", "Integer", 4) + field("marker", "IntExt", 4, 0, 0) +
                        field("count", "StrExt", 4, 0, 0));
-}
-
-kORTfm::AlmRecord_t keyRecord(int i) {
-    kORTfm::AlmRecord_t record;
-    record.setAlarmId(1000 + i);
-    record.setOccurUtcTime(1700000000 + i);
-    record.setMoDn("NE=" + std::to_string(i) + ",Board=1");
-    record.setLocation("slot " + std::to_string(i));
-    kORTfm::NEInfo_t ne;
-    ne.neDn = "NE=" + std::to_string(i);
-    record.setNE(ne);
-    record.strategyFlag = i % 4;
-    return record;
 }
 
 std::string keysOf(const kORTfm::AlmRecord_t& record) {
@@ -137,7 +125,7 @@ TEST_F(ReloadConcurrency, ReadersSeeOneWholeSetAndKeepWhatTheyTook) {
     std::vector<AlmRecord_t> records;
     std::vector<std::string> keys;
     for (int i = 0; i < 16; ++i) {
-        records.push_back(keyRecord(i));
+        records.push_back(keys_test::numberedRecord(i));
         keys.push_back(keysOf(records.back()));
     }
 

@@ -23,6 +23,7 @@
 #include "almrecord/AlmRecord.h"
 #include "support/AlarmDefTest.h"
 #include "support/DefinitionXml.h"
+#include "support/PublishedState.h"
 #include "trace/TraceCapture.h"
 
 namespace {
@@ -62,39 +63,7 @@ struct Definitions {
     }
 };
 
-// What readers see of the published state.
-struct Published {
-    QZFMAlarmFieldPropManager* manager = nullptr;
-    int32_t fields = 0;
-    int32_t appendInfoLimit = 0;
-    std::map<kORTfm::ExtParaIndex, int32_t> intDefaults;
-    std::map<kORTfm::ExtParaIndex, std::string> strDefaults;
-    std::vector<unsigned> intGroups;
-    std::vector<std::string> strGroups;  // "count:len,len" per group
-
-    static Published now() {
-        Published p;
-        p.manager = QZFMAlarmFieldPropManager::instance();
-        p.fields = p.manager->getPropCount();
-        p.appendInfoLimit = QZFMAlarmFieldPropManager::getAlmAppendInfoLimit();
-        kORTfm::CExtParaHolder::instance()->getDefaults(p.intDefaults, p.strDefaults);
-        const auto& ints = AlmRecord_t::intExtMetadata;
-        for (unsigned g = 0; g < ints.groupCount(); ++g) p.intGroups.push_back(ints.paramCount(g));
-        const auto& strs = AlmRecord_t::strExtMetadata;
-        for (unsigned g = 0; g < strs.groupCount(); ++g) {
-            std::string text = std::to_string(strs.paramCount(g)) + ":";
-            for (unsigned i = 0; i < strs.paramCount(g); ++i)
-                text += (i ? "," : "") + std::to_string(strs.maxLength(g, i));
-            p.strGroups.push_back(text);
-        }
-        return p;
-    }
-    bool operator==(const Published& o) const {
-        return manager == o.manager && fields == o.fields && appendInfoLimit == o.appendInfoLimit &&
-               intDefaults == o.intDefaults && strDefaults == o.strDefaults &&
-               intGroups == o.intGroups && strGroups == o.strGroups;
-    }
-};
+using Published = alarmdef_test::PublishedState;
 
 std::string filledStr(int group, int index) {
     AlmRecord_t record;

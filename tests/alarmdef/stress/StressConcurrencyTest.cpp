@@ -20,6 +20,7 @@
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "almrecord/AlmRecord.h"
 #include "support/AlarmDefTest.h"
+#include "support/KeyRecords.h"
 
 namespace {
 
@@ -44,26 +45,7 @@ struct KeyResults {
     }
 };
 
-kORTfm::AlmRecord_t makeRecord(int i) {
-    kORTfm::AlmRecord_t record;
-    record.setListId(i);
-    record.setAlarmId(1000 + i);
-    record.setPreLogId(7 * i);
-    record.setOccurUtcTime(1700000000 + i);
-    record.setAgentCsn(i % 3);
-    record.setGroupId(i % 5);
-    record.setSpecialAlmStatus(i % 2);
-    record.setClearMatchStrategy(static_cast<signed char>(i % 11));
-    record.setMoDn("NE=" + std::to_string(i) + ",Board=1");
-    record.setLocation("slot " + std::to_string(i));
-    kORTfm::NEInfo_t ne;
-    ne.neDn = "NE=" + std::to_string(i);
-    record.setNE(ne);
-    record.strategyFlag = i % 4;
-    record.strategySelector = (i % 7 == 0) ? 100000 : 0;
-    record.matchInfoNumber = i;
-    return record;
-}
+using keys_test::numberedRecord;
 
 KeyResults computeKeys(const kORTfm::AlmRecord_t& record) {
     KeyResults r;
@@ -139,7 +121,7 @@ TEST_F(StressConcurrency, MixedCallsOnTheInstalledExampleAgreeWithOneThread) {
     std::vector<KeyResults> keys;
     std::vector<std::string> renames;
     for (int i = 0; i < kRecords; ++i) {
-        records.push_back(makeRecord(i));
+        records.push_back(numberedRecord(i));
         keys.push_back(computeKeys(records.back()));
         renames.push_back(renameKey(keys.back(), i));
     }
