@@ -27,6 +27,8 @@ RATIO_TARGETS = [
     (r"^BM_MatchInfoRecord$", 1.5),
     (r"^BM_MergeKey$", 1.5),
     (r"^BM_Rekey$", 1.5),
+    # A lookup by slot costs no more than one by name, at any size (constant time).
+    (r"^BM_GetPropBySlot/", 1.5),
 ]
 BASELINE = "_Baseline"
 

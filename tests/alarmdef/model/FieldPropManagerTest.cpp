@@ -185,6 +185,55 @@ TEST_F(FieldPropManagerTest, LookupByTypeGroupIndex) {
     EXPECT_TRUE(capture.records().empty());  // a miss here is not traced
 }
 
+// Thousands of records handed over one at a time, without a reserve, so the indexes regrow
+// many times: afterwards every record is found by each of its three keys, a later name or
+// column wins, the first of a slot stays, and misses stay misses.
+TEST_F(FieldPropManagerTest, EveryKeyFindsItsRecordAfterTheIndexesGrow) {
+    QZFMAlarmFieldPropManager m;
+    const int kCount = 5000;
+    std::vector<QZFMAlarmFieldProp*> pushed;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string n = std::to_string(i);
+        pushed.push_back(push(m, makeProp(("field_with_a_long_name_" + n).c_str(),
+                                          ("COL_" + n).c_str(), kIntExt, i % 7, i / 7)));
+    }
+    // Same name as record 10, same column as record 11, same slot as record 12.
+    QZFMAlarmFieldProp* sameName =
+        push(m, makeProp("field_with_a_long_name_10", "other_col", kStrExt, 0, 0));
+    QZFMAlarmFieldProp* sameColumn = push(m, makeProp("other_name", "COL_11", kStrExt, 0, 1));
+    push(m, makeProp("third_name", "third_col", kIntExt, 12 % 7, 12 / 7));
+
+    for (int i = 0; i < kCount; ++i) {
+        const std::string n = std::to_string(i);
+        QZFMAlarmFieldProp* expectedByName = i == 10 ? sameName : pushed[i];
+        QZFMAlarmFieldProp* expectedByColumn = i == 11 ? sameColumn : pushed[i];
+        ASSERT_EQ(expectedByName, m.getProp("field_with_a_long_name_" + n)) << i;
+        ASSERT_EQ(expectedByColumn, m.getPropByDbName("COL_" + n)) << i;
+        ASSERT_EQ(pushed[i], m.getProp(kIntExt, i % 7, i / 7)) << i;
+    }
+    EXPECT_EQ(sameName, m.getProp(kStrExt, 0, 0));
+    EXPECT_EQ(nullptr, m.getProp(kIntExt, 7, 0));
+    EXPECT_EQ(nullptr, m.getProp(kStrExt, 0, 2));
+    EXPECT_EQ(nullptr, m.getPropByDbName("col_1"));
+    EXPECT_EQ(kCount + 3, m.getPropCount());
+}
+
+// A column key is the one made when the record was handed over: a record entered on Oracle is
+// found by its upper-cased name after the client type changes, and an upper-case dbName entered
+// elsewhere is the same key as a lower-case one entered on Oracle (the later wins).
+TEST_F(FieldPropManagerTest, ColumnKeyStaysTheOneMadeAtHandOver) {
+    QZFMAlarmFieldPropManager m;
+    kORTfmdb::CDBMaintain::instance()->setClientType(kOracle);
+    QZFMAlarmFieldProp* onOracle = push(m, makeProp("a", "alarmId"));
+    kORTfmdb::CDBMaintain::instance()->setClientType(0);
+    EXPECT_EQ(onOracle, m.getPropByDbName("ALARMID"));
+    EXPECT_EQ(nullptr, m.getPropByDbName("alarmId"));
+    QZFMAlarmFieldProp* upperElsewhere = push(m, makeProp("b", "ALARMID"));
+    EXPECT_EQ(upperElsewhere, m.getPropByDbName("ALARMID"));
+    kORTfmdb::CDBMaintain::instance()->setClientType(kOracle);
+    EXPECT_EQ(upperElsewhere, m.getPropByDbName("alarmid"));
+}
+
 // A value as a caller might hold it in a 64-bit number: `low` plus 2^32.
 int64_t beyond32Bits(int64_t low) { return (int64_t{1} << 32) + low; }
 

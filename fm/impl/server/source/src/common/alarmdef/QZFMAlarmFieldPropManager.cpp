@@ -4,9 +4,13 @@
 
 #include <ace/Guard_T.h>
 
+#include <functional>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "QZFMAlarmDefineUtil.h"
+#include "QZFMText.h"
 #include "QZFMTrace.h"
 #include "fmdb/api/CDBMaintain.h"
 
@@ -62,32 +66,147 @@ int32_t QZFMAlarmFieldPropManager::getAlmAppendInfoLimit() {
     return g_almAppendInfoLimit.load(std::memory_order_relaxed);
 }
 
-std::string QZFMAlarmFieldPropManager::columnKey(const std::string& dbName) {
-    if (kORTfmdb::CDBMaintain::instance()->getDBType() != kClientTypeOracle) return dbName;
-    std::string upper;
-    QZFMAlarmDefineUtil::ConvertUpper(dbName, upper);
-    return upper;
+namespace {
+
+bool onOracle() { return kORTfmdb::CDBMaintain::instance()->getDBType() == kClientTypeOracle; }
+
+uint64_t hashText(std::string_view text) { return std::hash<std::string_view>()(text); }
+
+// The column index keeps in the lowest bit of an entry's hash whether its key is the record's
+// dbName upper-cased (handed over on Oracle) or the dbName as it is: the key a record was
+// entered under stays its key, whatever the client type says later.
+const uint64_t kUpperKey = 1;
+
+bool sameColumn(const QZFMAlarmFieldProp& prop, bool upperKey, std::string_view key) {
+    const std::string& dbName = prop.getDbName();
+    if (!upperKey) return dbName == key;
+    if (dbName.size() != key.size()) return false;
+    for (size_t i = 0; i < key.size(); ++i)
+        if (qzfmText::asciiUpper(dbName[i]) != key[i]) return false;
+    return true;
+}
+
+uint64_t mix(uint64_t x) {  // splitmix64's finaliser: every input bit reaches every output bit
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+uint64_t hashSlot(int32_t type, int32_t group, int32_t index) {
+    const uint64_t packed =
+        (static_cast<uint64_t>(static_cast<uint32_t>(group)) << 32) | static_cast<uint32_t>(index);
+    return mix(packed ^ mix(static_cast<uint32_t>(type)));
+}
+
+bool sameSlot(const QZFMAlarmFieldProp& prop, int32_t type, int32_t group, int32_t index) {
+    return prop.getType() == type && prop.getGroup() == group && prop.getIndex() == index;
+}
+
+size_t capacityFor(size_t count) {
+    size_t capacity = 16;
+    while (capacity < 2 * count) capacity *= 2;
+    return capacity;
+}
+
+}  // namespace
+
+void QZFMAlarmFieldPropManager::PropIndex::reserve(size_t count) {
+    if (2 * count <= m_entries.size()) return;  // the common case of every hand-over
+    const size_t capacity = capacityFor(count);
+    if (capacity <= m_entries.size()) return;
+    std::vector<Entry> grown(capacity, Entry{0, nullptr});
+    const size_t mask = capacity - 1;
+    for (const Entry& entry : m_entries) {
+        if (entry.prop == nullptr) continue;
+        size_t i = (entry.hash >> 1) & mask;
+        while (grown[i].prop != nullptr) i = (i + 1) & mask;
+        grown[i] = entry;
+    }
+    m_entries.swap(grown);
+}
+
+template <typename Same>
+QZFMAlarmFieldPropManager::PropIndex::Entry& QZFMAlarmFieldPropManager::PropIndex::slotFor(
+    uint64_t hash, Same same) {
+    const size_t mask = m_entries.size() - 1;
+    size_t i = (hash >> 1) & mask;
+    while (m_entries[i].prop != nullptr) {
+        const Entry& entry = m_entries[i];
+        if ((entry.hash >> 1) == (hash >> 1) && same(entry)) break;
+        i = (i + 1) & mask;
+    }
+    return m_entries[i];
+}
+
+template <typename Same>
+QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::PropIndex::find(uint64_t hash, Same same) const {
+    if (m_entries.empty()) return nullptr;
+    const size_t mask = m_entries.size() - 1;
+    for (size_t i = (hash >> 1) & mask; m_entries[i].prop != nullptr; i = (i + 1) & mask) {
+        const Entry& entry = m_entries[i];
+        if ((entry.hash >> 1) == (hash >> 1) && same(entry)) return entry.prop;
+    }
+    return nullptr;
 }
 
 void QZFMAlarmFieldPropManager::reserve(size_t count) {
     m_propList.reserve(count);
     m_propMap.reserve(count);
     m_propDbNameMap.reserve(count);
+    m_slotMap.reserve(count);
 }
 
 void QZFMAlarmFieldPropManager::pushPropList(QZFMAlarmFieldProp* prop) {
-    // Ownership passes even when the list cannot grow: the record is deleted, not lost.
+    // Ownership passes even when the list or an index cannot grow: the record is deleted, and
+    // the manager is as it was. Everything that can fail comes before the first change.
     std::unique_ptr<QZFMAlarmFieldProp> owned(prop);
+    const size_t next = m_propList.size() + 1;
+    m_propMap.reserve(next);
+    m_propDbNameMap.reserve(next);
+    m_slotMap.reserve(next);
+    const bool upperKey = onOracle();
+    std::string upper;
+    if (upperKey) QZFMAlarmDefineUtil::ConvertUpper(prop->getDbName(), upper);
     m_propList.push_back(prop);
     owned.release();
-    // The last record handed over under a key wins the lookups; earlier ones stay owned.
-    m_propMap[prop->getName()] = prop;
-    m_propDbNameMap[columnKey(prop->getDbName())] = prop;
+
+    // The last record handed over under a name or column key wins those lookups; earlier ones
+    // stay owned and listed.
+    const std::string& name = prop->getName();
+    const uint64_t nameHash = hashText(name);
+    PropIndex::Entry& byName = m_propMap.slotFor(
+        nameHash, [&](const PropIndex::Entry& e) { return e.prop->getName() == name; });
+    if (byName.prop == nullptr) m_propMap.taken();
+    byName = PropIndex::Entry{nameHash, prop};
+
+    const std::string_view column = upperKey ? std::string_view(upper) : prop->getDbName();
+    const uint64_t columnHash = (hashText(column) & ~kUpperKey) | (upperKey ? kUpperKey : 0);
+    PropIndex::Entry& byColumn =
+        m_propDbNameMap.slotFor(columnHash, [&](const PropIndex::Entry& e) {
+            return sameColumn(*e.prop, (e.hash & kUpperKey) != 0, column);
+        });
+    if (byColumn.prop == nullptr) m_propDbNameMap.taken();
+    byColumn = PropIndex::Entry{columnHash, prop};
+
+    // The first record of a slot in list order wins.
+    const int32_t type = static_cast<int32_t>(prop->getType());
+    const int32_t group = static_cast<int32_t>(prop->getGroup());
+    const int32_t index = static_cast<int32_t>(prop->getIndex());
+    const uint64_t slotHash = hashSlot(type, group, index);
+    PropIndex::Entry& bySlot = m_slotMap.slotFor(
+        slotHash, [&](const PropIndex::Entry& e) { return sameSlot(*e.prop, type, group, index); });
+    if (bySlot.prop == nullptr) {
+        m_slotMap.taken();
+        bySlot = PropIndex::Entry{slotHash, prop};
+    }
 }
 
 QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getProp(const std::string& name) const {
-    PropIndex::const_iterator it = m_propMap.find(name);
-    if (it != m_propMap.end()) return it->second;
+    QZFMAlarmFieldProp* prop = m_propMap.find(
+        hashText(name), [&](const PropIndex::Entry& e) { return e.prop->getName() == name; });
+    if (prop != nullptr) return prop;
     QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldPropManager::getProp, not found, field name:%s",
                name.c_str());
     return nullptr;
@@ -95,12 +214,14 @@ QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getProp(const std::string& name) 
 
 QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getPropByDbName(const std::string& dbName) const {
     // Only Oracle needs a converted key; elsewhere the name is looked up without a copy.
-    const bool oracle = kORTfmdb::CDBMaintain::instance()->getDBType() == kClientTypeOracle;
+    const bool oracle = onOracle();
     std::string upper;
     if (oracle) QZFMAlarmDefineUtil::ConvertUpper(dbName, upper);
     const std::string& key = oracle ? upper : dbName;
-    PropIndex::const_iterator it = m_propDbNameMap.find(key);
-    if (it != m_propDbNameMap.end()) return it->second;
+    QZFMAlarmFieldProp* prop = m_propDbNameMap.find(hashText(key), [&](const PropIndex::Entry& e) {
+        return sameColumn(*e.prop, (e.hash & kUpperKey) != 0, key);
+    });
+    if (prop != nullptr) return prop;
     QZFM_TRACE(QZFM_LEVEL_ERROR,
                "QZFMAlarmFieldPropManager::getPropByDbName, not found, field name:%s", key.c_str());
     return nullptr;
@@ -108,12 +229,9 @@ QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getPropByDbName(const std::string
 
 QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getProp(int32_t type, int32_t group,
                                                        int32_t index) const {
-    for (QZFMAlarmFieldProp* prop : m_propList) {
-        if (prop != nullptr && prop->getType() == type && prop->getGroup() == group &&
-            prop->getIndex() == index)
-            return prop;
-    }
-    return nullptr;
+    return m_slotMap.find(hashSlot(type, group, index), [&](const PropIndex::Entry& e) {
+        return sameSlot(*e.prop, type, group, index);
+    });
 }
 
 void QZFMAlarmFieldPropManager::getFieldNameByMapType(const std::string& tag,

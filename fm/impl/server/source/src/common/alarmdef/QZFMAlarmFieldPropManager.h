@@ -4,7 +4,12 @@
 // The factory builds and fills a manager; module start-up and reload install it as the
 // process-wide instance, and from then on it is only read, by any thread, without locks.
 // The manager owns the records in its field list and deletes them when destroyed; the lookup
-// maps and the module property map only refer to them. It is never copied.
+// indexes and the module property map only refer to them. It is never copied.
+//
+// The three lookups (by name, by column name, by type, group and index) each cost one hash and
+// a probe, whatever the number of fields. They index a record by its name, column name and slot
+// as they were when it was handed over, so a record's name, dbName, type, group and index are
+// not to be changed once the manager holds it.
 //
 // Lookups give null when nothing matches. Nothing throws but std::bad_alloc: instance() when it
 // makes the manager, the filling operations when a list or index cannot grow (pushPropList
@@ -16,7 +21,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "QZFMAlarmFieldProp.h"
@@ -87,16 +91,38 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
     static QZFMAlarmFieldPropManager* replaceInstance(QZFMAlarmFieldPropManager* manager,
                                                       bool& previousOwned);
 
-    // The column-name key: upper case on Oracle, else the name as it is.
-    static std::string columnKey(const std::string& dbName);
+    // An open-addressing hash table of record pointers, each entry with the hash of its key
+    // (the keys themselves are the records' own fields): a build enters a record without an
+    // allocation, and a lookup reads one entry array instead of chasing nodes. At most half
+    // full, so that probes stay short. What a key is, and when two are the same, is the
+    // caller's (QZFMAlarmFieldPropManager.cpp); the lowest bit of a hash is not looked at, so
+    // the caller may keep a flag of the entry there.
+    class PropIndex {
+      public:
+        struct Entry {
+            uint64_t hash;
+            QZFMAlarmFieldProp* prop;  // null: a free entry
+        };
+        // Room for `count` entries without regrowing.
+        void reserve(size_t count);
+        // The entry of the key with `hash` for which `same(entry)` holds, else the free entry
+        // where that key goes. Room for one more must have been made (reserve).
+        template <typename Same>
+        Entry& slotFor(uint64_t hash, Same same);
+        template <typename Same>
+        QZFMAlarmFieldProp* find(uint64_t hash, Same same) const;
+        void taken() { ++m_used; }  // a free entry returned by slotFor was filled
+        size_t size() const { return m_used; }
+
+      private:
+        std::vector<Entry> m_entries;
+        size_t m_used = 0;
+    };
 
     PropList m_propList;
-    // Lookup only, never walked in order: hashed, so that the lookups of the service's hot
-    // path cost one hash and one probe.
-    typedef std::unordered_map<std::string, QZFMAlarmFieldProp*> PropIndex;
-
-    PropIndex m_propMap;
-    PropIndex m_propDbNameMap;
+    PropIndex m_propMap;        // by name; the record handed over last wins
+    PropIndex m_propDbNameMap;  // by column key; the last wins
+    PropIndex m_slotMap;        // by (type, group, index); the first in list order wins
     int32_t m_intExtGroupCount;
     int32_t m_strExtGroupCount;
     CountList m_intExtSubGroupCountList;
