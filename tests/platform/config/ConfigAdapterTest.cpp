@@ -242,6 +242,52 @@ TEST_F(ConfigAdapterTest, ManyChildrenAreFoundByNameWithFirstOccurrenceWinning) 
     expectNothingAt("AlarmFieldDef/FieldDefine/f50000");
 }
 
+// The readers ask for a node's children one after another in document order, and the adapter
+// tries the next child first; asked in any other order, or under a node whose names repeat, it
+// still gives the first child of the name asked for.
+TEST_F(ConfigAdapterTest, ChildrenAskedInAnyOrderGiveTheFirstOfEachName) {
+    struct OrderCase {
+        const char* children;
+        std::vector<std::string> asked;
+        std::vector<std::string> values;
+    };
+    const OrderCase cases[] = {
+        {"<a v='1'/><b v='2'/><c v='3'/>",
+         {"a", "b", "c", "b", "a", "c"},
+         {"1", "2", "3", "2", "1", "3"}},
+        {"<a v='1'/><b v='2'/><b v='3'/><c v='4'/>",
+         {"a", "b", "b", "c", "a", "b"},
+         {"1", "2", "2", "4", "1", "2"}},
+        {"<a v='1'/><b v='2'/><a v='3'/>", {"a", "b", "a", "b"}, {"1", "2", "1", "2"}},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.children);
+        load(std::string("<R>") + c.children + "</R>");
+        std::vector<std::string> values;
+        for (const std::string& name : c.asked) values.push_back(param("R/" + name, "v"));
+        EXPECT_EQ(c.values, values);
+    }
+}
+
+// One list passed for node after node holds exactly the last node's parameters each time.
+TEST_F(ConfigAdapterTest, ReusedParameterListHoldsOnlyTheLastNode) {
+    load(
+        "<R><long a='a long value that needs its own buffer' b='2' c='3'><d>4</d></long>"
+        "<short x='1'/><none/></R>");
+    Params list;
+    ASSERT_EQ(0, m_adapter.getAllSysParam("R/long", list));
+    EXPECT_EQ(4u, list.size());
+    ASSERT_EQ(0, m_adapter.getAllSysParam("R/short", list));
+    EXPECT_EQ(Params({{"x", "1"}}), list);
+    ASSERT_EQ(0, m_adapter.getAllSysParam("R/none", list));
+    EXPECT_THAT(list, IsEmpty());
+    ASSERT_EQ(0, m_adapter.getAllSysParam("R/long", list));
+    EXPECT_EQ(
+        Params(
+            {{"a", "a long value that needs its own buffer"}, {"b", "2"}, {"c", "3"}, {"d", "4"}}),
+        list);
+}
+
 // --- Life cycle ---
 
 TEST_F(ConfigAdapterTest, QueriesBeforeInitFail) { expectNothingAt("R"); }

@@ -50,22 +50,72 @@ long toNumber(std::string_view text) {
     return magnitude > INT32_MAX ? INT32_MAX : static_cast<long>(magnitude);
 }
 
-// A field's parameters in the adapter's order. A field has a dozen or so, so a scan from the
-// front finds one faster than building a map would, and it makes the first of a repeated name
-// count.
-typedef std::vector<kORTcommon::PARAMPAIR> AttrMap;
+// The attributes the reader knows, each with its place in an AttrMap.
+enum AttrId {
+    ATTR_DB_NAME,
+    ATTR_TYPE,
+    ATTR_DB_TYPE,
+    ATTR_GROUP,
+    ATTR_INDEX,
+    ATTR_LENGTH,
+    ATTR_DB_LENGTH,
+    ATTR_DEFAULT_VALUE,
+    ATTR_TITLE,
+    ATTR_DESCRIPTION,
+    ATTR_IS_DB_INDEX,
+    ATTR_IS_DB_UNIQUE,
+    ATTR_IS_DB_NULL_ALLOWED,
+    ATTR_IS_PERSISTENT,
+    ATTR_IDMAP,
+    ATTR_COUNT
+};
 
-// The parameter named `name`, or null when the field does not have it.
-const std::string* findAttr(const AttrMap& attrs, const char* name) {
-    const size_t length = std::strlen(name);
-    for (const kORTcommon::PARAMPAIR& attr : attrs)
-        if (attr.first.size() == length && attr.first.compare(0, length, name) == 0)
-            return &attr.second;
-    return nullptr;
-}
+const char* const kAttrNames[ATTR_COUNT] = {
+    "dbName",    "type",       "dbType",          "group",        "index",
+    "length",    "dbLength",   "defaultValue",    "title",        "description",
+    "isDBIndex", "isDBUnique", "isDBnullAllowed", "isPersistent", "idmap"};
+
+// A field's known attributes, found in one pass over its parameters (in the adapter's order,
+// so the first of a repeated name counts); unknown names are ignored.
+class AttrMap {
+  public:
+    explicit AttrMap(const std::vector<kORTcommon::PARAMPAIR>& params) {
+        for (const std::string*& value : m_values) value = nullptr;
+        for (const kORTcommon::PARAMPAIR& param : params) {
+            const int id = idOf(param.first);
+            if (id >= 0 && m_values[id] == nullptr) m_values[id] = &param.second;
+        }
+    }
+    // The value of attribute `id`, or null when the field does not have it.
+    const std::string* find(AttrId id) const { return m_values[id]; }
+
+  private:
+    static int idOf(const std::string& name) {
+        static const AttrName* const names = knownNames();
+        for (int id = 0; id < ATTR_COUNT; ++id)
+            if (names[id].length == name.size() &&
+                std::memcmp(names[id].text, name.data(), name.size()) == 0)
+                return id;
+        return -1;
+    }
+    struct AttrName {
+        const char* text;
+        size_t length;
+    };
+    static const AttrName* knownNames() {
+        static AttrName names[ATTR_COUNT];
+        for (int id = 0; id < ATTR_COUNT; ++id)
+            names[id] = AttrName{kAttrNames[id], std::strlen(kAttrNames[id])};
+        return names;
+    }
+    const std::string* m_values[ATTR_COUNT];
+};
+
+// The parameter `id`, or null when the field does not have it.
+const std::string* findAttr(const AttrMap& attrs, AttrId id) { return attrs.find(id); }
 
 // The value of attribute `name`, or `fallback` when the field does not have it.
-const std::string& attrOr(const AttrMap& attrs, const char* name, const std::string& fallback) {
+const std::string& attrOr(const AttrMap& attrs, AttrId name, const std::string& fallback) {
     const std::string* value = findAttr(attrs, name);
     return value == nullptr ? fallback : *value;
 }
@@ -89,24 +139,24 @@ std::string_view trimmedView(const std::string& text, const char* message) {
 }
 
 // The trimmed text of attribute `name`, or of `fallback` when the field does not have it.
-std::string_view readTrimmed(const AttrMap& attrs, const char* name, const std::string& fallback,
+std::string_view readTrimmed(const AttrMap& attrs, AttrId name, const std::string& fallback,
                              const char* message) {
     return trimmedView(attrOr(attrs, name, fallback), message);
 }
 
-std::string_view readTrimmed(const AttrMap& attrs, const char* name, const char* message) {
+std::string_view readTrimmed(const AttrMap& attrs, AttrId name, const char* message) {
     return readTrimmed(attrs, name, kNoValue, message);
 }
 
 // A flag is set only by the exact word "true"; other spellings read as false.
-bool readFlag(const AttrMap& attrs, const char* name, const char* message) {
+bool readFlag(const AttrMap& attrs, AttrId name, const char* message) {
     return readTrimmed(attrs, name, message) == "true";
 }
 
 // Hands the trimmed text of attribute `name` to `set` (a setter taking a C string); the
 // parameter's own text is handed over when it needs no trimming, so nothing is copied twice.
 template <typename Setter>
-void setTrimmedText(const AttrMap& attrs, const char* name, Setter set) {
+void setTrimmedText(const AttrMap& attrs, AttrId name, Setter set) {
     const std::string& value = attrOr(attrs, name, kNoValue);
     const std::string_view text = trimmedView(value, nullptr);
     if (text.size() == value.size())
@@ -127,15 +177,15 @@ long typeOf(std::string_view typeWord) {
 // column type word, which also decides whether the field carries a default value.
 std::string_view readSlotAndTypes(const AttrMap& attrs, QZFMAlarmFieldProp& prop) {
     prop.setGroup(toNumber(readTrimmed(
-        attrs, "group", "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim group_ failed")));
+        attrs, ATTR_GROUP, "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim group_ failed")));
     prop.setIndex(toNumber(readTrimmed(
-        attrs, "index", "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim index_ failed")));
+        attrs, ATTR_INDEX, "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim index_ failed")));
     const std::string_view typeWord = readTrimmed(
-        attrs, "type", "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim type_ failed");
+        attrs, ATTR_TYPE, "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim type_ failed");
     prop.setType(typeOf(typeWord));
     // The column type falls back to the field type only when "dbType" is absent.
     const std::string_view dbTypeWord =
-        readTrimmed(attrs, "dbType", attrOr(attrs, "type", kNoValue),
+        readTrimmed(attrs, ATTR_DB_TYPE, attrOr(attrs, ATTR_TYPE, kNoValue),
                     "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim dbType failed");
     prop.setDbType(typeOf(dbTypeWord));
     return dbTypeWord;
@@ -144,7 +194,7 @@ std::string_view readSlotAndTypes(const AttrMap& attrs, QZFMAlarmFieldProp& prop
 // Adds the default value of an extension field (by its column type word) to `defaults`.
 void readExtDefault(const AttrMap& attrs, std::string_view dbTypeWord,
                     const QZFMAlarmFieldProp& prop, kORTfm::ExtDefaultSet& defaults) {
-    const std::string* defaultValue = findAttr(attrs, "defaultValue");
+    const std::string* defaultValue = findAttr(attrs, ATTR_DEFAULT_VALUE);
     if (defaultValue == nullptr) return;
     kORTfm::ExtParaIndex slot(static_cast<int32_t>(prop.getGroup()),
                               static_cast<int32_t>(prop.getIndex()));
@@ -164,26 +214,27 @@ void readExtDefault(const AttrMap& attrs, std::string_view dbTypeWord,
 }
 
 void readLengths(const AttrMap& attrs, QZFMAlarmFieldProp& prop) {
-    prop.setLength(toNumber(readTrimmed(
-        attrs, "length", "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim length_ failed")));
+    prop.setLength(toNumber(
+        readTrimmed(attrs, ATTR_LENGTH,
+                    "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim length_ failed")));
     // Like the column type, the column length falls back only when "dbLength" is absent.
     prop.setDbLength(toNumber(
-        readTrimmed(attrs, "dbLength", attrOr(attrs, "length", kNoValue),
+        readTrimmed(attrs, ATTR_DB_LENGTH, attrOr(attrs, ATTR_LENGTH, kNoValue),
                     "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim dbLength failed")));
 }
 
 void readFlags(const AttrMap& attrs, QZFMAlarmFieldProp& prop) {
     prop.setIsDbIndex(
-        readFlag(attrs, "isDBIndex",
+        readFlag(attrs, ATTR_IS_DB_INDEX,
                  "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBIndex_ failed"));
     prop.setIsDBUnique(
-        readFlag(attrs, "isDBUnique",
+        readFlag(attrs, ATTR_IS_DB_UNIQUE,
                  "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBUnique_ failed"));
     prop.setIsDBnullAllowed(
-        readFlag(attrs, "isDBnullAllowed",
+        readFlag(attrs, ATTR_IS_DB_NULL_ALLOWED,
                  "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBnullAllowed_ failed"));
     prop.setIsPersistent(
-        readFlag(attrs, "isPersistent",
+        readFlag(attrs, ATTR_IS_PERSISTENT,
                  "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isPersistent_ failed"));
 }
 
@@ -265,8 +316,12 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
                                               const std::string& fieldName,
                                               QZFMAlarmFieldProp*& prop,
                                               kORTfm::ExtDefaultSet& defaults) {
-    const std::string path = parentPath + "/" + fieldName;
-    std::vector<kORTcommon::PARAMPAIR> params;
+    // Kept by the thread from field to field: a build reads tens of thousands of fields, and
+    // the adapter refills the list in place, so the path and the parameters reuse their
+    // buffers instead of allocating each field's texts anew.
+    thread_local std::string path;
+    thread_local std::vector<kORTcommon::PARAMPAIR> params;
+    path.assign(parentPath).append("/").append(fieldName);
     if (adapter->getAllSysParam(path, params) != 0) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldCfgReader::read_field_attr, read path %s attr group failed!",
@@ -275,18 +330,18 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
     }
     prop->setName(fieldName.c_str());
 
-    const AttrMap& attrs = params;
+    const AttrMap attrs(params);
 
     try {
-        prop->setDbName(attrOr(attrs, "dbName", fieldName).c_str());
+        prop->setDbName(attrOr(attrs, ATTR_DB_NAME, fieldName).c_str());
         const std::string_view dbTypeWord = readSlotAndTypes(attrs, *prop);
         readExtDefault(attrs, dbTypeWord, *prop, defaults);
         readLengths(attrs, *prop);
-        setTrimmedText(attrs, "title", [prop](const char* text) { prop->setTitle(text); });
-        setTrimmedText(attrs, "description",
+        setTrimmedText(attrs, ATTR_TITLE, [prop](const char* text) { prop->setTitle(text); });
+        setTrimmedText(attrs, ATTR_DESCRIPTION,
                        [prop](const char* text) { prop->setDescription(text); });
         readFlags(attrs, *prop);
-        setTrimmedText(attrs, "idmap", [prop](const char* text) { prop->setIdMap(text); });
+        setTrimmedText(attrs, ATTR_IDMAP, [prop](const char* text) { prop->setIdMap(text); });
     } catch (...) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "read field attr failed!");
         return -1;

@@ -1,7 +1,7 @@
 #include "QZFMFieldChecks.h"
 
+#include <functional>
 #include <string_view>
-#include <unordered_set>
 
 #include "QZFMAlarmFieldCfgReader.h"
 #include "QZFMAlarmFieldProp.h"
@@ -20,12 +20,19 @@ bool isIntegerWidth(long length) { return length == 1 || length == 2 || length =
 
 }  // namespace
 
-// The set only views the names: a definition file may hold tens of thousands.
+// The names are viewed, not copied, in one open-addressing table: a definition file may hold
+// tens of thousands.
 bool hasRepeat(const std::vector<std::string>& names) {
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(names.size());
-    for (const std::string& name : names)
-        if (!seen.insert(name).second) return true;
+    size_t capacity = 16;
+    while (capacity < 2 * names.size()) capacity *= 2;
+    const size_t mask = capacity - 1;
+    std::vector<const std::string*> seen(capacity, nullptr);
+    for (const std::string& name : names) {
+        size_t i = std::hash<std::string_view>()(name) & mask;
+        for (; seen[i] != nullptr; i = (i + 1) & mask)
+            if (*seen[i] == name) return true;
+        seen[i] = &name;
+    }
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "config/ConfigAdapter.h"
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -46,56 +47,86 @@ bool hasChildElement(const pugi::xml_node& node) {
     return false;
 }
 
-// Character data and CDATA sections, joined in document order, untrimmed.
-std::string textContent(const pugi::xml_node& node) {
-    std::string text;
+// Character data and CDATA sections, joined in document order, untrimmed, into `text` (whose
+// buffer is reused).
+void textContentInto(const pugi::xml_node& node, std::string& text) {
+    text.clear();
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
             text += child.value();
+}
+
+std::string textContent(const pugi::xml_node& node) {
+    std::string text;
+    textContentInto(node, text);
     return text;
 }
 
-// The first child element of each name under one node. Open addressing in one array: a
-// node may have tens of thousands of children, and a table without a node per entry is built
-// without an allocation per child and looked up without chasing pointers.
+// The child elements of one node, in document order, with an index of the first child of each
+// name. The children are gathered in one walk; the index is open addressing in one array, so
+// that a node with tens of thousands of children is indexed without an allocation per child
+// and looked up without chasing pointers.
 class ChildIndex {
   public:
     explicit ChildIndex(const pugi::xml_node& parent) {
-        size_t count = 0;
         for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
-            if (child.type() == pugi::node_element) ++count;
+            if (child.type() == pugi::node_element)
+                m_children.push_back(Child{std::string_view(child.name()), child});
         size_t capacity = 8;
-        while (capacity < 2 * count) capacity *= 2;  // at most half full: short probes
-        m_slots.resize(capacity);
+        while (capacity < 2 * m_children.size()) capacity *= 2;  // at most half full
+        m_slots.assign(capacity, kFree);
         m_mask = capacity - 1;
-        for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-            if (child.type() != pugi::node_element) continue;
-            const std::string_view name(child.name());
+        for (uint32_t c = 0; c < m_children.size(); ++c) {
+            const std::string_view name = m_children[c].name;
             size_t i = slotOf(name);
-            while (m_slots[i].node && m_slots[i].name != name) i = (i + 1) & m_mask;
-            if (!m_slots[i].node) m_slots[i] = Slot{name, child};  // the first of a name stays
+            while (m_slots[i] != kFree && m_children[m_slots[i]].name != name) i = (i + 1) & m_mask;
+            if (m_slots[i] == kFree)
+                m_slots[i] = c;
+            else
+                m_repeats = true;  // the first of a name stays
         }
     }
 
-    // The first child element named `name`, or a null node.
-    pugi::xml_node find(std::string_view name) const {
-        for (size_t i = slotOf(name); m_slots[i].node; i = (i + 1) & m_mask)
-            if (m_slots[i].name == name) return m_slots[i].node;
+    // The first child element named `name`, or a null node. `*last` is the position of the
+    // child found last under this node (-1: none), and becomes that of the one found: the
+    // readers ask for the children in document order, so the next one is tried first, and it
+    // is the first of its name when no name repeats here.
+    pugi::xml_node find(std::string_view name, int64_t* last) const {
+        const int64_t next = *last + 1;
+        if (!m_repeats && next >= 0 && next < static_cast<int64_t>(m_children.size()) &&
+            m_children[next].name == name) {
+            *last = next;
+            return m_children[next].node;
+        }
+        for (size_t i = slotOf(name); m_slots[i] != kFree; i = (i + 1) & m_mask) {
+            if (m_children[m_slots[i]].name == name) {
+                *last = m_slots[i];
+                return m_children[m_slots[i]].node;
+            }
+        }
         return pugi::xml_node();
     }
 
+    pugi::xml_node find(std::string_view name) const {
+        int64_t none = -2;  // no guess
+        return find(name, &none);
+    }
+
   private:
-    struct Slot {
+    struct Child {
         std::string_view name;  // a view of the parsed text, valid as long as the document
-        pugi::xml_node node;    // null in an empty slot
+        pugi::xml_node node;
     };
+    static constexpr uint32_t kFree = UINT32_MAX;
 
     size_t slotOf(std::string_view name) const {
         return std::hash<std::string_view>()(name) & m_mask;
     }
 
-    std::vector<Slot> m_slots;
+    std::vector<Child> m_children;
+    std::vector<uint32_t> m_slots;  // positions in m_children
     size_t m_mask = 0;
+    bool m_repeats = false;  // some name is carried by more than one child
 };
 
 }  // namespace
@@ -128,6 +159,7 @@ class ConfigAdapter::Document {
     // final name. Indexes are never removed, so the pointer stays valid.
     std::string m_lastParentPath;
     const ChildIndex* m_lastParent = nullptr;
+    int64_t m_lastChild = -1;  // the position of the child found last under m_lastParent
 };
 
 bool ConfigAdapter::Document::load(const std::string& path) {
@@ -177,8 +209,9 @@ pugi::xml_node ConfigAdapter::Document::find(const std::string& path) {
         if (!parent) return parent;
         m_lastParent = &childrenOf(parent);
         m_lastParentPath.assign(parentPath.data(), parentPath.size());
+        m_lastChild = -1;
     }
-    return m_lastParent->find(name);
+    return m_lastParent->find(name, &m_lastChild);
 }
 
 pugi::xml_node ConfigAdapter::Document::findFromRoot(std::string_view path) {
@@ -225,19 +258,31 @@ int ConfigAdapter::getAllSysParam(const std::string& path, std::vector<PARAMPAIR
     if (!m_document) return -1;
     const pugi::xml_node node = m_document->find(path);
     if (!node) return -1;
-    // Counted first, so that the list is allocated once: it is built for every field.
-    size_t count = 0;
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) ++count;
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element) ++count;
-    std::vector<PARAMPAIR> found;
-    found.reserve(count);
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
-        found.emplace_back(a.name(), a.value());
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element && !hasChildElement(child))
-            found.emplace_back(child.name(), textContent(child));
-    params.swap(found);
+    // Filled in place, so that a caller that passes the same list for node after node (the
+    // definition reader, once per field) reuses its strings' buffers instead of allocating
+    // each name and value anew.
+    try {
+        size_t used = 0;
+        auto next = [&]() -> PARAMPAIR& {
+            if (used == params.size()) params.emplace_back();
+            return params[used++];
+        };
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+            PARAMPAIR& param = next();
+            param.first.assign(a.name());
+            param.second.assign(a.value());
+        }
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element || hasChildElement(child)) continue;
+            PARAMPAIR& param = next();
+            param.first.assign(child.name());
+            textContentInto(child, param.second);
+        }
+        params.resize(used);
+    } catch (...) {
+        params.clear();  // no list half of this node and half of an earlier one
+        throw;
+    }
     return 0;
 }
 

@@ -37,7 +37,8 @@ class ConfigAdapter {
 
     // Names of the child nodes of the node at `path`, in document order.
     int getSysParamGroups(const std::string& path, std::vector<std::string>& names);
-    // All parameters of the node at `path`, in order.
+    // All parameters of the node at `path`, in order. The list is refilled in place (a caller
+    // that passes the same list again reuses its buffers); std::bad_alloc leaves it empty.
     int getAllSysParam(const std::string& path, std::vector<PARAMPAIR>& params);
     // The value of the parameter `name` of the node at `path` (the first of that name).
     int getSysParam(const std::string& path, const std::string& name, std::string& value);
