@@ -2,6 +2,7 @@
 // and slot, duplicates, the column keys on Oracle and the exact "not found" traces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -216,6 +217,53 @@ TEST_F(FieldPropManagerTest, EveryKeyFindsItsRecordAfterTheIndexesGrow) {
     EXPECT_EQ(nullptr, m.getProp(kStrExt, 0, 2));
     EXPECT_EQ(nullptr, m.getPropByDbName("col_1"));
     EXPECT_EQ(kCount + 3, m.getPropCount());
+}
+
+// Records handed over together are entered as they would be one by one: list order, the last
+// of a name or column winning, the first of a slot staying; the caller's vector is emptied.
+TEST_F(FieldPropManagerTest, RecordsHandedOverTogetherAreEnteredAsOneByOne) {
+    struct Rec {
+        const char* name;
+        const char* column;
+        long type, group, index;
+    };
+    const Rec recs[] = {{"a", "ca", kIntExt, 0, 0},
+                        {"b", "cb", kIntExt, 0, 0},
+                        {"a", "cc", kStrExt, 0, 0},
+                        {"d", "ca", kStrExt, 1, 2},
+                        {"e", "ce", kInteger, 0, 0}};
+    QZFMAlarmFieldPropManager single;
+    QZFMAlarmFieldPropManager together;
+    push(together, makeProp("before", "cb", kStrExt, 1, 2));  // already there
+    push(single, makeProp("before", "cb", kStrExt, 1, 2));
+    std::vector<std::unique_ptr<QZFMAlarmFieldProp>> batch;
+    for (const Rec& r : recs) {
+        push(single, makeProp(r.name, r.column, r.type, r.group, r.index));
+        batch.push_back(makeProp(r.name, r.column, r.type, r.group, r.index));
+    }
+    together.pushPropList(batch);
+    EXPECT_TRUE(batch.empty());
+
+    ASSERT_EQ(single.getPropCount(), together.getPropCount());
+    auto position = [](const QZFMAlarmFieldPropManager& m, const QZFMAlarmFieldProp* p) {
+        return p == nullptr ? -1 : static_cast<int>(std::find(m.begin(), m.end(), p) - m.begin());
+    };
+    for (int i = 0; i < single.getPropCount(); ++i) {
+        EXPECT_EQ(single.begin()[i]->getName(), together.begin()[i]->getName());
+        EXPECT_EQ(single.begin()[i]->getDbName(), together.begin()[i]->getDbName());
+    }
+    for (const char* name : {"a", "b", "d", "e", "before"})
+        EXPECT_EQ(position(single, single.getProp(name)),
+                  position(together, together.getProp(name)))
+            << name;
+    for (const char* column : {"ca", "cb", "cc", "ce"})
+        EXPECT_EQ(position(single, single.getPropByDbName(column)),
+                  position(together, together.getPropByDbName(column)))
+            << column;
+    for (const Rec& r : recs)
+        EXPECT_EQ(position(single, single.getProp(r.type, r.group, r.index)),
+                  position(together, together.getProp(r.type, r.group, r.index)));
+    EXPECT_EQ(0, position(together, together.getProp(kStrExt, 1, 2)));  // "before" stays first
 }
 
 // A column key is the one made when the record was handed over: a record entered on Oracle is

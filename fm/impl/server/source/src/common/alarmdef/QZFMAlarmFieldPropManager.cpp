@@ -153,54 +153,98 @@ QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::PropIndex::find(uint64_t hash, Sa
 
 void QZFMAlarmFieldPropManager::reserve(size_t count) {
     m_propList.reserve(count);
-    m_propMap.reserve(count);
-    m_propDbNameMap.reserve(count);
-    m_slotMap.reserve(count);
+    reserveIndexes(count);
+}
+
+QZFMAlarmFieldPropManager::Keys QZFMAlarmFieldPropManager::keysOf(const QZFMAlarmFieldProp& prop) {
+    Keys keys;
+    keys.upperColumn = onOracle();
+    if (keys.upperColumn) QZFMAlarmDefineUtil::ConvertUpper(prop.getDbName(), keys.upper);
+    keys.name = hashText(prop.getName());
+    const std::string_view column =
+        keys.upperColumn ? std::string_view(keys.upper) : std::string_view(prop.getDbName());
+    keys.column = (hashText(column) & ~kUpperKey) | (keys.upperColumn ? kUpperKey : 0);
+    keys.slot =
+        hashSlot(static_cast<int32_t>(prop.getType()), static_cast<int32_t>(prop.getGroup()),
+                 static_cast<int32_t>(prop.getIndex()));
+    return keys;
+}
+
+void QZFMAlarmFieldPropManager::prefetch(const Keys& keys) const {
+    m_propMap.prefetch(keys.name);
+    m_propDbNameMap.prefetch(keys.column);
+    m_slotMap.prefetch(keys.slot);
+}
+
+void QZFMAlarmFieldPropManager::enter(QZFMAlarmFieldProp* prop, const Keys& keys) {
+    // The last record handed over under a name or column key wins those lookups; earlier ones
+    // stay owned and listed.
+    const std::string& name = prop->getName();
+    PropIndex::Entry& byName = m_propMap.slotFor(
+        keys.name, [&](const PropIndex::Entry& e) { return e.prop->getName() == name; });
+    if (byName.prop == nullptr) m_propMap.taken();
+    byName = PropIndex::Entry{keys.name, prop};
+
+    const std::string_view column =
+        keys.upperColumn ? std::string_view(keys.upper) : std::string_view(prop->getDbName());
+    PropIndex::Entry& byColumn =
+        m_propDbNameMap.slotFor(keys.column, [&](const PropIndex::Entry& e) {
+            return sameColumn(*e.prop, (e.hash & kUpperKey) != 0, column);
+        });
+    if (byColumn.prop == nullptr) m_propDbNameMap.taken();
+    byColumn = PropIndex::Entry{keys.column, prop};
+
+    // The first record of a slot in list order wins.
+    const int32_t type = static_cast<int32_t>(prop->getType());
+    const int32_t group = static_cast<int32_t>(prop->getGroup());
+    const int32_t index = static_cast<int32_t>(prop->getIndex());
+    PropIndex::Entry& bySlot = m_slotMap.slotFor(keys.slot, [&](const PropIndex::Entry& e) {
+        return sameSlot(*e.prop, type, group, index);
+    });
+    if (bySlot.prop == nullptr) {
+        m_slotMap.taken();
+        bySlot = PropIndex::Entry{keys.slot, prop};
+    }
 }
 
 void QZFMAlarmFieldPropManager::pushPropList(QZFMAlarmFieldProp* prop) {
     // Ownership passes even when the list or an index cannot grow: the record is deleted, and
     // the manager is as it was. Everything that can fail comes before the first change.
     std::unique_ptr<QZFMAlarmFieldProp> owned(prop);
-    const size_t next = m_propList.size() + 1;
-    m_propMap.reserve(next);
-    m_propDbNameMap.reserve(next);
-    m_slotMap.reserve(next);
-    const bool upperKey = onOracle();
-    std::string upper;
-    if (upperKey) QZFMAlarmDefineUtil::ConvertUpper(prop->getDbName(), upper);
+    reserveIndexes(m_propList.size() + 1);
+    const Keys keys = keysOf(*prop);
     m_propList.push_back(prop);
     owned.release();
+    enter(prop, keys);
+}
 
-    // The last record handed over under a name or column key wins those lookups; earlier ones
-    // stay owned and listed.
-    const std::string& name = prop->getName();
-    const uint64_t nameHash = hashText(name);
-    PropIndex::Entry& byName = m_propMap.slotFor(
-        nameHash, [&](const PropIndex::Entry& e) { return e.prop->getName() == name; });
-    if (byName.prop == nullptr) m_propMap.taken();
-    byName = PropIndex::Entry{nameHash, prop};
+void QZFMAlarmFieldPropManager::pushPropList(
+    std::vector<std::unique_ptr<QZFMAlarmFieldProp>>& props) {
+    // Everything that can fail comes first; then the records pass, and nothing throws.
+    const size_t total = m_propList.size() + props.size();
+    m_propList.reserve(total);
+    reserveIndexes(total);
+    std::vector<Keys> keys;
+    keys.reserve(props.size());
+    for (const std::unique_ptr<QZFMAlarmFieldProp>& prop : props) keys.push_back(keysOf(*prop));
 
-    const std::string_view column = upperKey ? std::string_view(upper) : prop->getDbName();
-    const uint64_t columnHash = (hashText(column) & ~kUpperKey) | (upperKey ? kUpperKey : 0);
-    PropIndex::Entry& byColumn =
-        m_propDbNameMap.slotFor(columnHash, [&](const PropIndex::Entry& e) {
-            return sameColumn(*e.prop, (e.hash & kUpperKey) != 0, column);
-        });
-    if (byColumn.prop == nullptr) m_propDbNameMap.taken();
-    byColumn = PropIndex::Entry{columnHash, prop};
-
-    // The first record of a slot in list order wins.
-    const int32_t type = static_cast<int32_t>(prop->getType());
-    const int32_t group = static_cast<int32_t>(prop->getGroup());
-    const int32_t index = static_cast<int32_t>(prop->getIndex());
-    const uint64_t slotHash = hashSlot(type, group, index);
-    PropIndex::Entry& bySlot = m_slotMap.slotFor(
-        slotHash, [&](const PropIndex::Entry& e) { return sameSlot(*e.prop, type, group, index); });
-    if (bySlot.prop == nullptr) {
-        m_slotMap.taken();
-        bySlot = PropIndex::Entry{slotHash, prop};
+    // The index entries of a record lie anywhere in tables of megabytes: asking for those of a
+    // record a few places ahead lets their memory arrive while the records before it enter.
+    const size_t kAhead = 8;
+    for (size_t i = 0; i < props.size() && i < kAhead; ++i) prefetch(keys[i]);
+    for (size_t i = 0; i < props.size(); ++i) {
+        if (i + kAhead < props.size()) prefetch(keys[i + kAhead]);
+        QZFMAlarmFieldProp* prop = props[i].release();
+        m_propList.push_back(prop);  // room was made: cannot throw
+        enter(prop, keys[i]);
     }
+    props.clear();
+}
+
+void QZFMAlarmFieldPropManager::reserveIndexes(size_t count) {
+    m_propMap.reserve(count);
+    m_propDbNameMap.reserve(count);
+    m_slotMap.reserve(count);
 }
 
 QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getProp(const std::string& name) const {

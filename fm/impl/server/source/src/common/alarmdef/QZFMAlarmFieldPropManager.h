@@ -20,7 +20,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QZFMAlarmFieldProp.h"
@@ -56,11 +58,16 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
     // neither regrows the list nor rehashes the indexes as it goes.
     void reserve(size_t count);
     void pushPropList(QZFMAlarmFieldProp* prop);  // takes ownership
+    // Hands over every record of `props` in their order, as one pushPropList each would, and
+    // empties `props`; a build enters thousands at once faster this way. When the list or an
+    // index cannot grow (std::bad_alloc), the manager is as it was and `props` still owns all.
+    void pushPropList(std::vector<std::unique_ptr<QZFMAlarmFieldProp>>& props);
     void intExtGroupCount(int32_t count) { m_intExtGroupCount = count; }
     void strExtGroupCount(int32_t count) { m_strExtGroupCount = count; }
     void intExtSubGroupCountList(const CountList& counts) { m_intExtSubGroupCountList = counts; }
     void strExtSubGroupCountList(const CountList& counts) { m_strExtSubGroupCountList = counts; }
     void pushMsgPropMap(const PropMap& map) { m_msgPropMap = map; }
+    void pushMsgPropMap(PropMap&& map) { m_msgPropMap = std::move(map); }
     void setMsgAllMduNames(const std::vector<std::string>& names) { m_allMduNames = names; }
     void setAlmLocInfoLimit(int32_t limit) { m_almLocInfoLimit = limit; }
     // Process-wide, shared by all managers.
@@ -112,12 +119,31 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
         template <typename Same>
         QZFMAlarmFieldProp* find(uint64_t hash, Same same) const;
         void taken() { ++m_used; }  // a free entry returned by slotFor was filled
+        // Asks for the memory of the entry where a probe for `hash` starts.
+        void prefetch(uint64_t hash) const {
+            if (!m_entries.empty())
+                __builtin_prefetch(&m_entries[(hash >> 1) & (m_entries.size() - 1)]);
+        }
         size_t size() const { return m_used; }
 
       private:
         std::vector<Entry> m_entries;
         size_t m_used = 0;
     };
+
+    // The hashes under which a record enters the three indexes, and its column key when that
+    // is the upper-cased dbName.
+    struct Keys {
+        uint64_t name;
+        uint64_t column;
+        uint64_t slot;
+        bool upperColumn;
+        std::string upper;
+    };
+    static Keys keysOf(const QZFMAlarmFieldProp& prop);
+    void prefetch(const Keys& keys) const;
+    void reserveIndexes(size_t count);
+    void enter(QZFMAlarmFieldProp* prop, const Keys& keys);  // room made first: cannot throw
 
     PropList m_propList;
     PropIndex m_propMap;        // by name; the record handed over last wins

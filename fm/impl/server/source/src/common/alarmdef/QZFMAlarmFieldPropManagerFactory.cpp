@@ -129,6 +129,9 @@ bool addMainFields(kORTcommon::ConfigAdapter* mainFile, const std::vector<std::s
                    kORTfm::ExtDefaultSet& defaults, qzfmLayout::ExtSlots& slots,
                    QZFMAlarmFieldPropManager& manager,
                    QZFMAlarmFieldPropManagerFactory::AppendInfoLimit& appendInfo) {
+    // Handed to the manager together at the end, which enters thousands of records faster.
+    std::vector<std::unique_ptr<QZFMAlarmFieldProp>> props;
+    props.reserve(names.size());
     for (const std::string& name : names) {
         std::unique_ptr<QZFMAlarmFieldProp> prop =
             qzfmFieldChecks::readCheckedField(mainFile, name, defaults, qzfmFieldChecks::kMainFile);
@@ -139,7 +142,7 @@ bool addMainFields(kORTcommon::ConfigAdapter* mainFile, const std::vector<std::s
         const std::string& fieldName = prop->getName();
         const bool isLocation = fieldName == QZFMAlarmFieldProp::ALARM_FIELD_NAME_LOCATION;
         const bool isAppendInfo = fieldName == QZFMAlarmFieldProp::ALARM_FIELD_NAME_APPENDINFO;
-        manager.pushPropList(prop.release());
+        props.push_back(std::move(prop));
         if (isLocation) {
             manager.setAlmLocInfoLimit(length);
             QZFM_TRACE(QZFM_LEVEL_DETAIL,
@@ -155,6 +158,7 @@ bool addMainFields(kORTcommon::ConfigAdapter* mainFile, const std::vector<std::s
                        static_cast<int>(length));
         }
     }
+    manager.pushPropList(props);
     return true;
 }
 
@@ -164,12 +168,15 @@ bool addModuleFields(std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>>&
                      qzfmLayout::ExtSlots& slots, QZFMAlarmFieldPropManager& manager) {
     if (props.empty()) return true;
     QZFMAlarmFieldPropManager::PropMap references;
+    std::vector<std::unique_ptr<QZFMAlarmFieldProp>> records;
+    records.reserve(props.size());
     for (auto& entry : props) {
         if (!slots.take(*entry.second)) return false;
         references.emplace_hint(references.end(), entry.first, entry.second.get());
-        manager.pushPropList(entry.second.release());
+        records.push_back(std::move(entry.second));
     }
-    manager.pushMsgPropMap(references);
+    manager.pushPropList(records);
+    manager.pushMsgPropMap(std::move(references));
     return true;
 }
 
