@@ -62,7 +62,7 @@ TEST(PostgresEngineTest, APasswordInTheUriIsNeverShown) {
     alarmdef_test::resetFaultDatabase();
 }
 
-TEST(PostgresEngineTest, AConnectionTheServerDroppedIsReplaced) {
+TEST(PostgresEngineTest, AConnectionTheServerDroppedIsReplaced) {  // waited out, not reported
     ALARMDEF_REQUIRE_POSTGRES(uri);
     alarmdef_test::resetFaultDatabase();
     alarmdef_test::PostgresTestSchema schema(uri);
@@ -79,13 +79,7 @@ TEST(PostgresEngineTest, AConnectionTheServerDroppedIsReplaced) {
     }
     EXPECT_EQ((alarmdef_test::Rows{{"t"}}),
               alarmdef_test::queryRows(uri, "select pg_terminate_backend(" + backend + ")"));
-    {
-        // The dropped connection fails its next statement with an SAException ...
-        FMAutoTransaction transaction(maintain->GetDBPool(), 1000);
-        SACommand lost(transaction.getConn(), "select 1");
-        EXPECT_THROW(lost.Execute(), SAException);
-    }
-    // ... and is closed when it goes back, so the next lease is a new one.
+    // The dropped connection's next statement runs on a new one.
     FMAutoTransaction transaction(maintain->GetDBPool(), 1000);
     SACommand pid(transaction.getConn(), "select pg_backend_pid()");
     pid.Execute();

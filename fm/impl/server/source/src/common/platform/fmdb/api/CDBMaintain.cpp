@@ -33,6 +33,23 @@ void closePoolAtExit() {
 
 }  // namespace
 
+int CDBMaintain::failoverWaitMs() const {
+    const int set = m_failoverWaitMs.load(std::memory_order_relaxed);
+    if (set >= 0) return set;
+    const std::string value = kORTCommonUtils::kORTgetenv("KORT_FMDB_FAILOVER_WAIT");
+    char* end = nullptr;
+    const double seconds = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !(seconds >= 0) || seconds > 86400) {
+        if (!value.empty()) {
+            FMDB_TRACE(FMDB_LEVEL_ERROR,
+                       "CDBMaintain, KORT_FMDB_FAILOVER_WAIT is no number of seconds: %s (30 used)",
+                       value.c_str());
+        }
+        return kDefaultFailoverWaitMs;
+    }
+    return static_cast<int>(seconds * 1000);
+}
+
 const char* const CDBMaintain::kAlarmDBName = "fmdb";
 
 CDBMaintain* CDBMaintain::instance() {
@@ -140,6 +157,7 @@ void CDBMaintain::reset() {
     }
     resetClientType();
     setConnPoolTimeOut(kDefaultPoolTimeOutMs);
+    setFailoverWaitMs(-1);
 }
 
 }  // namespace kORTfmdb

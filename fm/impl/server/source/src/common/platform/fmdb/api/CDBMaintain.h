@@ -8,6 +8,9 @@
 //   KORT_FMDB_CLIENT_TYPE  the client type getDBType() reports (SQLAPI++ numbering: 2 Oracle,
 //                          3 SQL Server, 8 Sybase, 11 handled like 8; any other number is the
 //                          default product; default 0); setClientType()
+//   KORT_FMDB_FAILOVER_WAIT  seconds a call waits for a PostgreSQL fault database that is lost
+//                          or changing its primary before it fails (default 30; 0: no wait);
+//                          setFailoverWaitMs() (FailoverConnection.h)
 // In-code settings of the pool itself, also before first use: its size (setPoolSize; default
 // kDefaultPoolSize, whichever caller opens the pool first) and read-only use (setReadOnly: an
 // existing database is only read, and a file is never created).
@@ -80,16 +83,25 @@ class CDBMaintain {
         m_poolTimeOutMs.store(milliseconds, std::memory_order_relaxed);
     }
 
+    // Milliseconds a call waits out a lost PostgreSQL server (FailoverConnection.h); the
+    // in-code value, else KORT_FMDB_FAILOVER_WAIT (seconds), else 30 s. Read at each wait, so
+    // it may change at any time; a negative value returns to the environment's.
+    int failoverWaitMs() const;
+    void setFailoverWaitMs(int milliseconds) {
+        m_failoverWaitMs.store(milliseconds, std::memory_order_relaxed);
+    }
+
     // Closes the pool (checkpointing the write-ahead log); the settings stay.
     void close();
-    // Closes the pool and forgets every in-code setting (path, client type, time-out, pool
-    // size, read-only).
+    // Closes the pool and forgets every in-code setting (path, client type, time-outs, pool
+    // size, read-only, failover wait).
     void reset();
 
     static const char* const kAlarmDBName;
     static constexpr int kDefaultPoolTimeOutMs = 10000;
     static constexpr int kBusyTimeOutMs = 5000;
     static constexpr int kDefaultPoolSize = 8;
+    static constexpr int kDefaultFailoverWaitMs = 30000;
 
   private:
     CDBMaintain();
@@ -98,9 +110,10 @@ class CDBMaintain {
 
     std::atomic<int> m_clientType;
     std::atomic<int> m_poolTimeOutMs;
-    mutable std::mutex m_mutex;  // guards m_path, m_poolSize, m_readOnly and m_pool
-    std::string m_path;          // empty: from the environment
-    int m_poolSize = 0;          // 0: kDefaultPoolSize
+    std::atomic<int> m_failoverWaitMs{-1};  // -1: from the environment
+    mutable std::mutex m_mutex;             // guards m_path, m_poolSize, m_readOnly and m_pool
+    std::string m_path;                     // empty: from the environment
+    int m_poolSize = 0;                     // 0: kDefaultPoolSize
     bool m_readOnly = false;
     std::unique_ptr<kORTDBConnPool> m_pool;
 };

@@ -3,7 +3,7 @@
 #include "fmdb/api/FmdbErrorCode.h"
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/engine/DatabaseLocation.h"
-#include "fmdb/engine/postgres/PostgresEngine.h"
+#include "fmdb/engine/postgres/FailoverConnection.h"
 #include "fmdb/engine/sqlite/SqliteEngine.h"
 
 namespace kORTfmdb {
@@ -21,7 +21,7 @@ std::unique_ptr<EngineConnection> connectEngine(const std::string& database, int
     const DatabaseLocation location = DatabaseLocation::parse(database);
     switch (location.kind()) {
         case DatabaseLocation::Kind::Postgres:
-            return std::make_unique<PostgresConnection>(location.target(), lockTimeOutMs, readOnly);
+            return std::make_unique<FailoverConnection>(location.target(), lockTimeOutMs, readOnly);
         case DatabaseLocation::Kind::SqliteFile:
             return std::make_unique<SqliteConnection>(location.target(), lockTimeOutMs, readOnly);
         case DatabaseLocation::Kind::Refused:

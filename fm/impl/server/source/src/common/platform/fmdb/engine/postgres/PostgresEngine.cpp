@@ -160,7 +160,7 @@ struct PostgresConnection::Table {
 };
 
 PostgresConnection::PostgresConnection(const std::string& uri, int lockTimeOutMs, bool readOnly)
-    : m_conn(PQconnectdb(uri.c_str())) {
+    : m_conn(PQconnectdb(uri.c_str())), m_readOnly(readOnly) {
     if (m_conn == nullptr) throw SAException("cannot connect to the fault database: out of memory");
     if (PQstatus(m_conn.get()) != CONNECTION_OK) {
         std::string why = PQerrorMessage(m_conn.get());
@@ -168,11 +168,49 @@ PostgresConnection::PostgresConnection(const std::string& uri, int lockTimeOutMs
         throw SAException("cannot connect to the fault database: " + why, errorCode::kCantOpen);
     }
     PQsetNoticeProcessor(m_conn.get(), ignoreNotice, nullptr);
-    if (readOnly) run("set default_transaction_read_only = on", {});
     setLockTimeOut(lockTimeOutMs);
 }
 
+namespace {
+
+// The first word of a statement, lower case.
+std::string firstWord(const std::string& sql) {
+    std::string::size_type start = 0;
+    while (start < sql.size() && std::isspace(static_cast<unsigned char>(sql[start]))) ++start;
+    std::string::size_type end = start;
+    while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
+    return lower(sql.substr(start, end - start));
+}
+
+bool beginsTransaction(const std::string& word) { return word == "begin" || word == "start"; }
+bool controlsTransaction(const std::string& word) {
+    return beginsTransaction(word) || word == "commit" || word == "end" || word == "rollback" ||
+           word == "abort" || word == "savepoint" || word == "release" || word == "prepare";
+}
+
+}  // namespace
+
 PgResult PostgresConnection::run(const std::string& sql, const Values& values) {
+    if (!m_readOnly) return runOnce(sql, values);
+    const std::string word = firstWord(sql);
+    if (controlsTransaction(word)) {
+        PgResult result = runOnce(sql, values);
+        if (beginsTransaction(word)) runOnce("set transaction read only", {});
+        return result;
+    }
+    if (transactionOpen()) return runOnce(sql, values);
+    runOnce("begin transaction read only", {});
+    try {
+        PgResult result = runOnce(sql, values);
+        runOnce("commit", {});
+        return result;
+    } catch (...) {
+        rollbackOpenTransaction();
+        throw;
+    }
+}
+
+PgResult PostgresConnection::runOnce(const std::string& sql, const Values& values) {
     std::vector<const char*> texts;
     texts.reserve(values.size());
     for (const auto& v : values) texts.push_back(v ? v->c_str() : nullptr);
@@ -560,5 +598,15 @@ void PostgresConnection::rollbackOpenTransaction() noexcept {
 }
 
 bool PostgresConnection::usable() const noexcept { return PQstatus(m_conn.get()) == CONNECTION_OK; }
+
+bool PostgresConnection::stillConnected() noexcept {
+    // libpq's socket never blocks: this only takes in what the server already sent.
+    return PQconsumeInput(m_conn.get()) == 1 && PQstatus(m_conn.get()) == CONNECTION_OK;
+}
+
+bool PostgresConnection::transactionOpen() const noexcept {
+    const PGTransactionStatusType status = PQtransactionStatus(m_conn.get());
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+}
 
 }  // namespace kORTfmdb

@@ -15,7 +15,11 @@
 //              transaction (no rebuild), refused first when a stored value would not survive
 //   catalogue  the default-constraint lookup (sqlite/SqliteSystemCatalogue.h) is answered from
 //   pg_attrdef values     always bound (":n" and "?" become $n), one statement per call time-out
-//   the lock time-out is the session's lock_timeout
+//   the lock time-out is the session's lock_timeout read-only  a read-only connection runs each
+//   statement in a read-only transaction of its
+//              own (or makes the transaction its user begins read-only), never by a session
+//              setting: behind a transaction-pooling PgBouncer a session setting would stay on
+//              the server connection and reach the pooler's other clients
 // Server errors become SAException with the server's message; the URI, which may carry a
 // password, is never part of a message.
 //
@@ -61,6 +65,11 @@ class PostgresConnection : public EngineConnection {
     void setLockTimeOut(int milliseconds) override;
     void rollbackOpenTransaction() noexcept override;
     bool usable() const noexcept override;
+    // True while a transaction is open (also an aborted one).
+    bool transactionOpen() const noexcept;
+    // False when the server has closed the connection since its last answer (it ended the
+    // session, or died); reads what has arrived without waiting for more.
+    bool stillConnected() noexcept;
 
     // Runs a statement with text values ($1, $2, ...); throws on a server error.
     PgResult run(const std::string& sql, const std::vector<std::optional<std::string>>& values);
@@ -69,7 +78,10 @@ class PostgresConnection : public EngineConnection {
     struct Table;
     Table findTable(const TableName& table);
 
+    PgResult runOnce(const std::string& sql, const std::vector<std::optional<std::string>>& values);
+
     PgConn m_conn;
+    bool m_readOnly;
     int m_lockTimeOutMs = -1;
 };
 

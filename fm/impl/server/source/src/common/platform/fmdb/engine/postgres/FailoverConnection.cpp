@@ -1,0 +1,365 @@
+#include "fmdb/engine/postgres/FailoverConnection.h"
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <initializer_list>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/FmdbTrace.h"
+#include "fmdb/api/SQLAPI.h"
+#include "fmdb/engine/postgres/PostgresEngine.h"
+#include "fmdb/engine/postgres/PostgresText.h"
+#include "fmdb/harness/FaultPlan.h"
+#include "fmdb/product/ProductStatement.h"
+
+namespace kORTfmdb {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const std::chrono::milliseconds kRetryInterval(100);
+
+bool saysAnyOf(const std::string& message, std::initializer_list<const char*> phrases) {
+    for (const char* phrase : phrases) {
+        if (message.find(phrase) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// What a server or a pooler in front says at a statement while its primary changes.
+bool statementSaysNotReadyYet(const std::string& message) {
+    return saysAnyOf(message,
+                     {"the database system is shutting down", "the database system is starting up",
+                      "terminating connection due to administrator command",
+                      // PgBouncer
+                      "pgbouncer cannot connect to server", "server login has been failing",
+                      "server conn crashed", "query_wait_timeout"});
+}
+
+// ... and at a connection attempt: also a standby (or a server becoming one) where the URI
+// asks for a primary.
+bool connectionSaysNotReadyYet(const std::string& message) {
+    return statementSaysNotReadyYet(message) ||
+           saysAnyOf(message, {"is starting up", "shutting down", "in recovery", "hot standby",
+                               "read-only", "not yet accepting connections", "cannot connect now",
+                               "too many clients", "no more connections allowed"});
+}
+
+// The databases this process has reached at least once (by URI), never destroyed.
+class ReachedDatabases {
+  public:
+    static ReachedDatabases& instance() {
+        static ReachedDatabases* reached = new ReachedDatabases();
+        return *reached;
+    }
+    void add(const std::string& uri) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_uris.insert(uri);
+    }
+    bool contains(const std::string& uri) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_uris.count(uri) != 0;
+    }
+
+  private:
+    mutable std::mutex m_mutex;
+    std::unordered_set<std::string> m_uris;
+};
+
+std::string normalType(const std::string& type) {
+    std::string out;
+    for (char c : postgres::lower(type)) {
+        if (c != ' ') out += c;
+    }
+    return out;
+}
+
+const TableSnapshot::Column* findColumn(const TableSnapshot& table, const std::string& name) {
+    for (const TableSnapshot::Column& column : table.columns) {
+        if (postgres::lower(column.name) == postgres::lower(name)) return &column;
+    }
+    return nullptr;
+}
+
+// Whether what a product statement does is already in the table.
+bool alreadyCarriedOut(PostgresConnection& server, const ProductDecision& d) {
+    const ProductStatement& s = d.statement;
+    using Kind = ProductStatement::Kind;
+    if (s.kind == Kind::DumpTransaction) return true;
+    if (!server.tableExists(s.table)) return false;
+    const TableSnapshot table = server.describeTable(s.table);
+    switch (s.kind) {
+        case Kind::AddColumn:
+            return findColumn(table, s.name) != nullptr;
+        case Kind::DropColumn:
+            return findColumn(table, s.name) == nullptr;
+        case Kind::ChangeColumn: {
+            const TableSnapshot::Column* column = findColumn(table, s.name);
+            return column != nullptr && normalType(column->type) == normalType(s.typeSql()) &&
+                   column->notNull == (s.nullability == ProductStatement::Nullability::NotNull);
+        }
+        case Kind::DropConstraint: {
+            const TableSnapshot::Column* column = findColumn(table, d.columnLosingDefault);
+            return column != nullptr && !column->hasDefault;
+        }
+        case Kind::DumpTransaction:
+            return true;
+    }
+    return false;
+}
+
+// A plain statement that only reads, or that begins a transaction: running it again is
+// harmless.
+bool repeatable(const std::string& sql) {
+    std::string::size_type start = sql.find_first_not_of(" \t\r\n(");
+    if (start == std::string::npos) return false;
+    std::string::size_type end = start;
+    while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
+    const std::string word = postgres::lower(sql.substr(start, end - start));
+    return word == "select" || word == "show" || word == "values" || word == "begin" ||
+           word == "start";
+}
+
+SAException transactionGone(const std::string& why) {
+    return SAException(
+        "the connection to the fault database was lost inside a transaction: the transaction is "
+        "gone (" +
+            why + ")",
+        SQLITE_IOERR);
+}
+
+void planLoss(const char* operation, std::unique_ptr<PostgresConnection>& server) {
+    if (FaultPlan::instance().enter(operation).action == FaultPlan::Action::CloseConnection) {
+        server.reset();
+        throw SAException(std::string("fault plan: the server was lost (") + operation + ")",
+                          SQLITE_IOERR);
+    }
+}
+
+}  // namespace
+
+// One call's wait for the server: when it began, the deadline, the traces.
+class FailoverConnection::Outage {
+  public:
+    explicit Outage(const char* what) : m_what(what) {}
+    ~Outage() {
+        if (m_started && m_back) {
+            const long long ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_start)
+                    .count();
+            FMDB_TRACE(FMDB_LEVEL_DETAIL,
+                       "FailoverConnection, %s: the fault database is back after %lld ms", m_what,
+                       ms);
+        }
+    }
+    // The server was lost: waits a moment, or throws when the wait has run out.
+    void lost(const std::string& why) {
+        if (!m_started) {
+            m_started = true;
+            m_start = Clock::now();
+            m_limitMs = CDBMaintain::instance()->failoverWaitMs();
+            FMDB_TRACE(
+                FMDB_LEVEL_DETAIL,
+                "FailoverConnection, %s: the fault database is not reachable (%s); waiting up "
+                "to %d ms for it",
+                m_what, why.c_str(), m_limitMs);
+        }
+        const Clock::time_point deadline = m_start + std::chrono::milliseconds(m_limitMs);
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", m_limitMs / 1000.0);
+            throw SAException(std::string("the fault database was not reachable again within ") +
+                                  seconds + " s (" + why + ")",
+                              SQLITE_CANTOPEN);
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(kRetryInterval, deadline - now));
+    }
+    void back() { m_back = true; }
+
+  private:
+    const char* m_what;
+    bool m_started = false;
+    bool m_back = false;
+    Clock::time_point m_start;
+    int m_limitMs = 0;
+};
+
+FailoverConnection::FailoverConnection(std::string uri, int lockTimeOutMs, bool readOnly)
+    : m_uri(std::move(uri)), m_lockTimeOutMs(lockTimeOutMs), m_readOnly(readOnly) {
+    Outage outage("connect");
+    connect(outage);
+    outage.back();
+}
+
+FailoverConnection::~FailoverConnection() = default;
+
+void FailoverConnection::connect(Outage& outage) {
+    for (;;) {
+        try {
+            m_server = std::make_unique<PostgresConnection>(m_uri, m_lockTimeOutMs, m_readOnly);
+            ReachedDatabases::instance().add(m_uri);
+            return;
+        } catch (const SAException& e) {
+            const std::string why = e.ErrText().str();
+            const PGPing ping = PQping(m_uri.c_str());
+            const bool absent = ping == PQPING_NO_RESPONSE;
+            const bool notReady = ping == PQPING_REJECT || connectionSaysNotReadyYet(why);
+            if (!notReady && !(absent && ReachedDatabases::instance().contains(m_uri))) throw;
+            outage.lost(why);
+        }
+    }
+}
+
+bool FailoverConnection::isLoss(const SAException& error) const {
+    if (m_server == nullptr || !m_server->usable()) return true;
+    // A write refused on a read-write connection: the server has just become a standby.
+    if (!m_readOnly && error.ErrNativeCode() == SQLITE_READONLY) return true;
+    return statementSaysNotReadyYet(error.ErrText().str());
+}
+
+void FailoverConnection::onServer(const char* what, Repeat repeat, const Call& call,
+                                  const Check& done) {
+    Outage outage(what);
+    bool sent = false;  // the call reached a server whose answer was lost
+    for (;;) {
+        if (m_server == nullptr) connect(outage);
+        const bool inTransaction = m_server->transactionOpen();
+        // A connection the server closed while it lay idle (a failover ends every session)
+        // is found out before anything is sent on it, so that even a write may go again.
+        const bool closed =
+            !m_server->stillConnected() ||
+            FaultPlan::instance().enter("ServerCall").action == FaultPlan::Action::CloseConnection;
+        if (closed) {
+            m_server.reset();
+            if (inTransaction) throw transactionGone("the server closed the connection");
+            outage.lost("the server closed the connection");
+            continue;
+        }
+        try {
+            if (sent && repeat == Repeat::IfNotDone && done(*m_server)) {
+                FMDB_TRACE(
+                    FMDB_LEVEL_DETAIL,
+                    "FailoverConnection, %s had taken effect before the connection was lost; "
+                    "not repeated",
+                    what);
+                outage.back();
+                return;
+            }
+            call(*m_server);
+            planLoss("ServerReply", m_server);
+            outage.back();
+            return;
+        } catch (const SAException& e) {
+            if (!isLoss(e)) throw;
+            m_server.reset();
+            if (inTransaction) throw transactionGone(e.ErrText().str());
+            if (repeat == Repeat::Never && e.ErrNativeCode() != SQLITE_READONLY) {
+                throw SAException(
+                    "the connection to the fault database was lost while the statement ran; "
+                    "whether it took effect is not known (" +
+                        e.ErrText().str() + ")",
+                    SQLITE_IOERR);
+            }
+            sent = true;
+            outage.lost(e.ErrText().str());
+        }
+    }
+}
+
+std::unique_ptr<ResultRows> FailoverConnection::execute(const std::string& sql,
+                                                        const BoundValues& values) {
+    std::unique_ptr<ResultRows> rows;
+    onServer("statement", repeatable(sql) ? Repeat::Always : Repeat::Never,
+             [&](PostgresConnection& server) { rows = server.execute(sql, values); });
+    return rows;
+}
+
+void FailoverConnection::executeRepeatable(const std::string& sql, const BoundValues& values) {
+    onServer("statement", Repeat::Always,
+             [&](PostgresConnection& server) { server.execute(sql, values); });
+}
+
+bool FailoverConnection::tableExists(const TableName& table) {
+    bool exists = false;
+    onServer("table lookup", Repeat::Always,
+             [&](PostgresConnection& server) { exists = server.tableExists(table); });
+    return exists;
+}
+
+bool FailoverConnection::columnExists(const TableName& table, const std::string& column) {
+    bool exists = false;
+    onServer("column lookup", Repeat::Always,
+             [&](PostgresConnection& server) { exists = server.columnExists(table, column); });
+    return exists;
+}
+
+bool FailoverConnection::indexExists(const TableName& table, const std::string& index) {
+    bool exists = false;
+    onServer("index lookup", Repeat::Always,
+             [&](PostgresConnection& server) { exists = server.indexExists(table, index); });
+    return exists;
+}
+
+TableSnapshot FailoverConnection::describeTable(const TableName& table) {
+    TableSnapshot snapshot;
+    onServer("table description", Repeat::Always,
+             [&](PostgresConnection& server) { snapshot = server.describeTable(table); });
+    return snapshot;
+}
+
+void FailoverConnection::createTable(const std::string& sql, const TableName& table,
+                                     const std::vector<NewColumn>& columns) {
+    onServer(
+        "create table", Repeat::IfNotDone,
+        [&](PostgresConnection& server) { server.createTable(sql, table, columns); },
+        [&](PostgresConnection& server) { return server.tableExists(table); });
+}
+
+void FailoverConnection::createIndex(const std::string& sql, const TableName& table,
+                                     const std::string& index,
+                                     const std::vector<std::string>& columns, bool unique) {
+    onServer(
+        "create index", Repeat::IfNotDone,
+        [&](PostgresConnection& server) { server.createIndex(sql, table, index, columns, unique); },
+        [&](PostgresConnection& server) { return server.indexExists(table, index); });
+}
+
+void FailoverConnection::dropTable(const std::string& sql, const TableName& table) {
+    onServer(
+        "drop table", Repeat::IfNotDone,
+        [&](PostgresConnection& server) { server.dropTable(sql, table); },
+        [&](PostgresConnection& server) { return !server.tableExists(table); });
+}
+
+void FailoverConnection::carryOut(const ProductDecision& decision) {
+    onServer(
+        "schema change", Repeat::IfNotDone,
+        [&](PostgresConnection& server) { server.carryOut(decision); },
+        [&](PostgresConnection& server) { return alreadyCarriedOut(server, decision); });
+}
+
+void FailoverConnection::setLockTimeOut(int milliseconds) {
+    m_lockTimeOutMs = milliseconds;
+    if (m_server == nullptr) return;  // the next connection starts with it
+    try {
+        m_server->setLockTimeOut(milliseconds);
+    } catch (const SAException& e) {
+        if (!isLoss(e)) throw;
+        m_server.reset();  // the next call connects again, with this time-out
+    }
+}
+
+void FailoverConnection::rollbackOpenTransaction() noexcept {
+    if (m_server != nullptr) m_server->rollbackOpenTransaction();
+}
+
+bool FailoverConnection::usable() const noexcept { return m_server != nullptr; }
+
+}  // namespace kORTfmdb
