@@ -60,8 +60,7 @@ struct PublishedState {
     bool operator==(const PublishedState& o) const {
         return manager == o.manager && fields == o.fields && locationLimit == o.locationLimit &&
                appendInfoLimit == o.appendInfoLimit && intDefaults == o.intDefaults &&
-               strDefaults == o.strDefaults && intGroups == o.intGroups &&
-               strGroups == o.strGroups;
+               strDefaults == o.strDefaults && intGroups == o.intGroups && strGroups == o.strGroups;
     }
 };
 
