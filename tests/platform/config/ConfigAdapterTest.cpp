@@ -405,23 +405,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "ConfigAdapter::init, file %s has a malformed XML declaration"},
         FailureCase{"invalid_gbk", "<?xml version='1.0' encoding='GBK'?><R t='\x81\x20'/>",
                     "ConfigAdapter::init, file %s is not valid GBK: invalid byte sequence at "
-                    "byte 42"},
+                    "byte 42 (line 1, column 43)"},
         FailureCase{"invalid_utf8", "<R t='\xC3\x28'/>",
                     "ConfigAdapter::init, file %s is not valid UTF-8: invalid byte sequence at "
-                    "byte 6"},
+                    "byte 6 (line 1, column 7)"},
         // Overlong forms and surrogates look like UTF-8 to a loose check; they are refused.
         FailureCase{"overlong_utf8", "<R t='\xE0\x80\xAF'/>",
                     "ConfigAdapter::init, file %s is not valid UTF-8: invalid byte sequence at "
-                    "byte 6"},
+                    "byte 6 (line 1, column 7)"},
         FailureCase{"invalid_utf8_after_long_ascii", "<R t='abcdefghijklmnop\xC3\x28'/>",
                     "ConfigAdapter::init, file %s is not valid UTF-8: invalid byte sequence at "
-                    "byte 22"},
+                    "byte 22 (line 1, column 23)"},
         FailureCase{"surrogate_utf8", "<R t='\xED\xA0\x80'/>",
                     "ConfigAdapter::init, file %s is not valid UTF-8: invalid byte sequence at "
-                    "byte 6"},
+                    "byte 6 (line 1, column 7)"},
+        FailureCase{"invalid_utf8_on_a_later_line", "<R>\n  <a t='\xC3\x28'/>\n</R>\n",
+                    "ConfigAdapter::init, file %s is not valid UTF-8: invalid byte sequence at "
+                    "byte 12 (line 2, column 9)"},
         FailureCase{"utf16_cut_short", std::string("\xFF\xFE<\0R\0/\0>", 9),
                     "ConfigAdapter::init, file %s is not valid UTF-16LE: incomplete byte "
-                    "sequence at byte 8"}),
+                    "sequence at byte 8 (line 1, column 4)"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 class ConfigAdapterFileTest : public ConfigAdapterTest {

@@ -17,13 +17,16 @@
 #include "QZFMAlarmFieldLog.h"
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMAlarmFieldPropManager.h"
+#include "QZFMCheckFindings.h"
 #include "QZFMDefinitionFiles.h"
 #include "QZFMExtLayout.h"
 #include "QZFMExtSlots.h"
 #include "QZFMFieldChecks.h"
+#include "QZFMManagerBuild.h"
 #include "QZFMResultCodes.h"
 #include "QZFMTrace.h"
 #include "config/ConfigAdapter.h"
+#include "config/ToolInterface.h"
 #include "fmdb/api/CFMDBTools.h"
 #include "os/KortOS.h"
 
@@ -52,21 +55,27 @@ using qzfmResult::kSuccess;
 const char* const ALARM_LOG_TABLE = "tbl_alm_log";
 const char* const EVENT_LOG_TABLE = "tbl_event_log";
 
-// What the module files contribute to a build: their fields (the first file defining a name
-// winning) and the groups those fields fill.
-struct ModuleMerge {
-    AlarmFieldPropGroupMsgMap& groups;
-    std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>>& props;
-    std::set<int32_t> usedGroups;
-    int32_t highestGroup = 0;
-};
+using qzfmBuild::AppendInfoLimit;
+using qzfmBuild::ModuleMerge;
+using qzfmChecks::Findings;
+using qzfmChecks::quoted;
+using qzfmFieldChecks::fieldPath;
 
 // A module field's group: not negative, within the layout's reach, and the file's one group
 // (a file may open with fields of group 0). False, traced, otherwise.
-bool checkModuleGroup(const QZFMAlarmFieldProp& prop, int32_t& fileGroup) {
+bool checkModuleGroup(const QZFMAlarmFieldProp& prop, int32_t& fileGroup, Findings& findings) {
+    const std::string& name = prop.getName();
     if (prop.getGroup() < 0 || prop.getIndex() < 0) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, group/index < 0");
+        findings.reject("negative-slot",
+                        findings.at(fieldPath(name), prop.getGroup() < 0 ? "group" : "index"), name,
+                        [&] {
+                            return "group " + std::to_string(prop.getGroup()) + ", index " +
+                                   std::to_string(prop.getIndex()) +
+                                   ": in a module file no field may have a negative group or "
+                                   "index";
+                        });
         return false;
     }
     const int32_t group = static_cast<int32_t>(prop.getGroup());
@@ -75,67 +84,283 @@ bool checkModuleGroup(const QZFMAlarmFieldProp& prop, int32_t& fileGroup) {
                    "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, group=%d above %d, "
                    "fieldname:%s",
                    static_cast<int>(group), static_cast<int>(qzfmLayout::kMaxModuleGroup),
-                   prop.getName().c_str());
+                   name.c_str());
+        findings.reject("layout-limit", findings.at(fieldPath(name), "group"), name, [&] {
+            return "module group " + std::to_string(group) + " is above " +
+                   std::to_string(qzfmLayout::kMaxModuleGroup);
+        });
         return false;
     }
     if (fileGroup == 0) fileGroup = group;
     if (group != fileGroup) {
         QZFM_TRACE(QZFM_LEVEL_LIFECYCLE,
                    "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, group diff");
+        findings.reject("module-mixed-groups", findings.at(fieldPath(name), "group"), name, [&] {
+            return "group " + std::to_string(group) + " in a module file of group " +
+                   std::to_string(fileGroup);
+        });
         return false;
     }
     return true;
 }
 
+// What a collecting merge says of a kept module field that does not reject the set.
+void noteModuleField(const QZFMAlarmFieldProp& prop, size_t file, ModuleMerge& merge,
+                     std::map<int32_t, size_t>& groupFile, Findings& findings) {
+    const std::string& name = prop.getName();
+    const int32_t group = static_cast<int32_t>(prop.getGroup());
+    merge.fileOf[name] = file;
+    merge.firstOfGroup.emplace(group, name);
+    if (group == 0) {
+        merge.ungrouped.push_back(name);
+        findings.add("module-field-no-group", QZFMDefinitionFinding::SEVERITY_WARNING,
+                     findings.at(fieldPath(name), "group"), name,
+                     "module field " + quoted(name) +
+                         " has no group: it adds an extra layout group before the module groups");
+        return;
+    }
+    const auto owner = groupFile.emplace(group, file);
+    if (!owner.second && owner.first->second != file)
+        findings.add("module-group-shared", QZFMDefinitionFinding::SEVERITY_WARNING,
+                     findings.at(fieldPath(name), "group"), name,
+                     "group " + std::to_string(group) +
+                         " is also used by a module file read earlier: its size depends on the "
+                         "order of the directory");
+}
+
 // Reads one module file into `merge`. 33000 / 33002 (traced).
-int mergeModuleFile(const std::string& path, kORTfm::ExtDefaultSet& defaults, ModuleMerge& merge) {
+int mergeModuleFile(const std::string& path, kORTcommon::ConfigAdapter& adapter,
+                    kORTfm::ExtDefaultSet& defaults, ModuleMerge& merge,
+                    std::map<int32_t, size_t>& groupFile, Findings& findings) {
     QZFM_TRACE(QZFM_LEVEL_LIFECYCLE, "getQZFMAlarmFieldPropManagerMsg file name: %s", path.c_str());
-    kORTcommon::ConfigAdapter adapter;
     if (adapter.init(path) != 0) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "getQZFMAlarmFieldPropManagerMsg, read config file %s fail!",
                    path.c_str());
+        findings.reject(kORTcommon::loadFailure(adapter).malformed ? "xml-syntax"
+                                                                   : "unreadable-file",
+                        findings.at(""), "", [&] { return kORTcommon::loadFailure(adapter).reason; });
         return kFailure;
     }
     std::vector<std::string> names;
-    if (!qzfmFieldChecks::readFieldNames(&adapter, qzfmFieldChecks::kModuleFile, names))
+    if (!qzfmFieldChecks::readFieldNames(&adapter, qzfmFieldChecks::kModuleFile, names, findings))
         return kFailure;
     if (hasRepeat(names)) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, Field repeat! File path "
                    "is %s.",
                    path.c_str());
-        return kFailure;
+        if (!qzfmFieldChecks::rejectRepeats(names, findings)) return kFailure;
     }
     int32_t fileGroup = 0;
+    bool failed = false;
     for (const std::string& fieldName : names) {
         std::unique_ptr<QZFMAlarmFieldProp> prop = qzfmFieldChecks::readCheckedField(
-            &adapter, fieldName, defaults, qzfmFieldChecks::kModuleFile);
-        if (!prop || !checkModuleGroup(*prop, fileGroup)) return kFailure;
+            &adapter, fieldName, defaults, qzfmFieldChecks::kModuleFile, findings);
+        if (!prop || !checkModuleGroup(*prop, fileGroup, findings)) {
+            if (!findings.collecting()) return kFailure;
+            failed = true;
+            continue;
+        }
         // The earliest file in scan order wins; a later definition is dropped.
-        if (merge.props.count(prop->getName()) != 0) continue;
+        if (merge.props.count(prop->getName()) != 0) {
+            if (findings.collecting())
+                findings.add("module-field-dropped", QZFMDefinitionFinding::SEVERITY_WARNING,
+                             findings.at(fieldPath(fieldName)), fieldName,
+                             "field " + quoted(fieldName) +
+                                 " is already defined by a module file read earlier: this "
+                                 "definition is dropped");
+            continue;
+        }
         const int32_t group = static_cast<int32_t>(prop->getGroup());
         merge.usedGroups.insert(group);
         merge.highestGroup = std::max(merge.highestGroup, group);
         qzfmLayout::countModuleField(*prop, merge.groups);
+        if (findings.collecting()) noteModuleField(*prop, findings.file(), merge, groupFile, findings);
         const std::string name = prop->getName();
         merge.props[name] = std::move(prop);
     }
-    return kSuccess;
+    return failed ? kFailure : kSuccess;
+}
+
+// The slot checks of a collecting build, which say for a refused slot why and, where the
+// refusal only follows from another mistake, point to that one instead of blaming the field.
+class SlotFindings {
+  public:
+    SlotFindings(const qzfmLayout::ExtLayout& layout, ModuleMerge& merge, Findings& findings)
+        : m_merge(merge),
+          m_findings(findings),
+          m_mainGroups{static_cast<long>(layout.ints.counts.size() - merge.groups.size()),
+                       static_cast<long>(layout.strs.counts.size() - merge.groups.size())},
+          m_layout(layout) {}
+
+    // Counts the main file's extension fields per group before any slot is taken, to tell an
+    // over-full group from a stray index.
+    void countMainField(const QZFMAlarmFieldProp& prop) {
+        if (!isExt(prop) || prop.getGroup() < 0) return;
+        ++m_mainPerGroup[kindOf(prop)][static_cast<int32_t>(prop.getGroup())];
+    }
+
+    // After take(): records a taken slot, or the finding of a refused one.
+    void taken(const QZFMAlarmFieldProp& prop, qzfmLayout::ExtSlots::Outcome outcome,
+               bool fromModule);
+
+    const std::vector<std::string>& groupFirst() const;
+
+  private:
+    static bool isExt(const QZFMAlarmFieldProp& prop) {
+        return prop.getType() == QZFMAlarmFieldProp::TYPE_INT_EXT ||
+               prop.getType() == QZFMAlarmFieldProp::TYPE_STR_EXT;
+    }
+    static int kindOf(const QZFMAlarmFieldProp& prop) {
+        return prop.getType() == QZFMAlarmFieldProp::TYPE_INT_EXT ? 0 : 1;
+    }
+    // The module field without a group that shifts the module groups, made an error once.
+    long shiftCause();
+
+    struct Holder {
+        std::string name;
+        bool fromModule;
+        long finding;  // a main field in a module group: its warning, -1 otherwise
+    };
+
+    ModuleMerge& m_merge;
+    Findings& m_findings;
+    const long m_mainGroups[2];
+    const qzfmLayout::ExtLayout& m_layout;
+    std::map<int32_t, size_t> m_mainPerGroup[2];
+    std::map<std::pair<int64_t, int64_t>, Holder> m_holders[2];
+    long m_shiftCause = -1;
+};
+
+long SlotFindings::shiftCause() {
+    if (m_merge.ungrouped.empty()) return -1;
+    if (m_shiftCause >= 0) return m_shiftCause;
+    const std::string& name = m_merge.ungrouped.front();
+    // Its warning becomes the error: the extra group it adds is why later slots are refused.
+    for (size_t i = 0; i < m_findings.size(); ++i) {
+        qzfmChecks::Finding& f = m_findings.items()[i];
+        if (std::string(f.rule) == "module-field-no-group" && f.field == name) {
+            f.severity = QZFMDefinitionFinding::SEVERITY_ERROR;
+            f.message = "module field " + quoted(name) +
+                        " has no group (group 0): it adds a layout group before the module "
+                        "groups and moves every module group one place on, so the slots of "
+                        "other module fields no longer fit";
+            m_shiftCause = static_cast<long>(i);
+            break;
+        }
+    }
+    return m_shiftCause;
+}
+
+void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfmLayout::ExtSlots::Outcome outcome,
+                         bool fromModule) {
+    if (!isExt(prop)) return;
+    const std::string& name = prop.getName();
+    const int kind = kindOf(prop);
+    const char* kindName = kind == 0 ? "IntExt" : "StrExt";
+    const int64_t group = static_cast<int32_t>(prop.getGroup());
+    const int64_t index = static_cast<int32_t>(prop.getIndex());
+    const auto slotKey = std::make_pair(group, index);
+    if (fromModule) m_findings.setFile(m_merge.fileOf[name]);
+    const std::string slot = std::string(kindName) + " group " + std::to_string(group) +
+                             ", index " + std::to_string(index);
+    if (outcome == qzfmLayout::ExtSlots::kTaken) {
+        Holder holder{name, fromModule, -1};
+        if (!fromModule && group >= m_mainGroups[kind]) {
+            holder.finding = static_cast<long>(m_findings.size());
+            m_findings.add("main-field-in-module-group", QZFMDefinitionFinding::SEVERITY_WARNING,
+                           m_findings.at(fieldPath(name), "group"), name,
+                           "main-file field " + quoted(name) + " uses " + slot +
+                               ", a group the module files fill (the main file declares " +
+                               std::to_string(m_mainGroups[kind]) + " " + kindName +
+                               " group(s))");
+        }
+        m_holders[kind].emplace(slotKey, holder);
+        return;
+    }
+
+    // A refused module slot while a module field without a group shifts the module groups:
+    // the shift is the mistake, this refusal one of its consequences.
+    long cause = fromModule && std::find(m_merge.ungrouped.begin(), m_merge.ungrouped.end(),
+                                         name) == m_merge.ungrouped.end()
+                     ? shiftCause()
+                     : -1;
+    const char* rule = "slot-outside-group";
+    const char* param = "index";
+    std::string message;
+    if (group < 0 || index < 0) {
+        rule = "negative-slot";
+        param = group < 0 ? "group" : "index";
+        message = slot + ": groups and indexes count from 0";
+    } else if (outcome == qzfmLayout::ExtSlots::kGroupOutside) {
+        param = "group";
+        message = slot + ": the layout has " + std::to_string(m_layout.ints.counts.size()) +
+                  " " + kindName + " group(s)";
+    } else if (outcome == qzfmLayout::ExtSlots::kIndexOutside) {
+        const long count = kind == 0 ? m_layout.ints.counts[group] : m_layout.strs.counts[group];
+        const size_t perGroup = m_mainPerGroup[kind][static_cast<int32_t>(group)];
+        if (!fromModule && group < m_mainGroups[kind] &&
+            perGroup > static_cast<size_t>(std::max(0L, count))) {
+            rule = "group-overfull";
+            message = std::string(kindName) + " group " + std::to_string(group) + " declares " +
+                      std::to_string(count) + " parameter(s) but " + std::to_string(perGroup) +
+                      " fields use it";
+        } else {
+            message = slot + ": the group has " + std::to_string(count) + " parameter(s)";
+        }
+    } else {
+        rule = "slot-taken";
+        const auto holder = m_holders[kind].find(slotKey);
+        message = slot + " is already taken by " +
+                  (holder != m_holders[kind].end() ? quoted(holder->second.name) : "another field");
+        // A main field in a module group takes the slot a module field is given: the main
+        // field is the mistake.
+        if (cause < 0 && fromModule && holder != m_holders[kind].end() &&
+            holder->second.finding >= 0) {
+            cause = holder->second.finding;
+            m_findings.items()[cause].severity = QZFMDefinitionFinding::SEVERITY_ERROR;
+        }
+    }
+    if (cause < 0) {
+        m_findings.reject(rule, m_findings.at(fieldPath(name), param), name,
+                          [&] { return message; });
+        return;
+    }
+    const qzfmChecks::Finding& origin = m_findings.items()[cause];
+    m_findings.add(rule, QZFMDefinitionFinding::SEVERITY_NOTE,
+                   m_findings.at(fieldPath(name), param), name,
+                   message + ": a consequence of the error at field " + quoted(origin.field));
+    m_findings.items().back().causeIndex = cause;
 }
 
 // Reads, checks and enters the main file's fields into `manager`, taking their slots. False
-// (traced) at the first field that fails.
+// (traced) at the first field that fails; a collecting build goes on with the next field and
+// takes no slot once the layout could not be read (`slots` null).
 bool addMainFields(kORTcommon::ConfigAdapter* mainFile, const std::vector<std::string>& names,
-                   kORTfm::ExtDefaultSet& defaults, qzfmLayout::ExtSlots& slots,
-                   QZFMAlarmFieldPropManager& manager,
-                   QZFMAlarmFieldPropManagerFactory::AppendInfoLimit& appendInfo) {
+                   kORTfm::ExtDefaultSet& defaults, qzfmLayout::ExtSlots* slots,
+                   SlotFindings* slotFindings, QZFMAlarmFieldPropManager& manager,
+                   AppendInfoLimit& appendInfo, Findings& findings) {
+    bool failed = false;
     // Handed to the manager together at the end, which enters thousands of records faster.
     std::vector<std::unique_ptr<QZFMAlarmFieldProp>> props;
     props.reserve(names.size());
+    std::vector<std::unique_ptr<QZFMAlarmFieldProp>> checked;
     for (const std::string& name : names) {
-        std::unique_ptr<QZFMAlarmFieldProp> prop =
-            qzfmFieldChecks::readCheckedField(mainFile, name, defaults, qzfmFieldChecks::kMainFile);
-        if (!prop || !slots.take(*prop)) return false;
+        std::unique_ptr<QZFMAlarmFieldProp> prop = qzfmFieldChecks::readCheckedField(
+            mainFile, name, defaults, qzfmFieldChecks::kMainFile, findings);
+        if (!prop) {
+            if (!findings.collecting()) return false;
+            failed = true;
+            continue;
+        }
+        if (slots == nullptr) continue;  // collecting, the layout unread
+        if (slotFindings != nullptr) {
+            // A collecting build reads every field before taking slots, to count the groups.
+            slotFindings->countMainField(*prop);
+            checked.push_back(std::move(prop));
+            continue;
+        }
+        if (slots->take(*prop) != qzfmLayout::ExtSlots::kTaken) return false;
 
         // A record keeps its length in 32 bits, so the limits take it as it is.
         const int32_t length = static_cast<int32_t>(prop->getLength());
@@ -158,26 +383,73 @@ bool addMainFields(kORTcommon::ConfigAdapter* mainFile, const std::vector<std::s
                        static_cast<int>(length));
         }
     }
+    const size_t mainNumber = findings.file();
+    for (std::unique_ptr<QZFMAlarmFieldProp>& prop : checked) {
+        findings.setFile(mainNumber);
+        slotFindings->taken(*prop, slots->take(*prop), false);
+        props.push_back(std::move(prop));
+    }
     manager.pushPropList(props);
-    return true;
+    return !failed;
 }
 
 // Hands the module fields to `manager`, taking their slots after the main file's. False
 // (traced) at the first field whose slot is refused.
 bool addModuleFields(std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>>& props,
-                     qzfmLayout::ExtSlots& slots, QZFMAlarmFieldPropManager& manager) {
+                     qzfmLayout::ExtSlots& slots, SlotFindings* slotFindings,
+                     QZFMAlarmFieldPropManager& manager) {
     if (props.empty()) return true;
     QZFMAlarmFieldPropManager::PropMap references;
     std::vector<std::unique_ptr<QZFMAlarmFieldProp>> records;
     records.reserve(props.size());
     for (auto& entry : props) {
-        if (!slots.take(*entry.second)) return false;
+        const qzfmLayout::ExtSlots::Outcome outcome = slots.take(*entry.second);
+        if (slotFindings != nullptr)
+            slotFindings->taken(*entry.second, outcome, true);
+        else if (outcome != qzfmLayout::ExtSlots::kTaken)
+            return false;
         references.emplace_hint(references.end(), entry.first, entry.second.get());
         records.push_back(std::move(entry.second));
     }
     manager.pushPropList(records);
     manager.pushMsgPropMap(std::move(references));
     return true;
+}
+
+// What a collecting build says of groups declared larger than the fields that use them
+// (a start-up only traces it).
+void noteUnderusedGroups(const qzfmLayout::ExtLayout& layout, const qzfmLayout::ExtSlots& slots,
+                         const ModuleMerge& merge, size_t mainFile, Findings& findings) {
+    for (bool ints : {true, false}) {
+        const std::vector<long>& counts = ints ? layout.ints.counts : layout.strs.counts;
+        const std::vector<long>& used = slots.used(ints);
+        const size_t mainGroups = counts.size() - merge.groups.size();
+        auto moduleGroup = merge.groups.begin();
+        for (size_t j = 0; j < counts.size(); ++j) {
+            const bool inMain = j < mainGroups;
+            if (!inMain && j > mainGroups) ++moduleGroup;
+            if (counts[j] <= used[j]) continue;
+            const std::string text = std::string(ints ? "IntExt" : "StrExt") + " group " +
+                                     std::to_string(j) + " has " + std::to_string(counts[j]) +
+                                     " parameter(s) but " + std::to_string(used[j]) +
+                                     " field(s) use it";
+            if (inMain) {
+                findings.setFile(mainFile);
+                findings.add("group-underused", QZFMDefinitionFinding::SEVERITY_NOTE,
+                             findings.at(qzfmLayout::groupDefinePath(ints), "",
+                                         static_cast<long>(j)),
+                             "", text);
+                continue;
+            }
+            const auto first = merge.firstOfGroup.find(moduleGroup->first);
+            if (first == merge.firstOfGroup.end()) continue;
+            const auto file = merge.fileOf.find(first->second);
+            findings.setFile(file->second);
+            findings.add("group-underused", QZFMDefinitionFinding::SEVERITY_NOTE,
+                         findings.at(fieldPath(first->second)), "",
+                         text + " (indexes with gaps)");
+        }
+    }
 }
 
 // The column names of a table in the fault database, for a field log taken from the table.
@@ -265,6 +537,96 @@ int QZFMAlarmFieldPropManagerFactory::getFilesInDir(std::vector<std::string>& al
     return kSuccess;
 }
 
+namespace {
+
+// The module files of a start-up: the listed names in the definition directory, each opened
+// afresh with one adapter, read and let go before the next.
+class StartUpModules : public qzfmBuild::ModuleSource {
+  public:
+    explicit StartUpModules(const std::vector<std::string>& names) {
+        const std::string prefix = definitionDir() + KORT_OS::PATH_SEPARATOR;
+        for (const std::string& name : names) m_paths.push_back(prefix + name);
+    }
+    size_t count() const override { return m_paths.size(); }
+    const std::string& path(size_t i) const override { return m_paths[i]; }
+    size_t fileNumber(size_t i) const override { return i; }
+    kORTcommon::ConfigAdapter& adapterFor(size_t) override {
+        m_adapter.reset(new kORTcommon::ConfigAdapter());
+        return *m_adapter;
+    }
+
+  private:
+    std::vector<std::string> m_paths;
+    std::unique_ptr<kORTcommon::ConfigAdapter> m_adapter;
+};
+
+}  // namespace
+
+namespace qzfmBuild {
+
+int mergeModules(ModuleSource& files, ModuleMerge& merge, kORTfm::ExtDefaultSet& defaults,
+                 Findings& findings) {
+    std::map<int32_t, size_t> groupFile;  // collecting: the first file of each module group
+    bool failed = false;
+    for (size_t i = 0; i < files.count(); ++i) {
+        findings.setFile(files.fileNumber(i));
+        const std::string& path = files.path(i);
+        qzfmTrace::ErrorCollector::noteFile(path.substr(path.find_last_of("/\\") + 1));
+        if (mergeModuleFile(files.path(i), files.adapterFor(i), defaults, merge, groupFile,
+                            findings) != kSuccess) {
+            if (!findings.collecting()) return kFailure;
+            failed = true;
+        }
+    }
+
+    QZFM_TRACE(QZFM_LEVEL_DETAIL,
+               "getQZFMAlarmFieldPropManagerMsg pre AlarmFieldPropGroupMsgMap size: [%d]",
+               static_cast<int>(merge.groups.size()));
+    // Module groups line up with the layout by position after the main file's groups 0 and 1,
+    // so every group from 2 up to the highest needs an entry, empty where no field used it.
+    for (int32_t g = 2; g <= merge.highestGroup; ++g) {
+        if (merge.usedGroups.count(g) == 0) merge.groups.emplace(g, tagAlarmFieldPropMsg{0, 0});
+    }
+    QZFM_TRACE(QZFM_LEVEL_DETAIL,
+               "getQZFMAlarmFieldPropManagerMsg post AlarmFieldPropGroupMsgMap size: [%d,%d]",
+               static_cast<int>(merge.groups.size()), static_cast<int>(merge.props.size()));
+    return failed ? kFailure : kSuccess;
+}
+
+bool buildFromMain(kORTcommon::ConfigAdapter* mainFile, ModuleMerge& merge,
+                   kORTfm::ExtDefaultSet& defaults, QZFMAlarmFieldPropManager& manager,
+                   AppendInfoLimit& appendInfo, Findings& findings) {
+    const size_t mainNumber = findings.file();
+    qzfmLayout::ExtLayout layout;
+    const bool layoutRead = qzfmLayout::readExtLayout(mainFile, merge.groups, layout, findings);
+    if (!layoutRead && !findings.collecting()) return false;
+    if (layoutRead) qzfmLayout::installExtLayout(layout, manager);
+
+    std::vector<std::string> names;
+    if (!qzfmFieldChecks::readFieldNames(mainFile, qzfmFieldChecks::kMainFile, names, findings))
+        return false;
+    if (hasRepeat(names)) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR, "XML Verify Error, Field repeat!");
+        if (!qzfmFieldChecks::rejectRepeats(names, findings)) return false;
+    }
+    manager.reserve(names.size() + merge.props.size());
+    qzfmLayout::ExtSlots slots(layout);
+    std::unique_ptr<SlotFindings> slotFindings;
+    if (findings.collecting() && layoutRead)
+        slotFindings.reset(new SlotFindings(layout, merge, findings));
+    const bool mainAdded = addMainFields(mainFile, names, defaults, layoutRead ? &slots : nullptr,
+                                         slotFindings.get(), manager, appendInfo, findings);
+    if (!mainAdded && !findings.collecting()) return false;
+    if (!layoutRead) return false;
+    if (!addModuleFields(merge.props, slots, slotFindings.get(), manager) ||
+        !slots.checkContinuity())
+        return false;
+    if (findings.collecting()) noteUnderusedGroups(layout, slots, merge, mainNumber, findings);
+    return mainAdded && !findings.rejected();
+}
+
+}  // namespace qzfmBuild
+
 int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
     AlarmFieldPropGroupMsgMap& groupMap, ModulePropMap& propMap,
     std::vector<std::string>& allMduNames, kORTfm::ExtDefaultSet& defaults) {
@@ -277,25 +639,10 @@ int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
     }
     if (allMduNames.empty()) return kSuccess;
 
-    const std::string prefix = definitionDir() + KORT_OS::PATH_SEPARATOR;
-    ModuleMerge merge{groupMap, propMap, {}, 0};
-    for (const std::string& fileName : allMduNames) {
-        qzfmTrace::ErrorCollector::noteFile(fileName);
-        if (mergeModuleFile(prefix + fileName, defaults, merge) != kSuccess) return kFailure;
-    }
-
-    QZFM_TRACE(QZFM_LEVEL_DETAIL,
-               "getQZFMAlarmFieldPropManagerMsg pre AlarmFieldPropGroupMsgMap size: [%d]",
-               static_cast<int>(groupMap.size()));
-    // Module groups line up with the layout by position after the main file's groups 0 and 1,
-    // so every group from 2 up to the highest needs an entry, empty where no field used it.
-    for (int32_t g = 2; g <= merge.highestGroup; ++g) {
-        if (merge.usedGroups.count(g) == 0) groupMap.emplace(g, tagAlarmFieldPropMsg{0, 0});
-    }
-    QZFM_TRACE(QZFM_LEVEL_DETAIL,
-               "getQZFMAlarmFieldPropManagerMsg post AlarmFieldPropGroupMsgMap size: [%d,%d]",
-               static_cast<int>(groupMap.size()), static_cast<int>(propMap.size()));
-    return kSuccess;
+    StartUpModules files(allMduNames);
+    ModuleMerge merge(groupMap, propMap);
+    Findings findings(Findings::StopAtFirst);
+    return qzfmBuild::mergeModules(files, merge, defaults, findings);
 }
 
 QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManager() {
@@ -336,21 +683,9 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::buildManager(
 
     std::unique_ptr<QZFMAlarmFieldPropManager> manager(new QZFMAlarmFieldPropManager());
     manager->setMsgAllMduNames(allMduNames);
-    qzfmLayout::ExtLayout layout;
-    if (!qzfmLayout::readExtLayout(mainAdapter, groupMap, layout)) return nullptr;
-    qzfmLayout::installExtLayout(layout, *manager);
-
-    std::vector<std::string> names;
-    if (!qzfmFieldChecks::readFieldNames(mainAdapter, qzfmFieldChecks::kMainFile, names))
-        return nullptr;
-    if (hasRepeat(names)) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "XML Verify Error, Field repeat!");
-        return nullptr;
-    }
-    manager->reserve(names.size() + modulePropMap.size());
-    qzfmLayout::ExtSlots slots(layout);
-    if (!addMainFields(mainAdapter, names, defaults, slots, *manager, appendInfo) ||
-        !addModuleFields(modulePropMap, slots, *manager) || !slots.checkContinuity())
+    ModuleMerge merge(groupMap, modulePropMap);
+    Findings findings(Findings::StopAtFirst);
+    if (!qzfmBuild::buildFromMain(mainAdapter, merge, defaults, *manager, appendInfo, findings))
         return nullptr;
 
     QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldPropManagerXMLFactory init successful");

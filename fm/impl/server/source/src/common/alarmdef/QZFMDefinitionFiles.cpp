@@ -1,8 +1,10 @@
 #include "QZFMDefinitionFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "QZFMResultCodes.h"
+#include "QZFMText.h"
 #include "QZFMTrace.h"
 #include "config/ConfigAdapter.h"
 #include "os/KortGetenv.h"
@@ -21,6 +23,22 @@ bool isModuleFileName(const std::string& name) {
     static const std::string suffix(MODULE_FILE_SUFFIX);
     return name.size() >= suffix.size() &&
            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// A name with the module suffix in another letter case: the build passes it over.
+bool hasSuffixInOtherCase(const std::string& name) {
+    static const std::string suffix(MODULE_FILE_SUFFIX);
+    if (name.size() < suffix.size()) return false;
+    for (size_t i = 0; i < suffix.size(); ++i)
+        if (qzfmText::asciiLower(name[name.size() - suffix.size() + i]) != suffix[i]) return false;
+    return true;
+}
+
+// Why an entry with a module file's name is passed over, from the error of its stat.
+std::string unreadableEntryReason(int error) {
+    if (error == ELOOP) return "a symbolic link that leads into a loop";
+    if (error == ENOENT) return "a symbolic link whose target does not exist";
+    return std::string("its status cannot be read (error ") + std::to_string(error) + ")";
 }
 
 // An open directory of the OS layer, closed when the object goes.
@@ -65,7 +83,11 @@ std::string definitionFilePath(const std::string& fileName) {
 }
 
 int listModuleFiles(std::vector<std::string>& names, bool quiet) {
-    const std::string dir = definitionDir();
+    return listModuleFiles(definitionDir(), names, nullptr, quiet);
+}
+
+int listModuleFiles(const std::string& dir, std::vector<std::string>& names,
+                    std::vector<SkippedEntry>* skipped, bool quiet) {
     KORT_OS::stat_t status;
     if (KORT_OS::stat(dir.c_str(), &status, OS_ENCODING) < 0) {
         if (!quiet)
@@ -106,9 +128,18 @@ int listModuleFiles(std::vector<std::string>& names, bool quiet) {
         if (result == nullptr) break;
         const std::string name(result->d_name);
         KORT_OS::stat_t entryStatus;
-        if (KORT_OS::stat((prefix + name).c_str(), &entryStatus, OS_ENCODING) >= 0 &&
-            !isDirectory(entryStatus) && isModuleFileName(name))
+        const bool statted = KORT_OS::stat((prefix + name).c_str(), &entryStatus, OS_ENCODING) >= 0;
+        const int statError = errno;
+        if (statted && !isDirectory(entryStatus) && isModuleFileName(name)) {
             names.push_back(name);
+        } else if (skipped != nullptr && isModuleFileName(name)) {
+            skipped->push_back({name, statted ? std::string("a directory")
+                                              : unreadableEntryReason(statError)});
+        } else if (skipped != nullptr && hasSuffixInOtherCase(name)) {
+            skipped->push_back(
+                {name, std::string("its name ends in another letter case than \"") +
+                           MODULE_FILE_SUFFIX + "\" (the suffix is case-sensitive)"});
+        }
         rc = KORT_OS::readdir_r(handle.get(), &entry, &result, OS_ENCODING);
     }
     return qzfmResult::kSuccess;

@@ -22,10 +22,21 @@ std::string definitionDir();
 // A file of the definition directory.
 std::string definitionFilePath(const std::string& fileName);
 
+// A directory entry that looks like a module file but is not read, and why.
+struct SkippedEntry {
+    std::string name;
+    std::string reason;
+};
+
 // Sets `names` to the module extension files of the definition directory (regular files whose
 // name ends in "_alarm_define_ext.xml", case-sensitive), in directory order. 33000, or 33002
 // (traced unless `quiet`) when the directory cannot be read.
 int listModuleFiles(std::vector<std::string>& names, bool quiet = false);
+// The same for the directory `dir`; when `skipped` is given it receives the entries passed over
+// that an author may have meant as module files: a link that leads nowhere or into a loop, a
+// directory with the suffix, a suffix in another letter case.
+int listModuleFiles(const std::string& dir, std::vector<std::string>& names,
+                    std::vector<SkippedEntry>* skipped, bool quiet = false);
 
 // Makes the definition directory $root/common/alarm/conf for the calling thread while it
 // lives, whatever KORT_ROOT says (the comparison of two directories builds from both).

@@ -1,14 +1,26 @@
 #include "QZFMExtLayout.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "QZFMAlarmFieldCfgReader.h"
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMAlarmFieldPropManager.h"
+#include "QZFMCheckFindings.h"
+#include "QZFMText.h"
 #include "QZFMTrace.h"
+#include "config/ConfigAdapter.h"
 
 namespace qzfmLayout {
+
+const char* layoutPath(bool ints) {
+    return ints ? "AlarmFieldDef/ExtParamCount/IntExtParam"
+                : "AlarmFieldDef/ExtParamCount/StrExtParam";
+}
+
+std::string groupDefinePath(bool ints) { return std::string(layoutPath(ints)) + "/GroupDefine"; }
 
 namespace {
 
@@ -36,15 +48,69 @@ void countInto(int32_t& count, int32_t index, const char* kind) {
     }
 }
 
-// False, traced, when a kind's layout is beyond what an alarm record can be built with.
-bool withinLimits(const char* kind, const KindLayout& layout) {
+const char* const EXT_PARAM_COUNT_PATH = "AlarmFieldDef/ExtParamCount";
+
+// False, traced and a finding, when a kind's layout is beyond what an alarm record can be
+// built with.
+bool withinLimits(bool ints, const KindLayout& layout, qzfmChecks::Findings& findings) {
+    const char* kind = ints ? "IntExt" : "StrExt";
     long params = 0;
     for (long count : layout.counts) params += std::max(count, 0L);
     if (layout.groupCount <= MAX_LAYOUT_GROUPS && params <= MAX_LAYOUT_PARAMS) return true;
     QZFM_TRACE(QZFM_LEVEL_ERROR,
                "XML Verify Error, %s layout too large, groups=%ld, parameters=%ld, limits=%ld/%ld",
                kind, layout.groupCount, params, MAX_LAYOUT_GROUPS, MAX_LAYOUT_PARAMS);
+    findings.reject("layout-limit", findings.at(layoutPath(ints)), "", [&] {
+        return std::string(kind) + " layout of " + std::to_string(layout.groupCount) +
+               " groups and " + std::to_string(params) + " parameters is beyond " +
+               std::to_string(MAX_LAYOUT_GROUPS) + " groups or " +
+               std::to_string(MAX_LAYOUT_PARAMS) + " parameters";
+    });
     return false;
+}
+
+// For a collecting build whose layout the reader refused: which part of the declaration is
+// missing or disagrees, as a finding where it stands.
+void explainUnreadLayout(kORTcommon::ConfigAdapter* mainFile, qzfmChecks::Findings& findings) {
+    std::vector<std::string> kinds;
+    if (mainFile->getSysParamGroups(EXT_PARAM_COUNT_PATH, kinds) != 0) {
+        findings.reject("missing-element", findings.at(""), "", [] {
+            return std::string("no ExtParamCount element: the main file must declare the "
+                               "extension layout");
+        });
+        return;
+    }
+    bool explained = false;
+    for (bool ints : {true, false}) {
+        const std::string kind = ints ? "IntExtParam" : "StrExtParam";
+        std::vector<std::string> children;
+        std::string countText;
+        std::vector<kORTcommon::PARAMPAIR> groups;
+        if (mainFile->getSysParamGroups(layoutPath(ints), children) != 0) {
+            findings.reject("missing-element", findings.at(EXT_PARAM_COUNT_PATH), "",
+                            [&] { return "no " + kind + " element in ExtParamCount"; });
+        } else if (mainFile->getSysParam(layoutPath(ints), "GroupCount", countText) != 0) {
+            findings.reject("missing-element", findings.at(layoutPath(ints)), "",
+                            [&] { return kind + " has no GroupCount"; });
+        } else if (mainFile->getAllSysParam(groupDefinePath(ints), groups) != 0) {
+            findings.reject("missing-element", findings.at(layoutPath(ints)), "",
+                            [&] { return kind + " has no GroupDefine element"; });
+        } else {
+            const std::string count(qzfmText::trimBlanks(countText));
+            const long declared = std::strtol(count.c_str(), nullptr, 10);
+            if (declared == static_cast<long>(groups.size())) continue;
+            findings.reject("layout-count-mismatch", findings.at(groupDefinePath(ints)), "", [&] {
+                return std::string(ints ? "IntExt" : "StrExt") + ": GroupCount is " +
+                       std::to_string(declared) + " but GroupDefine lists " +
+                       std::to_string(groups.size()) + " group(s)";
+            });
+        }
+        explained = true;
+    }
+    if (!explained)
+        findings.reject("library-rejection", findings.at(EXT_PARAM_COUNT_PATH), "", [] {
+            return std::string("the extension layout cannot be read");
+        });
 }
 
 // The counts as the manager keeps them; the layout limits have been checked.
@@ -74,12 +140,13 @@ void countModuleField(const QZFMAlarmFieldProp& prop, AlarmFieldPropGroupMsgMap&
 }
 
 bool readExtLayout(kORTcommon::ConfigAdapter* mainFile, const AlarmFieldPropGroupMsgMap& groups,
-                   ExtLayout& layout) {
+                   ExtLayout& layout, qzfmChecks::Findings& findings) {
     if (QZFMAlarmFieldCfgReader::read_extend_field_count(mainFile, layout.ints.groupCount,
                                                          layout.strs.groupCount, layout.ints.counts,
                                                          layout.strs.counts) != 0) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldPropManagerFactory read_extend_field_count failed!");
+        if (findings.collecting()) explainUnreadLayout(mainFile, findings);
         return false;
     }
     // Every module group adds one IntExt and one StrExt group, either possibly empty.
@@ -96,9 +163,15 @@ bool readExtLayout(kORTcommon::ConfigAdapter* mainFile, const AlarmFieldPropGrou
     if (layout.ints.groupCount != static_cast<long>(layout.ints.counts.size()) ||
         layout.strs.groupCount != static_cast<long>(layout.strs.counts.size())) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "XML Verify Error, head count setting error");
+        findings.reject("library-rejection", findings.at(EXT_PARAM_COUNT_PATH), "", [] {
+            return std::string("the group counts disagree with the group lists");
+        });
         return false;
     }
-    return withinLimits("IntExt", layout.ints) && withinLimits("StrExt", layout.strs);
+    // A collecting build checks both kinds; a start-up stops at the first.
+    const bool intsFit = withinLimits(true, layout.ints, findings);
+    if (!intsFit && !findings.collecting()) return false;
+    return withinLimits(false, layout.strs, findings) && intsFit;
 }
 
 void installExtLayout(const ExtLayout& layout, QZFMAlarmFieldPropManager& manager) {

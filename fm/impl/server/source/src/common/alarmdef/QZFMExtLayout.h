@@ -6,12 +6,16 @@
 #define QZFM_ALARMDEF_QZFMEXTLAYOUT_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tagAlarmFieldPropMsg.h"
 
 namespace kORTcommon {
 class ConfigAdapter;
+}
+namespace qzfmChecks {
+class Findings;
 }
 struct QZFMAlarmFieldProp;
 class QZFMAlarmFieldPropManager;
@@ -37,11 +41,15 @@ struct ExtLayout {
 // group counts one, every further one adds one, and an index beyond the count stretches it.
 void countModuleField(const QZFMAlarmFieldProp& prop, AlarmFieldPropGroupMsgMap& groups);
 
-// Reads the main file's layout and appends the module groups. False (traced) when the file's
-// layout cannot be read, its group counts disagree with its group list, or a kind's layout is
-// beyond what an alarm record can be built with.
+// Reads the main file's layout and appends the module groups. False (traced, and a finding)
+// when the file's layout cannot be read, its group counts disagree with its group list, or a
+// kind's layout is beyond what an alarm record can be built with.
 bool readExtLayout(kORTcommon::ConfigAdapter* mainFile, const AlarmFieldPropGroupMsgMap& groups,
-                   ExtLayout& layout);
+                   ExtLayout& layout, qzfmChecks::Findings& findings);
+
+// The adapter paths of a kind's layout node and of its group list.
+const char* layoutPath(bool ints);
+std::string groupDefinePath(bool ints);
 
 // Hands an accepted layout (see readExtLayout) to the manager.
 void installExtLayout(const ExtLayout& layout, QZFMAlarmFieldPropManager& manager);

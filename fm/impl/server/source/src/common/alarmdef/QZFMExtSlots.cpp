@@ -8,10 +8,10 @@ namespace qzfmLayout {
 ExtSlots::ExtSlots(const ExtLayout& layout)
     : m_ints(true, layout.ints), m_strs(false, layout.strs) {}
 
-bool ExtSlots::take(const QZFMAlarmFieldProp& prop) {
+ExtSlots::Outcome ExtSlots::take(const QZFMAlarmFieldProp& prop) {
     if (prop.getType() == QZFMAlarmFieldProp::TYPE_INT_EXT) return m_ints.take(prop);
     if (prop.getType() == QZFMAlarmFieldProp::TYPE_STR_EXT) return m_strs.take(prop);
-    return true;
+    return kTaken;
 }
 
 bool ExtSlots::checkContinuity() const {
@@ -25,18 +25,18 @@ ExtSlots::Kind::Kind(bool isInt, const KindLayout& layout)
       m_taken(layout.counts.size()),
       m_used(layout.counts.size(), 0) {}
 
-bool ExtSlots::Kind::take(const QZFMAlarmFieldProp& prop) {
+ExtSlots::Outcome ExtSlots::Kind::take(const QZFMAlarmFieldProp& prop) {
     const std::vector<long>& counts = m_layout.counts;
     const int group = static_cast<int>(prop.getGroup());
     const int index = static_cast<int>(prop.getIndex());
     if (group < 0 || group >= m_layout.groupCount || static_cast<size_t>(group) >= counts.size()) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "XML Verify Error, %s group=%d", m_kind, group);
-        return false;
+        return kGroupOutside;
     }
     if (index < 0 || index >= counts[group]) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "XML Verify Error, %s group=%d, index=%d", m_kind, group,
                    index);
-        return false;
+        return kIndexOutside;
     }
     // A group's flags are made when its first slot is taken, at the group's declared size.
     std::vector<bool>& taken = m_taken[group];
@@ -45,11 +45,11 @@ bool ExtSlots::Kind::take(const QZFMAlarmFieldProp& prop) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "XML Verify Error, %s group and index repeat, group=%d, index=%d", m_kind, group,
                    index);
-        return false;
+        return kTakenBefore;
     }
     taken[index] = true;
     ++m_used[group];
-    return true;
+    return kTaken;
 }
 
 bool ExtSlots::Kind::checkContinuity() const {

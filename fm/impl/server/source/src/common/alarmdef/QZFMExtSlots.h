@@ -15,24 +15,31 @@ namespace qzfmLayout {
 
 class ExtSlots {
   public:
+    // What take() found: the slot taken, or why not.
+    enum Outcome { kTaken, kGroupOutside, kIndexOutside, kTakenBefore };
+
     // The layout is borrowed and must outlive the object.
     explicit ExtSlots(const ExtLayout& layout);
 
-    // Takes the slot of an extension field (other types have none); false, with the finding
-    // traced, when it is outside the layout or already taken.
-    bool take(const QZFMAlarmFieldProp& prop);
+    // Takes the slot of an extension field (other types have none); anything but kTaken, with
+    // the finding traced, when it is outside the layout or already taken.
+    Outcome take(const QZFMAlarmFieldProp& prop);
 
     // Compares each group's declared count with the number of slots taken in it, IntExt first.
     // A group with fewer fields than declared is only reported; one with more fails.
     bool checkContinuity() const;
+
+    // How many slots of each group of a kind are taken.
+    const std::vector<long>& used(bool ints) const { return ints ? m_ints.used() : m_strs.used(); }
 
   private:
     // The slots of one kind.
     class Kind {
       public:
         Kind(bool isInt, const KindLayout& layout);
-        bool take(const QZFMAlarmFieldProp& prop);
+        Outcome take(const QZFMAlarmFieldProp& prop);
         bool checkContinuity() const;
+        const std::vector<long>& used() const { return m_used; }
 
       private:
         const bool m_isInt;

@@ -2,11 +2,14 @@
 
 #include <functional>
 #include <string_view>
+#include <unordered_map>
 
 #include "QZFMAlarmFieldCfgReader.h"
 #include "QZFMAlarmFieldProp.h"
+#include "QZFMCheckFindings.h"
 #include "QZFMDefinitionFiles.h"
 #include "QZFMTrace.h"
+#include "config/ConfigAdapter.h"
 
 namespace qzfmFieldChecks {
 
@@ -19,6 +22,10 @@ namespace {
 bool isIntegerWidth(long length) { return length == 1 || length == 2 || length == 4; }
 
 }  // namespace
+
+std::string fieldPath(const std::string& name) {
+    return std::string(qzfmDefinitions::kFieldDefinePath) + "/" + name;
+}
 
 // The names are viewed, not copied, in one open-addressing table: a definition file may hold
 // tens of thousands.
@@ -36,33 +43,74 @@ bool hasRepeat(const std::vector<std::string>& names) {
     return false;
 }
 
+bool rejectRepeats(std::vector<std::string>& names, qzfmChecks::Findings& findings) {
+    if (!findings.collecting()) return false;
+    // Where each name first stands, as a child of the field list.
+    std::unordered_map<std::string, size_t> first;
+    first.reserve(names.size());
+    std::vector<std::string> kept;
+    kept.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        const auto entry = first.emplace(names[i], i);
+        if (entry.second) {
+            kept.push_back(names[i]);
+            continue;
+        }
+        qzfmChecks::Place place = findings.at(qzfmDefinitions::kFieldDefinePath);
+        place.childIndex = static_cast<long>(i);
+        findings.reject("duplicate-field", place, names[i], [&] {
+            return "field " + qzfmChecks::quoted(names[i]) + " is defined twice in this file";
+        });
+    }
+    names.swap(kept);
+    return true;
+}
+
 bool readFieldNames(kORTcommon::ConfigAdapter* file, const Wording& wording,
-                    std::vector<std::string>& names) {
+                    std::vector<std::string>& names, qzfmChecks::Findings& findings) {
     if (QZFMAlarmFieldCfgReader::read_all_node(file, qzfmDefinitions::kFieldDefinePath, names) == 0)
         return true;
     QZFM_TRACE(QZFM_LEVEL_ERROR, "%s read_all_node failed!", wording.reader);
+    findings.reject("missing-element", findings.at(""), "", [] {
+        return std::string("no FieldDefine element under AlarmFieldDef: the library cannot list "
+                           "the file's fields");
+    });
     return false;
 }
 
 std::unique_ptr<QZFMAlarmFieldProp> readCheckedField(kORTcommon::ConfigAdapter* file,
                                                      const std::string& name,
                                                      kORTfm::ExtDefaultSet& defaults,
-                                                     const Wording& wording) {
+                                                     const Wording& wording,
+                                                     qzfmChecks::Findings& findings) {
     std::unique_ptr<QZFMAlarmFieldProp> prop(new QZFMAlarmFieldProp());
     QZFMAlarmFieldProp* filled = prop.get();
     if (QZFMAlarmFieldCfgReader::read_field_attr(file, qzfmDefinitions::kFieldDefinePath, name,
                                                  filled, defaults) != 0) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "%s read_field_attr failed!", wording.reader);
+        findings.reject("library-rejection", findings.at(fieldPath(name)), name, [&] {
+            return "the attributes of field " + qzfmChecks::quoted(name) + " cannot be read";
+        });
         return nullptr;
     }
     if (prop->getType() == QZFMAlarmFieldProp::TYPE_UNKNOWN) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "%sXML Verify Error, unknown type", wording.verifyPrefix);
+        std::string word;
+        const bool hasType = file->getSysParam(fieldPath(name), "type", word) == 0;
+        findings.reject("unknown-type", findings.at(fieldPath(name), "type"), name, [&] {
+            return hasType ? "unknown type " + qzfmChecks::quoted(word)
+                           : std::string("the field has no type");
+        });
         return nullptr;
     }
     if (prop->getType() == QZFMAlarmFieldProp::TYPE_INTEGER && !isIntegerWidth(prop->getLength())) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "%sXML Verify Error, type error, fieldname:%s, length=%d",
                    wording.verifyPrefix, prop->getName().c_str(),
                    static_cast<int>(prop->getLength()));
+        findings.reject("integer-width", findings.at(fieldPath(name), "length"), name, [&] {
+            return "an Integer field of length " + std::to_string(prop->getLength()) +
+                   " (the width in bytes must be 1, 2 or 4)";
+        });
         return nullptr;
     }
     return prop;

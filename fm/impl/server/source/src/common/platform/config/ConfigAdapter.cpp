@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include "config/ConfigTrace.h"
+#include "config/ToolInterface.h"
 #include "config/Utf8FileLoader.h"
 
 namespace kORTcommon {
@@ -140,8 +141,17 @@ class ConfigAdapter::Document {
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
-    // Reads and parses the file; false after a level 5 trace saying why.
-    bool load(const std::string& path);
+    // Reads and parses the file; false after a level 5 trace saying why, said in `failure`
+    // as well.
+    bool load(const std::string& path, LoadFailure* failure);
+
+    const pugi::xml_document& xml() const { return m_xml; }
+    const std::string& text() const { return m_text; }
+    // Byte offset of a name or value of the document in the text (parsed in place).
+    long offsetOf(const char* p) const {
+        if (p < m_text.data() || p > m_text.data() + m_text.size()) return -1;
+        return static_cast<long>(p - m_text.data());
+    }
 
     // The element at a "/"-joined path whose first name is the root element's, or a null node.
     pugi::xml_node find(const std::string& path);
@@ -162,8 +172,17 @@ class ConfigAdapter::Document {
     int64_t m_lastChild = -1;  // the position of the child found last under m_lastParent
 };
 
-bool ConfigAdapter::Document::load(const std::string& path) {
-    if (!Utf8FileLoader::load(path, &m_text)) return false;
+bool ConfigAdapter::Document::load(const std::string& path, LoadFailure* failure) {
+    if (!Utf8FileLoader::load(path, &m_text, failure)) return false;
+    auto malformed = [failure, &path](const char* what, int line, int column) {
+        KORT_CONFIG_TRACE_ERROR(
+            "ConfigAdapter::init, cannot parse file %s: %s at line %d, column %d", path.c_str(),
+            what, line, column);
+        failure->reason = std::string("cannot parse file ") + path + ": " + what;
+        failure->malformed = true;
+        failure->line = line;
+        failure->column = column;
+    };
 
     // pugixml would take a NUL character for the end of the text and drop the rest silently.
     const void* nul = std::memchr(m_text.data(), '\0', m_text.size());
@@ -171,9 +190,7 @@ bool ConfigAdapter::Document::load(const std::string& path) {
         int line = 0;
         int column = 0;
         lineAndColumn(m_text, static_cast<const char*>(nul) - m_text.data(), &line, &column);
-        KORT_CONFIG_TRACE_ERROR(
-            "ConfigAdapter::init, cannot parse file %s: %s at line %d, column %d", path.c_str(),
-            "NUL character", line, column);
+        malformed("NUL character", line, column);
         return false;
     }
 
@@ -183,9 +200,7 @@ bool ConfigAdapter::Document::load(const std::string& path) {
         int line = 0;
         int column = 0;
         lineAndColumn(m_text, static_cast<size_t>(result.offset), &line, &column);
-        KORT_CONFIG_TRACE_ERROR(
-            "ConfigAdapter::init, cannot parse file %s: %s at line %d, column %d", path.c_str(),
-            result.description(), line, column);
+        malformed(result.description(), line, column);
         return false;
     }
     return true;
@@ -230,17 +245,84 @@ pugi::xml_node ConfigAdapter::Document::findFromRoot(std::string_view path) {
     return node;
 }
 
-ConfigAdapter::ConfigAdapter() = default;
+ConfigAdapter::ConfigAdapter() : m_failure(new LoadFailure()) {}
 ConfigAdapter::~ConfigAdapter() = default;
 
 int ConfigAdapter::init(const std::string& filePath) {
     // A failed init leaves the adapter empty: no query may answer from a file other than the
     // one last asked for.
     m_document.reset();
+    *m_failure = LoadFailure();
     auto document = std::make_unique<Document>();
-    if (!document->load(filePath)) return -1;
+    if (!document->load(filePath, m_failure.get())) return -1;
     m_document = std::move(document);
     return 0;
+}
+
+long ConfigAdapter::getOffset(const std::string& path, const std::string& name, long index) {
+    if (!m_document) return -1;
+    const pugi::xml_node node = m_document->find(path);
+    if (!node) return -1;
+    // An element is shown where its tag opens, one before its name.
+    auto elementOffset = [this](const pugi::xml_node& element) {
+        const long at = m_document->offsetOf(element.name());
+        return at > 0 ? at - 1 : at;
+    };
+    if (name.empty() && index < 0) return elementOffset(node);
+    long position = 0;
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute(), ++position)
+        if (name.empty() ? position == index : name == a.name())
+            return m_document->offsetOf(a.name());
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element || hasChildElement(child)) continue;
+        if (name.empty() ? position == index : name == child.name()) return elementOffset(child);
+        ++position;
+    }
+    return -1;
+}
+
+long ConfigAdapter::getChildOffset(const std::string& path, long index) {
+    if (!m_document) return -1;
+    const pugi::xml_node node = m_document->find(path);
+    long position = 0;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        if (position++ == index) {
+            const long at = m_document->offsetOf(child.name());
+            return at > 0 ? at - 1 : at;
+        }
+    }
+    return -1;
+}
+
+const LoadFailure& loadFailure(const ConfigAdapter& adapter) { return *adapter.m_failure; }
+
+// Reaches the parsed document of an adapter for the tool interface.
+class ConfigAdapterDocumentAccess {
+  public:
+    static const ConfigAdapter::Document* of(const ConfigAdapter& adapter) {
+        return adapter.m_document.get();
+    }
+    static const pugi::xml_document* xml(const ConfigAdapter& adapter) {
+        return of(adapter) != nullptr ? &of(adapter)->xml() : nullptr;
+    }
+    static const std::string* text(const ConfigAdapter& adapter) {
+        return of(adapter) != nullptr ? &of(adapter)->text() : nullptr;
+    }
+};
+
+const pugi::xml_document* parsedDocument(const ConfigAdapter& adapter) {
+    return ConfigAdapterDocumentAccess::xml(adapter);
+}
+
+const char* parsedTextBegin(const ConfigAdapter& adapter) {
+    const std::string* text = ConfigAdapterDocumentAccess::text(adapter);
+    return text != nullptr ? text->data() : nullptr;
+}
+
+size_t parsedTextSize(const ConfigAdapter& adapter) {
+    const std::string* text = ConfigAdapterDocumentAccess::text(adapter);
+    return text != nullptr ? text->size() : 0;
 }
 
 int ConfigAdapter::getSysParamGroups(const std::string& path, std::vector<std::string>& names) {

@@ -19,6 +19,8 @@
 
 namespace kORTcommon {
 
+struct LoadFailure;
+
 // One parameter: first its name, then its value.
 typedef std::pair<std::string, std::string> PARAMPAIR;
 
@@ -43,9 +45,20 @@ class ConfigAdapter {
     // The value of the parameter `name` of the node at `path` (the first of that name).
     int getSysParam(const std::string& path, const std::string& name, std::string& value);
 
+    // Where the node at `path` stands in the file (`name` empty), or its parameter `name` (the
+    // first of that name), or its parameter number `index` (counted from 0 in parameter order,
+    // when `name` is empty and `index` is not negative): the byte offset, in the file's UTF-8
+    // text, of the element's '<' or the attribute's name. -1 when there is none.
+    long getOffset(const std::string& path, const std::string& name, long index = -1);
+    // The offset of the '<' of child element number `index` (from 0) of the node at `path`.
+    long getChildOffset(const std::string& path, long index);
+
   private:
+    friend const LoadFailure& loadFailure(const ConfigAdapter& adapter);
+    friend class ConfigAdapterDocumentAccess;
     class Document;
     std::unique_ptr<Document> m_document;
+    std::unique_ptr<LoadFailure> m_failure;  // why the last init failed
 };
 
 }  // namespace kORTcommon

@@ -27,7 +27,7 @@ int IconvConverter::open(const char* fromEncoding) {
 
 IconvConverter::Result IconvConverter::toUtf8(const char* data, size_t size, std::string* out) {
     out->clear();
-    if (m_cd == kClosed) return Result{SYSTEM_ERROR, 0, EBADF};
+    if (m_cd == kClosed) return Result{SYSTEM_ERROR, 0, EBADF, 0, 0};
     iconv(m_cd, nullptr, nullptr, nullptr, nullptr);  // start from the initial shift state
 
     // Most definition files are ASCII-heavy; start with a little headroom and grow as needed.
@@ -54,20 +54,33 @@ IconvConverter::Result IconvConverter::toUtf8(const char* data, size_t size, std
                 out->resize(out->size() * 2);
                 continue;
             case EILSEQ:
-                out->clear();
-                return Result{INVALID_SEQUENCE, offset, EILSEQ};
+                return failure(INVALID_SEQUENCE, offset, EILSEQ, written, out);
             case EINVAL:
-                out->clear();
-                return Result{INCOMPLETE_SEQUENCE, offset, EINVAL};
-            default: {
-                const int error = errno;
-                out->clear();
-                return Result{SYSTEM_ERROR, offset, error};
-            }
+                return failure(INCOMPLETE_SEQUENCE, offset, EINVAL, written, out);
+            default:
+                return failure(SYSTEM_ERROR, offset, errno, written, out);
         }
     }
     out->resize(written);
-    return Result{OK, size, 0};
+    return Result{OK, size, 0, 0, 0};
+}
+
+IconvConverter::Result IconvConverter::failure(Status status, size_t offset, int error,
+                                               size_t written, std::string* out) {
+    // The text before the failing byte did convert: its lines and characters place the byte
+    // in the file whatever the source encoding.
+    Result result{status, offset, error, 1, 1};
+    for (size_t i = 0; i < written; ++i) {
+        const unsigned char byte = static_cast<unsigned char>((*out)[i]);
+        if (byte == '\n') {
+            ++result.line;
+            result.column = 1;
+        } else if ((byte & 0xC0) != 0x80) {
+            ++result.column;
+        }
+    }
+    out->clear();
+    return result;
 }
 
 }  // namespace kORTcommon

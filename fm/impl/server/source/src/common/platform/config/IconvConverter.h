@@ -25,6 +25,10 @@ class IconvConverter {
         Status status;
         size_t offset;  // input offset of the first byte that did not convert
         int error;      // errno for SYSTEM_ERROR
+        // Where that byte stands: line and column (1-based, in characters of the text before
+        // it, which did convert).
+        int line;
+        int column;
     };
 
     IconvConverter() = default;
@@ -41,6 +45,8 @@ class IconvConverter {
 
   private:
     void close();
+    static Result failure(Status status, size_t offset, int error, size_t written,
+                          std::string* out);
 
     iconv_t m_cd = reinterpret_cast<iconv_t>(-1);
 };

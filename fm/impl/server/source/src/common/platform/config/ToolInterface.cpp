@@ -1,11 +1,47 @@
 #include "config/ToolInterface.h"
 
+#include <cstring>
+#include <utility>
+
 #include "config/Utf8FileLoader.h"
 
 namespace kORTcommon {
 
-bool readDefinitionText(const std::string& path, std::string* text) {
-    return Utf8FileLoader::load(path, text);
+bool readDefinitionText(const std::string& path, std::string* text, LoadFailure* failure) {
+    return Utf8FileLoader::load(path, text, failure);
+}
+
+TextPositions::Position TextPositions::at(size_t offset) {
+    if (offset > m_text.size()) offset = m_text.size();
+    if (offset < m_cursor) {
+        // Back to the start of the line the offset is on: the line breaks before it decide.
+        size_t lineStart = offset;
+        while (lineStart > 0 && m_text[lineStart - 1] != '\n') --lineStart;
+        if (lineStart < m_lineStart) {
+            m_cursor = 0;
+            m_lineStart = 0;
+            m_position = Position();
+        } else {
+            m_cursor = m_lineStart;
+            m_position.column = 1;
+        }
+    }
+    const char* const text = m_text.data();
+    for (const char* p = text + m_cursor; p < text + offset;) {
+        const void* newline = std::memchr(p, '\n', static_cast<size_t>(text + offset - p));
+        if (newline == nullptr) {
+            for (; p < text + offset; ++p)
+                if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++m_position.column;
+            break;
+        }
+        ++m_position.line;
+        m_position.column = 1;
+        p = static_cast<const char*>(newline) + 1;
+        m_lineStart = static_cast<size_t>(p - text);
+    }
+    m_cursor = offset;
+    m_position.byteColumn = static_cast<int>(offset - m_lineStart) + 1;
+    return m_position;
 }
 
 }  // namespace kORTcommon

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <system_error>
@@ -155,12 +157,39 @@ bool isWellFormedUtf8(const char* data, size_t size) {
     return true;
 }
 
+const char kTracePrefix[] = "ConfigAdapter::init, ";
+
+// Fills `failure` (when given) with the reason formatted as traced, without the trace's opening.
+void recordFailure(LoadFailure* failure, int line, int column, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+void recordFailure(LoadFailure* failure, int line, int column, const char* format, ...) {
+    if (failure == nullptr) return;
+    va_list args;
+    va_start(args, format);
+    char buffer[1024];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    const size_t prefix = sizeof kTracePrefix - 1;
+    failure->reason = std::strncmp(buffer, kTracePrefix, prefix) == 0 ? buffer + prefix : buffer;
+    failure->malformed = false;
+    failure->line = line;
+    failure->column = column;
+}
+
 }  // namespace
 
-bool Utf8FileLoader::load(const std::string& path, std::string* text) {
+// Traces why a file is refused and says the same in the caller's failure record.
+#define KORT_LOADER_FAIL(failure, line, column, ...)          \
+    do {                                                      \
+        KORT_CONFIG_TRACE_ERROR(__VA_ARGS__);                 \
+        recordFailure((failure), (line), (column), __VA_ARGS__); \
+    } while (0)
+
+bool Utf8FileLoader::load(const std::string& path, std::string* text, LoadFailure* failure) {
     text->clear();
     std::string bytes;
-    if (!readFile(path, &bytes)) return false;
+    if (!readFile(path, &bytes, failure)) return false;
 
     std::string encoding;
     size_t bomLength = 0;
@@ -173,7 +202,8 @@ bool Utf8FileLoader::load(const std::string& path, std::string* text) {
     }
     if (encoding.empty()) {
         if (!declaredEncoding(bytes, &encoding)) {
-            KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, file %s has a malformed XML declaration",
+            KORT_LOADER_FAIL(failure, 1, 1,
+                             "ConfigAdapter::init, file %s has a malformed XML declaration",
                                     path.c_str());
             return false;
         }
@@ -193,12 +223,12 @@ bool Utf8FileLoader::load(const std::string& path, std::string* text) {
     IconvConverter converter;
     const int openError = converter.open(encoding.c_str());
     if (openError == EINVAL) {
-        KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, file %s: encoding %s is not supported",
+        KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, file %s: encoding %s is not supported",
                                 path.c_str(), encoding.c_str());
         return false;
     }
     if (openError != 0) {
-        KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, file %s: cannot convert from %s: %s",
+        KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, file %s: cannot convert from %s: %s",
                                 path.c_str(), encoding.c_str(), errnoText(openError).c_str());
         return false;
     }
@@ -209,43 +239,46 @@ bool Utf8FileLoader::load(const std::string& path, std::string* text) {
             return true;
         case IconvConverter::INVALID_SEQUENCE:
         case IconvConverter::INCOMPLETE_SEQUENCE:
-            KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, file %s is not valid %s: %s at byte %zu",
-                                    path.c_str(), encoding.c_str(),
+            KORT_LOADER_FAIL(failure, result.line, result.column,
+                             "ConfigAdapter::init, file %s is not valid %s: %s at byte %zu "
+                             "(line %d, column %d)",
+                             path.c_str(), encoding.c_str(),
                                     result.status == IconvConverter::INVALID_SEQUENCE
                                         ? "invalid byte sequence"
                                         : "incomplete byte sequence",
-                                    result.offset + bomLength);
+                             result.offset + bomLength, result.line, result.column);
             return false;
         case IconvConverter::SYSTEM_ERROR:
             break;
     }
-    KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, file %s: cannot convert from %s: %s",
+    KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, file %s: cannot convert from %s: %s",
                             path.c_str(), encoding.c_str(), errnoText(result.error).c_str());
     return false;
 }
 
-bool Utf8FileLoader::readFile(const std::string& path, std::string* bytes) {
+bool Utf8FileLoader::readFile(const std::string& path, std::string* bytes,
+                              LoadFailure* failure) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) {
         const int error = errno;
-        KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, cannot open file %s: %s", path.c_str(),
+        KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, cannot open file %s: %s", path.c_str(),
                                 errnoText(error).c_str());
         return false;
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) {
         const int error = errno;
-        KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, cannot read file %s: %s", path.c_str(),
+        KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, cannot read file %s: %s", path.c_str(),
                                 errnoText(error).c_str());
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, %s is not a regular file", path.c_str());
+        KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, %s is not a regular file", path.c_str());
         return false;
     }
     if (static_cast<unsigned long long>(st.st_size) > MAX_FILE_SIZE) {
-        KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, file %s is larger than 64 MiB", path.c_str());
+        KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, file %s is larger than 64 MiB", path.c_str());
         return false;
     }
 
@@ -263,7 +296,7 @@ bool Utf8FileLoader::readFile(const std::string& path, std::string* bytes) {
             if (errno == EINTR) continue;
             const int error = errno;
             bytes->clear();
-            KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, cannot read file %s: %s", path.c_str(),
+            KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, cannot read file %s: %s", path.c_str(),
                                     errnoText(error).c_str());
             return false;
         }
@@ -272,7 +305,7 @@ bool Utf8FileLoader::readFile(const std::string& path, std::string* bytes) {
     }
     if (total > MAX_FILE_SIZE) {
         bytes->clear();
-        KORT_CONFIG_TRACE_ERROR("ConfigAdapter::init, file %s is larger than 64 MiB", path.c_str());
+        KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, file %s is larger than 64 MiB", path.c_str());
         return false;
     }
     bytes->resize(total);

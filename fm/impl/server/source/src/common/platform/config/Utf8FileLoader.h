@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <string>
 
+#include "config/ToolInterface.h"
+
 namespace kORTcommon {
 
 class Utf8FileLoader {
@@ -21,11 +23,12 @@ class Utf8FileLoader {
     static const size_t MAX_FILE_SIZE = 64u * 1024u * 1024u;
 
     // Replaces `*text` with the file's content in UTF-8 (byte order mark removed) and returns
-    // true; returns false after tracing the reason, with `*text` cleared.
-    static bool load(const std::string& path, std::string* text);
+    // true; returns false after tracing the reason, with `*text` cleared and `*failure` (when
+    // given) saying the same.
+    static bool load(const std::string& path, std::string* text, LoadFailure* failure = nullptr);
 
   private:
-    static bool readFile(const std::string& path, std::string* bytes);
+    static bool readFile(const std::string& path, std::string* bytes, LoadFailure* failure);
 };
 
 }  // namespace kORTcommon

@@ -45,4 +45,11 @@ void TraceCapture::record(int level, int module, const char* body, size_t length
     m_records.push_back(TraceRecord{level, module, std::string(body, length)});
 }
 
+ThreadTraceDiversion::ThreadTraceDiversion(int minLevel)
+    : m_outer(TraceClient::threadDiversion()), m_minLevel(minLevel) {
+    TraceClient::setThreadDiversion(this);
+}
+
+ThreadTraceDiversion::~ThreadTraceDiversion() { TraceClient::setThreadDiversion(m_outer); }
+
 }  // namespace kORTcommon

@@ -71,6 +71,8 @@ void releaseBlock(ACE_Message_Block* block) { block->release(); }
 
 typedef std::unique_ptr<ACE_Message_Block, void (*)(ACE_Message_Block*)> BlockPtr;
 
+thread_local ThreadTraceDiversion* tDiversion = nullptr;
+
 }  // namespace
 
 TraceClient* TraceClient::instance() {
@@ -90,7 +92,12 @@ TraceClient::~TraceClient() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
+ThreadTraceDiversion* TraceClient::threadDiversion() { return tDiversion; }
+
+void TraceClient::setThreadDiversion(ThreadTraceDiversion* diversion) { tDiversion = diversion; }
+
 bool TraceClient::checkValid(int level, int /*module*/) const {
+    if (tDiversion != nullptr) return level >= tDiversion->m_minLevel;
     int capture = m_captureLevel.load(std::memory_order_acquire);
     if (capture >= 0) return level >= capture;
     return level >= m_threshold.load(std::memory_order_relaxed);
@@ -121,6 +128,12 @@ ACE_Message_Block* TraceClient::setBody(const char* format, ...) {
 void TraceClient::trace(int level, int module, ACE_Message_Block* body) {
     if (body == nullptr) return;
     BlockPtr owned(body, releaseBlock);  // released also when writing the line throws
+    if (tDiversion != nullptr) {
+        if (level >= tDiversion->m_minLevel)
+            tDiversion->m_records.push_back(
+                TraceRecord{level, module, std::string(owned->rd_ptr(), owned->length())});
+        return;
+    }
     writeLine(level, module, owned->rd_ptr(), owned->length());
 }
 

@@ -10,6 +10,7 @@
 // and the file in code (setLevel, setFile); each of these may be called at any time, from any
 // thread, while other threads trace. While a TraceCapture is installed, messages at or above
 // the capture's level are recorded there instead (tests read them back).
+// A ThreadTraceDiversion takes the messages of its own thread before anything else.
 //
 // Callers check first, then format, then trace, so that nothing is formatted for a message
 // that will not be written:
@@ -31,6 +32,7 @@ class ACE_Message_Block;
 namespace kORTcommon {
 
 class TraceCapture;
+class ThreadTraceDiversion;
 
 class TraceClient {
   public:
@@ -68,12 +70,15 @@ class TraceClient {
 
   private:
     friend class TraceCapture;
+    friend class ThreadTraceDiversion;
     TraceClient();
     ~TraceClient();
 
     void writeLine(int level, int module, const char* body, size_t bodyLength);
     void installCapture(TraceCapture* capture);
     void removeCapture(TraceCapture* capture);
+    static ThreadTraceDiversion* threadDiversion();
+    static void setThreadDiversion(ThreadTraceDiversion* diversion);
 
     // True when `sink` took the message.
     bool toSink(int level, int module, const char* body, size_t bodyLength);

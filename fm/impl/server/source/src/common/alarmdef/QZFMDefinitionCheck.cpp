@@ -1,0 +1,248 @@
+#include "QZFMDefinitionCheck.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "ExtDefaultSet.h"
+#include "QZFMAlarmFieldPropManager.h"
+#include "QZFMCheckFindings.h"
+#include "QZFMDefinitionFiles.h"
+#include "QZFMManagerBuild.h"
+#include "config/ConfigAdapter.h"
+#include "config/ToolInterface.h"
+#include "os/KortOS.h"
+#include "trace/TraceCapture.h"
+
+namespace {
+
+// Above every trace level: while the check runs, its thread's messages are dropped.
+const int kNoTraceLevel = 1000;
+
+}  // namespace
+
+struct QZFMDefinitionCheck::State {
+    std::string dir;
+    bool ran = false;
+    bool mainPresent = false;
+    std::vector<std::string> names;
+    std::vector<std::unique_ptr<kORTcommon::ConfigAdapter>> adapters;
+    std::vector<bool> opened;
+    std::vector<SkippedFile> skipped;
+    std::vector<QZFMDefinitionFinding> findings;
+
+    std::string pathOf(size_t file) const { return dir + KORT_OS::PATH_SEPARATOR + names[file]; }
+    void addFile(const std::string& name) {
+        names.push_back(name);
+        adapters.emplace_back(new kORTcommon::ConfigAdapter());
+        opened.push_back(false);
+    }
+    void resolve(qzfmChecks::Findings& found);
+};
+
+namespace {
+
+// The module files of a check: each opened with an adapter of its own, which the check keeps.
+class CheckModules : public qzfmBuild::ModuleSource {
+  public:
+    CheckModules(const std::vector<std::string>& paths, size_t firstFile,
+                 std::vector<std::unique_ptr<kORTcommon::ConfigAdapter>>& adapters)
+        : m_paths(paths), m_firstFile(firstFile), m_adapters(adapters) {}
+    size_t count() const override { return m_paths.size(); }
+    const std::string& path(size_t i) const override { return m_paths[i]; }
+    size_t fileNumber(size_t i) const override { return m_firstFile + i; }
+    kORTcommon::ConfigAdapter& adapterFor(size_t i) override {
+        return *m_adapters[m_firstFile + i];
+    }
+
+  private:
+    std::vector<std::string> m_paths;
+    size_t m_firstFile;
+    std::vector<std::unique_ptr<kORTcommon::ConfigAdapter>>& m_adapters;
+};
+
+// The byte offset a place stands at in its file's text, or -1 (then the file's top).
+long offsetOf(kORTcommon::ConfigAdapter& adapter, const qzfmChecks::Place& place) {
+    if (place.nodePath.empty()) return -1;
+    long at = -1;
+    if (!place.param.empty() || place.paramIndex >= 0)
+        at = adapter.getOffset(place.nodePath, place.param, place.paramIndex);
+    else if (place.childIndex >= 0)
+        at = adapter.getChildOffset(place.nodePath, place.childIndex);
+    if (at < 0) at = adapter.getOffset(place.nodePath, "");
+    return at;
+}
+
+// The top element's offset: where a finding about the whole file stands.
+long topOffset(kORTcommon::ConfigAdapter& adapter) {
+    const long at = adapter.getOffset("AlarmFieldDef", "");
+    return at < 0 ? 0 : at;
+}
+
+bool isError(const QZFMDefinitionFinding& finding) {
+    return finding.severity == QZFMDefinitionFinding::SEVERITY_ERROR;
+}
+
+}  // namespace
+
+QZFMDefinitionCheck::QZFMDefinitionCheck(std::string definitionDir) : m_state(new State()) {
+    m_state->dir = std::move(definitionDir);
+}
+
+QZFMDefinitionCheck::~QZFMDefinitionCheck() = default;
+
+std::string QZFMDefinitionCheck::definitionDirectory() { return qzfmDefinitions::definitionDir(); }
+
+bool QZFMDefinitionCheck::run() {
+    State& state = *m_state;
+    if (state.ran) return std::none_of(state.findings.begin(), state.findings.end(), isError);
+    state.ran = true;
+    kORTcommon::ThreadTraceDiversion quiet(kNoTraceLevel);
+    qzfmChecks::Findings found(qzfmChecks::Findings::CollectAll);
+
+    const std::string mainPath =
+        state.dir + KORT_OS::PATH_SEPARATOR + qzfmDefinitions::kMainFileName;
+    KORT_OS::stat_t status;
+    state.mainPresent = KORT_OS::stat(mainPath.c_str(), &status, "UTF-8") == 0;
+    if (state.mainPresent) state.addFile(qzfmDefinitions::kMainFileName);
+    std::vector<std::string> moduleNames;
+    std::vector<qzfmDefinitions::SkippedEntry> skipped;
+    qzfmDefinitions::listModuleFiles(state.dir, moduleNames, &skipped);
+    const size_t firstModule = state.names.size();
+    std::vector<std::string> modulePaths;
+    for (const std::string& name : moduleNames) {
+        state.addFile(name);
+        modulePaths.push_back(state.pathOf(state.names.size() - 1));
+    }
+
+    AlarmFieldPropGroupMsgMap groups;
+    std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>> props;
+    qzfmBuild::ModuleMerge merge(groups, props);
+    kORTfm::ExtDefaultSet defaults;
+    CheckModules modules(modulePaths, firstModule, state.adapters);
+    qzfmBuild::mergeModules(modules, merge, defaults, found);
+
+    if (!state.mainPresent) {
+        qzfmChecks::Place place;
+        place.fileName = qzfmDefinitions::kMainFileName;
+        found.reject("missing-element", place, "", [&] {
+            return "the main definition file " + qzfmChecks::quoted(place.fileName) +
+                   " is missing in " + state.dir;
+        });
+    } else {
+        found.setFile(0);
+        kORTcommon::ConfigAdapter& mainFile = *state.adapters[0];
+        if (mainFile.init(mainPath) != 0) {
+            const kORTcommon::LoadFailure& failure = kORTcommon::loadFailure(mainFile);
+            qzfmChecks::Place place = found.at("");
+            place.line = failure.line;
+            place.column = failure.column;
+            found.reject(failure.malformed ? "xml-syntax" : "unreadable-file", place, "",
+                         [&] { return failure.reason; });
+        } else {
+            QZFMAlarmFieldPropManager manager;
+            qzfmBuild::AppendInfoLimit appendInfo;
+            qzfmBuild::buildFromMain(&mainFile, merge, defaults, manager, appendInfo, found);
+        }
+    }
+    for (const qzfmDefinitions::SkippedEntry& entry : skipped) {
+        state.skipped.push_back(SkippedFile{entry.name, entry.reason});
+        qzfmChecks::Place place;
+        place.fileName = entry.name;
+        found.add("module-file-skipped", QZFMDefinitionFinding::SEVERITY_NOTE, place, "",
+                  "module file " + qzfmChecks::quoted(entry.name) + " is not read: " +
+                      entry.reason);
+    }
+    for (size_t i = 0; i < state.adapters.size(); ++i)
+        state.opened[i] = kORTcommon::parsedDocument(*state.adapters[i]) != nullptr;
+    state.resolve(found);
+    return std::none_of(state.findings.begin(), state.findings.end(), isError);
+}
+
+void QZFMDefinitionCheck::State::resolve(qzfmChecks::Findings& found) {
+    std::vector<qzfmChecks::Finding>& items = found.items();
+    // Each finding's file rank (the build's order; a file the build does not read after the
+    // read ones, the missing main file first) and offset, then sorted by those.
+    struct Key {
+        size_t rank;
+        long offset;
+        size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        const qzfmChecks::Place& place = items[i].place;
+        Key key{names.size() + 1, -1, i};
+        if (place.file == qzfmChecks::Place::kNoFile) {
+            if (place.fileName == qzfmDefinitions::kMainFileName) key.rank = 0;
+        } else {
+            key.rank = place.file;
+            if (opened[place.file] && place.line == 0) {
+                kORTcommon::ConfigAdapter& adapter = *adapters[place.file];
+                key.offset = offsetOf(adapter, place);
+                if (key.offset < 0) key.offset = topOffset(adapter);
+            }
+        }
+        keys.push_back(key);
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.rank != b.rank) return a.rank < b.rank;
+        return a.offset < b.offset;
+    });
+
+    // Positions from each file's text, read again once a finding in it needs one: a clean
+    // set never reads a file twice.
+    std::map<size_t, kORTcommon::TextPositions> texts;
+    std::vector<long> newIndex(items.size(), -1);
+    findings.clear();
+    findings.reserve(items.size());
+    for (const Key& key : keys) {
+        const qzfmChecks::Finding& item = items[key.index];
+        const qzfmChecks::Place& place = item.place;
+        QZFMDefinitionFinding finding;
+        finding.rule = item.rule;
+        finding.severity = item.severity;
+        finding.field = item.field;
+        finding.message = item.message;
+        finding.cause = item.causeIndex;
+        finding.file = place.file == qzfmChecks::Place::kNoFile ? place.fileName : names[place.file];
+        if (place.line > 0) {
+            finding.line = place.line;
+            finding.column = place.column;
+            finding.byteColumn = place.column;
+        } else if (key.offset >= 0) {
+            auto text = texts.find(place.file);
+            if (text == texts.end()) {
+                std::string content;
+                kORTcommon::readDefinitionText(pathOf(place.file), &content);
+                text = texts.emplace(place.file, kORTcommon::TextPositions(std::move(content)))
+                           .first;
+            }
+            const kORTcommon::TextPositions::Position at =
+                text->second.at(static_cast<size_t>(key.offset));
+            finding.line = at.line;
+            finding.column = at.column;
+            finding.byteColumn = at.byteColumn;
+        }
+        newIndex[key.index] = static_cast<long>(findings.size());
+        findings.push_back(std::move(finding));
+    }
+    for (QZFMDefinitionFinding& finding : findings)
+        if (finding.cause >= 0) finding.cause = newIndex[static_cast<size_t>(finding.cause)];
+}
+
+const std::vector<QZFMDefinitionFinding>& QZFMDefinitionCheck::findings() const {
+    return m_state->findings;
+}
+
+const std::vector<std::string>& QZFMDefinitionCheck::fileNames() const { return m_state->names; }
+
+kORTcommon::ConfigAdapter* QZFMDefinitionCheck::adapter(size_t file) const {
+    return m_state->opened[file] ? m_state->adapters[file].get() : nullptr;
+}
+
+bool QZFMDefinitionCheck::mainFilePresent() const { return m_state->mainPresent; }
+
+const std::vector<QZFMDefinitionCheck::SkippedFile>& QZFMDefinitionCheck::skippedFiles() const {
+    return m_state->skipped;
+}

@@ -1,0 +1,84 @@
+// qzfmBuild: the steps of a manager build that decide its verdict, in the one form that both
+// the start-up (QZFMAlarmFieldPropManagerFactory) and the definition check
+// (QZFMDefinitionCheck) run: the merge of the module files, then the main file's layout and
+// fields, the module fields and their slots. Each step traces its findings in the start-up's
+// words and hands them to a qzfmChecks::Findings, which decides whether the build stops at the
+// first rejection (start-up) or goes on collecting (check). Defined in the factory's source.
+// Internal (not installed); no state, no lock.
+#ifndef QZFM_ALARMDEF_QZFMMANAGERBUILD_H
+#define QZFM_ALARMDEF_QZFMMANAGERBUILD_H
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "QZFMAlarmFieldPropManagerFactory.h"
+#include "tagAlarmFieldPropMsg.h"
+
+namespace kORTcommon {
+class ConfigAdapter;
+}
+namespace kORTfm {
+class ExtDefaultSet;
+}
+namespace qzfmChecks {
+class Findings;
+}
+struct QZFMAlarmFieldProp;
+class QZFMAlarmFieldPropManager;
+
+namespace qzfmBuild {
+
+// Where the module files of a build come from, in reading order.
+class ModuleSource {
+  public:
+    virtual ~ModuleSource() = default;
+    virtual size_t count() const = 0;
+    // The full path of module file `i`.
+    virtual const std::string& path(size_t i) const = 0;
+    // Its number in the build's findings (qzfmChecks::Place::file).
+    virtual size_t fileNumber(size_t i) const = 0;
+    // The adapter to open it with; the merge opens it (init) and reads it at once.
+    virtual kORTcommon::ConfigAdapter& adapterFor(size_t i) = 0;
+};
+
+// What the module files contribute to a build: their fields (the first file defining a name
+// winning) and the groups those fields fill; for a collecting build also where each kept
+// field came from and the fields without a group, which add a layout group of their own.
+struct ModuleMerge {
+    ModuleMerge(AlarmFieldPropGroupMsgMap& groupMap,
+                std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>>& propMap)
+        : groups(groupMap), props(propMap) {}
+
+    AlarmFieldPropGroupMsgMap& groups;
+    std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>>& props;
+    std::set<int32_t> usedGroups;
+    int32_t highestGroup = 0;
+
+    // Collecting only.
+    std::map<std::string, size_t> fileOf;          // kept field -> file number
+    std::map<int32_t, std::string> firstOfGroup;   // module group -> its first kept field
+    std::vector<std::string> ungrouped;            // kept fields of group 0, in reading order
+};
+
+// Reads and checks every module file into `merge`, the extension defaults into `defaults`,
+// then gives every module group up to the highest an entry. 33000 / 33002 (traced).
+int mergeModules(ModuleSource& files, ModuleMerge& merge, kORTfm::ExtDefaultSet& defaults,
+                 qzfmChecks::Findings& findings);
+
+typedef QZFMAlarmFieldPropManagerFactory::AppendInfoLimit AppendInfoLimit;
+
+// Reads the main file's layout (with the module groups appended) into `manager`, then reads,
+// checks and enters the main file's fields and the module fields, taking their slots, and
+// checks each group's count. False (traced) when the build fails.
+bool buildFromMain(kORTcommon::ConfigAdapter* mainFile, ModuleMerge& merge,
+                   kORTfm::ExtDefaultSet& defaults, QZFMAlarmFieldPropManager& manager,
+                   AppendInfoLimit& appendInfo, qzfmChecks::Findings& findings);
+
+}  // namespace qzfmBuild
+
+#endif
