@@ -245,7 +245,7 @@ const std::vector<LintCase>& rejectionCases() {
          "error",
          "missing-element",
          kMainName,
-         "<AlarmFieldDef>",
+         "<ExtParamCount>",
          "",
          "",
          {}},
@@ -563,14 +563,15 @@ const std::vector<LintCase>& surpriseCases() {
          {X("<FieldDefine>\n",
             "<FieldDefine>\n    <cellFlag type=\"Integer\" length=\"1\" dbName=\"CFLAG\"/>\n")},
          false,
-         "warning",
+         "error",
          "module-field-no-group",
          kModuleName,
          "<cellFlag",
          "",
          "cellFlag",
-         // The extra group shifts group 2 to the place of group 3, which has no slots.
-         {"slot-outside-group", "slot-outside-group"}},
+         // The extra group shifts group 2 to the place of group 3, which has no slots: the
+         // refused slots are notes pointing here.
+         {}},
         {"ElementNestedInATable",
          {mainAlarmLog("<more><siteName/></more>")},
          true,

@@ -10,6 +10,7 @@
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "almrecord/AlmRecord.h"
 #include "lint/DefinitionLinter.h"
+#include "lint/RuleCatalogue.h"
 
 namespace alarmdef_lint {
 
@@ -52,6 +53,19 @@ class JoiningThread {
     std::thread m_thread;
 };
 
+// When the start-up rejects a set the library's check accepted, which the two sharing one
+// code rules out, the verdict still needs an error to show.
+void reportUnexplainedRejection(const std::string& mainFile, DiagnosticList& diagnostics) {
+    for (const Diagnostic& d : diagnostics.items())
+        if (d.severity == Severity::Error) return;
+    Diagnostic d;
+    d.rule = "library-rejection";
+    d.file = mainFile;
+    d.message = "the library's start-up rejected the definitions (its traces say why)";
+    d.hint = ruleInfo(d.rule).fix;
+    diagnostics.add(std::move(d));
+}
+
 }  // namespace
 
 CheckOutcome runCheck(const std::string& definitionDir, int captureLevel, bool withNotes) {
@@ -59,24 +73,16 @@ CheckOutcome runCheck(const std::string& definitionDir, int captureLevel, bool w
     CheckReport& report = outcome.report;
     report.definitionDir = definitionDir;
     DefinitionLinter linter(definitionDir);
-    bool checked = false;
     {
-        // One capture for both threads: the library's traces, and the loader's about a file
-        // it refuses to the linter (taken out again below).
+        // The start-up's traces are held back; the linter's thread traces nothing.
         kORTcommon::TraceCapture capture(captureLevel);
-        std::exception_ptr readFailure;
+        std::exception_ptr lintFailure;
         {
-            JoiningThread reader([&linter, &readFailure, &checked] {
+            JoiningThread reader([&linter, &lintFailure] {
                 try {
-                    linter.read();
-                    // The rules need the library for nothing but a refused file's reason,
-                    // which is in the traces only once the start-up is over.
-                    if (!linter.hasUnreadableFile()) {
-                        linter.check();
-                        checked = true;
-                    }
+                    linter.run();
                 } catch (...) {
-                    readFailure = std::current_exception();
+                    lintFailure = std::current_exception();
                 }
             });
             report.result = QZFMAlarmDefineModule::initialize();
@@ -87,13 +93,11 @@ CheckOutcome runCheck(const std::string& definitionDir, int captureLevel, bool w
             kORTfm::CExtParaHolder::destroy();
         }
         outcome.traces = capture.records();
-        if (readFailure) std::rethrow_exception(readFailure);
+        if (lintFailure) std::rethrow_exception(lintFailure);
     }
-    linter.takeLoaderTraces(outcome.traces);
-    if (!checked) linter.check();
-    if (!report.accepted) linter.explainRejection(outcome.traces);
 
     DiagnosticList diagnostics = linter.diagnostics();
+    if (!report.accepted) reportUnexplainedRejection("dornsvc_alarm_define.xml", diagnostics);
     diagnostics.sortByPlace(linter.fileNames());
     for (const Diagnostic& d : diagnostics.items()) {
         if (d.severity == Severity::Note && !withNotes) continue;

@@ -15,16 +15,16 @@ namespace alarmdef_lint {
 
 struct CheckOutcome {
     CheckReport report;
-    // The library's traces at the capture level and above, in order (the loader's traces of
-    // files the linter read removed), to be passed on where the user asked for traces.
+    // The start-up's traces at the capture level and above, in order, to be passed on where
+    // the user asked for traces.
     std::vector<kORTcommon::TraceRecord> traces;
 };
 
 // Starts the library on $KORT_ROOT (its result is the verdict; the summary of an accepted set
 // is taken and everything cleaned up again: manager, main file, extension defaults) while the
-// linter reads `definitionDir` on a second thread; every trace at `captureLevel` and above is
-// recorded instead of written. Then the rules run and the report is made: diagnostics in file
-// and position order (notes only `withNotes`), their counts and the summary.
+// linter checks `definitionDir` on a second thread; every start-up trace at `captureLevel` and
+// above is recorded instead of written. The report: diagnostics in file and position order
+// (notes only `withNotes`), their counts and the summary.
 CheckOutcome runCheck(const std::string& definitionDir, int captureLevel, bool withNotes);
 
 }  // namespace alarmdef_lint

@@ -10,10 +10,6 @@ namespace alarmdef_lint {
 
 namespace {
 
-// The configuration adapter's parser options: a different option could make the linter
-// read a file otherwise than the library does.
-const unsigned int kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata;
-
 bool hasChildElement(const pugi::xml_node& node) {
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_element) return true;
@@ -39,61 +35,34 @@ bool isPrivateUse(const unsigned char* p, size_t left) {
 
 }  // namespace
 
-void DefinitionFile::load(const std::string& path) {
-    // The loader traces why it refuses a file; whoever reads the traces hands the reason in
-    // (setFailure), so that reading may run while the library starts.
-    if (!kORTcommon::readDefinitionText(path, &m_buffer)) {
-        m_status = Status::Unreadable;
-        m_failure = "the file cannot be read";
-        return;
-    }
+void DefinitionFile::attach(const kORTcommon::ConfigAdapter& adapter, const std::string& path) {
     m_path = path;
-    const void* nul = std::memchr(m_buffer.data(), '\0', m_buffer.size());
-    if (nul != nullptr) {
-        m_status = Status::Malformed;
-        m_failure = "NUL character";
-        m_failureOffset = static_cast<size_t>(static_cast<const char*>(nul) - m_buffer.data());
+    m_xml = kORTcommon::parsedDocument(adapter);
+    if (m_xml == nullptr) {
+        m_status =
+            kORTcommon::loadFailure(adapter).malformed ? Status::Malformed : Status::Unreadable;
         return;
     }
-    scanText();  // before the parser changes the text in place
-    const pugi::xml_parse_result result = m_xml.load_buffer_inplace(
-        &m_buffer[0], m_buffer.size(), kParseOptions, pugi::encoding_utf8);
-    if (!result) {
-        m_status = Status::Malformed;
-        m_failure = result.description();
-        m_failureOffset = result.offset < 0 ? 0 : static_cast<size_t>(result.offset);
-        return;
-    }
+    m_text = kORTcommon::parsedTextBegin(adapter);
+    m_size = kORTcommon::parsedTextSize(adapter);
     m_status = Status::Read;
-    m_parameters.reserve(m_buffer.size() / 24);  // about one per attribute
+    scanText();
+    m_parameters.reserve(m_size / 24);  // about one per attribute
     readModel();
 }
 
 SourcePosition DefinitionFile::positionOf(size_t offset) const {
     // The parsed text was changed in place (terminators, decoded references), so positions
     // are counted in the text as read, which is read again only when a finding needs it: a
-    // clean set never pays for a second copy.
-    // No capture of its own here: this may run beside the library's start-up, whose capture
-    // is the process's one. The file was read before, so the loader has nothing to trace.
-    if (m_text.empty() && !m_path.empty()) {
-        if (!kORTcommon::readDefinitionText(m_path, &m_text)) m_text.clear();
+    // clean set never pays for a second copy. The file was read before, so the loader has
+    // nothing to trace.
+    if (!m_positionsRead) {
+        m_positionsRead = true;
+        std::string text;
+        if (kORTcommon::readDefinitionText(m_path, &text))
+            m_positions = kORTcommon::TextPositions(std::move(text));
     }
-    if (m_lineStarts.empty()) {
-        m_lineStarts.push_back(0);
-        for (const char* p = m_text.data(); (p = static_cast<const char*>(std::memchr(
-                                                 p, '\n', m_text.data() + m_text.size() - p)));
-             ++p)
-            m_lineStarts.push_back(static_cast<size_t>(p - m_text.data()) + 1);
-    }
-    offset = std::min(offset, m_text.size());
-    const auto next = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset);
-    const size_t lineStart = *(next - 1);
-    SourcePosition position;
-    position.line = static_cast<int>(next - m_lineStarts.begin());
-    position.column = 1;
-    for (size_t i = lineStart; i < offset; ++i)
-        if ((static_cast<unsigned char>(m_text[i]) & 0xC0) != 0x80) ++position.column;
-    return position;
+    return m_positions.at(offset);
 }
 
 size_t DefinitionFile::elementOffset(const pugi::xml_node& element) const {
@@ -104,8 +73,8 @@ size_t DefinitionFile::elementOffset(const pugi::xml_node& element) const {
 
 size_t DefinitionFile::offsetOf(const char* p) const {
     // Parsed in place: every name and value points into the buffer, at its place in the text.
-    if (p >= m_buffer.data() && p <= m_buffer.data() + m_buffer.size())
-        return static_cast<size_t>(p - m_buffer.data());
+    if (m_text != nullptr && p >= m_text && p <= m_text + m_size)
+        return static_cast<size_t>(p - m_text);
     return 0;
 }
 
@@ -177,7 +146,7 @@ void DefinitionFile::readLayout(const pugi::xml_node& extParamCount, const char*
 }
 
 void DefinitionFile::readModel() {
-    const pugi::xml_node root = m_xml.document_element();
+    const pugi::xml_node root = m_xml->document_element();
     if (!root || std::strcmp(root.name(), "AlarmFieldDef") != 0) {
         m_rootOffset = root ? elementOffset(root) : 0;
         return;
@@ -223,7 +192,8 @@ void DefinitionFile::readModel() {
 }
 
 void DefinitionFile::scanText() {
-    const std::string& text = m_buffer;  // not yet parsed
+    // Parsed in place, the text keeps its characters outside markup where they were.
+    const std::string_view text(m_text, m_size);
     const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text.data());
     const size_t size = text.size();
     // Only lead bytes 0xEE and up can start a private-use character; most text is ASCII, so
@@ -252,7 +222,7 @@ void DefinitionFile::scanText() {
             if (open != std::string::npos && open < end) {
                 const size_t close = text.find(text[open], open + 1);
                 if (close != std::string::npos && close < end)
-                    m_declaredEncoding = text.substr(open + 1, close - open - 1);
+                    m_declaredEncoding = std::string(text.substr(open + 1, close - open - 1));
             }
         }
     }

@@ -1,10 +1,10 @@
-// DefinitionFile: one definition file read the way the library's configuration adapter reads
-// it (same encoding conversion, same parser options, same mapping of elements and attributes
-// to nodes and parameters), but keeping where each element and attribute stands, so that a
-// finding can name its line and column in the original file.
+// DefinitionFile: one definition file as the library's configuration adapter read it (the
+// adapter's own parsed document, so the same encoding conversion and parser options), seen as
+// the adapter maps elements and attributes to nodes and parameters, but keeping where each
+// element and attribute stands, so that a finding can name its line and column in the file.
 //
-// Names and values are views into the parsed text, valid as long as the object; the object
-// is neither copied nor moved once loaded.
+// Names and values are views into the adapter's parsed text, valid as long as the adapter; the
+// object is neither copied nor moved once attached.
 #ifndef ALARMDEF_TOOL_LINT_DEFINITIONFILE_H
 #define ALARMDEF_TOOL_LINT_DEFINITIONFILE_H
 
@@ -16,12 +16,15 @@
 
 #include <pugixml.hpp>
 
+#include "config/ToolInterface.h"
+
+namespace kORTcommon {
+class ConfigAdapter;
+}
+
 namespace alarmdef_lint {
 
-struct SourcePosition {
-    int line = 1;
-    int column = 1;
-};
+typedef kORTcommon::TextPositions::Position SourcePosition;
 
 // One parameter of a node: an attribute, or a child element without child elements (its
 // text content as the value). Offsets are byte offsets into the file's UTF-8 text; an element
@@ -85,22 +88,16 @@ class DefinitionFile {
     DefinitionFile(const DefinitionFile&) = delete;
     DefinitionFile& operator=(const DefinitionFile&) = delete;
 
-    // Reads and parses `path`. On failure status() says why and failure() holds the reason;
-    // failureOffset() is the parser's position for a malformed file. Tracing nothing itself,
-    // it may run on another thread than the library's start-up; the loader traces a refusal.
-    void load(const std::string& path);
-
-    // The reason an unreadable file was refused, from the loader's trace.
-    void setFailure(std::string reason) { m_failure = std::move(reason); }
+    // Takes the file `path` as `adapter` read it (the library's check opened it); a file the
+    // adapter could not read is Unreadable or Malformed, and the library's check says why.
+    void attach(const kORTcommon::ConfigAdapter& adapter, const std::string& path);
 
     const std::string& name() const { return m_name; }
     Status status() const { return m_status; }
-    const std::string& failure() const { return m_failure; }
-    size_t failureOffset() const { return m_failureOffset; }
 
-    // Line and column (in characters) of a byte offset of the UTF-8 text. The conversion to
-    // UTF-8 keeps every line break, so these are also the original file's. The first call
-    // reads the file again.
+    // Line and column (in characters and in bytes) of a byte offset of the UTF-8 text. The
+    // conversion to UTF-8 keeps every line break, so these are also the original file's. The
+    // first call reads the file again; offsets asked in ascending order cost one walk in all.
     SourcePosition positionOf(size_t offset) const;
 
     // What the file holds, for a file that was read.
@@ -132,16 +129,15 @@ class DefinitionFile {
 
     std::string m_name;
     Status m_status = Status::Unreadable;
-    std::string m_failure;
-    size_t m_failureOffset = 0;
 
     std::string m_path;
-    std::string m_buffer;        // the UTF-8 text, parsed in place
-    mutable std::string m_text;  // the same text as read, for positions; read on first use
-    pugi::xml_document m_xml;
+    const char* m_text = nullptr;  // the adapter's UTF-8 text, parsed in place
+    size_t m_size = 0;
+    const pugi::xml_document* m_xml = nullptr;
+    mutable kORTcommon::TextPositions m_positions;  // the text as read; read on first use
+    mutable bool m_positionsRead = false;
     std::deque<std::string> m_joinedValues;  // element values made of several text pieces
     std::vector<Parameter> m_parameters;     // of every node, each node's in one run
-    mutable std::vector<size_t> m_lineStarts;
 
     bool m_hasRoot = false;
     size_t m_rootOffset = 0;

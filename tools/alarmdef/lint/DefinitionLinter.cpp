@@ -1,62 +1,66 @@
 #include "lint/DefinitionLinter.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
+#include <algorithm>
+#include <set>
+#include <utility>
 
-#include <cstring>
-
+#include "QZFMDefinitionCheck.h"
 #include "lint/LintContext.h"
 #include "lint/RuleCatalogue.h"
 
 namespace alarmdef_lint {
 
-const char* const DefinitionLinter::kMainFileName = "dornsvc_alarm_define.xml";
-const char* const DefinitionLinter::kModuleSuffix = "_alarm_define_ext.xml";
-
 namespace {
 
-bool endsWith(const std::string& name, const char* suffix) {
-    const size_t n = std::strlen(suffix);
-    return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
-}
-
-// The module files as the library finds them: entries that are no directory (after
-// following links) with the exact suffix, in the order the directory yields them.
-std::vector<std::string> moduleFileNames(const std::string& dir) {
-    std::vector<std::string> names;
-    DIR* handle = ::opendir(dir.c_str());
-    if (handle == nullptr) return names;
-    for (struct dirent* entry = ::readdir(handle); entry != nullptr; entry = ::readdir(handle)) {
-        const std::string name = entry->d_name;
-        struct stat status;
-        if (::stat((dir + "/" + name).c_str(), &status) != 0 || S_ISDIR(status.st_mode)) continue;
-        if (endsWith(name, DefinitionLinter::kModuleSuffix)) names.push_back(name);
+Severity severityOf(QZFMDefinitionFinding::Severity severity) {
+    switch (severity) {
+        case QZFMDefinitionFinding::SEVERITY_ERROR:
+            return Severity::Error;
+        case QZFMDefinitionFinding::SEVERITY_WARNING:
+            return Severity::Warning;
+        case QZFMDefinitionFinding::SEVERITY_NOTE:
+            return Severity::Note;
     }
-    ::closedir(handle);
-    return names;
+    return Severity::Error;
 }
 
-bool fileExists(const std::string& path) {
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0;
+// The library's findings as diagnostics; a consequence names where its cause stands.
+void takeLibraryFindings(const QZFMDefinitionCheck& check, DiagnosticList& diagnostics) {
+    const std::vector<QZFMDefinitionFinding>& findings = check.findings();
+    for (const QZFMDefinitionFinding& f : findings) {
+        Diagnostic d;
+        d.severity = severityOf(f.severity);
+        d.rule = f.rule;
+        d.file = f.file;
+        d.line = f.line;
+        d.column = f.column;
+        d.byteColumn = f.byteColumn;
+        d.field = f.field;
+        d.message = f.message;
+        d.hint = ruleInfo(f.rule).fix;
+        if (f.cause >= 0 && static_cast<size_t>(f.cause) < findings.size()) {
+            const QZFMDefinitionFinding& cause = findings[static_cast<size_t>(f.cause)];
+            d.message += " (" + cause.file + ":" + std::to_string(cause.line) + ")";
+            d.hint = "correct the error at " + cause.file + ":" + std::to_string(cause.line) + ":" +
+                     std::to_string(cause.column) + "; this follows from it";
+        }
+        diagnostics.add(std::move(d));
+    }
 }
 
-// Messages that only say that a build failed further down, never why.
-bool isWrapperMessage(const std::string& body) {
-    static const char* const kWrappers[] = {
-        "QZFMAlarmFieldPropManagerFactory getQZFMAlarmFieldPropManagerMsg failed!",
-        "QZFMAlarmDefineModule::initialize, get QZFMAlarmFieldPropManager instance fail!",
-        "QZFMAlarmFieldPropManagerFactory m_config inited",
-        "getQZFMAlarmFieldPropManagerMsg file name: ",
-    };
-    for (const char* wrapper : kWrappers)
-        if (body.compare(0, std::strlen(wrapper), wrapper) == 0) return true;
-    return false;
-}
-
-std::string baseName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+// The (file, field) pairs whose definition the library's check rejected: the build keeps no
+// such field.
+std::set<std::pair<std::string, std::string>> rejectedFields(const QZFMDefinitionCheck& check) {
+    static const char* const kFieldRules[] = {
+        "duplicate-field", "unknown-type",        "integer-width",    "negative-slot",
+        "layout-limit",    "module-mixed-groups", "library-rejection"};
+    std::set<std::pair<std::string, std::string>> rejected;
+    for (const QZFMDefinitionFinding& f : check.findings()) {
+        if (f.severity != QZFMDefinitionFinding::SEVERITY_ERROR || f.field.empty()) continue;
+        for (const char* rule : kFieldRules)
+            if (f.rule == rule) rejected.emplace(f.file, f.field);
+    }
+    return rejected;
 }
 
 }  // namespace
@@ -74,16 +78,28 @@ void LintContext::report(const char* rule, Severity severity, const DefinitionFi
     Diagnostic d;
     d.severity = severity;
     d.rule = rule;
-    d.file = file != nullptr ? file->name() : DefinitionLinter::kMainFileName;
-    if (file != nullptr) {
-        const SourcePosition position = file->positionOf(offset);
-        d.line = position.line;
-        d.column = position.column;
-    }
+    d.file = file != nullptr ? file->name() : "dornsvc_alarm_define.xml";
+    if (file != nullptr) m_pending.push_back(PendingPosition{file, offset, diagnostics.size()});
     d.field = std::string(field);
     d.message = std::move(message);
     d.hint = hint.empty() ? ruleInfo(rule).fix : std::move(hint);
     diagnostics.add(std::move(d));
+}
+
+void LintContext::resolvePositions() {
+    std::stable_sort(m_pending.begin(), m_pending.end(),
+                     [](const PendingPosition& a, const PendingPosition& b) {
+                         if (a.file != b.file) return a.file < b.file;
+                         return a.offset < b.offset;
+                     });
+    for (const PendingPosition& pending : m_pending) {
+        const SourcePosition at = pending.file->positionOf(pending.offset);
+        Diagnostic& d = diagnostics[pending.diagnostic];
+        d.line = at.line;
+        d.column = at.column;
+        d.byteColumn = at.byteColumn;
+    }
+    m_pending.clear();
 }
 
 DefinitionLinter::DefinitionLinter(std::string definitionDir)
@@ -94,105 +110,61 @@ DefinitionLinter::DefinitionLinter(std::string definitionDir)
 DefinitionLinter::~DefinitionLinter() = default;
 
 void DefinitionLinter::run() {
-    std::vector<kORTcommon::TraceRecord> traces;
-    {
-        kORTcommon::TraceCapture capture(5);
-        read();
-        traces = capture.records();
-    }
-    takeLoaderTraces(traces);
+    read();
     check();
 }
 
-void DefinitionLinter::takeLoaderTraces(std::vector<kORTcommon::TraceRecord>& traces) {
-    const std::string prefix = "ConfigAdapter::init, ";
-    for (FileFields& entry : m_context->files) {
-        if (entry.file->status() != DefinitionFile::Status::Unreadable) continue;
-        const std::string path = m_dir + "/" + entry.file->name();
-        for (auto it = traces.begin(); it != traces.end(); ++it) {
-            if (it->body.compare(0, prefix.size(), prefix) != 0 ||
-                it->body.find(path) == std::string::npos)
-                continue;
-            entry.file->setFailure(it->body.substr(prefix.size()));
-            traces.erase(it);
-            break;
-        }
-    }
-}
-
-bool DefinitionLinter::hasUnreadableFile() const {
-    for (const FileFields& entry : m_context->files)
-        if (entry.file->status() == DefinitionFile::Status::Unreadable) return true;
-    return false;
-}
-
 void DefinitionLinter::read() {
+    m_check.reset(new QZFMDefinitionCheck(m_dir));
+    m_accepted = m_check->run();
     LintContext& context = *m_context;
-    auto addFile = [&](const std::string& name, bool isMain) {
+    takeLibraryFindings(*m_check, context.diagnostics);
+    context.mainPresent = m_check->mainFilePresent();
+    const std::vector<std::string>& names = m_check->fileNames();
+    for (size_t i = 0; i < names.size(); ++i) {
         FileFields entry;
-        entry.file.reset(new DefinitionFile(name));
-        entry.file->load(m_dir + "/" + name);
-        entry.isMain = isMain;
+        entry.file.reset(new DefinitionFile(names[i]));
+        entry.file->attach(*m_check->adapter(i), m_dir + "/" + names[i]);
+        entry.isMain = i == 0 && context.mainPresent;
         for (const Node& node : entry.file->fields())
             entry.fields.push_back(readFieldDefinition(*entry.file, node));
         context.files.push_back(std::move(entry));
-    };
-    const std::string mainPath = m_dir + "/" + kMainFileName;
-    if (fileExists(mainPath)) {
-        context.mainPresent = true;
-        addFile(kMainFileName, true);
-    } else {
-        context.report(
-            "missing-element", nullptr, 0, "",
-            "the main definition file " + quoted(kMainFileName) + " is missing in " + m_dir,
-            "create it, or point --root at the installation root");
     }
-    for (const std::string& name : moduleFileNames(m_dir)) addFile(name, false);
 }
 
 void DefinitionLinter::check() {
     LintContext& context = *m_context;
     applyFileRules(context);
+
+    // The fields the build keeps, in the order it takes their slots.
+    const std::set<std::pair<std::string, std::string>> rejected = rejectedFields(*m_check);
+    auto kept = [&](const FileFields& entry, size_t i) {
+        return !entry.repeated[i] &&
+               rejected.count({entry.file->name(), std::string(entry.fields[i].name)}) == 0;
+    };
+    std::vector<const FieldDefinition*> moduleOrder;
+    for (const FileFields& entry : context.files) {
+        if (entry.repeated.size() != entry.fields.size()) continue;  // not read
+        for (size_t i = 0; i < entry.fields.size(); ++i) {
+            if (!kept(entry, i)) continue;
+            const FieldDefinition* field = &entry.fields[i];
+            if (entry.isMain) {
+                context.acceptedMain.push_back(field);
+            } else if (context.acceptedModuleByName.insert(field->name, field) == field) {
+                moduleOrder.push_back(field);
+            }
+        }
+    }
+    std::sort(moduleOrder.begin(), moduleOrder.end(),
+              [](const FieldDefinition* a, const FieldDefinition* b) { return a->name < b->name; });
+    context.acceptedModule = std::move(moduleOrder);
+
     applyLayoutRules(context);
     applyTableRules(context);
+    context.resolvePositions();
 }
 
-void DefinitionLinter::explainRejection(const std::vector<kORTcommon::TraceRecord>& traces) {
-    LintContext& context = *m_context;
-    for (const Diagnostic& d : context.diagnostics.items())
-        if (d.severity == Severity::Error && ruleInfo(d.rule).rejectsSet) return;
-
-    // The reason is the last message before the ones that only pass the failure on; the
-    // module file being read is the last one the merge named.
-    std::string reason;
-    std::string moduleFile;
-    const std::string fileNamePrefix = "getQZFMAlarmFieldPropManagerMsg file name: ";
-    for (const kORTcommon::TraceRecord& record : traces) {
-        if (record.body.compare(0, fileNamePrefix.size(), fileNamePrefix) == 0)
-            moduleFile = baseName(record.body.substr(fileNamePrefix.size()));
-        if (record.level >= 3 && !isWrapperMessage(record.body)) reason = record.body;
-    }
-    if (reason.empty()) reason = "the library rejected the definitions";
-    const bool inMerge = reason.compare(0, 31, "getQZFMAlarmFieldPropManagerMsg") == 0;
-
-    const FileFields* where = nullptr;
-    for (const FileFields& entry : context.files)
-        if (inMerge ? entry.file->name() == moduleFile : entry.isMain) where = &entry;
-    std::string field;
-    const size_t at = reason.find("fieldname:");
-    if (at != std::string::npos) {
-        field = reason.substr(at + 10);
-        field = field.substr(0, field.find_first_of(", "));
-    }
-    size_t offset = 0;
-    if (where != nullptr) {
-        offset = where->file->rootOffset();
-        for (const FieldDefinition& f : where->fields)
-            if (!field.empty() && f.name == field) offset = f.node->offset;
-    }
-    context.report("library-rejection", where != nullptr ? where->file.get() : nullptr, offset,
-                   field, "the library rejects the definitions: " + reason);
-}
+bool DefinitionLinter::accepted() const { return m_accepted; }
 
 const DiagnosticList& DefinitionLinter::diagnostics() const { return m_context->diagnostics; }
 

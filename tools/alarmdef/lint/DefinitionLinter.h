@@ -1,13 +1,15 @@
-// DefinitionLinter: reads every file of a definition directory with positions and applies
-// the lint rules (RuleCatalogue) to them, producing located diagnostics.
+// DefinitionLinter: checks every file of a definition directory and produces located
+// diagnostics.
 //
 //   DefinitionLinter linter(definitionDir);
 //   linter.run();
-//   if (libraryResult != 33000) linter.explainRejection(libraryTraces);
 //   for (const Diagnostic& d : linter.diagnostics().items()) ...
 //
-// The linter never decides whether the set is accepted; the library does. It reads the
-// directory as the library does: the main file, then the module files in directory order.
+// What decides whether the library accepts the set is the library's own definition check
+// (QZFMDefinitionCheck): its findings are passed on as they are, and it reads the files (in
+// the library's order, through the library's adapter) for the linter's own rules, which add
+// only what concerns deployment (tables, columns on each database product) and authoring
+// (spelling, values read otherwise than written, content the library never reads).
 #ifndef ALARMDEF_TOOL_LINT_DEFINITIONLINTER_H
 #define ALARMDEF_TOOL_LINT_DEFINITIONLINTER_H
 
@@ -16,7 +18,8 @@
 #include <vector>
 
 #include "lint/Diagnostic.h"
-#include "trace/TraceCapture.h"
+
+class QZFMDefinitionCheck;
 
 namespace alarmdef_lint {
 
@@ -24,42 +27,30 @@ struct LintContext;
 
 class DefinitionLinter {
   public:
-    static const char* const kMainFileName;
-    static const char* const kModuleSuffix;
-
     explicit DefinitionLinter(std::string definitionDir);
     ~DefinitionLinter();
     DefinitionLinter(const DefinitionLinter&) = delete;
     DefinitionLinter& operator=(const DefinitionLinter&) = delete;
 
-    // read() then check(), with the loader's traces of refused files taken for their reasons.
+    // Runs the library's check and the rules. Touches no state the library's start-up uses and
+    // traces nothing, so it may run on another thread meanwhile.
     void run();
 
-    // Reads every file of the directory (no rule yet). Touches no state the library's start-up
-    // uses, so it may run on another thread meanwhile; traces only what the loader says about
-    // a file it refuses.
-    void read();
-    // Takes the reason of each file read() could not read from the loader's trace in `traces`,
-    // and removes that trace from them (the library's own traces stay).
-    void takeLoaderTraces(std::vector<kORTcommon::TraceRecord>& traces);
-    // Applies the rules to what read() found.
-    void check();
-    // True when read() met a file the loader refused (its reason is in the traces).
-    bool hasUnreadableFile() const;
-
-    // For a set the library rejected: when no rule explains the rejection, reports the
-    // library's own reason as an error at the best place it names (the module file being
-    // read, the field in the message), so that every rejection is located.
-    void explainRejection(const std::vector<kORTcommon::TraceRecord>& libraryTraces);
-
+    // The library's verdict on the set as its check found it (run() first).
+    bool accepted() const;
     const DiagnosticList& diagnostics() const;
     // The files in the library's reading order (main file first), by bare name.
     std::vector<std::string> fileNames() const;
     const std::string& definitionDir() const { return m_dir; }
 
   private:
+    void read();
+    void check();
+
     std::string m_dir;
+    std::unique_ptr<QZFMDefinitionCheck> m_check;
     std::unique_ptr<LintContext> m_context;
+    bool m_accepted = false;
 };
 
 }  // namespace alarmdef_lint

@@ -18,11 +18,12 @@ const char* severityName(Severity severity);
 
 struct Diagnostic {
     Severity severity = Severity::Error;
-    std::string rule;  // stable kebab-case id, see RuleCatalogue
-    std::string file;  // bare name in the definition directory
-    int line = 1;      // 1-based; columns count characters, not bytes
-    int column = 1;
-    std::string field;  // empty when no field is concerned
+    std::string rule;    // stable kebab-case id, see RuleCatalogue
+    std::string file;    // bare name in the definition directory
+    int line = 1;        // 1-based
+    int column = 1;      // 1-based, in characters
+    int byteColumn = 1;  // 1-based, in bytes of the UTF-8 text
+    std::string field;   // empty when no field is concerned
     std::string message;
     std::string hint;
 };
@@ -31,6 +32,8 @@ class DiagnosticList {
   public:
     void add(Diagnostic diagnostic) { m_items.push_back(std::move(diagnostic)); }
     const std::vector<Diagnostic>& items() const { return m_items; }
+    Diagnostic& operator[](size_t i) { return m_items[i]; }
+    size_t size() const { return m_items.size(); }
     size_t count(Severity severity) const;
     // True when a diagnostic of `rule` is present.
     bool has(const std::string& rule) const;

@@ -1,5 +1,5 @@
-// Rules on each file by itself: that it can be read, the elements the library needs, and
-// every field's attributes and values as the field reader takes them.
+// Rules on each file by itself: the characters its encoding declaration gives, and every
+// field's attributes and values as the field reader takes them.
 #include <algorithm>
 #include <limits>
 #include <unordered_set>
@@ -46,64 +46,17 @@ const char* closestAttribute(std::string_view name) {
     return best;
 }
 
-void checkReadable(LintContext& context, const FileFields& entry) {
-    const DefinitionFile& file = *entry.file;
-    switch (file.status()) {
-        case DefinitionFile::Status::Read:
-            break;
-        case DefinitionFile::Status::Unreadable:
-            context.report("unreadable-file", &file, 0, "", file.failure());
-            return;
-        case DefinitionFile::Status::Malformed:
-            context.report("xml-syntax", &file, file.failureOffset(), "",
-                           "XML error: " + file.failure());
-            return;
-    }
-    if (!file.hasRoot()) {
-        context.report("missing-element", &file, file.rootOffset(), "",
-                       "the top element must be AlarmFieldDef");
-        return;
-    }
-    if (!file.hasFieldDefine())
-        context.report("missing-element", &file, file.rootOffset(), "",
-                       "no FieldDefine element: the library cannot list the file's fields",
-                       "add <FieldDefine> (it may be empty)");
-    if (file.privateUseCount() > 0) {
-        std::string encoding =
-            file.declaredEncoding().empty() ? std::string("UTF-8") : file.declaredEncoding();
-        context.report(
-            "private-use-characters", &file, file.firstPrivateUseOffset(), "",
-            "read as " + encoding + ", the file holds " + std::to_string(file.privateUseCount()) +
-                " private-use character(s), the first here",
-            "declare the encoding the file is saved in (is it really " + encoding + "?)");
-    }
-}
-
-void checkMainLayoutElements(LintContext& context, const DefinitionFile& file) {
-    if (!file.hasExtParamCount()) {
-        context.report("missing-element", &file, file.rootOffset(), "",
-                       "no ExtParamCount element: the main file must declare the extension "
-                       "layout",
-                       "add <ExtParamCount> with IntExtParam and StrExtParam");
-        return;
-    }
-    for (const LayoutDeclaration* layout : {&file.intLayout(), &file.strLayout()}) {
-        const char* kind = layout == &file.intLayout() ? "IntExtParam" : "StrExtParam";
-        if (!layout->present) {
-            context.report("missing-element", &file, file.rootOffset(), "",
-                           std::string("no ") + kind + " element in ExtParamCount",
-                           std::string("add <") + kind + " GroupCount=\"N\"> with a GroupDefine");
-            continue;
-        }
-        if (!layout->hasGroupCount)
-            context.report("missing-element", &file, layout->offset, "",
-                           std::string(kind) + " has no GroupCount",
-                           "give the number of groups: GroupCount=\"N\"");
-        if (!layout->hasGroupDefine)
-            context.report("missing-element", &file, layout->offset, "",
-                           std::string(kind) + " has no GroupDefine element",
-                           "add <GroupDefine group0=\"N\" .../> with one count per group");
-    }
+// Characters a wrong encoding declaration makes: the library reads such a file without
+// complaint, but not as it was written.
+void checkEncoding(LintContext& context, const DefinitionFile& file) {
+    if (file.privateUseCount() == 0) return;
+    const std::string encoding =
+        file.declaredEncoding().empty() ? std::string("UTF-8") : file.declaredEncoding();
+    context.report("private-use-characters", &file, file.firstPrivateUseOffset(), "",
+                   "read as " + encoding + ", the file holds " +
+                       std::to_string(file.privateUseCount()) +
+                       " private-use character(s), the first here",
+                   "declare the encoding the file is saved in (is it really " + encoding + "?)");
 }
 
 bool isNumericAttribute(Attribute a) {
@@ -177,17 +130,6 @@ void checkAttributes(LintContext& context, const FieldDefinition& field) {
 
 void checkTypes(LintContext& context, const FieldDefinition& field) {
     const DefinitionFile* file = field.file;
-    if (field.type == TYPE_UNKNOWN) {
-        const std::string word(field.typeWord);
-        context.report("unknown-type", file, field.offsetOf(ATTR_TYPE), field.name,
-                       field.given[ATTR_TYPE] == nullptr ? std::string("the field has no type")
-                                                         : "unknown type " + quoted(word),
-                       "write type=\"Integer\", \"String\", \"IntExt\" or \"StrExt\" (exact case)");
-    }
-    if (field.type == TYPE_INTEGER && field.length != 1 && field.length != 2 && field.length != 4)
-        context.report("integer-width", file, field.offsetOf(ATTR_LENGTH), field.name,
-                       "an Integer field of length " + std::to_string(field.length) +
-                           " (the width in bytes must be 1, 2 or 4)");
 
     const Parameter* defaultValue = field.given[ATTR_DEFAULT_VALUE];
     if (defaultValue != nullptr) {
@@ -217,10 +159,11 @@ void checkTypes(LintContext& context, const FieldDefinition& field) {
 
 void applyFileRules(LintContext& context) {
     for (FileFields& entry : context.files) {
-        checkReadable(context, entry);
+        // Whether a file can be read, has the elements the library needs and names each field
+        // once is the library's check; its findings are there already.
         if (entry.file->status() != DefinitionFile::Status::Read || !entry.file->hasRoot())
             continue;
-        if (entry.isMain) checkMainLayoutElements(context, *entry.file);
+        checkEncoding(context, *entry.file);
 
         entry.byName.reserve(entry.fields.size());
         entry.repeated.assign(entry.fields.size(), false);
@@ -228,8 +171,6 @@ void applyFileRules(LintContext& context) {
             const FieldDefinition& field = entry.fields[i];
             if (entry.byName.insert(field.name, &field) != &field) {
                 entry.repeated[i] = true;
-                context.report("duplicate-field", entry.file.get(), field.node->offset, field.name,
-                               "field " + quoted(field.name) + " is defined twice in this file");
                 continue;
             }
             checkAttributes(context, field);

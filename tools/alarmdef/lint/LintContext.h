@@ -32,27 +32,40 @@ struct LintContext {
     std::vector<FileFields> files;  // main file first (when present), then module files
     DiagnosticList diagnostics;
 
-    // Fields the layout simulation accepted, in the library's order of slot checks: main
-    // fields in file order, then module fields by name. Filled by the layout rules.
+    // The fields the library keeps (none its check rejected), in the order it takes their
+    // slots: main fields in file order, then module fields by name (the first module file
+    // defining a name winning).
     std::vector<const FieldDefinition*> acceptedMain;
-    std::vector<const FieldDefinition*> acceptedModule;  // ascending name, first file wins
+    std::vector<const FieldDefinition*> acceptedModule;
     NameIndex acceptedModuleByName;
 
     FileFields* mainFile() { return mainPresent ? &files.front() : nullptr; }
 
     // Adds a diagnostic of `rule` at `offset` of `file` (null: the definition directory's
-    // main file name, line 1). `severity` defaults to the rule's own.
+    // main file name, line 1). `severity` defaults to the rule's own. Its line and column are
+    // found by resolvePositions(), all at once.
     void report(const char* rule, const DefinitionFile* file, size_t offset, std::string_view field,
                 std::string message, std::string hint = "");
     void report(const char* rule, Severity severity, const DefinitionFile* file, size_t offset,
                 std::string_view field, std::string message, std::string hint = "");
+    // Gives every diagnostic reported with an offset its line and column, file by file in the
+    // order of the offsets, so that the text of each file is walked once.
+    void resolvePositions();
+
+  private:
+    struct PendingPosition {
+        const DefinitionFile* file;
+        size_t offset;
+        size_t diagnostic;
+    };
+    std::vector<PendingPosition> m_pending;
 };
 
 // Quotes a name for a message: 'name'.
 std::string quoted(std::string_view text);
 
 void applyFileRules(LintContext& context);    // reading, elements, attributes, values
-void applyLayoutRules(LintContext& context);  // layout, module merge, slots
+void applyLayoutRules(LintContext& context);  // numbers of the layout declaration
 void applyTableRules(LintContext& context);   // table definitions and columns
 
 }  // namespace alarmdef_lint

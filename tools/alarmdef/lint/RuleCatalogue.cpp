@@ -10,7 +10,8 @@ const std::vector<RuleInfo>& ruleCatalogue() {
         // Why the library rejects a set.
         {"unreadable-file", Severity::Error, true,
          "a definition file cannot be read, or its bytes do not convert from its encoding",
-         "make the file readable; save it in the encoding its XML declaration names"},
+         "make the file readable, and correct the bytes at the given place (or the encoding "
+         "the file declares)"},
         {"xml-syntax", Severity::Error, true, "a definition file is not well-formed XML",
          "correct the XML at the given position"},
         {"missing-element", Severity::Error, true,
@@ -49,6 +50,10 @@ const std::vector<RuleInfo>& ruleCatalogue() {
         {"library-rejection", Severity::Error, true,
          "the library rejected the set for a reason no other rule describes",
          "see the library's message"},
+        {"main-field-in-module-group", Severity::Warning, true,
+         "a main-file extension field in a group beyond the main file's declared groups, which "
+         "the module files fill (an error when a module field is given the same slot)",
+         "use one of the main file's groups, or declare more in GroupCount and GroupDefine"},
         // Accepted, but a deployment step fails.
         {"table-unknown-field", Severity::Error, false,
          "a table definition lists a name that no file defines as a field: the table's field "
@@ -128,10 +133,15 @@ const std::vector<RuleInfo>& ruleCatalogue() {
         {"module-group-shared", Severity::Warning, false,
          "one group spread over several module files: its size depends on directory order",
          "give each module file its own group"},
-        {"module-field-no-group", Severity::Warning, false,
-         "a module field without a group: it adds a layout group and shifts every module "
-         "group by one",
+        {"module-field-no-group", Severity::Warning, true,
+         "a module field without a group (or one that reads as 0): it adds a layout group and "
+         "shifts every module group by one (an error when that makes module slots no longer "
+         "fit)",
          "give the field the file's group"},
+        {"module-file-skipped", Severity::Note, false,
+         "a directory entry that looks like a module file but is not read: a link that leads "
+         "nowhere or into a loop, a directory, the suffix in another letter case",
+         "name module files exactly ..._alarm_define_ext.xml and make them regular files"},
         {"table-nested-element", Severity::Warning, false,
          "an element nested inside a table's field list: the library drops it",
          "list fields as empty elements directly under the table"},

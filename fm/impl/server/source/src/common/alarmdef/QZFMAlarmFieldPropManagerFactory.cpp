@@ -104,9 +104,16 @@ bool checkModuleGroup(const QZFMAlarmFieldProp& prop, int32_t& fileGroup, Findin
     return true;
 }
 
+// For a collecting merge: the first file of each module group, and the (group, file) pairs
+// already said to share a group.
+struct GroupFiles {
+    std::map<int32_t, size_t> first;
+    std::set<std::pair<int32_t, size_t>> shared;
+};
+
 // What a collecting merge says of a kept module field that does not reject the set.
 void noteModuleField(const QZFMAlarmFieldProp& prop, size_t file, ModuleMerge& merge,
-                     std::map<int32_t, size_t>& groupFile, Findings& findings) {
+                     GroupFiles& groupFiles, Findings& findings) {
     const std::string& name = prop.getName();
     const int32_t group = static_cast<int32_t>(prop.getGroup());
     merge.fileOf[name] = file;
@@ -119,8 +126,9 @@ void noteModuleField(const QZFMAlarmFieldProp& prop, size_t file, ModuleMerge& m
                          " has no group: it adds an extra layout group before the module groups");
         return;
     }
-    const auto owner = groupFile.emplace(group, file);
-    if (!owner.second && owner.first->second != file)
+    const auto owner = groupFiles.first.emplace(group, file);
+    if (!owner.second && owner.first->second != file &&
+        groupFiles.shared.emplace(group, file).second)
         findings.add("module-group-shared", QZFMDefinitionFinding::SEVERITY_WARNING,
                      findings.at(fieldPath(name), "group"), name,
                      "group " + std::to_string(group) +
@@ -130,15 +138,13 @@ void noteModuleField(const QZFMAlarmFieldProp& prop, size_t file, ModuleMerge& m
 
 // Reads one module file into `merge`. 33000 / 33002 (traced).
 int mergeModuleFile(const std::string& path, kORTcommon::ConfigAdapter& adapter,
-                    kORTfm::ExtDefaultSet& defaults, ModuleMerge& merge,
-                    std::map<int32_t, size_t>& groupFile, Findings& findings) {
+                    kORTfm::ExtDefaultSet& defaults, ModuleMerge& merge, GroupFiles& groupFiles,
+                    Findings& findings) {
     QZFM_TRACE(QZFM_LEVEL_LIFECYCLE, "getQZFMAlarmFieldPropManagerMsg file name: %s", path.c_str());
     if (adapter.init(path) != 0) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "getQZFMAlarmFieldPropManagerMsg, read config file %s fail!",
                    path.c_str());
-        findings.reject(kORTcommon::loadFailure(adapter).malformed ? "xml-syntax"
-                                                                   : "unreadable-file",
-                        findings.at(""), "", [&] { return kORTcommon::loadFailure(adapter).reason; });
+        qzfmBuild::rejectUnreadFile(adapter, findings);
         return kFailure;
     }
     std::vector<std::string> names;
@@ -175,7 +181,8 @@ int mergeModuleFile(const std::string& path, kORTcommon::ConfigAdapter& adapter,
         merge.usedGroups.insert(group);
         merge.highestGroup = std::max(merge.highestGroup, group);
         qzfmLayout::countModuleField(*prop, merge.groups);
-        if (findings.collecting()) noteModuleField(*prop, findings.file(), merge, groupFile, findings);
+        if (findings.collecting())
+            noteModuleField(*prop, findings.file(), merge, groupFiles, findings);
         const std::string name = prop->getName();
         merge.props[name] = std::move(prop);
     }
@@ -272,8 +279,7 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfmLayout::ExtSlots::O
                            m_findings.at(fieldPath(name), "group"), name,
                            "main-file field " + quoted(name) + " uses " + slot +
                                ", a group the module files fill (the main file declares " +
-                               std::to_string(m_mainGroups[kind]) + " " + kindName +
-                               " group(s))");
+                               std::to_string(m_mainGroups[kind]) + " " + kindName + " group(s))");
         }
         m_holders[kind].emplace(slotKey, holder);
         return;
@@ -294,8 +300,8 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfmLayout::ExtSlots::O
         message = slot + ": groups and indexes count from 0";
     } else if (outcome == qzfmLayout::ExtSlots::kGroupOutside) {
         param = "group";
-        message = slot + ": the layout has " + std::to_string(m_layout.ints.counts.size()) +
-                  " " + kindName + " group(s)";
+        message = slot + ": the layout has " + std::to_string(m_layout.ints.counts.size()) + " " +
+                  kindName + " group(s)";
     } else if (outcome == qzfmLayout::ExtSlots::kIndexOutside) {
         const long count = kind == 0 ? m_layout.ints.counts[group] : m_layout.strs.counts[group];
         const size_t perGroup = m_mainPerGroup[kind][static_cast<int32_t>(group)];
@@ -416,6 +422,20 @@ bool addModuleFields(std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>>&
     return true;
 }
 
+// For a collecting build: a module field with the name of a main-file field replaces it in the
+// lookups by name.
+void noteReplacedMainFields(const std::vector<std::string>& mainNames, ModuleMerge& merge,
+                            Findings& findings) {
+    for (const std::string& name : mainNames) {
+        if (merge.props.count(name) == 0) continue;
+        findings.setFile(merge.fileOf[name]);
+        findings.add("module-replaces-main", QZFMDefinitionFinding::SEVERITY_WARNING,
+                     findings.at(fieldPath(name)), name,
+                     "module field " + quoted(name) +
+                         " has the name of a main-file field and replaces it in lookups by name");
+    }
+}
+
 // What a collecting build says of groups declared larger than the fields that use them
 // (a start-up only traces it).
 void noteUnderusedGroups(const qzfmLayout::ExtLayout& layout, const qzfmLayout::ExtSlots& slots,
@@ -435,10 +455,10 @@ void noteUnderusedGroups(const qzfmLayout::ExtLayout& layout, const qzfmLayout::
                                      " field(s) use it";
             if (inMain) {
                 findings.setFile(mainFile);
-                findings.add("group-underused", QZFMDefinitionFinding::SEVERITY_NOTE,
-                             findings.at(qzfmLayout::groupDefinePath(ints), "",
-                                         static_cast<long>(j)),
-                             "", text);
+                findings.add(
+                    "group-underused", QZFMDefinitionFinding::SEVERITY_NOTE,
+                    findings.at(qzfmLayout::groupDefinePath(ints), "", static_cast<long>(j)), "",
+                    text);
                 continue;
             }
             const auto first = merge.firstOfGroup.find(moduleGroup->first);
@@ -446,8 +466,7 @@ void noteUnderusedGroups(const qzfmLayout::ExtLayout& layout, const qzfmLayout::
             const auto file = merge.fileOf.find(first->second);
             findings.setFile(file->second);
             findings.add("group-underused", QZFMDefinitionFinding::SEVERITY_NOTE,
-                         findings.at(fieldPath(first->second)), "",
-                         text + " (indexes with gaps)");
+                         findings.at(fieldPath(first->second)), "", text + " (indexes with gaps)");
         }
     }
 }
@@ -564,15 +583,24 @@ class StartUpModules : public qzfmBuild::ModuleSource {
 
 namespace qzfmBuild {
 
+bool rejectUnreadFile(const kORTcommon::ConfigAdapter& adapter, Findings& findings) {
+    const kORTcommon::LoadFailure& failure = kORTcommon::loadFailure(adapter);
+    qzfmChecks::Place place = findings.at("");
+    place.line = failure.line;
+    place.column = failure.column;
+    return findings.reject(failure.malformed ? "xml-syntax" : "unreadable-file", place, "",
+                           [&] { return failure.reason; });
+}
+
 int mergeModules(ModuleSource& files, ModuleMerge& merge, kORTfm::ExtDefaultSet& defaults,
                  Findings& findings) {
-    std::map<int32_t, size_t> groupFile;  // collecting: the first file of each module group
+    GroupFiles groupFiles;
     bool failed = false;
     for (size_t i = 0; i < files.count(); ++i) {
         findings.setFile(files.fileNumber(i));
         const std::string& path = files.path(i);
-        qzfmTrace::ErrorCollector::noteFile(path.substr(path.find_last_of("/\\") + 1));
-        if (mergeModuleFile(files.path(i), files.adapterFor(i), defaults, merge, groupFile,
+        qzfmTrace::ErrorCollector::noteFile(path.substr(path.find_last_of("/\") + 1));
+        if (mergeModuleFile(files.path(i), files.adapterFor(i), defaults, merge, groupFiles,
                             findings) != kSuccess) {
             if (!findings.collecting()) return kFailure;
             failed = true;
@@ -609,6 +637,8 @@ bool buildFromMain(kORTcommon::ConfigAdapter* mainFile, ModuleMerge& merge,
         QZFM_TRACE(QZFM_LEVEL_ERROR, "XML Verify Error, Field repeat!");
         if (!qzfmFieldChecks::rejectRepeats(names, findings)) return false;
     }
+    if (findings.collecting()) noteReplacedMainFields(names, merge, findings);
+    findings.setFile(mainNumber);
     manager.reserve(names.size() + merge.props.size());
     qzfmLayout::ExtSlots slots(layout);
     std::unique_ptr<SlotFindings> slotFindings;

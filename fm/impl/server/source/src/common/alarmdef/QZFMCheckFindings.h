@@ -87,8 +87,8 @@ class Findings {
     // collecting() first, so a start-up makes no place or message for it).
     void add(const char* rule, QZFMDefinitionFinding::Severity severity, Place place,
              std::string field, std::string message) {
-        m_items.push_back(Finding{rule, severity, std::move(place), std::move(field),
-                                  std::move(message), -1});
+        m_items.push_back(
+            Finding{rule, severity, std::move(place), std::move(field), std::move(message), -1});
     }
 
     std::vector<Finding>& items() { return m_items; }

@@ -133,12 +133,7 @@ bool QZFMDefinitionCheck::run() {
         found.setFile(0);
         kORTcommon::ConfigAdapter& mainFile = *state.adapters[0];
         if (mainFile.init(mainPath) != 0) {
-            const kORTcommon::LoadFailure& failure = kORTcommon::loadFailure(mainFile);
-            qzfmChecks::Place place = found.at("");
-            place.line = failure.line;
-            place.column = failure.column;
-            found.reject(failure.malformed ? "xml-syntax" : "unreadable-file", place, "",
-                         [&] { return failure.reason; });
+            qzfmBuild::rejectUnreadFile(mainFile, found);
         } else {
             QZFMAlarmFieldPropManager manager;
             qzfmBuild::AppendInfoLimit appendInfo;
@@ -149,9 +144,9 @@ bool QZFMDefinitionCheck::run() {
         state.skipped.push_back(SkippedFile{entry.name, entry.reason});
         qzfmChecks::Place place;
         place.fileName = entry.name;
-        found.add("module-file-skipped", QZFMDefinitionFinding::SEVERITY_NOTE, place, "",
-                  "module file " + qzfmChecks::quoted(entry.name) + " is not read: " +
-                      entry.reason);
+        found.add(
+            "module-file-skipped", QZFMDefinitionFinding::SEVERITY_NOTE, place, "",
+            "module file " + qzfmChecks::quoted(entry.name) + " is not read: " + entry.reason);
     }
     for (size_t i = 0; i < state.adapters.size(); ++i)
         state.opened[i] = kORTcommon::parsedDocument(*state.adapters[i]) != nullptr;
@@ -205,7 +200,8 @@ void QZFMDefinitionCheck::State::resolve(qzfmChecks::Findings& found) {
         finding.field = item.field;
         finding.message = item.message;
         finding.cause = item.causeIndex;
-        finding.file = place.file == qzfmChecks::Place::kNoFile ? place.fileName : names[place.file];
+        finding.file =
+            place.file == qzfmChecks::Place::kNoFile ? place.fileName : names[place.file];
         if (place.line > 0) {
             finding.line = place.line;
             finding.column = place.column;
@@ -215,8 +211,8 @@ void QZFMDefinitionCheck::State::resolve(qzfmChecks::Findings& found) {
             if (text == texts.end()) {
                 std::string content;
                 kORTcommon::readDefinitionText(pathOf(place.file), &content);
-                text = texts.emplace(place.file, kORTcommon::TextPositions(std::move(content)))
-                           .first;
+                text =
+                    texts.emplace(place.file, kORTcommon::TextPositions(std::move(content))).first;
             }
             const kORTcommon::TextPositions::Position at =
                 text->second.at(static_cast<size_t>(key.offset));
@@ -238,7 +234,7 @@ const std::vector<QZFMDefinitionFinding>& QZFMDefinitionCheck::findings() const 
 const std::vector<std::string>& QZFMDefinitionCheck::fileNames() const { return m_state->names; }
 
 kORTcommon::ConfigAdapter* QZFMDefinitionCheck::adapter(size_t file) const {
-    return m_state->opened[file] ? m_state->adapters[file].get() : nullptr;
+    return m_state->adapters[file].get();
 }
 
 bool QZFMDefinitionCheck::mainFilePresent() const { return m_state->mainPresent; }

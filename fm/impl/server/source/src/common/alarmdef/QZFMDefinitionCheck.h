@@ -38,9 +38,9 @@ struct QZFM_EXPORT QZFMDefinitionFinding {
 
     std::string rule;  // stable id: "unknown-type", "slot-taken", ...
     Severity severity = SEVERITY_ERROR;
-    std::string file;  // bare name in the definition directory
-    int line = 1;      // 1-based; 1:1 when the finding has no place inside the file
-    int column = 1;    // 1-based, in characters
+    std::string file;    // bare name in the definition directory
+    int line = 1;        // 1-based; 1:1 when the finding has no place inside the file
+    int column = 1;      // 1-based, in characters
     int byteColumn = 1;  // 1-based, in bytes of the file's UTF-8 text
     std::string field;   // the field concerned, empty when none is
     std::string message;
@@ -72,8 +72,9 @@ class QZFM_EXPORT QZFMDefinitionCheck {
     const std::vector<QZFMDefinitionFinding>& findings() const;
 
     // The files run() read or tried to read, in the build's order (main file first when it
-    // exists), by bare name; the adapter of each (null when it could not be read); the main
-    // file's presence; and the module-like files the build skips.
+    // exists), by bare name; the adapter each was read with (when it could not be read, the
+    // adapter has no document and the findings say why); the main file's presence; and the
+    // module-like files the build skips.
     const std::vector<std::string>& fileNames() const;
     kORTcommon::ConfigAdapter* adapter(size_t file) const;
     bool mainFilePresent() const;

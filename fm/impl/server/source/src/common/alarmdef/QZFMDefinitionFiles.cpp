@@ -133,12 +133,12 @@ int listModuleFiles(const std::string& dir, std::vector<std::string>& names,
         if (statted && !isDirectory(entryStatus) && isModuleFileName(name)) {
             names.push_back(name);
         } else if (skipped != nullptr && isModuleFileName(name)) {
-            skipped->push_back({name, statted ? std::string("a directory")
-                                              : unreadableEntryReason(statError)});
-        } else if (skipped != nullptr && hasSuffixInOtherCase(name)) {
             skipped->push_back(
-                {name, std::string("its name ends in another letter case than \"") +
-                           MODULE_FILE_SUFFIX + "\" (the suffix is case-sensitive)"});
+                {name, statted ? std::string("a directory") : unreadableEntryReason(statError)});
+        } else if (skipped != nullptr && hasSuffixInOtherCase(name)) {
+            skipped->push_back({name, std::string("its name ends in another letter case than \"") +
+                                          MODULE_FILE_SUFFIX +
+                                          "\" (the suffix is case-sensitive)"});
         }
         rc = KORT_OS::readdir_r(handle.get(), &entry, &result, OS_ENCODING);
     }

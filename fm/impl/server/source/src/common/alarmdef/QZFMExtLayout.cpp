@@ -75,8 +75,9 @@ void explainUnreadLayout(kORTcommon::ConfigAdapter* mainFile, qzfmChecks::Findin
     std::vector<std::string> kinds;
     if (mainFile->getSysParamGroups(EXT_PARAM_COUNT_PATH, kinds) != 0) {
         findings.reject("missing-element", findings.at(""), "", [] {
-            return std::string("no ExtParamCount element: the main file must declare the "
-                               "extension layout");
+            return std::string(
+                "no ExtParamCount element: the main file must declare the "
+                "extension layout");
         });
         return;
     }
@@ -108,9 +109,8 @@ void explainUnreadLayout(kORTcommon::ConfigAdapter* mainFile, qzfmChecks::Findin
         explained = true;
     }
     if (!explained)
-        findings.reject("library-rejection", findings.at(EXT_PARAM_COUNT_PATH), "", [] {
-            return std::string("the extension layout cannot be read");
-        });
+        findings.reject("library-rejection", findings.at(EXT_PARAM_COUNT_PATH), "",
+                        [] { return std::string("the extension layout cannot be read"); });
 }
 
 // The counts as the manager keeps them; the layout limits have been checked.

@@ -72,8 +72,9 @@ bool readFieldNames(kORTcommon::ConfigAdapter* file, const Wording& wording,
         return true;
     QZFM_TRACE(QZFM_LEVEL_ERROR, "%s read_all_node failed!", wording.reader);
     findings.reject("missing-element", findings.at(""), "", [] {
-        return std::string("no FieldDefine element under AlarmFieldDef: the library cannot list "
-                           "the file's fields");
+        return std::string(
+            "no FieldDefine element under AlarmFieldDef: the library cannot list "
+            "the file's fields");
     });
     return false;
 }

@@ -60,15 +60,19 @@ struct ModuleMerge {
     int32_t highestGroup = 0;
 
     // Collecting only.
-    std::map<std::string, size_t> fileOf;          // kept field -> file number
-    std::map<int32_t, std::string> firstOfGroup;   // module group -> its first kept field
-    std::vector<std::string> ungrouped;            // kept fields of group 0, in reading order
+    std::map<std::string, size_t> fileOf;         // kept field -> file number
+    std::map<int32_t, std::string> firstOfGroup;  // module group -> its first kept field
+    std::vector<std::string> ungrouped;           // kept fields of group 0, in reading order
 };
 
 // Reads and checks every module file into `merge`, the extension defaults into `defaults`,
 // then gives every module group up to the highest an entry. 33000 / 33002 (traced).
 int mergeModules(ModuleSource& files, ModuleMerge& merge, kORTfm::ExtDefaultSet& defaults,
                  qzfmChecks::Findings& findings);
+
+// A file the adapter could not read, as a finding at the place it is broken (traced by the
+// adapter and the caller). False when the build stops.
+bool rejectUnreadFile(const kORTcommon::ConfigAdapter& adapter, qzfmChecks::Findings& findings);
 
 typedef QZFMAlarmFieldPropManagerFactory::AppendInfoLimit AppendInfoLimit;
 

@@ -1,5 +1,6 @@
 #include "config/ToolInterface.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -14,17 +15,20 @@ bool readDefinitionText(const std::string& path, std::string* text, LoadFailure*
 TextPositions::Position TextPositions::at(size_t offset) {
     if (offset > m_text.size()) offset = m_text.size();
     if (offset < m_cursor) {
-        // Back to the start of the line the offset is on: the line breaks before it decide.
-        size_t lineStart = offset;
-        while (lineStart > 0 && m_text[lineStart - 1] != '\n') --lineStart;
-        if (lineStart < m_lineStart) {
-            m_cursor = 0;
-            m_lineStart = 0;
-            m_position = Position();
-        } else {
-            m_cursor = m_lineStart;
-            m_position.column = 1;
+        // Back to the start of the line the offset is on, and count from there.
+        if (m_lineStarts.empty()) {
+            m_lineStarts.push_back(0);
+            for (const char* p = m_text.data();
+                 (p = static_cast<const char*>(
+                      std::memchr(p, '\n', m_text.data() + m_text.size() - p))) != nullptr;
+                 ++p)
+                m_lineStarts.push_back(static_cast<size_t>(p - m_text.data()) + 1);
         }
+        const auto next = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset);
+        m_lineStart = *(next - 1);
+        m_cursor = m_lineStart;
+        m_position.line = static_cast<int>(next - m_lineStarts.begin());
+        m_position.column = 1;
     }
     const char* const text = m_text.data();
     for (const char* p = text + m_cursor; p < text + offset;) {

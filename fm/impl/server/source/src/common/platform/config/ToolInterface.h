@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace pugi {
 class xml_document;
@@ -29,7 +30,8 @@ struct LoadFailure {
 
 // Lines and columns of byte offsets in a UTF-8 text (the file's text as the adapter reads it).
 // Asked in ascending order of offsets, the text is walked once in all, however many offsets
-// share a line; an offset before the last one asked starts the walk again at its line.
+// share a line; an offset before the last one asked is found by the start of its line (an
+// index of line starts is made on the first such offset).
 class TextPositions {
   public:
     struct Position {
@@ -46,17 +48,17 @@ class TextPositions {
 
   private:
     std::string m_text;
-    size_t m_cursor = 0;     // the last offset asked, or 0
-    size_t m_lineStart = 0;  // the start of its line
-    Position m_position;     // its position
+    std::vector<size_t> m_lineStarts;  // made on the first offset asked out of order
+    size_t m_cursor = 0;               // the last offset asked, or 0
+    size_t m_lineStart = 0;            // the start of its line
+    Position m_position;               // its position
 };
 
 // Replaces `*text` with the file's content in UTF-8 (byte order mark removed, another declared
 // encoding converted) and returns true; returns false after tracing the reason, with `*text`
 // cleared (and `*failure`, when given, filled). Files over the adapter's size limit fail as
 // they do there.
-bool readDefinitionText(const std::string& path, std::string* text,
-                        LoadFailure* failure = nullptr);
+bool readDefinitionText(const std::string& path, std::string* text, LoadFailure* failure = nullptr);
 
 // Why the adapter's last init failed (empty reason after a successful one, or none).
 const LoadFailure& loadFailure(const ConfigAdapter& adapter);

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -180,9 +180,9 @@ void recordFailure(LoadFailure* failure, int line, int column, const char* forma
 }  // namespace
 
 // Traces why a file is refused and says the same in the caller's failure record.
-#define KORT_LOADER_FAIL(failure, line, column, ...)          \
-    do {                                                      \
-        KORT_CONFIG_TRACE_ERROR(__VA_ARGS__);                 \
+#define KORT_LOADER_FAIL(failure, line, column, ...)             \
+    do {                                                         \
+        KORT_CONFIG_TRACE_ERROR(__VA_ARGS__);                    \
         recordFailure((failure), (line), (column), __VA_ARGS__); \
     } while (0)
 
@@ -204,7 +204,7 @@ bool Utf8FileLoader::load(const std::string& path, std::string* text, LoadFailur
         if (!declaredEncoding(bytes, &encoding)) {
             KORT_LOADER_FAIL(failure, 1, 1,
                              "ConfigAdapter::init, file %s has a malformed XML declaration",
-                                    path.c_str());
+                             path.c_str());
             return false;
         }
         const std::string upper = upperAscii(encoding);
@@ -223,13 +223,14 @@ bool Utf8FileLoader::load(const std::string& path, std::string* text, LoadFailur
     IconvConverter converter;
     const int openError = converter.open(encoding.c_str());
     if (openError == EINVAL) {
-        KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, file %s: encoding %s is not supported",
-                                path.c_str(), encoding.c_str());
+        KORT_LOADER_FAIL(failure, 0, 0,
+                         "ConfigAdapter::init, file %s: encoding %s is not supported", path.c_str(),
+                         encoding.c_str());
         return false;
     }
     if (openError != 0) {
         KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, file %s: cannot convert from %s: %s",
-                                path.c_str(), encoding.c_str(), errnoText(openError).c_str());
+                         path.c_str(), encoding.c_str(), errnoText(openError).c_str());
         return false;
     }
     const IconvConverter::Result result =
@@ -243,42 +244,43 @@ bool Utf8FileLoader::load(const std::string& path, std::string* text, LoadFailur
                              "ConfigAdapter::init, file %s is not valid %s: %s at byte %zu "
                              "(line %d, column %d)",
                              path.c_str(), encoding.c_str(),
-                                    result.status == IconvConverter::INVALID_SEQUENCE
-                                        ? "invalid byte sequence"
-                                        : "incomplete byte sequence",
+                             result.status == IconvConverter::INVALID_SEQUENCE
+                                 ? "invalid byte sequence"
+                                 : "incomplete byte sequence",
                              result.offset + bomLength, result.line, result.column);
             return false;
         case IconvConverter::SYSTEM_ERROR:
             break;
     }
     KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, file %s: cannot convert from %s: %s",
-                            path.c_str(), encoding.c_str(), errnoText(result.error).c_str());
+                     path.c_str(), encoding.c_str(), errnoText(result.error).c_str());
     return false;
 }
 
-bool Utf8FileLoader::readFile(const std::string& path, std::string* bytes,
-                              LoadFailure* failure) {
+bool Utf8FileLoader::readFile(const std::string& path, std::string* bytes, LoadFailure* failure) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) {
         const int error = errno;
-        KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, cannot open file %s: %s", path.c_str(),
-                                errnoText(error).c_str());
+        KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, cannot open file %s: %s",
+                         path.c_str(), errnoText(error).c_str());
         return false;
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) {
         const int error = errno;
-        KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, cannot read file %s: %s", path.c_str(),
-                                errnoText(error).c_str());
+        KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, cannot read file %s: %s",
+                         path.c_str(), errnoText(error).c_str());
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, %s is not a regular file", path.c_str());
+        KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, %s is not a regular file",
+                         path.c_str());
         return false;
     }
     if (static_cast<unsigned long long>(st.st_size) > MAX_FILE_SIZE) {
-        KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, file %s is larger than 64 MiB", path.c_str());
+        KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, file %s is larger than 64 MiB",
+                         path.c_str());
         return false;
     }
 
@@ -296,8 +298,8 @@ bool Utf8FileLoader::readFile(const std::string& path, std::string* bytes,
             if (errno == EINTR) continue;
             const int error = errno;
             bytes->clear();
-            KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, cannot read file %s: %s", path.c_str(),
-                                    errnoText(error).c_str());
+            KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, cannot read file %s: %s",
+                             path.c_str(), errnoText(error).c_str());
             return false;
         }
         if (n == 0) break;
@@ -305,7 +307,8 @@ bool Utf8FileLoader::readFile(const std::string& path, std::string* bytes,
     }
     if (total > MAX_FILE_SIZE) {
         bytes->clear();
-        KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, file %s is larger than 64 MiB", path.c_str());
+        KORT_LOADER_FAIL(failure, 0, 0, "ConfigAdapter::init, file %s is larger than 64 MiB",
+                         path.c_str());
         return false;
     }
     bytes->resize(total);
