@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "CExtParaHolder.h"
 #include "QZFMAlarmDefineModule.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "QZFMDefinitionCheck.h"
-#include "CExtParaHolder.h"
 #include "support/AlarmDefTest.h"
 #include "support/DefinitionXml.h"
 #include "trace/TraceCapture.h"
@@ -25,7 +25,7 @@ struct CheckCase {
     std::string main;
     std::string module;  // empty: no module file
     bool accepted;
-    const char* rule;    // the one error ("" when accepted)
+    const char* rule;  // the one error ("" when accepted)
     const char* file;
     const char* field;
     const char* marker;  // the error stands where this text first begins in its file
@@ -43,10 +43,11 @@ const std::vector<CheckCase>& cases() {
          kMain, "bad", "type=\"Str\""},
         {"IntegerWidthInModule", okMain(), moduleXml("<w type=\"Integer\" length=\"3\"/>"), false,
          "integer-width", kModule, "w", "length=\"3\""},
-        {"SlotTaken", mainXml({2, 0}, {1, 0},
-                              field("a", "IntExt", 4, 0, 1) +
-                                  "<b type=\"IntExt\" length=\"4\" group=\"0\" index=\"1\"/>" +
-                                  field("s", "StrExt", 4, 0, 0) + field("c", "IntExt", 4, 0, 0)),
+        {"SlotTaken",
+         mainXml({2, 0}, {1, 0},
+                 field("a", "IntExt", 4, 0, 1) +
+                     "<b type=\"IntExt\" length=\"4\" group=\"0\" index=\"1\"/>" +
+                     field("s", "StrExt", 4, 0, 0) + field("c", "IntExt", 4, 0, 0)),
          "", false, "slot-taken", kMain, "b", "index=\"1\"/>"},
         {"RepeatedField", okMain("<site type=\"String\" length=\"4\"/>"), "", false,
          "duplicate-field", kMain, "site", "<site type=\"String\""},

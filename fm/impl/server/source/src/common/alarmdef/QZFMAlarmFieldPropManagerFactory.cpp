@@ -599,7 +599,7 @@ int mergeModules(ModuleSource& files, ModuleMerge& merge, kORTfm::ExtDefaultSet&
     for (size_t i = 0; i < files.count(); ++i) {
         findings.setFile(files.fileNumber(i));
         const std::string& path = files.path(i);
-        qzfmTrace::ErrorCollector::noteFile(path.substr(path.find_last_of("/\") + 1));
+        qzfmTrace::ErrorCollector::noteFile(path.substr(path.find_last_of("/\\") + 1));
         if (mergeModuleFile(files.path(i), files.adapterFor(i), defaults, merge, groupFiles,
                             findings) != kSuccess) {
             if (!findings.collecting()) return kFailure;

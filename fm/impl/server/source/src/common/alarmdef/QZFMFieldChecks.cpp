@@ -79,6 +79,12 @@ bool readFieldNames(kORTcommon::ConfigAdapter* file, const Wording& wording,
     return false;
 }
 
+bool readFieldNames(kORTcommon::ConfigAdapter* file, const Wording& wording,
+                    std::vector<std::string>& names) {
+    qzfmChecks::Findings findings(qzfmChecks::Findings::StopAtFirst);
+    return readFieldNames(file, wording, names, findings);
+}
+
 std::unique_ptr<QZFMAlarmFieldProp> readCheckedField(kORTcommon::ConfigAdapter* file,
                                                      const std::string& name,
                                                      kORTfm::ExtDefaultSet& defaults,

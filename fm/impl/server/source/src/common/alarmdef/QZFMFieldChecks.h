@@ -45,6 +45,9 @@ bool rejectRepeats(std::vector<std::string>& names, qzfmChecks::Findings& findin
 // finding) when they cannot be read.
 bool readFieldNames(kORTcommon::ConfigAdapter* file, const Wording& wording,
                     std::vector<std::string>& names, qzfmChecks::Findings& findings);
+// The same outside a build (traced, no finding).
+bool readFieldNames(kORTcommon::ConfigAdapter* file, const Wording& wording,
+                    std::vector<std::string>& names);
 
 // The record of the field `name`, its extension default added to `defaults`; null (traced, and
 // a finding) when it cannot be read or fails a check. std::bad_alloc passes to the caller.
