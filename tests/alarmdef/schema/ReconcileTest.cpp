@@ -436,7 +436,8 @@ class ReconcileStepsTest : public SchemaTest, public ::testing::WithParamInterfa
 
 TEST_P(ReconcileStepsTest, AdditionsThenDropsThenChangesAndAFailedStepStopsTheLaterOnes) {
     // One column missing (N), one undefined (OLD), one extension column too narrow (S). A
-    // failed ADD is passed over; a failed DROP or change ends the call with -1.
+    // failed ADD does not stop the drop and the change, but the call fails; a failed DROP or
+    // change ends the call with -1.
     const char* const add = "alter table t add N int null ";
     // The undefined column goes by the name the database reports it under: PostgreSQL folds
     // a name written without quotes, and the table here was made by such a statement.
@@ -448,7 +449,7 @@ TEST_P(ReconcileStepsTest, AdditionsThenDropsThenChangesAndAFailedStepStopsTheLa
         Texts run;
     } cases[] = {
         {0, 0, {add, drop, change}},
-        {1, 0, {add, drop, change}},
+        {1, -1, {add, drop, change}},
         {2, -1, {add, drop}},
         {3, -1, {add, drop, change}},
     };
@@ -476,6 +477,9 @@ TEST_P(ReconcileStepsTest, AdditionsThenDropsThenChangesAndAFailedStepStopsTheLa
                   capture.count("updateTable, update table t 1 columns"));
         EXPECT_EQ(c.result == 0 ? 1u : 0u,
                   capture.count("QZFMAlarmFieldDBInterface::updateTable successfully"));
+        EXPECT_EQ(c.failingStatement == 1 ? 1u : 0u,
+                  capture.count("QZFMAlarmFieldDBInterface::updateTable, table t, 1 statements "
+                                "of the additions failed"));
     }
     kORTfmdb::FaultPlan::instance().clear();
 }
@@ -495,6 +499,28 @@ TEST_P(ReconcileStepsTest, FailedAdditionStopsBeforeDropsAndChanges) {
     EXPECT_EQ(1, kORTfmdb::FaultPlan::instance().calls("ExecuteSQL"));
     EXPECT_EQ(asStored({{"A", "int", "0"}, {"OLD", "int", "0"}, {"S", "varchar(5)", "0"}}),
               columns("t"));
+}
+
+// SQL Server: a column the server refuses to drop (an index uses it) keeps its default, since
+// the default goes in the same statement as the column; rows that leave the column out can
+// still be inserted.
+TEST_P(ReconcileStepsTest, ARefusedColumnDropKeepsTheColumnsDefaultOnSqlServer) {
+    kORTfmdb::CDBMaintain::instance()->setClientType(3);
+    exec("create table t (A int)");
+    installFields({{"a", "A", kInteger, 4}, {"n", "N", kIntExt, 4, false}});
+    QZFMAlarmFieldLog both = makeLog("t", {"a", "n"});
+    ASSERT_EQ(0, QZFMAlarmFieldDBInterface().updateTable(&both));
+    exec("create index I_t_N on t (N)");
+    installFields({{"a", "A", kInteger, 4}});
+    QZFMAlarmFieldLog onlyA = makeLog("t", {"a"});
+    clearJournal();
+    EXPECT_EQ(-1, QZFMAlarmFieldDBInterface().updateTable(&onlyA));
+    const Texts run = statements();
+    ASSERT_FALSE(run.empty());
+    EXPECT_EQ(0u, run.back().rfind("alter table t drop constraint DF__t__", 0)) << run.back();
+    EXPECT_NE(std::string::npos, run.back().find(", column " + asStored("N"))) << run.back();
+    exec("insert into t (A) values (7)");
+    EXPECT_EQ((Rows{{"7", "0"}}), rows("select A, N from t"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReconcileStepsTest, ::testing::ValuesIn(kEngines),

@@ -102,6 +102,8 @@ TEST(ProductRulesTest, EachProductSpeaksOnlyItsOwnWording) {
         {"alter table T drop column C", "", "", "Msg 102", ""},
         {"alter table T drop C", "ORA-00905", "", "", "syntax error near 'C'"},
         {"alter table T drop constraint DF_1", "", "", "", ""},
+        {"alter table T drop constraint DF_1, column C", "ORA-00933", "", "Msg 102",
+         "syntax error near ','"},
         {"dump transaction fmdb with truncate_only", "ORA-00900", "Msg 156", "",
          "syntax error near 'dump'"},
     };
@@ -267,6 +269,13 @@ TEST(ProductRulesTest, DropConstraintFindsOnlyTheDefaultConstraintSqlServerNamed
     const std::string missing =
         decideRefusal(Product::SqlServer, "alter table tbl_x drop constraint DF_nope");
     EXPECT_TRUE(startsWith(missing, "Msg 3728")) << missing;
+    // The default and its column in one statement: the default no longer blocks the drop, but it
+    // must be that column's default.
+    EXPECT_EQ("", decideRefusal(Product::SqlServer,
+                                "alter table tbl_x drop constraint " + name + ", column D"));
+    EXPECT_TRUE(startsWith(decideRefusal(Product::SqlServer, "alter table tbl_x drop constraint " +
+                                                                 name + ", column P"),
+                           "Msg 3728"));
     // Only SQL Server keeps its defaults as named constraints.
     EXPECT_TRUE(startsWith(
         decideRefusal(Product::Oracle, "alter table tbl_x drop constraint " + name), "ORA-02443"));

@@ -47,6 +47,8 @@ TEST(ProductStatementTest, RecognisesTheLibrarysShapes) {
          ""},
         {"alter table T drop constraint DF_1", Kind::DropConstraint, "", "T", "DF_1", "",
          Null::Unspecified, ""},
+        {"alter table T drop constraint DF_1 , column C", Kind::DropColumn, "", "T", "C", "",
+         Null::Unspecified, ""},
         {"dump transaction fmdb with truncate_only", Kind::DumpTransaction, "", "", "fmdb", "",
          Null::Unspecified, ""},
     };

@@ -510,6 +510,31 @@ TEST_F(TableToolTest, ChangesWaitBoundedForTheSchemaLockAndSayWhoHoldsIt) {
     EXPECT_EQ(before, tableJson("columns tbl_alm_log"));
 }
 
+// A statement of the update that the database refuses (here a column named with a word SQL
+// Server reserves) fails the update: the tool says so and exits 1. The statements after it
+// still run, as they always did.
+TEST_P(TableToolEngineTest, AFailedStatementFailsTheUpdate) {
+    ASSERT_EQ(0, table("create tbl_alm_log --client-type sqlserver").exitCode);
+    edit("<GroupDefine group0=\"3\" group1=\"2\"/>\n    </StrExtParam>",
+         "<GroupDefine group0=\"3\" group1=\"3\"/>\n    </StrExtParam>");
+    edit("  <FieldDefine>\n",
+         "  <FieldDefine>\n    <orderRef type=\"StrExt\" group=\"1\" index=\"2\" length=\"40\" "
+         "dbName=\"ORDER\" isDBnullAllowed=\"true\"/>\n");
+    edit("      <serviceName/>\n    </tbl_alm_log>",
+         "      <serviceName/>\n      <orderRef/>\n    </tbl_alm_log>");
+    edit("length=\"32\" dbName=\"VENDORNAME\"", "length=\"96\" dbName=\"VENDORNAME\"");
+
+    const RunResult result = table("update tbl_alm_log --client-type sqlserver");
+    EXPECT_EQ(1, result.exitCode) << result.out;
+    EXPECT_NE(std::string::npos, result.out.find("update tbl_alm_log: result -1 (failed)"))
+        << result.out;
+    EXPECT_NE(std::string::npos, result.out.find("[33002] alter table tbl_alm_log add ORDER"))
+        << result.out;
+    const json after = tableJson("columns tbl_alm_log --client-type sqlserver");
+    EXPECT_EQ(nullptr, column(after, "ORDER"));
+    EXPECT_EQ(96 * 4, (*column(after, "VENDORNAME"))["size"]);  // the widening still ran
+}
+
 // The plan and the guard on a PostgreSQL server: the catalogue and the counts come from the
 // server, and the counts are still in the product's unit.
 TEST_F(TableToolTest, PlanAndGuardOnPostgres) {

@@ -26,7 +26,7 @@ using qzfmColumnTypes::isExtensionType;
 using qzfmColumnTypes::isIntegerType;
 using qzfmColumnTypes::isTextType;
 using qzfmProduct::clientType;
-using qzfmProduct::dropDefaultConstraintBeforeColumnDrop;
+using qzfmProduct::columnDropStatement;
 using qzfmProduct::executeStatement;
 using qzfmProduct::isSybaseLike;
 using qzfmProduct::kClientOracle;
@@ -58,9 +58,10 @@ std::string addFieldStatement(const std::string& tableName, const QZFMAlarmField
 
 // Drops the default constraint a column had before it was added anew (looked up before the
 // addition). Only traced when it fails: the column is in place either way.
-void dropFormerDefault(const std::string& tableName, const std::string& constraint) {
+// False when it could not be dropped.
+bool dropFormerDefault(const std::string& tableName, const std::string& constraint) {
     // The name comes from the catalogue, but it is pasted into a statement like any other name.
-    if (!checkColumnName("addFieldToTable", constraint)) return;
+    if (!checkColumnName("addFieldToTable", constraint)) return false;
     const std::string drop = "alter table " + tableName + " drop constraint " + constraint;
     QZFM_TRACE(QZFM_LEVEL_ERROR,
                "QZFMAlarmFieldDBInterface::addFieldToTable alter table: %s,"
@@ -69,7 +70,9 @@ void dropFormerDefault(const std::string& tableName, const std::string& constrai
                tableName.c_str(), constraint.c_str());
     if (executeStatement(drop) != kSuccess) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::ExecuteSQL failed 2");
+        return false;
     }
+    return true;
 }
 
 // Hashing and equality of names as equalsIgnoringCase compares them, on the caller's strings
@@ -288,12 +291,10 @@ long QZFMAlarmFieldDBInterface::dropColumn(QZFMAlarmFieldLog* log, const std::st
     }
     try {
         if (!CFMDBTools::isColumnExist(table.c_str(), name.c_str())) return kOk;
-        if (dropDefaultConstraintBeforeColumnDrop("dropColumn", table, name) != kOk) {
+        std::string statement;
+        if (columnDropStatement("dropColumn", table, name, clientType(), &statement) != kOk) {
             return kFailed;
         }
-        const std::string statement = "alter table " + table +
-                                      (isSybaseLike(clientType()) ? " drop " : " drop column ") +
-                                      name;
         return executeStatement(statement) == kSuccess ? kOk : kFailed;
     } catch (const SAException& e) {
         reportException("dropColumn", table, e);
@@ -316,7 +317,8 @@ bool QZFMAlarmFieldDBInterface::checkTruncationName(const char* operation, int c
 }
 
 long QZFMAlarmFieldDBInterface::addFieldToTable(const std::string& tableName,
-                                                const PropList& fields) const {
+                                                const PropList& fields,
+                                                int* failedStatements) const {
     if (fields.empty()) return kOk;
     const int client = clientType();
     if (!checkStatementNames("addFieldToTable", tableName, fields, client)) return kFailed;
@@ -340,10 +342,13 @@ long QZFMAlarmFieldDBInterface::addFieldToTable(const std::string& tableName,
             if (isSybaseLike(client)) {
                 truncateTransactionLog(TruncatingOperation::AddField, m_alarmDBParams.getDBName());
             }
+            int failed = 0;
             if (executeStatement(statement) != kSuccess) {
                 QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::ExecuteSQL failed 1");
+                ++failed;
             }
-            if (!constraint.empty()) dropFormerDefault(tableName, constraint);
+            if (!constraint.empty() && !dropFormerDefault(tableName, constraint)) ++failed;
+            if (failedStatements != nullptr) *failedStatements += failed;
         }
     } catch (const SAException& e) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::addFieldToTable :ErrText %s",
@@ -419,15 +424,13 @@ long QZFMAlarmFieldDBInterface::delFieldFromTable(const std::string& tableName,
     if (!checkStatementNames("delFieldFromTable", tableName, fields, client)) return kFailed;
     try {
         for (const QZFMAlarmFieldProp* field : fields) {
-            const std::string statement = "alter table " + tableName +
-                                          (isSybaseLike(client) ? " drop " : " drop column ") +
-                                          field->dbName;
+            std::string statement;
+            const long built = columnDropStatement("delFieldFromTable", tableName, field->dbName,
+                                                   client, &statement);
             if (isSybaseLike(client)) {
                 truncateTransactionLog(TruncatingOperation::DelField, m_alarmDBParams.getDBName());
             }
-            if (dropDefaultConstraintBeforeColumnDrop("delFieldFromTable", tableName,
-                                                      field->dbName) != kOk ||
-                executeStatement(statement) != kSuccess) {
+            if (built != kOk || executeStatement(statement) != kSuccess) {
                 QZFM_TRACE(QZFM_LEVEL_ERROR,
                            "QZFMAlarmFieldDBInterface::delFieldFromTable failed, table "
                            "name:%s,field name %s",
@@ -567,7 +570,10 @@ long QZFMAlarmFieldDBInterface::updateTable(QZFMAlarmFieldLog* log) {
 
     QZFM_TRACE(QZFM_LEVEL_DETAIL, "updateTable, insert table %s %d columns", tableName.c_str(),
                static_cast<int>(toAdd.size()));
-    result = addFieldToTable(tableName, toAdd);
+    // A failed addition does not stop the drops and changes (each stands on its own), but the
+    // call does not report success then: the table is not in line with the log.
+    int failedAdditions = 0;
+    result = addFieldToTable(tableName, toAdd, &failedAdditions);
     if (result != kOk) return result;
     QZFM_TRACE(QZFM_LEVEL_DETAIL, "updateTable, delete table %s %d columns", tableName.c_str(),
                static_cast<int>(toDrop.size()));
@@ -577,6 +583,13 @@ long QZFMAlarmFieldDBInterface::updateTable(QZFMAlarmFieldLog* log) {
                static_cast<int>(toUpdate.size()));
     result = updateFieldFromTable(tableName, toUpdate);
     if (result != kOk) return result;
+    if (failedAdditions > 0) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR,
+                   "QZFMAlarmFieldDBInterface::updateTable, table %s, %d statements of the "
+                   "additions failed",
+                   tableName.c_str(), failedAdditions);
+        return kFailed;
+    }
     QZFM_TRACE(QZFM_LEVEL_DETAIL, "QZFMAlarmFieldDBInterface::updateTable successfully");
     return kOk;
 }

@@ -58,8 +58,9 @@ class QZFM_EXPORT QZFMAlarmFieldDBInterface {
     // Drops the column `name` from the log's table (0 also when it does not exist), or -1.
     long dropColumn(QZFMAlarmFieldLog* log, const std::string& name) const;
     // Brings the log's existing table in line with the log: all additions, then all drops,
-    // then all changes. 0, or the failing step's code (-1, or 33002 without a connection).
-    // Earlier changes are not undone when a later one fails.
+    // then all changes. 0, or the failing step's code (-1, or 33002 without a connection); -1
+    // also when an addition failed, which does not stop the drops and changes after it.
+    // Earlier changes are not undone when a later one fails. Holds the table's schema lock.
     long updateTable(QZFMAlarmFieldLog* log);
 
   private:
@@ -78,7 +79,11 @@ class QZFM_EXPORT QZFMAlarmFieldDBInterface {
     long createIndexsForTable(const IndexList& plain, bool generatedIndexNames,
                               const std::string& tableName, const IndexList& unique) const;
 
-    long addFieldToTable(const std::string& tableName, const PropList& fields) const;
+    // Passes over a failed ADD or constraint drop and goes on with the next field, as the
+    // reconciliation always has; `failedStatements` (when given) counts them, so that the
+    // reconciliation does not report them as success.
+    long addFieldToTable(const std::string& tableName, const PropList& fields,
+                         int* failedStatements = nullptr) const;
     long updateFieldFromTable(const std::string& tableName, const PropList& fields) const;
     long updateOneFieldToTable(const std::string& tableName, const QZFMAlarmFieldProp* field) const;
     long delFieldFromTable(const std::string& tableName, const PropList& fields) const;

@@ -82,20 +82,19 @@ long lookUpDefaultConstraint(const std::string& table, const std::string& column
     return kOk;
 }
 
-// SQL Server keeps a column's default as a named constraint and refuses to drop the column
-// while it exists; a not-null column this library added has one. It is dropped first, so that
-// the column can go. 0, or 33002 when the lookup or the constraint drop fails.
-long dropDefaultConstraintBeforeColumnDrop(const char* operation, const std::string& table,
-                                           const std::string& column) {
-    if (clientType() != kClientSqlServer) return kOk;
+long columnDropStatement(const char* operation, const std::string& table, const std::string& column,
+                         int client, std::string* statement) {
+    *statement =
+        "alter table " + table + (isSybaseLike(client) ? " drop " : " drop column ") + column;
+    if (client != kClientSqlServer) return kOk;
     std::string constraint;
     const long lookup = lookUpDefaultConstraint(
         table, column, &constraint,
         (std::string("QZFMAlarmFieldDBInterface::") + operation + " get constrain fail").c_str());
     if (lookup != kOk || constraint.empty()) return lookup;
     if (!checkColumnName(operation, constraint)) return kFailure;
-    const std::string drop = "alter table " + table + " drop constraint " + constraint;
-    return executeStatement(drop) == kSuccess ? kOk : kFailure;
+    *statement = "alter table " + table + " drop constraint " + constraint + ", column " + column;
+    return kOk;
 }
 
 }  // namespace qzfmProduct

@@ -39,10 +39,14 @@ long lookUpDefaultConstraint(
     const std::string& table, const std::string& column, std::string* constraint,
     const char* context = "QZFMAlarmFieldDBInterface::addFieldToTable get constrain fail");
 
-// On SQL Server, drops the default constraint of `column` so that the column can be dropped.
-// 0, or 33002 when the lookup or the constraint drop fails.
-long dropDefaultConstraintBeforeColumnDrop(const char* operation, const std::string& table,
-                                           const std::string& column);
+// The statement that drops `column` of `table` on `client` ("alter table T drop column C", on
+// Sybase "drop C"). SQL Server keeps a column's default as a named constraint and refuses to
+// drop the column while it exists (a not-null column this library added has one): the
+// constraint goes in the same statement ("drop constraint DF, column C"), so that a drop the
+// server refuses for another reason leaves the column with its default. 0, or 33002 when the
+// lookup fails or the constraint's name cannot be written into a statement.
+long columnDropStatement(const char* operation, const std::string& table, const std::string& column,
+                         int client, std::string* statement);
 
 }  // namespace qzfmProduct
 

@@ -88,6 +88,12 @@ void checkWording(const ProductFacts& f, const ProductStatement& s) {
             if (f.bareDrop == BareDrop::Refused)
                 throw unexpectedWord(f, s.name, 905, "missing keyword");
             return;
+        case Wording::DropConstraintAndColumn:
+            // Only SQL Server drops several things in one ALTER TABLE; the others stop at the
+            // comma.
+            if (f.product != Product::SqlServer)
+                throw unexpectedWord(f, ",", 933, "SQL command not properly ended");
+            return;
         case Wording::DumpTransaction:
             if (!f.acceptsDumpTransaction)
                 throw unexpectedWord(f, "dump", 900, "invalid SQL statement");
@@ -217,13 +223,24 @@ void checkSqlServerChange(const ProductStatement& s, const TableSnapshot& t) {
     if (!blocking.empty()) throw sqlServerDependents(blocking, "ALTER COLUMN", column->name);
 }
 
-// SQL Server, DROP COLUMN: refused while an index, a constraint or a default uses the column.
+// SQL Server, DROP COLUMN: refused while an index, a constraint or a default uses the column,
+// unless the same statement drops that default first ("drop constraint X, column C"), which then
+// must be the column's default.
 void checkSqlServerDrop(const ProductStatement& s, const TableSnapshot& t) {
     const TableSnapshot::Column* column = findColumn(t, s.name);
     if (column == nullptr) return;
+    const std::string defaultName =
+        column->hasDefault ? defaultConstraintName(t.table, column->name) : std::string();
+    const bool dropsDefault = !s.constraint.empty() && sameName(s.constraint, defaultName);
+    if (!s.constraint.empty() && !dropsDefault) {
+        throw transactSqlError(3728, 16,
+                               "'" + s.constraint +
+                                   "' is not a constraint. Could not drop constraint. See "
+                                   "previous errors.");
+    }
     std::vector<std::string> blocking = indexesUsing(t, s.name, true);
     for (const std::string& c : constraintsUsing(t, s.name)) blocking.push_back(c);
-    if (column->hasDefault) blocking.push_back(defaultConstraintName(t.table, column->name));
+    if (column->hasDefault && !dropsDefault) blocking.push_back(defaultName);
     if (!blocking.empty()) throw sqlServerDependents(blocking, "DROP COLUMN", column->name);
 }
 

@@ -166,6 +166,13 @@ bool parseAlterTable(Parser& p, ProductStatement* s) {
         return parseColumnDefinition(p, s) && parseNullability(p, &s->nullability) && p.atEnd();
     }
     if (p.keyword("drop")) {
+        if (p.peekKeyword("constraint") && p.remaining() == 5) {
+            p.keyword("constraint");
+            s->kind = Kind::DropColumn;
+            s->wording = Wording::DropConstraintAndColumn;
+            return p.identifier(&s->constraint) && p.punct(',') && p.keyword("column") &&
+                   p.identifier(&s->name) && p.atEnd();
+        }
         if (p.peekKeyword("constraint") && p.remaining() == 2) {
             p.keyword("constraint");
             s->kind = Kind::DropConstraint;

@@ -7,6 +7,7 @@
 //   alter table T modify C TYPE [(n)] [null | not null]           (Oracle, Sybase)
 //   alter table T drop [column] C
 //   alter table T drop constraint X
+//   alter table T drop constraint X, column C                     (SQL Server: both at once)
 //   dump transaction D with truncate_only                         (Sybase)
 //
 // Keywords in any case, any blanks; T may be owner.table. Any other text is not recognised
@@ -29,13 +30,14 @@ struct ProductStatement {
     enum class Kind { AddColumn, ChangeColumn, DropColumn, DropConstraint, DumpTransaction };
     enum class Nullability { Unspecified, Null, NotNull };
     enum class Wording {
-        Add,             // add C ...
-        AddColumn,       // add column C ...
-        AlterColumn,     // alter column C ...
-        Modify,          // modify C ...
-        DropColumn,      // drop column C
-        Drop,            // drop X
-        DropConstraint,  // drop constraint X
+        Add,                      // add C ...
+        AddColumn,                // add column C ...
+        AlterColumn,              // alter column C ...
+        Modify,                   // modify C ...
+        DropColumn,               // drop column C
+        Drop,                     // drop X
+        DropConstraint,           // drop constraint X
+        DropConstraintAndColumn,  // drop constraint X, column C
         DumpTransaction,
     };
 
@@ -47,6 +49,7 @@ struct ProductStatement {
     long length = -1;  // -1: none written
     Nullability nullability = Nullability::Unspecified;
     std::string defaultValue;  // an integer literal; empty: no default
+    std::string constraint;    // drop constraint X, column C: X (the column is `name`)
 
     // The column type as SQLite is told it: "type" or "type(n)".
     std::string typeSql() const;
