@@ -518,7 +518,7 @@ TEST_P(ReconcileStepsTest, ARefusedColumnDropKeepsTheColumnsDefaultOnSqlServer) 
     const Texts run = statements();
     ASSERT_FALSE(run.empty());
     EXPECT_EQ(0u, run.back().rfind("alter table t drop constraint DF__t__", 0)) << run.back();
-    EXPECT_NE(std::string::npos, run.back().find(", column " + asStored("N"))) << run.back();
+    EXPECT_NE(std::string::npos, run.back().find(", column N")) << run.back();
     exec("insert into t (A) values (7)");
     EXPECT_EQ((Rows{{"7", "0"}}), rows("select A, N from t"));
 }
