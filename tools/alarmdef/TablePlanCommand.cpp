@@ -172,8 +172,10 @@ int planOnUserDatabase(const PlanRequest& request, std::vector<TablePlan>& plans
     return EXIT_OK;
 }
 
-// The plan on a scratch database of `clientType`: the create, or with --from the update of a
-// table the old definitions made.
+}  // namespace
+
+void printTablePlan(const TablePlan& plan) { printPlan(plan); }
+
 int planOnScratch(const PlanRequest& request, int clientType, std::vector<TablePlan>& plans) {
     ScratchDatabase scratch(clientType);
     if (!request.fromRoot.empty()) {
@@ -196,8 +198,6 @@ int planOnScratch(const PlanRequest& request, int clientType, std::vector<TableP
                         : planTableUpdate(session.log(), false));
     return EXIT_OK;
 }
-
-}  // namespace
 
 int runTablePlan(const PlanRequest& request) {
     const std::string& clientTypeText = request.database.clientType;

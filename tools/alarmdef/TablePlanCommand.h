@@ -19,9 +19,11 @@
 #define ALARMDEF_TOOL_TABLEPLANCOMMAND_H
 
 #include <string>
+#include <vector>
 
 #include "DatabaseOptions.h"
 #include "QZFMAlarmFieldLog.h"
+#include "TablePlan.h"
 
 namespace alarmdef_tool {
 
@@ -36,6 +38,14 @@ struct PlanRequest {
 
 // Prints the plan; the exit code (0, 1 when a plan is incomplete or fails, 2 on a usage error).
 int runTablePlan(const PlanRequest& request);
+
+// Appends to `plans` the plan of `request` on a scratch database of `clientType`: the create,
+// or with request.fromRoot the update of a table the old definitions made. The exit code (0, or
+// 1 after a message on stderr when the definitions give no table); SAException passes through.
+int planOnScratch(const PlanRequest& request, int clientType, std::vector<TablePlan>& plans);
+
+// Prints one plan as `table plan` does: a heading, then each statement with its kind.
+void printTablePlan(const TablePlan& plan);
 
 // For `table update` without --allow-destructive, before it changes anything: true when the
 // update may run; false, after printing the destructive statements and the rows whose values

@@ -7,6 +7,7 @@
 #include "QZFMDefinitionSet.h"
 #include "QZFMResultCodes.h"
 #include "QZFMSetCompatibility.h"
+#include "config/ConfigAdapter.h"
 
 long QZFMDefinitionComparison::compare(const std::string& fromRoot, const std::string& toRoot,
                                        QZFMReloadReport& report, uint64_t& fromHash) {
@@ -33,4 +34,13 @@ long QZFMDefinitionComparison::compare(const std::string& fromRoot, const std::s
             history, [&to](const std::string& field) { return to->sourceOf(field); }, report))
         report.result = qzfmResult::kSuccess;
     return report.result;
+}
+
+bool QZFMDefinitionComparison::tableNames(const std::string& root,
+                                          std::vector<std::string>& tables) {
+    qzfmDefinitions::ScopedDefinitionRoot scoped(root);
+    kORTcommon::ConfigAdapter adapter;
+    tables.clear();
+    return adapter.init(qzfmDefinitions::definitionFilePath(qzfmDefinitions::kMainFileName)) == 0 &&
+           adapter.getSysParamGroups(qzfmDefinitions::kTableDefPath, tables) == 0;
 }

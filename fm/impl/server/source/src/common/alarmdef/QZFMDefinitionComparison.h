@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "QZFMExport.h"
 #include "QZFMReloadReport.h"
@@ -21,6 +22,10 @@ class QZFM_EXPORT QZFMDefinitionComparison {
     // the time stay 0. std::bad_alloc passes to the caller.
     static long compare(const std::string& fromRoot, const std::string& toRoot,
                         QZFMReloadReport& report, uint64_t& fromHash);
+
+    // The tables the main file under $root/common/alarm/conf defines, in its order; false when
+    // the file cannot be read or defines none.
+    static bool tableNames(const std::string& root, std::vector<std::string>& tables);
 
     QZFMDefinitionComparison() = delete;
 };

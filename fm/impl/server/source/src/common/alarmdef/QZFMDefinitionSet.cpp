@@ -42,6 +42,15 @@ size_t textBytes(const std::string& text) {
     return text.capacity() > 15 ? text.capacity() + 1 : 0;
 }
 
+// The start-up traces a few notes at the error level that do not fail it: an absent value
+// ("...,Trim ... failed"), a group declared larger than its fields ("IntExt index is not
+// continuing" when no "count dismatch" follows) and its closing line. They are not reasons.
+bool isNote(const std::string& text) {
+    return text.find(",Trim ") != std::string::npos ||
+           text.find("index is not continuing") != std::string::npos ||
+           text == "QZFMAlarmFieldPropManagerXMLFactory init successful";
+}
+
 }  // namespace
 
 std::unique_ptr<QZFMDefinitionSet> QZFMDefinitionSet::build(std::vector<QZFMReloadReason>& reasons,
@@ -62,7 +71,8 @@ std::unique_ptr<QZFMDefinitionSet> QZFMDefinitionSet::build(std::vector<QZFMRelo
         defaults, appendInfo));
     if (!set->m_manager) {
         for (const qzfmTrace::ErrorCollector::Message& message : errors.messages())
-            reasons.push_back(QZFMReloadReason{message.file, 0, "", message.text});
+            if (!isNote(message.text))
+                reasons.push_back(QZFMReloadReason{message.file, 0, "", message.text});
         if (reasons.empty())
             reasons.push_back(QZFMReloadReason{"", 0, "", "the definition set could not be built"});
         return nullptr;
