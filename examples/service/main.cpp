@@ -117,8 +117,7 @@ void reportReload(ServiceLog& log, const QZFMReloadReport& report) {
     }
     log.info("reload refused: " + std::to_string(report.reasons.size()) + " reason(s)");
     for (const QZFMReloadReason& r : report.reasons)
-        log.info("  " + r.file + ":" + std::to_string(r.line) + ": " + r.field + ": " +
-                 r.message);
+        log.info("  " + r.file + ":" + std::to_string(r.line) + ": " + r.field + ": " + r.message);
 }
 
 // The reload worker: waits for the flag that SIGHUP sets, reloads beside the alarm handling,
@@ -193,9 +192,8 @@ int main(int argc, char** argv) {
     // Hear and steer the library: its traces into this service's log, settings in code.
     kORTcommon::TraceClient* traces = kORTcommon::TraceClient::instance();
     traces->setLevel(options.traceLevel);
-    traces->setSink([&log](int level, int module, const std::string& body) {
-        log.trace(level, module, body);
-    });
+    traces->setSink(
+        [&log](int level, int module, const std::string& body) { log.trace(level, module, body); });
     kORTCommonUtils::kORTsetenv("KORT_ROOT", options.root);
     kORTfmdb::CDBMaintain::instance()->setDatabasePath(options.database);
 

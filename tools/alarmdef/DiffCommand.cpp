@@ -77,7 +77,8 @@ void printReport(const QZFMReloadReport& report, uint64_t fromHash) {
     std::vector<std::string> changed;
     for (const QZFMReloadFieldChange& change : report.changed) {
         std::string what;
-        for (const std::string& attribute : change.what) what += (what.empty() ? "" : ", ") + attribute;
+        for (const std::string& attribute : change.what)
+            what += (what.empty() ? "" : ", ") + attribute;
         changed.push_back(change.field + " (" + what + ")");
     }
     printList("changed", changed);
@@ -137,8 +138,9 @@ int runDiff() {
     }
     const char* root = std::getenv("KORT_ROOT");  // --root, set before the run, or the caller's
     if (root == nullptr || *root == '\0') {
-        std::fprintf(stderr, "alarmdef diff: no definitions to compare with: give --root or set "
-                             "KORT_ROOT\n");
+        std::fprintf(stderr,
+                     "alarmdef diff: no definitions to compare with: give --root or set "
+                     "KORT_ROOT\n");
         return EXIT_USAGE;
     }
     const std::string toRoot = root;
@@ -164,8 +166,7 @@ RunFunction setupDiff(CLI::App& command) {
     return &runDiff;
 }
 
-const ToolCommandRegistrar registrar("diff",
-                                     "What a live reload from other definitions would do",
+const ToolCommandRegistrar registrar("diff", "What a live reload from other definitions would do",
                                      &setupDiff);
 
 }  // namespace

@@ -87,7 +87,8 @@ std::string describe(const std::vector<QZFMReloadReason>& reasons) {
 struct ExpectedReason {
     std::string file;
     std::string field;
-    std::string message;  // a part of the message
+    std::string message;   // a part of the message
+    bool located = false;  // a line is given (the definition check's rejections)
 };
 
 struct ReloadCase {
@@ -240,7 +241,7 @@ const std::vector<ReloadCase>& reloadCases() {
          {},
          {},
          {},
-         {{"dornsvc_alarm_define.xml", "", "XML Verify Error, type error, fieldname:bad"}},
+         {{"dornsvc_alarm_define.xml", "bad", "[integer-width]", true}},
          nullptr},
         {"an unreadable main file",
          [](Definitions& d) { d.rawMain = "<AlarmFieldDef><broken"; },
@@ -248,7 +249,7 @@ const std::vector<ReloadCase>& reloadCases() {
          {},
          {},
          {},
-         {{"dornsvc_alarm_define.xml", "", "read config file"}},
+         {{"dornsvc_alarm_define.xml", "", "[xml-syntax]", true}},
          nullptr},
         {"an unreadable module file",
          [](Definitions& d) { d.modules[kModuleFile] = "<AlarmFieldDef><FieldDefine>"; },
@@ -256,8 +257,7 @@ const std::vector<ReloadCase>& reloadCases() {
          {},
          {},
          {},
-         {{kModuleFile, "", "read config file"},
-          {kModuleFile, "", "getQZFMAlarmFieldPropManagerMsg failed!"}},
+         {{kModuleFile, "", "[xml-syntax]", true}},
          nullptr},
     };
     return cases;
@@ -291,6 +291,7 @@ TEST_F(ReloadTest, EachCaseIsTakenWholeOrRefusedWithItsReasons) {
             EXPECT_EQ(c.reasons[i].file, report.reasons[i].file) << i;
             EXPECT_EQ(c.reasons[i].field, report.reasons[i].field) << i;
             EXPECT_THAT(report.reasons[i].message, HasSubstr(c.reasons[i].message)) << i;
+            EXPECT_EQ(c.reasons[i].located, report.reasons[i].line > 0) << i;
         }
 
         // The handed-out pointers read what they read before, whatever the result.
@@ -313,7 +314,8 @@ TEST_F(ReloadTest, EachCaseIsTakenWholeOrRefusedWithItsReasons) {
             for (const QZFMReloadReason& reason : report.reasons) {
                 const std::string traced =
                     "QZFMAlarmDefineModule::reload, refused, file:" + reason.file +
-                    ", line:0, field:" + reason.field + ", " + reason.message;
+                    ", line:" + std::to_string(reason.line) + ", field:" + reason.field + ", " +
+                    reason.message;
                 EXPECT_EQ(1u, capture.count(traced)) << traced;
             }
         }

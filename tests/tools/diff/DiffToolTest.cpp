@@ -78,8 +78,8 @@ TEST_F(DiffToolTest, TheTextListsTheColumnChangesTablePlanWould) {
     EXPECT_THAT(run.out, HasSubstr("changed: siteName (length, dbLength)\n"));
     for (const char* table : {"tbl_alm_log", "tbl_event_log"}) {
         const alarmdef_test::RunResult plan =
-            runTool(std::string("table plan ") + table + " --from '" + root("old") +
-                        "' --root '" + root("new") + "'",
+            runTool(std::string("table plan ") + table + " --from '" + root("old") + "' --root '" +
+                        root("new") + "'",
                     root("err.log"));
         ASSERT_EQ(0, plan.exitCode);
         EXPECT_THAT(plan.out, HasSubstr("alter column SITENAME varchar ( 96 )"));

@@ -598,8 +598,6 @@ int mergeModules(ModuleSource& files, ModuleMerge& merge, kORTfm::ExtDefaultSet&
     bool failed = false;
     for (size_t i = 0; i < files.count(); ++i) {
         findings.setFile(files.fileNumber(i));
-        const std::string& path = files.path(i);
-        qzfmTrace::ErrorCollector::noteFile(path.substr(path.find_last_of("/\\") + 1));
         if (mergeModuleFile(files.path(i), files.adapterFor(i), defaults, merge, groupFiles,
                             findings) != kSuccess) {
             if (!findings.collecting()) return kFailure;
@@ -707,7 +705,6 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::buildManager(
         return nullptr;
     }
 
-    qzfmTrace::ErrorCollector::noteFile(qzfmDefinitions::kMainFileName);
     kORTcommon::ConfigAdapter* const mainAdapter = openMainFile();
     if (mainAdapter == nullptr) return nullptr;
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "QZFMAlarmFieldPropManagerFactory.h"
+#include "QZFMDefinitionCheck.h"
 #include "QZFMDefinitionFiles.h"
 #include "QZFMFieldChecks.h"
 #include "QZFMResultCodes.h"
@@ -42,13 +43,16 @@ size_t textBytes(const std::string& text) {
     return text.capacity() > 15 ? text.capacity() + 1 : 0;
 }
 
-// The start-up traces a few notes at the error level that do not fail it: an absent value
-// ("...,Trim ... failed"), a group declared larger than its fields ("IntExt index is not
-// continuing" when no "count dismatch" follows) and its closing line. They are not reasons.
-bool isNote(const std::string& text) {
-    return text.find(",Trim ") != std::string::npos ||
-           text.find("index is not continuing") != std::string::npos ||
-           text == "QZFMAlarmFieldPropManagerXMLFactory init successful";
+// The reasons a set was refused: the definition check's rejections, each at its file, line
+// and field. The check reads the files again, which only a refused set pays for.
+void rejectionsOf(std::vector<QZFMReloadReason>& reasons) {
+    QZFMDefinitionCheck check(qzfmDefinitions::definitionDir());
+    check.run();
+    for (const QZFMDefinitionFinding& finding : check.findings()) {
+        if (finding.severity != QZFMDefinitionFinding::SEVERITY_ERROR) continue;
+        reasons.push_back(QZFMReloadReason{finding.file, finding.line, finding.field,
+                                           finding.message + " [" + finding.rule + "]"});
+    }
 }
 
 }  // namespace
@@ -60,7 +64,6 @@ std::unique_ptr<QZFMDefinitionSet> QZFMDefinitionSet::build(std::vector<QZFMRelo
 
     kORTfm::ExtDefaultSet defaults;
     QZFMAlarmFieldPropManagerFactory::AppendInfoLimit appendInfo;
-    qzfmTrace::ErrorCollector errors;
     QZFMAlarmFieldPropManagerFactory factory;
     std::unique_ptr<kORTcommon::ConfigAdapter>& mainFile = set->m_mainFile;
     set->m_manager.reset(factory.buildManager(
@@ -70,9 +73,7 @@ std::unique_ptr<QZFMDefinitionSet> QZFMDefinitionSet::build(std::vector<QZFMRelo
         },
         defaults, appendInfo));
     if (!set->m_manager) {
-        for (const qzfmTrace::ErrorCollector::Message& message : errors.messages())
-            if (!isNote(message.text))
-                reasons.push_back(QZFMReloadReason{message.file, 0, "", message.text});
+        rejectionsOf(reasons);
         if (reasons.empty())
             reasons.push_back(QZFMReloadReason{"", 0, "", "the definition set could not be built"});
         return nullptr;

@@ -22,9 +22,9 @@
 class QZFMDefinitionSet {
   public:
     // Builds a set from the definition directory with the traces of a start-up. Null when the
-    // files cannot be read or are not a valid set: `reasons` then says why (the build's error
-    // messages, each with the file being read). `hash` is the content hash of the files read,
-    // whether they make a set or not. std::bad_alloc passes to the caller.
+    // files cannot be read or are not a valid set: `reasons` then says why (the rejections of
+    // the library's definition check, each at its file, line and field). `hash` is the content hash
+    // of the files read, whether they make a set or not. std::bad_alloc passes to the caller.
     static std::unique_ptr<QZFMDefinitionSet> build(std::vector<QZFMReloadReason>& reasons,
                                                     uint64_t& hash);
 
