@@ -33,6 +33,14 @@ bool isPrivateUse(const unsigned char* p, size_t left) {
     return false;
 }
 
+// An element that looks like a field (it has a type), or holds such elements.
+bool holdsFields(const pugi::xml_node& element) {
+    if (element.attribute("type") || firstChildElement(element, "type")) return true;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element && child.attribute("type")) return true;
+    return false;
+}
+
 }  // namespace
 
 void DefinitionFile::attach(const kORTcommon::ConfigAdapter& adapter, const std::string& path) {
@@ -134,7 +142,26 @@ void DefinitionFile::bind(Node& node) const {
 void DefinitionFile::readLayout(const pugi::xml_node& extParamCount, const char* kind,
                                 LayoutDeclaration* out) {
     const pugi::xml_node element = firstChildElement(extParamCount, kind);
+    // What else ExtParamCount holds is read by nobody; noted once, with the IntExt side.
+    if (std::strcmp(kind, "IntExtParam") == 0) {
+        const pugi::xml_node strs = firstChildElement(extParamCount, "StrExtParam");
+        for (pugi::xml_node child = extParamCount.first_child(); child;
+             child = child.next_sibling())
+            if (child.type() == pugi::node_element && child != element && child != strs) {
+                noteUnread(child, false, UnreadItem::kNothing);
+                m_unread.back().topLevel = true;
+            }
+    }
     if (!element) return;
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
+        if (std::strcmp(a.name(), "GroupCount") != 0)
+            m_unread.push_back(UnreadItem{a.name(), element.name(), offsetOf(a.name()), false,
+                                          UnreadItem::kNothing, false});
+    const pugi::xml_node firstGroupDefine = firstChildElement(element, "GroupDefine");
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element && child != firstGroupDefine &&
+            std::strcmp(child.name(), "GroupCount") != 0)
+            noteUnread(child, false, UnreadItem::kNothing);
     out->present = true;
     out->node = readNode(element);
     out->offset = out->node.offset;
@@ -145,6 +172,21 @@ void DefinitionFile::readLayout(const pugi::xml_node& extParamCount, const char*
     out->groupDefineOffset = out->groupDefine.offset;
 }
 
+void DefinitionFile::noteUnreadAttributes(const pugi::xml_node& element) {
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
+        m_unread.push_back(UnreadItem{a.name(), element.name(), offsetOf(a.name()), false,
+                                      UnreadItem::kNothing, false});
+}
+
+void DefinitionFile::noteUnread(const pugi::xml_node& element, bool attributesToo,
+                                UnreadItem::Cost cost) {
+    const pugi::xml_node parent = element.parent();
+    m_unread.push_back(UnreadItem{element.name(),
+                                  parent.type() == pugi::node_element ? parent.name() : "",
+                                  elementOffset(element), true, cost, false});
+    if (attributesToo) noteUnreadAttributes(element);
+}
+
 void DefinitionFile::readModel() {
     const pugi::xml_node root = m_xml->document_element();
     if (!root || std::strcmp(root.name(), "AlarmFieldDef") != 0) {
@@ -153,25 +195,48 @@ void DefinitionFile::readModel() {
     }
     m_hasRoot = true;
     m_rootOffset = elementOffset(root);
+    noteUnreadAttributes(root);
 
     const pugi::xml_node fieldDefine = firstChildElement(root, "FieldDefine");
     if (fieldDefine) {
         m_hasFieldDefine = true;
         m_fieldDefineOffset = elementOffset(fieldDefine);
+        noteUnreadAttributes(fieldDefine);
         for (pugi::xml_node f = fieldDefine.first_child(); f; f = f.next_sibling())
             if (f.type() == pugi::node_element) m_fields.push_back(readNode(f));
     }
     const pugi::xml_node extParamCount = firstChildElement(root, "ExtParamCount");
     if (extParamCount) {
         m_hasExtParamCount = true;
+        m_extParamCountOffset = elementOffset(extParamCount);
+        noteUnreadAttributes(extParamCount);
         readLayout(extParamCount, "IntExtParam", &m_intLayout);
         readLayout(extParamCount, "StrExtParam", &m_strLayout);
     }
     const pugi::xml_node tableDef = firstChildElement(root, "TableDef");
     if (tableDef) {
         m_hasTableDef = true;
+        noteUnreadAttributes(tableDef);
         for (pugi::xml_node t = tableDef.first_child(); t; t = t.next_sibling())
             if (t.type() == pugi::node_element) m_tables.push_back(readNode(t));
+    }
+    // The top-level elements besides the first of each name read: a second FieldDefine or
+    // TableDef holds fields or tables nobody reads, a field element outside FieldDefine is no
+    // field; a misspelt name loses what the element holds.
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element || child == fieldDefine || child == tableDef ||
+            child == extParamCount)
+            continue;
+        const std::string_view name = child.name();
+        UnreadItem::Cost cost = UnreadItem::kNothing;
+        if (name == "FieldDefine")
+            cost = UnreadItem::kFields;
+        else if (name == "TableDef")
+            cost = UnreadItem::kTables;
+        else if (holdsFields(child))
+            cost = UnreadItem::kFields;
+        noteUnread(child, false, cost);
+        m_unread.back().topLevel = true;
     }
 
     // The array is complete: the nodes' ranges can point into it now.

@@ -80,6 +80,19 @@ struct LayoutDeclaration {
     Node node;         // the IntExtParam / StrExtParam element's own parameters
 };
 
+// An element or attribute the library never reads, with what it costs: the fields or the
+// table entries it holds are lost, or nothing but the author's intent.
+struct UnreadItem {
+    enum Cost { kNothing, kFields, kTables, kTableEntries };
+    std::string_view name;
+    std::string_view parent;  // the element it stands in
+    size_t offset = 0;
+    bool isElement = false;
+    Cost cost = kNothing;
+    // A top-level element: its name may be a misspelling of one the library reads.
+    bool topLevel = false;
+};
+
 class DefinitionFile {
   public:
     enum class Status { Read, Unreadable, Malformed };
@@ -107,10 +120,14 @@ class DefinitionFile {
     size_t fieldDefineOffset() const { return m_fieldDefineOffset; }
     const std::vector<Node>& fields() const { return m_fields; }
     bool hasExtParamCount() const { return m_hasExtParamCount; }
+    size_t extParamCountOffset() const { return m_extParamCountOffset; }
     const LayoutDeclaration& intLayout() const { return m_intLayout; }
     const LayoutDeclaration& strLayout() const { return m_strLayout; }
     bool hasTableDef() const { return m_hasTableDef; }
     const std::vector<Node>& tables() const { return m_tables; }
+
+    // Everything the library does not read, in document order.
+    const std::vector<UnreadItem>& unread() const { return m_unread; }
 
     // Characters of the Unicode private-use areas: their count and where the first stands.
     size_t privateUseCount() const { return m_privateUseCount; }
@@ -125,6 +142,8 @@ class DefinitionFile {
     void bind(Node& node) const;
     void readLayout(const pugi::xml_node& extParamCount, const char* kind, LayoutDeclaration* out);
     void readModel();
+    void noteUnread(const pugi::xml_node& element, bool attributesToo, UnreadItem::Cost cost);
+    void noteUnreadAttributes(const pugi::xml_node& element);
     void scanText();
 
     std::string m_name;
@@ -145,10 +164,12 @@ class DefinitionFile {
     size_t m_fieldDefineOffset = 0;
     std::vector<Node> m_fields;
     bool m_hasExtParamCount = false;
+    size_t m_extParamCountOffset = 0;
     LayoutDeclaration m_intLayout;
     LayoutDeclaration m_strLayout;
     bool m_hasTableDef = false;
     std::vector<Node> m_tables;
+    std::vector<UnreadItem> m_unread;
     size_t m_privateUseCount = 0;
     size_t m_firstPrivateUse = 0;
     std::string m_declaredEncoding;

@@ -46,6 +46,76 @@ const char* closestAttribute(std::string_view name) {
     return best;
 }
 
+// The top-level element a name most likely meant, or null.
+const char* closestTopElement(std::string_view name) {
+    static const char* const kElements[] = {"FieldDefine", "ExtParamCount", "TableDef",
+                                            "IntExtParam", "StrExtParam",   "GroupDefine"};
+    const std::string lower = lowerAscii(name);
+    const char* best = nullptr;
+    size_t bestDistance = 3;
+    for (const char* element : kElements) {
+        const size_t distance = editDistance(lower, lowerAscii(element));
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = element;
+        }
+    }
+    return best;
+}
+
+// Every element and attribute the library never reads, at its own place: an error where it
+// costs fields or table entries, a warning otherwise.
+void checkUnread(LintContext& context, FileFields& entry) {
+    const DefinitionFile& file = *entry.file;
+    for (const UnreadItem& item : file.unread()) {
+        const std::string what =
+            std::string(item.isElement ? "element " : "attribute ") + quoted(item.name) +
+            (item.parent.empty() ? std::string() : " in " + quoted(item.parent));
+        UnreadItem::Cost cost = item.cost;
+        std::string hint;
+        const char* meant =
+            item.isElement && item.topLevel ? closestTopElement(item.name) : nullptr;
+        if (meant != nullptr && std::string_view(meant) != item.name) {
+            hint = std::string("did you mean ") + quoted(meant) + "?";
+            if (std::string_view(meant) == "FieldDefine" && !file.hasFieldDefine())
+                cost = UnreadItem::kFields;
+            if (std::string_view(meant) == "TableDef" && !file.hasTableDef()) {
+                cost = UnreadItem::kTables;
+                if (entry.isMain && !context.misspeltMainTableDef)
+                    context.misspeltMainTableDef = item.offset;
+            }
+        }
+        std::string consequence = ": the library does not read it";
+        if (cost == UnreadItem::kFields)
+            consequence = ": the library does not read it, so the fields it holds are not defined";
+        else if (cost == UnreadItem::kTables)
+            consequence = ": the library does not read it, so no table it holds gets its entries";
+        if (item.isElement && std::string_view(item.name) == "ExtParamCount" && !entry.isMain)
+            consequence = ": only the main file declares the extension layout";
+        context.report(item.isElement ? "unread-element" : "unread-attribute",
+                       cost == UnreadItem::kNothing ? Severity::Warning : Severity::Error, &file,
+                       item.offset, "", what + consequence, hint);
+    }
+    // A module file's layout declaration is not read either.
+    if (!entry.isMain && file.hasExtParamCount())
+        context.report("unread-element", Severity::Warning, &file, file.extParamCountOffset(), "",
+                       "element 'ExtParamCount' in a module file: only the main file declares the "
+                       "extension layout, this one is not read");
+    // A table listed again: the library reads the first element of a name only.
+    std::vector<std::string_view> seen;
+    for (const Node& table : file.tables()) {
+        if (std::find(seen.begin(), seen.end(), table.name) == seen.end()) {
+            seen.push_back(table.name);
+            continue;
+        }
+        context.report("unread-element", Severity::Error, &file, table.offset, "",
+                       "table " + quoted(table.name) +
+                           " is defined again in this file: the library reads the first only, "
+                           "so these entries are not in its field log",
+                       "list all of the table's fields in its first element");
+    }
+}
+
 // Characters a wrong encoding declaration makes: the library reads such a file without
 // complaint, but not as it was written.
 void checkEncoding(LintContext& context, const DefinitionFile& file) {
@@ -142,6 +212,26 @@ void checkTypes(LintContext& context, const FieldDefinition& field) {
             checkNumber(context, field, *defaultValue, "defaultValue");
         }
     }
+    // What the build keeps otherwise than written.
+    if (defaultValue != nullptr && field.dbType == TYPE_STR_EXT && field.length > 0) {
+        const std::string_view text = trimBlanks(defaultValue->value);
+        if (static_cast<long long>(text.size()) > field.length)
+            context.report("default-truncated", file, defaultValue->offset, field.name,
+                           "defaultValue of " + std::to_string(text.size()) +
+                               " bytes is longer than the field's length " +
+                               std::to_string(field.length) + ": it is stored as " +
+                               quoted(text.substr(0, static_cast<size_t>(field.length))),
+                           "shorten the default, or raise the length");
+    }
+    if ((field.type == TYPE_STRING || field.type == TYPE_INTEGER) &&
+        (field.given[ATTR_GROUP] != nullptr || field.given[ATTR_INDEX] != nullptr))
+        context.report("slot-ignored", file,
+                       field.offsetOf(field.given[ATTR_GROUP] != nullptr ? ATTR_GROUP : ATTR_INDEX),
+                       field.name,
+                       "a field of type " + quoted(field.typeWord) +
+                           " has no extension slot: its group and index are ignored",
+                       field.type == TYPE_STRING ? "did you mean type=\"StrExt\"?"
+                                                 : "did you mean type=\"IntExt\"?");
     if (field.type == TYPE_STR_EXT && field.length <= 0)
         context.report("text-length-zero", file, field.offsetOf(ATTR_LENGTH), field.name,
                        "StrExt field with maximum length " + std::to_string(field.length) +
@@ -164,6 +254,7 @@ void applyFileRules(LintContext& context) {
         if (entry.file->status() != DefinitionFile::Status::Read || !entry.file->hasRoot())
             continue;
         checkEncoding(context, *entry.file);
+        checkUnread(context, entry);
 
         entry.byName.reserve(entry.fields.size());
         entry.repeated.assign(entry.fields.size(), false);

@@ -39,6 +39,10 @@ struct LintContext {
     std::vector<const FieldDefinition*> acceptedModule;
     NameIndex acceptedModuleByName;
 
+    // Where the main file has a misspelt TableDef (0: it has none): the module files' table
+    // entries are lost because of it.
+    size_t misspeltMainTableDef = 0;
+
     FileFields* mainFile() { return mainPresent ? &files.front() : nullptr; }
 
     // Adds a diagnostic of `rule` at `offset` of `file` (null: the definition directory's

@@ -114,6 +114,13 @@ const std::vector<RuleInfo>& ruleCatalogue() {
         {"default-ignored", Severity::Warning, false,
          "a defaultValue on a field whose database type is no extension type: it is ignored",
          "remove it, or make the field IntExt or StrExt"},
+        {"default-truncated", Severity::Warning, false,
+         "a StrExt defaultValue longer than the field's length: it is stored cut to the length",
+         "shorten the default, or raise the length"},
+        {"slot-ignored", Severity::Warning, false,
+         "an Integer or String field with a group or index: only IntExt and StrExt fields have "
+         "an extension slot, so they are ignored (StrExt meant?)",
+         "use IntExt or StrExt, or drop group and index"},
         {"text-length-zero", Severity::Warning, false,
          "a StrExt field without length: its maximum length is 0, so every value and the "
          "default are cut to the empty text",
@@ -142,6 +149,15 @@ const std::vector<RuleInfo>& ruleCatalogue() {
          "a directory entry that looks like a module file but is not read: a link that leads "
          "nowhere or into a loop, a directory, the suffix in another letter case",
          "name module files exactly ..._alarm_define_ext.xml and make them regular files"},
+        {"unread-element", Severity::Warning, false,
+         "an element the library never reads (a misspelt TableDef or FieldDefine, a second "
+         "FieldDefine or TableDef, a field outside FieldDefine, a second element of one table, "
+         "ExtParamCount in a module file, ...): an error when it holds fields or table entries",
+         "write the element the library reads, or remove it"},
+        {"unread-attribute", Severity::Warning, false,
+         "an attribute the library never reads on a structural element (AlarmFieldDef, "
+         "FieldDefine, TableDef, ExtParamCount, IntExtParam, ...)",
+         "remove it"},
         {"table-nested-element", Severity::Warning, false,
          "an element nested inside a table's field list: the library drops it",
          "list fields as empty elements directly under the table"},

@@ -107,6 +107,18 @@ void applyTableRules(LintContext& context) {
             if (table == nullptr) continue;
             if (!entry.isMain && !definedByMain) {
                 if (!mainTablesKnown) continue;
+                if (context.misspeltMainTableDef != 0) {
+                    // The main file's table list is misspelt: that is the error, this follows.
+                    const SourcePosition at = main->file->positionOf(context.misspeltMainTableDef);
+                    context.report("table-not-in-main", Severity::Note, entry.file.get(),
+                                   table->offset, "",
+                                   "table " + quoted(tableName) +
+                                       " is not defined by the main file, whose TableDef is "
+                                       "misspelt (" +
+                                       main->file->name() + ":" + std::to_string(at.line) + ")",
+                                   "correct the main file's TableDef");
+                    continue;
+                }
                 context.report("table-not-in-main", entry.file.get(), table->offset, "",
                                "table " + quoted(tableName) +
                                    " is not defined by the main file: its field log cannot "

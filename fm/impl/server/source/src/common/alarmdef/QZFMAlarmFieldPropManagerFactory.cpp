@@ -287,10 +287,7 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfmLayout::ExtSlots::O
 
     // A refused module slot while a module field without a group shifts the module groups:
     // the shift is the mistake, this refusal one of its consequences.
-    long cause = fromModule && std::find(m_merge.ungrouped.begin(), m_merge.ungrouped.end(),
-                                         name) == m_merge.ungrouped.end()
-                     ? shiftCause()
-                     : -1;
+    long cause = fromModule ? shiftCause() : -1;
     const char* rule = "slot-outside-group";
     const char* param = "index";
     std::string message;

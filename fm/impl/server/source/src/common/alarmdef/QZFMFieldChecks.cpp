@@ -1,5 +1,6 @@
 #include "QZFMFieldChecks.h"
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMCheckFindings.h"
 #include "QZFMDefinitionFiles.h"
+#include "QZFMText.h"
 #include "QZFMTrace.h"
 #include "config/ConfigAdapter.h"
 
@@ -20,6 +22,38 @@ const Wording kModuleFile = {"getQZFMAlarmFieldPropManagerMsg",
 namespace {
 
 bool isIntegerWidth(long length) { return length == 1 || length == 2 || length == 4; }
+
+// Edit distance of two short words, ignoring ASCII case.
+size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            const bool same = qzfmText::asciiLower(a[i - 1]) == qzfmText::asciiLower(b[j - 1]);
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// " (did you mean 'StrExt'?)" for a type word close to one of the four, else empty.
+std::string typeSuggestion(const std::string& word) {
+    static const char* const kTypes[] = {"Integer", "String", "IntExt", "StrExt"};
+    const char* best = nullptr;
+    size_t bestDistance = 4;
+    for (const char* type : kTypes) {
+        const size_t distance = editDistance(word, type);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = type;
+        }
+    }
+    return best == nullptr ? std::string() : " (did you mean " + qzfmChecks::quoted(best) + "?)";
+}
 
 }  // namespace
 
@@ -105,7 +139,8 @@ std::unique_ptr<QZFMAlarmFieldProp> readCheckedField(kORTcommon::ConfigAdapter* 
         std::string word;
         const bool hasType = file->getSysParam(fieldPath(name), "type", word) == 0;
         findings.reject("unknown-type", findings.at(fieldPath(name), "type"), name, [&] {
-            return hasType ? "unknown type " + qzfmChecks::quoted(word)
+            const std::string trimmed(qzfmText::trimBlanks(word));
+            return hasType ? "unknown type " + qzfmChecks::quoted(trimmed) + typeSuggestion(trimmed)
                            : std::string("the field has no type");
         });
         return nullptr;
