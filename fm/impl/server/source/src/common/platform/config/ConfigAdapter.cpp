@@ -113,6 +113,9 @@ class ChildIndex {
         return find(name, &none);
     }
 
+    size_t count() const { return m_children.size(); }
+    std::string_view nameAt(size_t position) const { return m_children[position].name; }
+
   private:
     struct Child {
         std::string_view name;  // a view of the parsed text, valid as long as the document
@@ -155,9 +158,10 @@ class ConfigAdapter::Document {
 
     // The element at a "/"-joined path whose first name is the root element's, or a null node.
     pugi::xml_node find(const std::string& path);
+    // The index of the child elements of `parent`, made on first use.
+    const ChildIndex& childrenOf(const pugi::xml_node& parent);
 
   private:
-    const ChildIndex& childrenOf(const pugi::xml_node& parent);
     pugi::xml_node findFromRoot(std::string_view path);
 
     std::string m_text;  // parsed in place: pugixml's names and values point into it
@@ -329,9 +333,12 @@ int ConfigAdapter::getSysParamGroups(const std::string& path, std::vector<std::s
     if (!m_document) return -1;
     const pugi::xml_node node = m_document->find(path);
     if (!node) return -1;
+    // From the node's index of children: the readers ask for each child afterwards, so the
+    // walk that lists the names also makes the index they are found by.
+    const ChildIndex& children = m_document->childrenOf(node);
     std::vector<std::string> found;
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element) found.emplace_back(child.name());
+    found.reserve(children.count());
+    for (size_t i = 0; i < children.count(); ++i) found.emplace_back(children.nameAt(i));
     names.swap(found);
     return 0;
 }
