@@ -122,6 +122,12 @@ int runChange(const TableOptions& opts) {
             !updateMayRun(log, opts.asJson)) {
             return EXIT_LIBRARY_FAILURE;
         }
+        // The guard's plan was made before the library took the table's lock: should another
+        // process change the table in between, the update still loses no value without the flag.
+        // With it, everything runs as the library makes it.
+        if (opts.action == "update" && !opts.dryRun) {
+            QZFMSchemaChangeSettings::setLeaveDestructive(!opts.allowDestructive);
+        }
         QZFMAlarmFieldDBInterface db;
         result = opts.action == "create" ? db.createTable(log, opts.generatedIndexNames)
                                          : db.updateTable(log);

@@ -2,6 +2,7 @@
 
 #include "QZFMAlarmDefineUtil.h"
 #include "QZFMAlarmFieldDBInterface.h"
+#include "QZFMSchemaChangeSettings.h"
 #include "fmdb/harness/ToolInterface.h"
 
 namespace alarmdef_tool {
@@ -9,10 +10,6 @@ namespace alarmdef_tool {
 namespace {
 
 using kORTfmdb::ProductStatement;
-
-const int kSqlServer = 3;
-const int kNvarchar = 13;
-const int kSqlServerBytesPerNationalChar = 4;
 
 // The schema statements a dry run journaled, as texts.
 std::vector<std::string> statementTexts(const kORTfmdb::StatementRecording& recording) {
@@ -54,12 +51,8 @@ ColumnTypes readColumnTypes(const std::string& table, int clientType) {
     PlanConnection().query("select * from " + tableSql(name) + " where 1=0", [&](SACommand& c) {
         for (int position = 1; position <= c.FieldCount(); ++position) {
             const SAField& field = c.Field(position);
-            ColumnType type{field.FieldNativeType(), field.FieldSize()};
-            // SQL Server reports an nvarchar's size in bytes.
-            if (clientType == kSqlServer && type.code == kNvarchar) {
-                type.length /= kSqlServerBytesPerNationalChar;
-            }
-            columns[upperCase(field.Name().str())] = type;
+            columns[upperCase(field.Name().str())] = kORTfmdb::reportedColumnType(
+                field.FieldNativeType(), field.FieldSize(), clientType);
         }
     });
     return columns;
@@ -134,6 +127,8 @@ TablePlan planTableCreate(QZFMAlarmFieldLog* log, bool generatedIndexNames) {
 }
 
 TablePlan planTableUpdate(QZFMAlarmFieldLog* log, bool countRows) {
+    // A plan shows every step, also those a service would leave to the operator.
+    QZFMSchemaChangeSettings::setLeaveDestructive(false);
     const ColumnTypes current = readColumnTypes(log->m_tableName, kORTfmdb::clientType());
     std::vector<std::string> statements;
     long result = 0;

@@ -7,8 +7,10 @@
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMColumnTypes.h"
+#include "QZFMDestructiveSteps.h"
 #include "QZFMProductSteps.h"
 #include "QZFMResultCodes.h"
+#include "QZFMSchemaChangeSettings.h"
 #include "QZFMSchemaTurn.h"
 #include "QZFMStatementNames.h"
 #include "QZFMTableIndexes.h"
@@ -26,6 +28,7 @@ using qzfmColumnTypes::isExtensionType;
 using qzfmColumnTypes::isIntegerType;
 using qzfmColumnTypes::isTextType;
 using qzfmProduct::clientType;
+using qzfmProduct::columnChangeStatement;
 using qzfmProduct::columnDropStatement;
 using qzfmProduct::executeStatement;
 using qzfmProduct::isSybaseLike;
@@ -367,24 +370,13 @@ long QZFMAlarmFieldDBInterface::updateOneFieldToTable(const std::string& tableNa
         !checkTruncationName("updateOneFieldToTable", client)) {
         return kFailed;
     }
-    std::string statement =
-        " alter table " + tableName +
-        (client == kClientOracle || isSybaseLike(client) ? " modify " : " alter column ");
     const SADBType::SADBdt_T code = gettype(field->type, field->length);
     if (code == SADBType::SADBdt_Unknown) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "updateFieldFromTable, get field %s type failed!",
                    field->dbName.c_str());
         return kFailed;
     }
-    const std::string typeName = gettype(code);
-    statement += field->dbName + " ";
-    if (typeName == "varchar" || typeName == "nvarchar") {
-        statement += typeName + " ( " + std::to_string(field->length) + " ) ";
-    } else {
-        statement += typeName;
-    }
-    // A changed column always accepts null, so that the change never fails on stored rows.
-    statement += " NULL";
+    const std::string statement = columnChangeStatement(tableName, *field, gettype(code), client);
     try {
         if (isSybaseLike(client)) {
             truncateTransactionLog(TruncatingOperation::UpdateField, m_alarmDBParams.getDBName());
@@ -566,6 +558,13 @@ long QZFMAlarmFieldDBInterface::updateTable(QZFMAlarmFieldLog* log) {
     all.insert(all.end(), toUpdate.begin(), toUpdate.end());
     if (!all.empty() && !checkStatementNames("updateTable", tableName, all, client)) {
         return kFailed;
+    }
+
+    // During a rolling upgrade the other version's services reconcile the same table: what
+    // could lose values waits for the operator, so that neither undoes the other.
+    if (QZFMSchemaChangeSettings::leaveDestructive()) {
+        result = qzfmDestructive::leaveToOperator(tableName, client, toDrop, toUpdate);
+        if (result != kOk) return result;
     }
 
     QZFM_TRACE(QZFM_LEVEL_DETAIL, "updateTable, insert table %s %d columns", tableName.c_str(),

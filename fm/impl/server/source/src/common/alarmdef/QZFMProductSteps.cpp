@@ -1,6 +1,7 @@
 #include "QZFMProductSteps.h"
 
 #include "FMDBConnectionGuard.h"
+#include "QZFMAlarmFieldProp.h"
 #include "QZFMResultCodes.h"
 #include "QZFMStatementNames.h"
 #include "QZFMTrace.h"
@@ -80,6 +81,20 @@ long lookUpDefaultConstraint(const std::string& table, const std::string& column
         return kFailure;
     }
     return kOk;
+}
+
+std::string columnChangeStatement(const std::string& table, const QZFMAlarmFieldProp& field,
+                                  const std::string& typeName, int client) {
+    std::string statement =
+        " alter table " + table +
+        (client == kClientOracle || isSybaseLike(client) ? " modify " : " alter column ");
+    statement += field.dbName + " ";
+    if (typeName == "varchar" || typeName == "nvarchar") {
+        statement += typeName + " ( " + std::to_string(field.length) + " ) ";
+    } else {
+        statement += typeName;
+    }
+    return statement + " NULL";
 }
 
 long columnDropStatement(const char* operation, const std::string& table, const std::string& column,

@@ -10,6 +10,8 @@
 
 #include "fmdb/api/SQLAPI.h"
 
+struct QZFMAlarmFieldProp;
+
 namespace qzfmProduct {
 
 inline constexpr int kClientOracle = 2;
@@ -38,6 +40,12 @@ void reportException(const char* operation, const std::string& table, const SAEx
 long lookUpDefaultConstraint(
     const std::string& table, const std::string& column, std::string* constraint,
     const char* context = "QZFMAlarmFieldDBInterface::addFieldToTable get constrain fail");
+
+// The statement that changes the column of `field` to its type `typeName` ("varchar",
+// "smallint", ...) on `client`: " modify " on Oracle and Sybase, " alter column " elsewhere; the
+// column always accepts NULL afterwards, so that the change never fails on stored rows.
+std::string columnChangeStatement(const std::string& table, const QZFMAlarmFieldProp& field,
+                                  const std::string& typeName, int client);
 
 // The statement that drops `column` of `table` on `client` ("alter table T drop column C", on
 // Sybase "drop C"). SQL Server keeps a column's default as a named constraint and refuses to

@@ -12,7 +12,8 @@
 //   schema lock         SchemaLock, which services take as well around a table's maintenance
 //   product rules       table names (TableName), declared column types (DeclaredType), the
 //                       products' limits (ProductFacts) and statement forms (ProductStatement),
-//                       which the tool shows and checks definitions against
+//                       which the tool shows and checks definitions against, and what a
+//                       schema statement does to stored values (SchemaChangeKind)
 //
 // Results: the settings a bool (useDatabaseFile) or none, and they cannot fail; tableExists()
 // false on any failure, as CFMDBTools::IsTableExist. describeTable() and ToolTransaction throw
@@ -34,6 +35,7 @@
 #include "fmdb/product/DeclaredType.h"
 #include "fmdb/product/ProductFacts.h"
 #include "fmdb/product/ProductStatement.h"
+#include "fmdb/product/SchemaChangeKind.h"
 
 namespace kORTfmdb {
 

@@ -1,6 +1,8 @@
 // What a schema statement of the library does to the rows a table already holds, and which
-// stored values a column type can hold on the database product. The table plan and the guard
-// of `table update` decide with these what to show and what to refuse.
+// stored values a column type can hold on the database product. The tool's table plan and the
+// guard of `table update` decide with these what to show and what to refuse, and the library's
+// reconciliation what to leave to the operator (QZFMSchemaChangeSettings::leaveDestructive), so
+// that both draw the line in the same place.
 //
 //   safe         creates a table or an index, adds a nullable column, drops a default
 //                constraint or truncates the transaction log: no stored value changes
@@ -13,16 +15,16 @@
 // 2, int 3, bigint 5, varchar 8, nvarchar 13) with the declared length of a text column. A text
 // length counts in the unit the product counts it in (fmdb ProductFacts: UTF-8 bytes for
 // varchar, UTF-16 code units for nvarchar, except where a product says otherwise).
-#ifndef ALARMDEF_TOOL_SCHEMACHANGEKIND_H
-#define ALARMDEF_TOOL_SCHEMACHANGEKIND_H
+#ifndef KORT_PLATFORM_FMDB_PRODUCT_SCHEMACHANGEKIND_H
+#define KORT_PLATFORM_FMDB_PRODUCT_SCHEMACHANGEKIND_H
 
 #include <map>
 #include <optional>
 #include <string>
 
-#include "fmdb/harness/ToolInterface.h"
+#include "fmdb/product/ProductStatement.h"
 
-namespace alarmdef_tool {
+namespace kORTfmdb {
 
 enum class SchemaChangeKind { Safe, Rewrite, Destructive };
 
@@ -39,8 +41,12 @@ using ColumnTypes = std::map<std::string, ColumnType>;
 
 std::string upperCase(const std::string& name);
 
+// The type of a result field as the fault database describes it (its data type code and
+// size); SQL Server reports an nvarchar's size in bytes, four to a character.
+ColumnType reportedColumnType(int dataTypeCode, long fieldSize, int clientType);
+
 // The type a statement's "TYPE [(n)]" declares.
-ColumnType declaredColumnType(const kORTfmdb::ProductStatement& statement);
+ColumnType declaredColumnType(const ProductStatement& statement);
 
 // True when a column of type `to` can hold every value that one of type `from` can, on the
 // product of `clientType`.
@@ -54,7 +60,7 @@ struct ClassifiedStatement {
     SchemaChangeKind kind = SchemaChangeKind::Destructive;
     // The statement as recognised, when it is one of the column statements; for a destructive
     // one, what it drops or changes.
-    std::optional<kORTfmdb::ProductStatement> parsed;
+    std::optional<ProductStatement> parsed;
     bool dropsTable = false;  // a DROP TABLE
 };
 
@@ -63,6 +69,6 @@ struct ClassifiedStatement {
 ClassifiedStatement classifySchemaStatement(const std::string& sql, const ColumnTypes& current,
                                             int clientType);
 
-}  // namespace alarmdef_tool
+}  // namespace kORTfmdb
 
 #endif

@@ -1,18 +1,16 @@
-#include "SchemaChangeKind.h"
+#include "fmdb/product/SchemaChangeKind.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 
-#include "fmdb/harness/ToolInterface.h"
+#include "fmdb/product/DeclaredType.h"
+#include "fmdb/product/ProductFacts.h"
 #include "utils/KortText.h"
 
-namespace alarmdef_tool {
+namespace kORTfmdb {
 
 namespace {
-
-using kORTfmdb::ProductStatement;
-using kORTfmdb::TextUnit;
 
 const int kTinyint = 1;
 const int kSmallint = 2;
@@ -20,6 +18,8 @@ const int kInt = 3;
 const int kBigint = 5;
 const int kVarchar = 8;
 const int kNvarchar = 13;
+const int kSqlServer = 3;
+const int kSqlServerBytesPerNationalChar = 4;
 
 // A character takes at most three bytes of UTF-8 per UTF-16 code unit (a character beyond the
 // basic plane takes two units and four bytes).
@@ -53,8 +53,8 @@ bool isText(int code) { return code == kVarchar || code == kNvarchar; }
 long declaredLength(const ColumnType& type) { return type.length > 0 ? type.length : 1; }
 
 // The unit the product counts a text column's length in.
-kORTfmdb::TextUnit textUnit(int code, int clientType) {
-    const kORTfmdb::ProductFacts& facts = kORTfmdb::productFacts(clientType);
+TextUnit textUnit(int code, int clientType) {
+    const ProductFacts& facts = productFacts(clientType);
     return code == kNvarchar ? facts.nvarchar.unit : facts.varchar.unit;
 }
 
@@ -90,8 +90,16 @@ const char* schemaChangeKindName(SchemaChangeKind kind) {
 
 std::string upperCase(const std::string& name) { return kORTtext::upperAscii(name); }
 
+ColumnType reportedColumnType(int dataTypeCode, long fieldSize, int clientType) {
+    ColumnType type{dataTypeCode, fieldSize};
+    if (clientType == kSqlServer && type.code == kNvarchar) {
+        type.length /= kSqlServerBytesPerNationalChar;
+    }
+    return type;
+}
+
 ColumnType declaredColumnType(const ProductStatement& statement) {
-    const kORTfmdb::DeclaredType declared(statement.typeSql().c_str());
+    const DeclaredType declared(statement.typeSql().c_str());
     return ColumnType{declared.dataTypeCode(), declared.length()};
 }
 
@@ -114,7 +122,7 @@ bool holdsEveryValueOf(const ColumnType& to, const ColumnType& from, int clientT
 
 bool valueFits(const std::string& value, const ColumnType& type, int clientType) {
     if (isText(type.code)) {
-        return kORTfmdb::textLength(value, textUnit(type.code, clientType)) <= declaredLength(type);
+        return textLength(value, textUnit(type.code, clientType)) <= declaredLength(type);
     }
     const std::optional<IntegerRange> range = integerRange(type.code);
     if (!range || value.empty()) return false;
@@ -136,7 +144,7 @@ ClassifiedStatement classifySchemaStatement(const std::string& sql, const Column
         result.dropsTable = true;
         return result;  // destructive
     }
-    result.parsed = kORTfmdb::recogniseProductStatement(sql);
+    result.parsed = recogniseProductStatement(sql);
     if (!result.parsed) return result;  // an effect not known here counts as destructive
     const ProductStatement& s = *result.parsed;
     switch (s.kind) {
@@ -165,4 +173,4 @@ ClassifiedStatement classifySchemaStatement(const std::string& sql, const Column
     return result;
 }
 
-}  // namespace alarmdef_tool
+}  // namespace kORTfmdb
