@@ -8,6 +8,7 @@
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/CFMDBTools.h"
 #include "fmdb/api/FMAutoTransaction.h"
+#include "fmdb/engine/sqlite/SqliteEngine.h"
 #include "fmdb/harness/StatementJournal.h"
 #include "support/FmdbTestSupport.h"
 
@@ -150,7 +151,9 @@ void SchemaTest::seedDefaultConstraint(const std::string& column, const std::str
     kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
     FMAutoTransaction transaction(maintain->GetDBPool(), maintain->getConnPoolTimeOut());
     SAPooledConnection connection = transaction.getConn();
-    sqlite3* db = connection->handle();
+    auto* sqlite = dynamic_cast<kORTfmdb::SqliteConnection*>(connection->engine());
+    ASSERT_NE(nullptr, sqlite) << "the schema fixture runs on SQLite";
+    sqlite3* db = sqlite->handle();
     // Temp objects of this connection only: the database file stays as it is.
     std::string sql =
         "drop view temp.sysobjects; drop view temp.syscolumns;"

@@ -4,6 +4,7 @@
 
 #include "QZFMAlarmFieldDBInterface.h"
 #include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/SQLAPI.h"
 #include "support/SchemaTest.h"
 
 namespace schema_test {

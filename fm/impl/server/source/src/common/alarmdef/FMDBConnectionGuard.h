@@ -14,13 +14,13 @@
 #include <memory>
 
 #include "QZFMAlarmDefineUtil.h"
-#include "QZFMExport.h"
 #include "fmdb/api/CFMThreadLimitSingle.h"
 #include "fmdb/api/FMAutoTransaction.h"
 #include "fmdb/api/SQLAPI.h"
 
-// Exported so that its failure paths can be driven directly in tests.
-class QZFM_EXPORT FMDBConnectionGuard {
+// Internal to the library (not exported, not installed); the tests that drive its failure paths
+// compile it in.
+class FMDBConnectionGuard {
   public:
     // Any SAException from the pool calls other than getConn() passes to the caller.
     FMDBConnectionGuard(const char* file, int line);

@@ -26,10 +26,11 @@
 #include "QZFMAlarmFieldDBConnectParams.h"
 #include "QZFMExport.h"
 #include "fmdb/api/CFMDBConnectParams.h"
-#include "fmdb/api/SQLAPI.h"
+#include "fmdb/api/SADBType.h"
 
 struct QZFMAlarmFieldProp;
 class QZFMAlarmFieldLog;
+class SAColumn;
 
 class QZFM_EXPORT QZFMAlarmFieldDBInterface {
   public:

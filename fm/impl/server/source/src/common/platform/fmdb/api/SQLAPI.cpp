@@ -5,7 +5,6 @@
 #include "fmdb/api/FmdbResult.h"
 #include "fmdb/api/StatementRunner.h"
 #include "fmdb/engine/DatabaseEngine.h"
-#include "fmdb/engine/sqlite/SqliteEngine.h"
 #include "fmdb/harness/FaultPlan.h"
 #include "fmdb/harness/StatementJournal.h"
 #include "fmdb/product/DeclaredType.h"
@@ -23,11 +22,6 @@ void SAConnection::Disconnect() { m_engine.reset(); }
 
 void SAConnection::Checkpoint() noexcept {
     if (m_engine != nullptr) m_engine->checkpoint();
-}
-
-sqlite3* SAConnection::handle() const {
-    auto* sqlite = dynamic_cast<kORTfmdb::SqliteConnection*>(m_engine.get());
-    return sqlite == nullptr ? nullptr : sqlite->handle();
 }
 
 SACommand::SACommand(SAConnection* connection, const SAString& sql, int /*cmdType*/)

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "fmdb/engine/sqlite/SqliteHandle.h"
+#include "fmdb/api/SADBType.h"
 
 namespace kORTfmdb {
 class EngineConnection;
@@ -75,20 +75,6 @@ class SAException : public std::exception {
   private:
     SAString m_text;
     int m_nativeCode;
-};
-
-// Column type codes as the alarm library uses them. Codes without an enumerator here are not
-// used by any caller.
-struct SADBType {
-    enum SADBdt_T {
-        SADBdt_Unknown = 0,
-        SADBdt_TinyInt = 1,
-        SADBdt_SmallInt = 2,
-        SADBdt_Int = 3,
-        SADBdt_BigInt = 6,
-        SADBdt_VarChar = 10,
-        SADBdt_NVarChar = 11,
-    };
 };
 
 class SAColumn {
@@ -153,8 +139,6 @@ class SAConnection {
 
     // The engine connection, for the fault-database library itself; null when disconnected.
     kORTfmdb::EngineConnection* engine() const { return m_engine.get(); }
-    // The SQLite handle when the engine is SQLite, else null.
-    sqlite3* handle() const;
 
   private:
     std::unique_ptr<kORTfmdb::EngineConnection> m_engine;
