@@ -1,12 +1,14 @@
 // What a caller sees of the fault database is the same on both engines (SQLite, and PostgreSQL
 // when the test server is there): result columns with the same type codes and sizes, values
 // always bound, engine errors as SAException with the engine's message, one statement per
-// call, the lock time-out, transactions left open rolled back when a connection goes back to
-// the pool, and read-only use.
+// call, the bounded wait of a schema change for its locks, transactions left open rolled back when
+// a connection goes back to the pool, and read-only use.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fmdb/api/CDBMaintain.h"
@@ -167,17 +169,28 @@ TEST_P(EngineParityTest, AChangeAStoredValueWouldNotSurviveChangesNothing) {
     EXPECT_EQ("300", command.Field(2).asString());
 }
 
-TEST_P(EngineParityTest, AWaitForALockEndsWithTheLockTimeOut) {
+// A schema change behind another client's open transaction waits for it up to the schema
+// wait, then fails and changes nothing; when the transaction ends within the wait, it is made.
+TEST_P(EngineParityTest, ASchemaChangeWaitsForItsLocksUpToTheSchemaWait) {
     SAPooledConnection holder = lease();
     SACommand begin(holder, "begin");
     begin.Execute();
     SACommand write(holder, "insert into t (a, c, f) values (1, 1, 'held')");
     write.Execute();
-    // A second writer waits for the lock for at most the call's time-out, then fails.
-    EXPECT_EQ(33002, CFMDBTools::ExecuteSQL("alter table t add column waited int null", 1, true));
-    SACommand rollback(holder, "rollback");
-    rollback.Execute();
-    exec("alter table t add column waited int null");
+    CDBMaintain::instance()->setSchemaWaitMs(300);
+    EXPECT_EQ(33002, CFMDBTools::ExecuteSQL("alter table t add column waited int null", 5, true));
+    EXPECT_FALSE(CFMDBTools::isColumnExist("t", "waited"));
+
+    CDBMaintain::instance()->setSchemaWaitMs(30000);
+    std::thread ends([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        SACommand rollback(holder, "rollback");
+        rollback.Execute();
+    });
+    EXPECT_EQ(33000, CFMDBTools::ExecuteSQL("alter table t add column waited int null", 5, true));
+    ends.join();
+    EXPECT_TRUE(CFMDBTools::isColumnExist("t", "waited"));
+    EXPECT_EQ((Rows{{"0"}}), alarmdef_test::queryRows(m_database, "select count(*) from t"));
 }
 
 TEST_P(EngineParityTest, ATransactionLeftOpenIsRolledBackWhenTheConnectionGoesBack) {

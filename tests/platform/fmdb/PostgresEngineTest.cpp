@@ -6,8 +6,10 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fmdb/api/CDBMaintain.h"
@@ -15,6 +17,7 @@
 #include "fmdb/api/FMAutoTransaction.h"
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/engine/DatabaseEngine.h"
+#include "fmdb/harness/ServerStatementLog.h"
 #include "support/FmdbTestSupport.h"
 #include "support/PostgresTestServer.h"
 #include "trace/TraceCapture.h"
@@ -160,6 +163,107 @@ TEST(PostgresEngineTest, ParametersAreFoundOnlyWhereSqlHasThem) {
         }
         EXPECT_EQ(c.fields, fields);
     }
+    alarmdef_test::resetFaultDatabase();
+}
+
+// The statements that read the rows of table t (not its catalogue entries).
+std::vector<std::string> readsOfTable(const std::vector<std::string>& statements) {
+    std::vector<std::string> reads;
+    for (const std::string& sql : statements) {
+        if (sql.rfind("select", 0) == 0 && sql.find(".\"t\"") != std::string::npos) {
+            reads.push_back(sql);
+        }
+    }
+    return reads;
+}
+
+// A widening reads no stored value; any other change counts the values that would not fit in
+// the server, in one statement per count (none of them pulled into the client), and a refused
+// one changes nothing.
+TEST(PostgresEngineTest, AColumnChangeCountsValuesInTheServerAndAWideningReadsNone) {
+    ALARMDEF_REQUIRE_POSTGRES(uri);
+    alarmdef_test::resetFaultDatabase();
+    alarmdef_test::PostgresTestSchema schema(uri);
+    ASSERT_TRUE(CDBMaintain::instance()->setDatabasePath(schema.uri()));
+    ASSERT_EQ(33000, kORTfmdb::CFMDBTools::ExecuteSQL(
+                         "create table t (id int not null, note varchar(16) null)", 5, false));
+    alarmdef_test::executeSql(
+        schema.uri(), "insert into t select i, 'note ' || i from generate_series(1, 500) i");
+    const struct {
+        const char* change;
+        int result;
+        size_t counts;  // statements that read t: each a count of the values that do not fit
+        const char* type;
+    } cases[] = {
+        {"alter table t alter column note varchar(64) null", 33000, 0, "character varying(64)"},
+        {"alter table t alter column note varchar(9) null", 33000, 2, "character varying(9)"},
+        {"alter table t alter column note varchar(5) null", 33002, 1, "character varying(9)"},
+        {"alter table t alter column id smallint null", 33000, 2, "smallint"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        kORTfmdb::ServerStatementRecording recording;
+        EXPECT_EQ(c.result, kORTfmdb::CFMDBTools::ExecuteSQL(c.change, 5, true));
+        const std::vector<std::string> reads = readsOfTable(recording.statements());
+        EXPECT_EQ(c.counts, reads.size());
+        for (const std::string& read : reads) {
+            EXPECT_EQ(0u, read.find("select count(*) filter")) << read;
+        }
+        EXPECT_EQ(
+            (alarmdef_test::Rows{{c.type}}),
+            alarmdef_test::queryRows(
+                schema.uri(),
+                std::string("select format_type(atttypid, atttypmod) from pg_attribute "
+                            "where attrelid = to_regclass('t') and attname = '") +
+                    (std::string(c.change).find(" id ") != std::string::npos ? "id" : "note") +
+                    "'"));
+        EXPECT_EQ(
+            (alarmdef_test::Rows{{"500", "500"}}),
+            alarmdef_test::queryRows(schema.uri(), "select count(*), count(distinct note) from t"));
+    }
+    alarmdef_test::resetFaultDatabase();
+}
+
+// A change behind another client's open transaction waits for its lock in short attempts, so
+// that a writer arriving meanwhile is not queued behind it for long (here: not for the
+// writer's own 1 s lock time-out), and is made once the transaction ends.
+TEST(PostgresEngineTest, AWriterIsNotQueuedBehindAChangeWaitingForItsLock) {
+    ALARMDEF_REQUIRE_POSTGRES(uri);
+    alarmdef_test::resetFaultDatabase();
+    alarmdef_test::PostgresTestSchema schema(uri);
+    ASSERT_TRUE(CDBMaintain::instance()->setDatabasePath(schema.uri()));
+    ASSERT_EQ(33000, kORTfmdb::CFMDBTools::ExecuteSQL(
+                         "create table t (id int not null, note varchar(16) null)", 5, false));
+    const auto connect = [&] {
+        std::unique_ptr<PGconn, void (*)(PGconn*)> c(PQconnectdb(schema.uri().c_str()), PQfinish);
+        return c;
+    };
+    const auto run = [](PGconn* c, const char* sql) {
+        PGresult* r = PQexec(c, sql);
+        const ExecStatusType status = PQresultStatus(r);
+        PQclear(r);
+        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    };
+    auto reader = connect();
+    auto writer = connect();
+    ASSERT_TRUE(run(reader.get(), "begin"));
+    ASSERT_TRUE(run(reader.get(), "select count(*) from t"));
+    ASSERT_TRUE(run(writer.get(), "set lock_timeout = '1s'"));
+
+    CDBMaintain::instance()->setSchemaWaitMs(30000);
+    int changed = 0;
+    std::thread change([&] {
+        changed =
+            kORTfmdb::CFMDBTools::ExecuteSQL("alter table t add column waited int null", 5, false);
+    });
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(run(writer.get(), "insert into t (id) values (1)")) << i;
+    }
+    ASSERT_TRUE(run(reader.get(), "commit"));
+    change.join();
+    EXPECT_EQ(33000, changed);
+    EXPECT_TRUE(kORTfmdb::CFMDBTools::isColumnExist("t", "waited"));
     alarmdef_test::resetFaultDatabase();
 }
 

@@ -105,6 +105,49 @@ TEST_F(SqliteProductStatementsTest,
     }
 }
 
+// A change that keeps the storage class (a text widened or narrowed, an integer type for
+// another) rewrites only the table's declaration: same root page, same rowids. Only a change of
+// storage class rebuilds the table.
+TEST_F(SqliteProductStatementsTest, ChangeThatKeepsTheStorageClassEditsOnlyTheDeclaration) {
+    const struct {
+        const char* statement;
+        const char* column;
+        const char* newType;
+        bool rebuilt;
+    } cases[] = {
+        {" alter table tbl_alm_log alter column StrExt_0_0 varchar ( 64 )  NULL", "StrExt_0_0",
+         "varchar(64)", false},
+        {" alter table tbl_alm_log alter column FDNId varchar ( 6 )  NULL", "FDNId", "varchar(6)",
+         false},
+        {" alter table tbl_alm_log alter column IntExt_0_0 int NULL", "IntExt_0_0", "int", false},
+        {" alter table tbl_alm_log alter column IntExt_0_0 varchar ( 16 )  NULL", "IntExt_0_0",
+         "varchar(16)", true},
+    };
+    const std::string rootPage =
+        "select rootpage from sqlite_master where type = 'table' and name = 'tbl_alm_log'";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        makeAlarmTable();
+        exec("delete from tbl_alm_log where logId = 2");  // rowids 1 and 3
+        const Rows page = rows(rootPage);
+        const Rows before = rows("select rowid, * from tbl_alm_log order by rowid");
+
+        EXPECT_EQ(33000, CFMDBTools::ExecuteSQL(c.statement, 5, false));
+
+        EXPECT_EQ(c.rebuilt, page != rows(rootPage));
+        if (!c.rebuilt) {
+            EXPECT_EQ(before, rows("select rowid, * from tbl_alm_log order by rowid"));
+        }
+        EXPECT_EQ((Rows{{c.newType}}),
+                  rows(std::string("select lower(type) from pragma_table_info('tbl_alm_log') "
+                                   "where name = '") +
+                       c.column + "'"));
+        EXPECT_EQ((Rows{{"ok"}}), rows("pragma integrity_check"));
+        EXPECT_EQ((Rows{{"I_tbl_alm_log_0"}, {"I_tbl_alm_log_1"}}), indexes());
+        exec("drop table tbl_alm_log");
+    }
+}
+
 TEST_F(SqliteProductStatementsTest, ColumnChangeKeepsKeysUniqueConstraintsTriggersAndRowIds) {
     exec(
         "create table k (id integer primary key, u varchar(4) collate nocase unique, "

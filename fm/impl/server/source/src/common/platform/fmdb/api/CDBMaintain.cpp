@@ -31,6 +31,19 @@ void closePoolAtExit() {
     std::call_once(registered, [] { std::atexit([] { CDBMaintain::instance()->close(); }); });
 }
 
+// The schema lock's wait setting of the library (seconds) bounds the engine's lock waits too,
+// so that one setting says how long a schema change may wait for another client.
+int schemaWaitFromEnvironment() {
+    const char* value = std::getenv("KORT_SCHEMA_LOCK_WAIT");
+    if (value == nullptr || *value == '\0') return CDBMaintain::kDefaultSchemaWaitMs;
+    char* end = nullptr;
+    const long parsed = std::strtol(value, &end, 10);
+    if (end == value || *end != '\0' || parsed < 0 || parsed > 24L * 3600) {
+        return CDBMaintain::kDefaultSchemaWaitMs;
+    }
+    return static_cast<int>(parsed * 1000);
+}
+
 }  // namespace
 
 int CDBMaintain::failoverWaitMs() const {
@@ -109,6 +122,11 @@ int CDBMaintain::Init(int poolSize) {
     return kSuccess;
 }
 
+int CDBMaintain::schemaWaitMs() const {
+    const int set = m_schemaWaitMs.load(std::memory_order_relaxed);
+    return set >= 0 ? set : schemaWaitFromEnvironment();
+}
+
 kORTDBConnPool* CDBMaintain::GetDBPool() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_pool.get();
@@ -158,6 +176,7 @@ void CDBMaintain::reset() {
     resetClientType();
     setConnPoolTimeOut(kDefaultPoolTimeOutMs);
     setFailoverWaitMs(-1);
+    m_schemaWaitMs.store(-1, std::memory_order_relaxed);
 }
 
 }  // namespace kORTfmdb

@@ -11,6 +11,10 @@
 //   KORT_FMDB_FAILOVER_WAIT  seconds a call waits for a PostgreSQL fault database that is lost
 //                          or changing its primary before it fails (default 30; 0: no wait);
 //                          setFailoverWaitMs() (FailoverConnection.h)
+//   KORT_SCHEMA_LOCK_WAIT  seconds a schema change waits in all for the locks it needs while
+//                          other clients hold the table (default 60; the library's schema
+//                          lock waits as long); a change that cannot have them by then fails
+//                          and changes nothing; setSchemaWaitMs()
 // In-code settings of the pool itself, also before first use: its size (setPoolSize; default
 // kDefaultPoolSize, whichever caller opens the pool first) and read-only use (setReadOnly: an
 // existing database is only read, and a file is never created).
@@ -90,11 +94,17 @@ class CDBMaintain {
     void setFailoverWaitMs(int milliseconds) {
         m_failoverWaitMs.store(milliseconds, std::memory_order_relaxed);
     }
+    // The bound of a schema change's wait for its locks, in milliseconds: the in-code value,
+    // else KORT_SCHEMA_LOCK_WAIT, else kDefaultSchemaWaitMs. A value below 0 is taken as 0.
+    int schemaWaitMs() const;
+    void setSchemaWaitMs(int milliseconds) {
+        m_schemaWaitMs.store(milliseconds < 0 ? 0 : milliseconds, std::memory_order_relaxed);
+    }
 
     // Closes the pool (checkpointing the write-ahead log); the settings stay.
     void close();
     // Closes the pool and forgets every in-code setting (path, client type, time-outs, pool
-    // size, read-only, failover wait).
+    // size, read-only, failover wait, schema wait).
     void reset();
 
     static const char* const kAlarmDBName;
@@ -102,6 +112,7 @@ class CDBMaintain {
     static constexpr int kBusyTimeOutMs = 5000;
     static constexpr int kDefaultPoolSize = 8;
     static constexpr int kDefaultFailoverWaitMs = 30000;
+    static constexpr int kDefaultSchemaWaitMs = 60000;
 
   private:
     CDBMaintain();
@@ -111,6 +122,7 @@ class CDBMaintain {
     std::atomic<int> m_clientType;
     std::atomic<int> m_poolTimeOutMs;
     std::atomic<int> m_failoverWaitMs{-1};  // -1: from the environment
+    std::atomic<int> m_schemaWaitMs{-1};    // -1: from the environment
     mutable std::mutex m_mutex;             // guards m_path, m_poolSize, m_readOnly and m_pool
     std::string m_path;                     // empty: from the environment
     int m_poolSize = 0;                     // 0: kDefaultPoolSize

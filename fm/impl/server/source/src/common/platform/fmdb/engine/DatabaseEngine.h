@@ -88,10 +88,19 @@ class EngineConnection {
     virtual void dropTable(const std::string& sql, const TableName& table) = 0;
 
     // Carries out what the product rules decided for a product statement, with the effect it
-    // has on the product; a failure changes nothing.
+    // has on the product; a failure changes nothing. A schema change waits for the locks it
+    // needs without keeping other writers waiting for long, up to CDBMaintain::schemaWaitMs()
+    // in all; then it fails with native code 5 (SQLITE_BUSY).
     virtual void carryOut(const ProductDecision& decision) = 0;
 
-    // How long a statement waits for a lock another connection holds before it fails.
+    // The stored values of `column` that a column declared `newType` (in the products' words)
+    // could not hold, texts measured in `unit`: counted by the database in one statement, so
+    // nothing is read into the client whatever the table's size. Throws.
+    virtual UnfitValues countUnfitValues(const TableName& table, const std::string& column,
+                                         const std::string& newType, TextUnit unit) = 0;
+
+    // How long a statement waits for a lock another connection holds before it fails (schema
+    // changes: see carryOut).
     virtual void setLockTimeOut(int milliseconds) = 0;
     // Makes what was written durable in the database alone (no-op where that is always so).
     virtual void checkpoint() noexcept {}

@@ -195,6 +195,22 @@ bool widensTextInItsType(const std::string& declared, const ProductStatement& s)
     return s.length >= (before > 0 ? before : 1);
 }
 
+// A change of a column declared `declared` after which every value it can hold still fits,
+// and no value has to be read to know it.
+bool keepsEveryValue(const std::string& declared, bool notNullBefore, const ProductStatement& s) {
+    if (s.nullability == ProductStatement::Nullability::NotNull && !notNullBefore) return false;
+    const DeclaredType before(declared.c_str());
+    const DeclaredType after(s.typeSql().c_str());
+    if (before.isCharacter()) {
+        // A declared length is needed: a text without one may be longer than any length.
+        return before.length() > 0 && widensTextInItsType(declared, s);
+    }
+    DeclaredType::IntegerRange from{0, 0};
+    DeclaredType::IntegerRange to{0, 0};
+    return before.integerRange(&from) && after.integerRange(&to) && to.low <= from.low &&
+           to.high >= from.high;
+}
+
 SAException sqlServerDependents(const std::vector<std::string>& objects, const std::string& action,
                                 const std::string& column) {
     std::string text;
@@ -287,6 +303,8 @@ ProductDecision decideStatement(const ProductFacts& f, const ProductStatement& s
                                         ": a stored value is longer";
                 d.valueTooLongCode = errorCode::kConstraint;
             }
+            if (const TableSnapshot::Column* column = findColumn(t, s.name))
+                d.keepsEveryValue = keepsEveryValue(column->type, column->notNull, s);
             return d;
         case Kind::DropColumn:
             if (f.dropColumnRefusedWhileUsed) checkSqlServerDrop(s, t);

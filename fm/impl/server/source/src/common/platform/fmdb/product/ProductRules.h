@@ -60,6 +60,18 @@ struct ProductDecision {
     TextUnit storedTextUnit = TextUnit::Utf8Bytes;
     std::string valueTooLongMessage;
     int valueTooLongCode = 0;
+    // change column: every value the column can hold now fits the new type (a text widened in
+    // its own type, an integer type with a wider range) and NOT NULL is not added, so no
+    // stored value needs to be read to know that the change loses nothing.
+    bool keepsEveryValue = false;
+};
+
+// The stored values of a column that a new column type could not hold, as the database counts
+// them (EngineConnection::countUnfitValues); StoredValueCheck decides the refusal.
+struct UnfitValues {
+    long long nulls = 0;       // NULLs
+    long long tooLong = 0;     // texts longer than the new length, in the product's unit
+    long long notInteger = 0;  // for an integer type: values that are no integer in its range
 };
 
 // The wording, the names and the declared length: the checks that need no table. Returns the

@@ -46,6 +46,13 @@ void StoredValueCheck::finish() const {
     if (m_refused) refuse();
 }
 
+void StoredValueCheck::finish(const UnfitValues& counted) const {
+    if (m_notNull && counted.nulls > 0) refuseNull();
+    if ((m_checksLength && counted.tooLong > 0) || (m_checksRange && counted.notInteger > 0)) {
+        refuse();
+    }
+}
+
 void StoredValueCheck::refuseNull() const {
     throw SAException("cannot change column " + m_column + " to NOT NULL: it holds NULL values",
                       errorCode::kConstraint);

@@ -1,6 +1,7 @@
 // StoredValueCheck: whether the values a column holds survive a column change. The products
-// refuse a change that would lose a stored value, so every engine reads the column's values and
-// hands them here, and the refusal is decided (and worded) once, above the engines:
+// refuse a change that would lose a stored value, so every engine counts the column's values
+// that would not fit (in the database: EngineConnection::countUnfitValues) or hands them here one
+// by one, and the refusal is decided (and worded) once, above the engines:
 //   a NULL where the change asks for NOT NULL     (the strongest reason: reported first)
 //   a text longer than the new length             (in the product's unit: ProductDecision)
 //   a value the new integer type cannot hold      (not an integer as written, or out of range)
@@ -10,6 +11,7 @@
 //       for each stored value: check.add(value);   // null for NULL; may throw at once
 //       check.finish();                            // throws the refusal found, if any
 //   }
+//   or: if (check.needsValues()) check.finish(counted);
 //
 // Results: add() and finish() throw SAException with the refusal; nothing else fails.
 #ifndef KORT_PLATFORM_FMDB_STOREDVALUECHECK_H
@@ -36,6 +38,8 @@ class StoredValueCheck {
 
     // Throws the refusal that the values seen call for, if any.
     void finish() const;
+    // Throws the refusal that values counted by the database call for, if any.
+    void finish(const UnfitValues& counted) const;
 
   private:
     [[noreturn]] void refuseNull() const;

@@ -345,6 +345,15 @@ void FailoverConnection::carryOut(const ProductDecision& decision) {
         [&](PostgresConnection& server) { return alreadyCarriedOut(server, decision); });
 }
 
+UnfitValues FailoverConnection::countUnfitValues(const TableName& table, const std::string& column,
+                                                 const std::string& newType, TextUnit unit) {
+    UnfitValues counted;
+    onServer("value count", Repeat::Always, [&](PostgresConnection& server) {
+        counted = server.countUnfitValues(table, column, newType, unit);
+    });
+    return counted;
+}
+
 void FailoverConnection::setLockTimeOut(int milliseconds) {
     m_lockTimeOutMs = milliseconds;
     if (m_server == nullptr) return;  // the next connection starts with it

@@ -59,6 +59,8 @@ class FailoverConnection : public EngineConnection {
                      const std::vector<std::string>& columns, bool unique) override;
     void dropTable(const std::string& sql, const TableName& table) override;
     void carryOut(const ProductDecision& decision) override;
+    UnfitValues countUnfitValues(const TableName& table, const std::string& column,
+                                 const std::string& newType, TextUnit unit) override;
     void setLockTimeOut(int milliseconds) override;
     void rollbackOpenTransaction() noexcept override;
     // False once a wait ran out: the pool then closes it.

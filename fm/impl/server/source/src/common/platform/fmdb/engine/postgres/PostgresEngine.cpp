@@ -1,14 +1,19 @@
 #include "fmdb/engine/postgres/PostgresEngine.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <thread>
 
+#include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/FmdbErrorCode.h"
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/engine/postgres/PostgresText.h"
+#include "fmdb/harness/ServerStatementLog.h"
 #include "fmdb/product/ProductRules.h"
 #include "fmdb/product/StoredValueCheck.h"
 
@@ -214,6 +219,7 @@ PgResult PostgresConnection::runOnce(const std::string& sql, const Values& value
     std::vector<const char*> texts;
     texts.reserve(values.size());
     for (const auto& v : values) texts.push_back(v ? v->c_str() : nullptr);
+    noteServerStatement(sql.c_str());
     PgResult result(PQexecParams(m_conn.get(), sql.c_str(), static_cast<int>(texts.size()), nullptr,
                                  texts.data(), nullptr, nullptr, 0));
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
@@ -242,6 +248,59 @@ void inTransaction(PostgresConnection& c, PGconn* conn, const std::function<void
         throw;
     }
     c.run(outer ? "commit" : "release savepoint fmdb_write", {});
+}
+
+// Each attempt at a schema change's locks waits this long at most: writers that queue behind a
+// change waiting for its lock wait no longer than that.
+const int kLockAttemptMs = 100;
+// The pause after a refused attempt, in which the queued writers go on; doubled up to the last.
+const int kFirstPauseMs = 20;
+const int kLongestPauseMs = 500;
+
+bool lockRefused(const SAException& e) { return e.ErrNativeCode() == errorCode::kBusy; }
+
+// Runs `body` as inTransaction does, waiting for its locks in short attempts: each attempt
+// waits at most kLockAttemptMs (SET LOCAL, so the setting ends with the transaction and
+// nothing is left on the session), a refused one is rolled back and tried again after a
+// pause, until CDBMaintain::schemaWaitMs() is spent.
+void inLockingTransaction(PostgresConnection& c, PGconn* conn, const std::function<void()>& body) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const std::chrono::milliseconds bound(CDBMaintain::instance()->schemaWaitMs());
+    std::chrono::milliseconds pause(kFirstPauseMs);
+    for (int attempt = 1;; ++attempt) {
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        const long wait = std::max<long>(
+            1, std::min<long>(kLockAttemptMs, static_cast<long>((bound - spent).count())));
+        const bool outer = PQtransactionStatus(conn) == PQTRANS_IDLE;
+        try {
+            inTransaction(c, conn, [&] {
+                std::string previous;
+                if (!outer) {
+                    PgResult shown = c.run("select current_setting('lock_timeout')", {});
+                    previous = PQgetvalue(shown.get(), 0, 0);
+                }
+                c.run("select set_config('lock_timeout', $1, true)", {std::to_string(wait) + "ms"});
+                body();
+                // Inside the caller's transaction the setting would outlive the savepoint.
+                if (!outer) c.run("select set_config('lock_timeout', $1, true)", {previous});
+            });
+            return;
+        } catch (const SAException& e) {
+            if (!lockRefused(e)) throw;
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+            if (waited + pause >= bound) {
+                throw SAException("the locks of the schema change were not granted within " +
+                                      std::to_string(bound.count()) + " ms (" +
+                                      std::to_string(attempt) + " attempts): " + e.ErrText().str(),
+                                  errorCode::kBusy);
+            }
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(kLongestPauseMs));
+        }
+    }
 }
 
 std::string literal(PGconn* conn, const std::string& text) {
@@ -455,7 +514,7 @@ void PostgresConnection::createTable(const std::string& /*sql*/, const TableName
                   postgresType(columns[i].type) + (columns[i].nullAllowed ? " null" : " not null");
     }
     create += ")";
-    inTransaction(*this, m_conn.get(), [&] {
+    inLockingTransaction(*this, m_conn.get(), [&] {
         run(create, {});
         for (const NewColumn& column : columns) {
             const std::string comment = columnComment(column.type, column.name);
@@ -479,13 +538,16 @@ void PostgresConnection::createIndex(const std::string& /*sql*/, const TableName
         }
         list += (list.empty() ? "" : ", ") + quoteIdentifier(column);
     }
-    run(std::string(unique ? "create unique index " : "create index ") + newName(index) + " on " +
-            found.qualified() + " (" + list + ")",
-        {});
+    inLockingTransaction(*this, m_conn.get(), [&] {
+        run(std::string(unique ? "create unique index " : "create index ") + newName(index) +
+                " on " + found.qualified() + " (" + list + ")",
+            {});
+    });
 }
 
 void PostgresConnection::dropTable(const std::string& /*sql*/, const TableName& table) {
-    run("drop table " + findTable(table).qualified(), {});
+    const std::string qualified = findTable(table).qualified();
+    inLockingTransaction(*this, m_conn.get(), [&] { run("drop table " + qualified, {}); });
 }
 
 void PostgresConnection::carryOut(const ProductDecision& d) {
@@ -500,7 +562,7 @@ void PostgresConnection::carryOut(const ProductDecision& d) {
             if (!s.defaultValue.empty()) sql += " default " + s.defaultValue;
             if (s.nullability == Nullability::NotNull) sql += " not null";
             if (s.nullability == Nullability::Null) sql += " null";
-            inTransaction(*this, m_conn.get(), [&] {
+            inLockingTransaction(*this, m_conn.get(), [&] {
                 run(sql, {});
                 const std::string comment = columnComment(s.typeSql(), s.name);
                 if (!comment.empty()) {
@@ -513,24 +575,27 @@ void PostgresConnection::carryOut(const ProductDecision& d) {
             const StoredColumn& target = findColumn(columns, s.table.name(), s.name);
             const std::string column = quoteIdentifier(target.stored);
             const std::string type = postgresType(s.typeSql());
-            inTransaction(*this, m_conn.get(), [&] {
-                // No row may change between the check and the change.
-                run("lock table " + table.qualified() + " in share row exclusive mode", {});
-                StoredValueCheck check(d, s.name);
-                if (check.needsValues()) {
-                    PgResult stored =
-                        run("select " + column + "::text from " + table.qualified(), {});
-                    for (int row = 0; row < PQntuples(stored.get()); ++row) {
-                        check.add(PQgetisnull(stored.get(), row, 0)
-                                      ? nullptr
-                                      : PQgetvalue(stored.get(), row, 0),
-                                  static_cast<size_t>(PQgetlength(stored.get(), row, 0)));
-                    }
-                    check.finish();
+            // The products refuse a change that a stored value would not survive. A widening
+            // cannot lose one: no value is read, and the server changes the declaration only.
+            // Otherwise the values are counted in the server, first without a lock (a refusal
+            // keeps no writer waiting), then again under the lock the change takes anyway.
+            const auto refuseUnfit = [&] {
+                const StoredValueCheck check(d, s.name);
+                if (!d.keepsEveryValue && check.needsValues()) {
+                    check.finish(
+                        countUnfitValues(s.table, target.stored, s.typeSql(), d.storedTextUnit));
+                }
+            };
+            refuseUnfit();
+            inLockingTransaction(*this, m_conn.get(), [&] {
+                if (!d.keepsEveryValue) {
+                    run("lock table " + table.qualified() + " in access exclusive mode", {});
+                    refuseUnfit();
                 }
                 // Without a word the products make the changed column nullable.
                 run("alter table " + table.qualified() + " alter column " + column + " type " +
-                        type + " using " + column + "::" + type + ", alter column " + column +
+                        type + (d.keepsEveryValue ? "" : " using " + column + "::" + type) +
+                        ", alter column " + column +
                         (s.nullability == Nullability::NotNull ? " set not null"
                                                                : " drop not null"),
                     {});
@@ -559,7 +624,7 @@ void PostgresConnection::carryOut(const ProductDecision& d) {
                     }
                 }
             }
-            inTransaction(*this, m_conn.get(), [&] {
+            inLockingTransaction(*this, m_conn.get(), [&] {
                 for (const std::string& index : d.indexesDroppedWithColumn) {
                     run("drop index " + table.schema + "." + newName(index), {});
                 }
@@ -573,16 +638,58 @@ void PostgresConnection::carryOut(const ProductDecision& d) {
             if (d.columnLosingDefault.empty()) {
                 throw SAException("no such constraint: " + s.name, errorCode::kGeneral);
             }
-            run("alter table " + table.qualified() + " alter column " +
-                    quoteIdentifier(
-                        findColumn(columns, s.table.name(), d.columnLosingDefault).stored) +
-                    " drop default",
-                {});
+            const std::string column =
+                quoteIdentifier(findColumn(columns, s.table.name(), d.columnLosingDefault).stored);
+            inLockingTransaction(*this, m_conn.get(), [&] {
+                run("alter table " + table.qualified() + " alter column " + column +
+                        " drop default",
+                    {});
+            });
             return;
         }
         case ProductStatement::Kind::DumpTransaction:
             return;
     }
+}
+
+UnfitValues PostgresConnection::countUnfitValues(const TableName& table, const std::string& column,
+                                                 const std::string& newType, TextUnit unit) {
+    const Table found = findTable(table);
+    const std::vector<StoredColumn> columns = readStoredColumns(*this, found.oid);
+    const std::string value =
+        quoteIdentifier(findColumn(columns, table.name(), column).stored) + "::text";
+    const DeclaredType type(newType.c_str());
+    std::string tooLong = "false";
+    if (type.isCharacter() && type.length() > 0) {
+        const std::string n = std::to_string(type.length());
+        // A text has at least as many bytes as UTF-16 code units: only a long one is measured,
+        // as its characters plus those outside the BMP (two code units each).
+        tooLong = unit == TextUnit::Utf8Bytes
+                      ? "octet_length(" + value + ") > " + n
+                      : "case when octet_length(" + value + ") <= " + n +
+                            " then false when char_length(" + value + ") > " + n +
+                            " then true else char_length(" + value +
+                            ") + char_length(regexp_replace(" + value +
+                            ", '[^\\U00010000-\\U0010FFFF]', '', 'g')) > " + n + " end";
+    }
+    std::string notInteger = "false";
+    DeclaredType::IntegerRange range{0, 0};
+    if (type.integerRange(&range)) {
+        // Written as an integer type writes it (no sign +, no leading zero), within range.
+        notInteger = "case when " + value + " ~ '^(0|-?[1-9][0-9]{0,18})$' then " + value +
+                     "::numeric not between " + std::to_string(range.low) + " and " +
+                     std::to_string(range.high) + " else true end";
+    }
+    PgResult counted =
+        run("select count(*) filter (where " + value + " is null), count(*) filter (where " +
+                value + " is not null and " + tooLong + "), count(*) filter (where " + value +
+                " is not null and " + notInteger + ") from " + found.qualified(),
+            {});
+    UnfitValues unfit;
+    unfit.nulls = std::atoll(PQgetvalue(counted.get(), 0, 0));
+    unfit.tooLong = std::atoll(PQgetvalue(counted.get(), 0, 1));
+    unfit.notInteger = std::atoll(PQgetvalue(counted.get(), 0, 2));
+    return unfit;
 }
 
 void PostgresConnection::setLockTimeOut(int milliseconds) {

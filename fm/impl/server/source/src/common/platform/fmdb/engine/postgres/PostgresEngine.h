@@ -13,6 +13,10 @@
 //              report the same type codes and sizes as on SQLite
 //   changes    a column change is ALTER COLUMN ... TYPE with SET/DROP NOT NULL in one
 //              transaction (no rebuild), refused first when a stored value would not survive
+//              (counted in the server; a widening reads no value at all)
+//   locks      a schema change waits for its locks in attempts of 100 ms (SET LOCAL
+//              lock_timeout) with pauses between them, so writers never queue behind it for
+//              long, up to CDBMaintain::schemaWaitMs() in all
 //   catalogue  the default-constraint lookup (sqlite/SqliteSystemCatalogue.h) is answered from
 //   pg_attrdef values     always bound (":n" and "?" become $n), one statement per call time-out
 //   the lock time-out is the session's lock_timeout read-only  a read-only connection runs each
@@ -62,6 +66,8 @@ class PostgresConnection : public EngineConnection {
                      const std::vector<std::string>& columns, bool unique) override;
     void dropTable(const std::string& sql, const TableName& table) override;
     void carryOut(const ProductDecision& decision) override;
+    UnfitValues countUnfitValues(const TableName& table, const std::string& column,
+                                 const std::string& newType, TextUnit unit) override;
     void setLockTimeOut(int milliseconds) override;
     void rollbackOpenTransaction() noexcept override;
     bool usable() const noexcept override;

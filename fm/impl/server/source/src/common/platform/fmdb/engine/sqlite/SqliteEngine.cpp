@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/engine/sqlite/SqliteProductStatements.h"
 #include "fmdb/engine/sqlite/SqliteSystemCatalogue.h"
@@ -95,6 +96,23 @@ void useWriteAheadLog(sqlite3* db, int busyTimeOutMs) {
     }
 }
 
+// A schema change waits for the write lock up to the schema wait; SQLite's busy handler waits
+// without holding any lock, so the writers it waits for go on. The connection's own time-out
+// comes back afterwards.
+class SchemaChangeWait {
+  public:
+    SchemaChangeWait(sqlite3* db, int restoreMs) : m_db(db), m_restoreMs(restoreMs) {
+        sqlite3_busy_timeout(db, CDBMaintain::instance()->schemaWaitMs());
+    }
+    ~SchemaChangeWait() { sqlite3_busy_timeout(m_db, m_restoreMs); }
+    SchemaChangeWait(const SchemaChangeWait&) = delete;
+    SchemaChangeWait& operator=(const SchemaChangeWait&) = delete;
+
+  private:
+    sqlite3* m_db;
+    int m_restoreMs;
+};
+
 }  // namespace
 
 SqliteConnection::SqliteConnection(const std::string& path, int busyTimeOutMs, bool readOnly) {
@@ -116,7 +134,9 @@ SqliteConnection::SqliteConnection(const std::string& path, int busyTimeOutMs, b
     // A reader takes the file as it is.
     if (!readOnly) useWriteAheadLog(db.get(), busyTimeOutMs);
     installSqliteSystemCatalogue(db.get());
+    installTextLengthFunction(db.get());
     m_db = std::move(db);
+    m_lockTimeOutMs = busyTimeOutMs;
 }
 
 std::unique_ptr<ResultRows> SqliteConnection::execute(const std::string& sql,
@@ -173,25 +193,35 @@ TableSnapshot SqliteConnection::describeTable(const TableName& table) {
 
 void SqliteConnection::createTable(const std::string& sql, const TableName& /*table*/,
                                    const std::vector<NewColumn>& /*columns*/) {
+    SchemaChangeWait wait(m_db.get(), m_lockTimeOutMs);
     execAll(m_db.get(), sql);
 }
 
 void SqliteConnection::createIndex(const std::string& sql, const TableName& /*table*/,
                                    const std::string& /*index*/,
                                    const std::vector<std::string>& /*columns*/, bool /*unique*/) {
+    SchemaChangeWait wait(m_db.get(), m_lockTimeOutMs);
     execAll(m_db.get(), sql);
 }
 
 void SqliteConnection::dropTable(const std::string& sql, const TableName& /*table*/) {
+    SchemaChangeWait wait(m_db.get(), m_lockTimeOutMs);
     execAll(m_db.get(), sql);
 }
 
 void SqliteConnection::carryOut(const ProductDecision& decision) {
+    SchemaChangeWait wait(m_db.get(), m_lockTimeOutMs);
     carryOutProductDecision(m_db.get(), decision);
+}
+
+UnfitValues SqliteConnection::countUnfitValues(const TableName& table, const std::string& column,
+                                               const std::string& newType, TextUnit unit) {
+    return kORTfmdb::countUnfitValues(m_db.get(), table, column, newType, unit);
 }
 
 void SqliteConnection::setLockTimeOut(int milliseconds) {
     sqlite3_busy_timeout(m_db.get(), milliseconds);
+    m_lockTimeOutMs = milliseconds;
 }
 
 void SqliteConnection::checkpoint() noexcept {

@@ -1,7 +1,10 @@
 // The SQLite engine of the fault database: a database file, opened in WAL mode (so readers go
 // on while one connection writes) with a busy time-out and the read-only compatibility
 // catalogue (SqliteSystemCatalogue.h). Product statements are carried out by
-// SqliteProductStatements.h, column changes by rebuilding the table (SqliteTableRebuild.h).
+// SqliteProductStatements.h, column changes by a new declaration or a rebuild of the table
+// (SqliteTableRebuild.h). A schema change waits for the write lock up to
+// CDBMaintain::schemaWaitMs() (the busy handler waits without holding a lock); other statements up
+// to the connection's busy time-out.
 //
 // Results as for every engine (DatabaseEngine.h): SAException on failure, with the SQLite result
 // code as its native code; the noexcept calls swallow what they cannot report.
@@ -30,6 +33,8 @@ class SqliteConnection : public EngineConnection {
                      const std::vector<std::string>& columns, bool unique) override;
     void dropTable(const std::string& sql, const TableName& table) override;
     void carryOut(const ProductDecision& decision) override;
+    UnfitValues countUnfitValues(const TableName& table, const std::string& column,
+                                 const std::string& newType, TextUnit unit) override;
     void setLockTimeOut(int milliseconds) override;
     // Writes the write-ahead log back into the database file and empties it; when no other
     // connection has the file open, the file also goes back to a rollback journal, so that it
@@ -43,6 +48,7 @@ class SqliteConnection : public EngineConnection {
 
   private:
     SqliteDb m_db;
+    int m_lockTimeOutMs = 0;  // the busy time-out outside schema changes
 };
 
 }  // namespace kORTfmdb

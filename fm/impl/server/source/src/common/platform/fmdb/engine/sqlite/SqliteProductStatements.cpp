@@ -11,18 +11,39 @@ namespace {
 
 using Nullability = ProductStatement::Nullability;
 
-// Refuses a change that the stored values would not survive (StoredValueCheck).
-void checkValuesFit(sqlite3* db, const TableName& table, const std::string& column,
-                    const ProductDecision& d) {
-    StoredValueCheck check(d, column);
-    if (!check.needsValues()) return;
-    SqliteStmt stmt = prepareOne(
-        db, "SELECT CAST(" + quoteIdentifier(column) + " AS TEXT) FROM " + table.quoted());
-    while (stepRow(db, stmt.get())) {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
-        check.add(text, static_cast<size_t>(sqlite3_column_bytes(stmt.get(), 0)));
+// Measures a text in a product's unit (0: UTF-8 bytes, 1: UTF-16 code units) inside SQLite,
+// so that the values are counted where they are stored.
+const char* const kTextLengthFunction = "fmdb_text_length";
+
+// The SQL of a condition on the value `c` (quoted) as a new declared type sees it; "0" where the
+// condition cannot hold for that type.
+std::string tooLongCondition(const std::string& c, const DeclaredType& type, TextUnit unit) {
+    if (!type.isCharacter() || type.length() <= 0) return "0";
+    const std::string n = std::to_string(type.length());
+    // A text is at least as many bytes long as it has units; only a long one is measured.
+    return c + " IS NOT NULL AND length(CAST(" + c + " AS BLOB)) > " + n + " AND " +
+           kTextLengthFunction + "(" + c + ", " +
+           std::to_string(unit == TextUnit::Utf8Bytes ? 0 : 1) + ") > " + n;
+}
+
+std::string notIntegerCondition(const std::string& c, const DeclaredType& type) {
+    DeclaredType::IntegerRange range{0, 0};
+    if (!type.integerRange(&range)) return "0";
+    return c + " IS NOT NULL AND (CAST(" + c + " AS INTEGER) NOT BETWEEN " +
+           std::to_string(range.low) + " AND " + std::to_string(range.high) + " OR CAST(CAST(" + c +
+           " AS INTEGER) AS TEXT) <> CAST(" + c + " AS TEXT))";
+}
+
+void textLengthFunction(sqlite3_context* context, int /*argc*/, sqlite3_value** argv) {
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    if (text == nullptr) {
+        sqlite3_result_null(context);
+        return;
     }
-    check.finish();
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    const TextUnit unit =
+        sqlite3_value_int(argv[1]) == 0 ? TextUnit::Utf8Bytes : TextUnit::Utf16CodeUnits;
+    sqlite3_result_int64(context, textLength(std::string(text, static_cast<size_t>(bytes)), unit));
 }
 
 ColumnDefinition& findColumn(std::vector<ColumnDefinition>& columns, const TableName& table,
@@ -65,16 +86,29 @@ void addColumn(sqlite3* db, const ProductStatement& s) {
     execAll(db, sql);
 }
 
+// A change that keeps the column's storage class changes only its declaration, which holds the
+// write lock for a moment; the values are counted first unless none can be lost. Only a change
+// of storage class rebuilds the table.
 void changeColumn(sqlite3* db, const ProductDecision& d) {
     const ProductStatement& s = d.statement;
+    const auto refuseUnfit = [&](const std::string& column) {
+        const StoredValueCheck check(d, column);
+        if (!d.keepsEveryValue && check.needsValues()) {
+            check.finish(countUnfitValues(db, s.table, column, s.typeSql(), d.storedTextUnit));
+        }
+    };
+    // A refusal found before the write lock is taken keeps no writer waiting.
+    std::vector<ColumnDefinition> current = readColumns(db, s.table);
+    refuseUnfit(findColumn(current, s.table, s.name).name);
     inWriteTransaction(db, [&] {
-        rebuildTable(db, s.table, [&](std::vector<ColumnDefinition>& columns) {
+        const auto edit = [&](std::vector<ColumnDefinition>& columns) {
             ColumnDefinition& column = findColumn(columns, s.table, s.name);
-            checkValuesFit(db, s.table, column.name, d);
+            refuseUnfit(column.name);  // again: rows may have changed before the lock
             column.type = s.typeSql();
             // Without a word the products make the changed column nullable.
             column.notNull = s.nullability == Nullability::NotNull;
-        });
+        };
+        if (!redeclareColumns(db, s.table, edit)) rebuildTable(db, s.table, edit);
     });
 }
 
@@ -151,6 +185,30 @@ TableSnapshot readTableSnapshot(sqlite3* db, const TableName& table) {
         }
     }
     return snapshot;
+}
+
+void installTextLengthFunction(sqlite3* db) {
+    const int rc = sqlite3_create_function_v2(
+        db, kTextLengthFunction, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+        textLengthFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw SAException(sqlite3_errmsg(db), rc);
+}
+
+UnfitValues countUnfitValues(sqlite3* db, const TableName& table, const std::string& column,
+                             const std::string& newType, TextUnit unit) {
+    const DeclaredType type(newType.c_str());
+    const std::string c = quoteIdentifier(column);
+    SqliteStmt stmt =
+        prepareOne(db, "SELECT count(*) FILTER (WHERE " + c + " IS NULL), count(*) FILTER (WHERE " +
+                           tooLongCondition(c, type, unit) + "), count(*) FILTER (WHERE " +
+                           notIntegerCondition(c, type) + ") FROM " + table.quoted());
+    UnfitValues unfit;
+    if (stepRow(db, stmt.get())) {
+        unfit.nulls = sqlite3_column_int64(stmt.get(), 0);
+        unfit.tooLong = sqlite3_column_int64(stmt.get(), 1);
+        unfit.notInteger = sqlite3_column_int64(stmt.get(), 2);
+    }
+    return unfit;
 }
 
 void carryOutProductDecision(sqlite3* db, const ProductDecision& d) {

@@ -1,6 +1,7 @@
 #include "fmdb/engine/sqlite/SqliteTableRebuild.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "fmdb/api/SQLAPI.h"
@@ -115,6 +116,37 @@ class LegacyAlterGuard {
     bool m_previous = false;
 };
 
+// SQLite's column affinity of a declared type (the rules of its "Determination Of Column
+// Affinity"): what decides how a value is stored.
+enum class Affinity { Integer, Text, Blob, Real, Numeric };
+
+Affinity affinityOf(const std::string& declared) {
+    std::string type;
+    for (char c : declared) type += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto has = [&](const char* word) { return type.find(word) != std::string::npos; };
+    if (has("INT")) return Affinity::Integer;
+    if (has("CHAR") || has("CLOB") || has("TEXT")) return Affinity::Text;
+    if (has("BLOB") || type.empty()) return Affinity::Blob;
+    if (has("REAL") || has("FLOA") || has("DOUB")) return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+// Restores writable_schema when the declaration edit ends, however it ends.
+class WritableSchemaGuard {
+  public:
+    explicit WritableSchemaGuard(sqlite3* db) : m_db(db) {
+        execAll(db, "PRAGMA writable_schema = ON");
+    }
+    ~WritableSchemaGuard() {
+        sqlite3_exec(m_db, "PRAGMA writable_schema = OFF", nullptr, nullptr, nullptr);
+    }
+    WritableSchemaGuard(const WritableSchemaGuard&) = delete;
+    WritableSchemaGuard& operator=(const WritableSchemaGuard&) = delete;
+
+  private:
+    sqlite3* m_db;
+};
+
 }  // namespace
 
 std::string storedTableName(sqlite3* db, const TableName& table) {
@@ -175,6 +207,58 @@ void inWriteTransaction(sqlite3* db, const std::function<void()>& body) {
         throw;
     }
     execAll(db, outer ? "COMMIT" : "RELEASE fmdb_write");
+}
+
+bool redeclareColumns(sqlite3* db, const TableName& table,
+                      const std::function<void(std::vector<ColumnDefinition>&)>& edit) {
+    const std::string stored = storedTableName(db, table);
+    const std::vector<ColumnDefinition> before = readColumns(db, table);
+    std::vector<ColumnDefinition> after = before;
+    edit(after);
+    if (after.size() != before.size()) return false;
+    for (size_t i = 0; i < after.size(); ++i) {
+        const ColumnDefinition& a = after[i];
+        const ColumnDefinition& b = before[i];
+        if (sqlite3_stricmp(a.name.c_str(), b.name.c_str()) != 0) return false;
+        // A default is what rows stored before the column was added read for it: it stays.
+        if (a.defaultSql != b.defaultSql || a.collation != b.collation ||
+            a.primaryKeyOrder != b.primaryKeyOrder)
+            return false;
+        if (a.type == b.type) continue;
+        // "INTEGER PRIMARY KEY" is the rowid itself; a key column is never redeclared.
+        if (b.primaryKeyOrder != 0 || affinityOf(a.type) != affinityOf(b.type)) return false;
+    }
+    // A STRICT table checks its values against the declared types: those must not change.
+    SqliteStmt strict =
+        prepareOne(db, "SELECT strict FROM pragma_table_list WHERE schema = ?1 AND name = ?2");
+    bindText(db, strict.get(), 1, table.schema().c_str());
+    bindText(db, strict.get(), 2, stored.c_str());
+    if (stepRow(db, strict.get()) && sqlite3_column_int(strict.get(), 0) != 0) return false;
+    strict.reset();
+    const std::string tableSql = tableSqlOf(db, table, stored);
+    const std::string redeclared =
+        editedCreateSql(tableSql, table.name(), before, after, quoteIdentifier(stored));
+
+    const std::string schema = quoteIdentifier(table.schema());
+    SqliteStmt version = prepareOne(db, "PRAGMA " + schema + ".schema_version");
+    if (!stepRow(db, version.get())) throw SAException("no schema version", SQLITE_ERROR);
+    const long long next = sqlite3_column_int64(version.get(), 0) + 1;
+    version.reset();
+    {
+        WritableSchemaGuard writable(db);
+        SqliteStmt update = prepareOne(
+            db, "UPDATE " + masterOf(table) + " SET sql = ?1 WHERE type = 'table' AND name = ?2");
+        bindText(db, update.get(), 1, redeclared.c_str());
+        bindText(db, update.get(), 2, stored.c_str());
+        while (stepRow(db, update.get())) {
+        }
+        update.reset();
+        execAll(db, "PRAGMA " + schema + ".schema_version = " + std::to_string(next));
+    }
+    // The schema is read again here: a declaration SQLite cannot read fails the change, and
+    // the transaction rolls it back.
+    readColumns(db, table);
+    return true;
 }
 
 void rebuildTable(sqlite3* db, const TableName& table,

@@ -11,8 +11,16 @@
 // stored value that breaks a kept constraint under the new definition fails the rebuild. A
 // definition that cannot be read back is refused, never rebuilt with less.
 //
+// A change that keeps what is stored (the same storage class for every changed column: a text
+// widened, an integer type for another) needs no rebuild: redeclareColumns() rewrites only the
+// stored CREATE TABLE statement, as SQLite documents for changes that do not alter the stored
+// content (writable_schema, then a new schema_version so that every connection reads the
+// schema again). Rows, rowids, pages and indexes stay as they are, and the write lock is held
+// only for the update of the schema row.
+//
 // Results: no codes; every function throws SAException on failure. inWriteTransaction() rolls
-// back first, so a rebuild that fails inside it changes nothing.
+// back first, so a rebuild that fails inside it changes nothing. redeclareColumns() answers
+// false, having changed nothing, when the edit needs a rebuild.
 #ifndef KORT_PLATFORM_FMDB_TABLEREBUILD_H
 #define KORT_PLATFORM_FMDB_TABLEREBUILD_H
 
@@ -50,6 +58,12 @@ bool tableHasRows(sqlite3* db, const TableName& table);
 // Runs `body` inside BEGIN IMMEDIATE ... COMMIT, or a savepoint when a transaction is already
 // open; rolls back and rethrows when it throws.
 void inWriteTransaction(sqlite3* db, const std::function<void()>& body);
+
+// Changes the declaration of the columns `edit` changes without touching a row; false (nothing
+// done) when a changed column would change storage class or is part of the key, or the table
+// is STRICT. Must run inside inWriteTransaction.
+bool redeclareColumns(sqlite3* db, const TableName& table,
+                      const std::function<void(std::vector<ColumnDefinition>&)>& edit);
 
 // Rebuilds the table with the columns `edit` leaves; `edit` may throw to refuse. Must run
 // inside inWriteTransaction.
