@@ -166,6 +166,27 @@ TEST(PostgresEngineTest, ParametersAreFoundOnlyWhereSqlHasThem) {
     alarmdef_test::resetFaultDatabase();
 }
 
+// A table t (id int not null, note varchar(16) null) made through the fault database in a
+// schema of the test's own.
+class PostgresChangeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ALARMDEF_REQUIRE_POSTGRES(uri);
+        alarmdef_test::resetFaultDatabase();
+        m_schema = std::make_unique<alarmdef_test::PostgresTestSchema>(uri);
+        ASSERT_TRUE(CDBMaintain::instance()->setDatabasePath(m_schema->uri()));
+        ASSERT_EQ(33000, kORTfmdb::CFMDBTools::ExecuteSQL(
+                             "create table t (id int not null, note varchar(16) null)", 5, false));
+    }
+    void TearDown() override {
+        alarmdef_test::resetFaultDatabase();
+        m_schema.reset();
+    }
+    const std::string& database() const { return m_schema->uri(); }
+
+    std::unique_ptr<alarmdef_test::PostgresTestSchema> m_schema;
+};
+
 // The statements that read the rows of table t (not its catalogue entries).
 std::vector<std::string> readsOfTable(const std::vector<std::string>& statements) {
     std::vector<std::string> reads;
@@ -180,15 +201,9 @@ std::vector<std::string> readsOfTable(const std::vector<std::string>& statements
 // A widening reads no stored value; any other change counts the values that would not fit in
 // the server, in one statement per count (none of them pulled into the client), and a refused
 // one changes nothing.
-TEST(PostgresEngineTest, AColumnChangeCountsValuesInTheServerAndAWideningReadsNone) {
-    ALARMDEF_REQUIRE_POSTGRES(uri);
-    alarmdef_test::resetFaultDatabase();
-    alarmdef_test::PostgresTestSchema schema(uri);
-    ASSERT_TRUE(CDBMaintain::instance()->setDatabasePath(schema.uri()));
-    ASSERT_EQ(33000, kORTfmdb::CFMDBTools::ExecuteSQL(
-                         "create table t (id int not null, note varchar(16) null)", 5, false));
+TEST_F(PostgresChangeTest, AColumnChangeCountsValuesInTheServerAndAWideningReadsNone) {
     alarmdef_test::executeSql(
-        schema.uri(), "insert into t select i, 'note ' || i from generate_series(1, 500) i");
+        database(), "insert into t select i, 'note ' || i from generate_series(1, 500) i");
     const struct {
         const char* change;
         int result;
@@ -212,30 +227,23 @@ TEST(PostgresEngineTest, AColumnChangeCountsValuesInTheServerAndAWideningReadsNo
         EXPECT_EQ(
             (alarmdef_test::Rows{{c.type}}),
             alarmdef_test::queryRows(
-                schema.uri(),
+                database(),
                 std::string("select format_type(atttypid, atttypmod) from pg_attribute "
                             "where attrelid = to_regclass('t') and attname = '") +
                     (std::string(c.change).find(" id ") != std::string::npos ? "id" : "note") +
                     "'"));
         EXPECT_EQ(
             (alarmdef_test::Rows{{"500", "500"}}),
-            alarmdef_test::queryRows(schema.uri(), "select count(*), count(distinct note) from t"));
+            alarmdef_test::queryRows(database(), "select count(*), count(distinct note) from t"));
     }
-    alarmdef_test::resetFaultDatabase();
 }
 
 // A change behind another client's open transaction waits for its lock in short attempts, so
 // that a writer arriving meanwhile is not queued behind it for long (here: not for the
 // writer's own 1 s lock time-out), and is made once the transaction ends.
-TEST(PostgresEngineTest, AWriterIsNotQueuedBehindAChangeWaitingForItsLock) {
-    ALARMDEF_REQUIRE_POSTGRES(uri);
-    alarmdef_test::resetFaultDatabase();
-    alarmdef_test::PostgresTestSchema schema(uri);
-    ASSERT_TRUE(CDBMaintain::instance()->setDatabasePath(schema.uri()));
-    ASSERT_EQ(33000, kORTfmdb::CFMDBTools::ExecuteSQL(
-                         "create table t (id int not null, note varchar(16) null)", 5, false));
+TEST_F(PostgresChangeTest, AWriterIsNotQueuedBehindAChangeWaitingForItsLock) {
     const auto connect = [&] {
-        std::unique_ptr<PGconn, void (*)(PGconn*)> c(PQconnectdb(schema.uri().c_str()), PQfinish);
+        std::unique_ptr<PGconn, void (*)(PGconn*)> c(PQconnectdb(database().c_str()), PQfinish);
         return c;
     };
     const auto run = [](PGconn* c, const char* sql) {
@@ -264,7 +272,6 @@ TEST(PostgresEngineTest, AWriterIsNotQueuedBehindAChangeWaitingForItsLock) {
     change.join();
     EXPECT_EQ(33000, changed);
     EXPECT_TRUE(kORTfmdb::CFMDBTools::isColumnExist("t", "waited"));
-    alarmdef_test::resetFaultDatabase();
 }
 
 }  // namespace

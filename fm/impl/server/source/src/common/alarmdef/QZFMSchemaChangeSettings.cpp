@@ -1,11 +1,14 @@
 #include "QZFMSchemaChangeSettings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "QZFMTrace.h"
+#include "fmdb/api/CDBMaintain.h"
 #include "os/KortGetenv.h"
 
 namespace {
@@ -41,6 +44,10 @@ std::chrono::milliseconds QZFMSchemaChangeSettings::lockWait() {
 
 void QZFMSchemaChangeSettings::setLockWait(std::chrono::milliseconds wait) {
     g_lockWaitMs.store(wait.count() < 0 ? 0 : wait.count(), std::memory_order_relaxed);
+    // The fault database bounds a change's wait for the table's locks by the same setting.
+    const long long most = std::numeric_limits<int>::max();
+    kORTfmdb::CDBMaintain::instance()->setSchemaWaitMs(
+        static_cast<int>(std::min<long long>(wait.count(), most)));
 }
 
 bool QZFMSchemaChangeSettings::leaveDestructive() {
@@ -61,5 +68,6 @@ void QZFMSchemaChangeSettings::setLeaveDestructive(bool leave) {
 
 void QZFMSchemaChangeSettings::reset() {
     g_lockWaitMs.store(-1, std::memory_order_relaxed);
+    kORTfmdb::CDBMaintain::instance()->clearSchemaWait();
     g_leaveDestructive.store(-1, std::memory_order_relaxed);
 }

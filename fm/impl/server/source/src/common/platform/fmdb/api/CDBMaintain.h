@@ -100,6 +100,8 @@ class CDBMaintain {
     void setSchemaWaitMs(int milliseconds) {
         m_schemaWaitMs.store(milliseconds < 0 ? 0 : milliseconds, std::memory_order_relaxed);
     }
+    // Back to the environment's value.
+    void clearSchemaWait() { m_schemaWaitMs.store(-1, std::memory_order_relaxed); }
 
     // Closes the pool (checkpointing the write-ahead log); the settings stay.
     void close();
