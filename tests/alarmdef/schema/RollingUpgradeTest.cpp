@@ -54,14 +54,15 @@ class RollingUpgradeTest : public SchemaTest,
         return changes;
     }
     std::string text(int length) const {
-        return (std::get<1>(GetParam()) == 3 ? "nvarchar(" : "varchar(") +
-               std::to_string(length) + ")";
+        return (std::get<1>(GetParam()) == 3 ? "nvarchar(" : "varchar(") + std::to_string(length) +
+               ")";
     }
 };
 
 TEST_P(RollingUpgradeTest, TwoVersionsInTurnNoLongerUndoEachOther) {
     QZFMSchemaChangeSettings::setLeaveDestructive(true);
-    const std::string left = "QZFMAlarmFieldDBInterface::updateTable, table t, left to the operator: ";
+    const std::string left =
+        "QZFMAlarmFieldDBInterface::updateTable, table t, left to the operator: ";
     {
         kORTcommon::TraceCapture capture(3);
         EXPECT_EQ(2u, reconcileAs(kNewVersion).size());  // NW added, S widened
@@ -77,11 +78,10 @@ TEST_P(RollingUpgradeTest, TwoVersionsInTurnNoLongerUndoEachOther) {
         EXPECT_EQ(1u, capture.count(left + "drop column NW"));
         EXPECT_EQ(Texts{}, reconcileAs(kNewVersion));
     }
-    EXPECT_EQ(asStored({{"A", "int", "0"},
-                        {"S", text(128), "0"},
-                        {"OLD", "int", "0"},
-                        {"NW", text(16), "0"}}),
-              columns("t"));
+    EXPECT_EQ(
+        asStored(
+            {{"A", "int", "0"}, {"S", text(128), "0"}, {"OLD", "int", "0"}, {"NW", text(16), "0"}}),
+        columns("t"));
     EXPECT_EQ((Rows{{"1", std::string(60, 'x'), "5", "NULL"}}),
               rows("select A, S, OLD, NW from t"));
 }
@@ -95,14 +95,14 @@ TEST_P(RollingUpgradeTest, OffByDefaultTheVersionsUndoEachOther) {
     EXPECT_EQ(asStored(Rows{{"S", text(64), "0"}}), Rows{columns("t")[1]});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EnginesAndProducts, RollingUpgradeTest,
-    ::testing::Combine(::testing::Values(Engine::kSqlite, Engine::kPostgres),
-                       ::testing::Values(0, 3)),
-    [](const ::testing::TestParamInfo<std::tuple<Engine, int>>& info) {
-        return std::string(alarmdef_test::engineName(std::get<0>(info.param))) + "_client" +
-               std::to_string(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(EnginesAndProducts, RollingUpgradeTest,
+                         ::testing::Combine(::testing::Values(Engine::kSqlite, Engine::kPostgres),
+                                            ::testing::Values(0, 3)),
+                         [](const ::testing::TestParamInfo<std::tuple<Engine, int>>& info) {
+                             return std::string(
+                                        alarmdef_test::engineName(std::get<0>(info.param))) +
+                                    "_client" + std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace
 }  // namespace schema_test

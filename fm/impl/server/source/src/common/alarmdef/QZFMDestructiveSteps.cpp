@@ -44,15 +44,15 @@ void traceLeftOut(const std::string& table, const std::string& step) {
 
 }  // namespace
 
-long leaveToOperator(const std::string& table, int client,
-                     std::vector<QZFMAlarmFieldProp*>& toDrop,
+long leaveToOperator(const std::string& table, int client, std::vector<QZFMAlarmFieldProp*>& toDrop,
                      std::vector<QZFMAlarmFieldProp*>& toUpdate) {
     if (toDrop.empty() && toUpdate.empty()) return kOk;
     kORTfmdb::ColumnTypes types;
     const long read = readColumnTypes(table, client, &types);
     if (read != kOk) return read;
     // A dropped column loses every value it holds, whatever its type.
-    for (const QZFMAlarmFieldProp* field : toDrop) traceLeftOut(table, "drop column " + field->dbName);
+    for (const QZFMAlarmFieldProp* field : toDrop)
+        traceLeftOut(table, "drop column " + field->dbName);
     toDrop.clear();
     std::vector<QZFMAlarmFieldProp*> kept;
     for (QZFMAlarmFieldProp* field : toUpdate) {
