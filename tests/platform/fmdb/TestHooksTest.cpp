@@ -74,12 +74,9 @@ TEST_F(TestHooksTest, DryRunJournalsSchemaChangesAsDoneWithoutRunningThem) {
     StatementJournal::instance().clear();
     StatementJournal::instance().setDryRun(true);
 
-    const char* changes[] = {"alter table t add c int null ",
-                             " alter table t alter column b varchar ( 2 ) NULL",
-                             "alter table t drop column a",
-                             "dump transaction fmdb with truncate_only",
-                             "drop table t",
-                             "CREATE TABLE v (a int)"};
+    const char* changes[] = {
+        "alter table t add c int null ", " alter table t alter column b varchar ( 2 ) NULL",
+        "alter table t drop column a", "drop table t", "CREATE TABLE v (a int)"};
     for (const char* sql : changes) EXPECT_EQ(33000, CFMDBTools::ExecuteSQL(sql, 5, false)) << sql;
     EXPECT_EQ(33000, CFMDBTools::CreateTable(oneColumn("w")));
     EXPECT_EQ(33000, CFMDBTools::CreateIndex("t", "I_t_0", {"a"}, false, false));
@@ -88,7 +85,7 @@ TEST_F(TestHooksTest, DryRunJournalsSchemaChangesAsDoneWithoutRunningThem) {
     EXPECT_EQ(33000, CFMDBTools::ExecuteSQL("insert into t values (2, 'y')", 5, false));
 
     std::vector<JournalEntry> entries = StatementJournal::instance().entries();
-    ASSERT_EQ(10u, entries.size());
+    ASSERT_EQ(9u, entries.size());
     for (size_t i = 0; i + 1 < entries.size(); ++i) {
         EXPECT_EQ(33000, entries[i].result);
         EXPECT_FALSE(entries[i].executed) << entries[i].statement;
@@ -99,6 +96,38 @@ TEST_F(TestHooksTest, DryRunJournalsSchemaChangesAsDoneWithoutRunningThem) {
               rows("select name, lower(type) from pragma_table_info('t')"));
     EXPECT_EQ((Rows{{"t"}}), rows("select name from sqlite_master"));
     EXPECT_EQ((Rows{{"1"}, {"2"}}), rows("select a from t order by a"));
+}
+
+// A dry run says when a statement is sure to fail: what the product refuses, a column added that
+// is there or changed or dropped that is not, a table with two columns of one name. Each fails
+// as it would when run, is journaled 33002 without running, and changes nothing.
+TEST_F(TestHooksTest, DryRunFailsTheStatementsSureToFail) {
+    exec("create table t (a int, b varchar(8))");
+    exec("insert into t values (1, 'xyz')");
+    StatementJournal::instance().clear();
+    StatementJournal::instance().setDryRun(true);
+    const char* refused[] = {
+        "alter table t add a int null ",
+        "alter table t modify b varchar(9) NULL",  // not this product's wording
+        "alter table t drop column zz",
+        " alter table t alter column zz varchar ( 2 ) NULL",
+        "dump transaction fmdb with truncate_only",  // Sybase only
+        "alter table nope add c int null "};
+    for (const char* sql : refused) EXPECT_EQ(33002, CFMDBTools::ExecuteSQL(sql, 5, false)) << sql;
+    SATableSchema twice = oneColumn("w");
+    twice.AppendColumn(SAColumn(SADBType::SADBdt_Int, "A", 4, 0, true));
+    EXPECT_EQ(33002, CFMDBTools::CreateTable(twice));
+
+    const std::vector<JournalEntry> entries = StatementJournal::instance().entries();
+    ASSERT_EQ(7u, entries.size());
+    for (const JournalEntry& entry : entries) {
+        EXPECT_EQ(33002, entry.result) << entry.statement;
+        EXPECT_FALSE(entry.executed) << entry.statement;
+    }
+    StatementJournal::instance().setDryRun(false);
+    EXPECT_EQ((Rows{{"a", "int"}, {"b", "varchar(8)"}}),
+              rows("select name, lower(type) from pragma_table_info('t')"));
+    EXPECT_EQ((Rows{{"t"}}), rows("select name from sqlite_master"));
 }
 
 TEST_F(TestHooksTest, FaultPlanHitsTheNthCallOfEachOperation) {

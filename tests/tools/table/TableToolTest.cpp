@@ -535,6 +535,20 @@ TEST_P(TableToolEngineTest, AFailedStatementFailsTheUpdate) {
     EXPECT_EQ(96 * 4, (*column(after, "VENDORNAME"))["size"]);  // the widening still ran
 }
 
+// A dry run and a plan say when a statement is sure to fail: two fields of the table with one
+// column name make a create table that every product refuses.
+TEST_P(TableToolEngineTest, DryRunAndPlanSayWhenAStatementIsSureToFail) {
+    edit("length=\"32\" dbName=\"VENDORNAME\"", "length=\"32\" dbName=\"SITENAME\"");
+    const RunResult dryRun = table("create tbl_alm_log --dry-run");
+    EXPECT_EQ(1, dryRun.exitCode) << dryRun.out;
+    EXPECT_NE(std::string::npos,
+              dryRun.out.find("create tbl_alm_log (dry run): result -1 (failed)"))
+        << dryRun.out;
+    const RunResult plan = table("plan tbl_alm_log");
+    EXPECT_EQ(1, plan.exitCode) << plan.out;
+    EXPECT_EQ(1, table("columns tbl_alm_log").exitCode);  // nothing was created
+}
+
 // The plan and the guard on a PostgreSQL server: the catalogue and the counts come from the
 // server, and the counts are still in the product's unit.
 TEST_F(TableToolTest, PlanAndGuardOnPostgres) {

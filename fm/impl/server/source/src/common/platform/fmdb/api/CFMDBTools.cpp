@@ -1,9 +1,11 @@
 #include "fmdb/api/CFMDBTools.h"
 
 #include <functional>
+#include <set>
 
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/FMAutoTransaction.h"
+#include "fmdb/api/FmdbErrorCode.h"
 #include "fmdb/api/FmdbResult.h"
 #include "fmdb/api/FmdbTrace.h"
 #include "fmdb/api/SqlIdentifier.h"
@@ -12,6 +14,7 @@
 #include "fmdb/harness/FaultPlan.h"
 #include "fmdb/harness/StatementJournal.h"
 #include "fmdb/product/ProductRules.h"
+#include "utils/KortText.h"
 
 namespace kORTfmdb {
 
@@ -82,11 +85,26 @@ int runText(const char* operation, const std::string& sql, int busySeconds, bool
 }
 
 // Runs a statement the fault database writes itself through the engine call for it.
+// `dryRunCheck` as for runJournaled.
 int runOwn(const char* operation, const std::string& sql, bool quiet,
-           const std::function<void(EngineConnection&)>& work) {
+           const std::function<void(EngineConnection&)>& work,
+           const std::function<void()>& dryRunCheck = nullptr) {
     return runOnConnection(operation, sql, 0, quiet, [&](EngineConnection& engine) {
-        runJournaled(sql, operation, [&] { work(engine); });
+        runJournaled(
+            sql, operation, [&] { work(engine); }, dryRunCheck);
     });
+}
+
+// Every product refuses a table with two columns of one name (names compare without case).
+void checkDistinctColumns(const TableName& table, const std::vector<SAColumn>& columns) {
+    std::set<std::string> seen;
+    for (const SAColumn& column : columns) {
+        if (!seen.insert(kORTtext::upperAscii(column.Name().str())).second) {
+            throw SAException(
+                "duplicate column name in " + table.name() + ": " + column.Name().str(),
+                errorCode::kGeneral);
+        }
+    }
 }
 
 // The fault planned for this call: Throw has been thrown; Fail gives its code.
@@ -261,8 +279,10 @@ int CFMDBTools::CreateTable(const SATableSchema& schema) {
     for (const SAColumn& column : schema.Columns())
         names.emplace_back(column.Name().str(), NameRole::Column);
     if (!productAcceptsNames("CreateTable", sql, names, schema.Columns())) return kFailure;
-    return runOwn("CreateTable", sql, false,
-                  [&](EngineConnection& engine) { engine.createTable(sql, table, newColumns); });
+    return runOwn(
+        "CreateTable", sql, false,
+        [&](EngineConnection& engine) { engine.createTable(sql, table, newColumns); },
+        [&] { checkDistinctColumns(table, schema.Columns()); });
 }
 
 int CFMDBTools::DropTable(const SAString& tableText) {
