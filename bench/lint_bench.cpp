@@ -6,13 +6,26 @@
 //
 // The argument is the number of main-file fields; eight module files of a 25th of that each
 // come with it (50,000 + 8 x 2,000).
+//
+// BM_CheckFindingsOnOneLine: the same set with the main file on one line and one misspelt
+// attribute in every main-file field (50,000 findings on one line), next to the start-up on it
+// (BM_CheckFindingsOnOneLine_Baseline): finding positions must not cost the square of the line.
+// BM_CheckMillionAttributes: one field element with 1,000,000 attributes the library does not
+// read, checked once; its goal is an absolute time.
 #include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
 
 #include "CExtParaHolder.h"
 #include "QZFMAlarmDefineModule.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "gen/BenchSupport.h"
 #include "lint/CheckRun.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -36,6 +49,108 @@ void BM_Check(benchmark::State& state) {
         }
         findings = outcome.report.errors + outcome.report.warnings;
         benchmark::DoNotOptimize(findings);
+    }
+    state.counters["findings"] = static_cast<double>(findings);
+}
+
+// Replaces every `from` in `text` with `to`.
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    std::string out;
+    out.reserve(text.size());
+    size_t start = 0;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
+        out.append(text, start, at - start);
+        out += to;
+        start = at + from.size();
+    }
+    out.append(text, start, std::string::npos);
+    text.swap(out);
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A copy of the start-up set whose main file is one line with a misspelt attribute in every
+// field, made once for the program.
+const std::string& findingsRoot(const DefinitionSet& set) {
+    static TempRoot* root = nullptr;
+    static std::string path;
+    if (root == nullptr) {
+        root = new TempRoot();  // lives until the program exits
+        path = root->path();
+        const std::string conf = path + "/common/alarm/conf";
+        std::string command =
+            "mkdir -p '" + conf + "' && cp '" + set.confDir + "'/* '" + conf + "'";
+        if (std::system(command.c_str()) != 0) std::abort();
+        std::string main = readAll(set.files.front());
+        replaceAll(main, "isPersistent", "isPersistant");
+        replaceAll(main, "\n", " ");
+        writeAll(conf + "/dornsvc_alarm_define.xml", main);
+    }
+    return path;
+}
+
+void startUpAndCleanUp(benchmark::State& state) {
+    const long result = QZFMAlarmDefineModule::initialize();
+    QZFMAlarmDefineModule::cleanup();
+    QZFMAlarmFieldPropManagerFactory::CleanCfg();
+    kORTfm::CExtParaHolder::destroy();
+    if (result != 33000) state.SkipWithError("the generated set did not build");
+}
+
+void BM_CheckFindingsOnOneLine(benchmark::State& state) {
+    quietTrace();
+    const DefinitionSet& set = cachedSet(startupShape(static_cast<int>(state.range(0))));
+    const std::string& root = findingsRoot(set);
+    ::setenv("KORT_ROOT", root.c_str(), 1);
+    QZFMAlarmFieldPropManagerFactory::CleanCfg();
+    size_t findings = 0;
+    for (auto _ : state) {
+        const alarmdef_lint::CheckOutcome outcome =
+            alarmdef_lint::runCheck(root + "/common/alarm/conf", kCheckCaptureLevel, false);
+        findings = outcome.report.errors + outcome.report.warnings;
+        if (findings < static_cast<size_t>(state.range(0))) {
+            state.SkipWithError("the findings are missing");
+            break;
+        }
+    }
+    state.counters["findings"] = static_cast<double>(findings);
+}
+
+void BM_CheckFindingsOnOneLine_Baseline(benchmark::State& state) {
+    quietTrace();
+    const DefinitionSet& set = cachedSet(startupShape(static_cast<int>(state.range(0))));
+    ::setenv("KORT_ROOT", findingsRoot(set).c_str(), 1);
+    QZFMAlarmFieldPropManagerFactory::CleanCfg();
+    for (auto _ : state) startUpAndCleanUp(state);
+}
+
+void BM_CheckMillionAttributes(benchmark::State& state) {
+    quietTrace();
+    static TempRoot root;
+    const std::string conf = root.path() + "/common/alarm/conf";
+    if (std::system(("mkdir -p '" + conf + "'").c_str()) != 0) std::abort();
+    std::string field = "<hostile type=\"String\" length=\"8\"";
+    for (int i = 0; i < 1000000; ++i) field += " a" + std::to_string(i) + "=\"x\"";
+    field += "/>";
+    writeAll(conf + "/dornsvc_alarm_define.xml",
+             "<AlarmFieldDef><ExtParamCount><IntExtParam GroupCount=\"0\"><GroupDefine/>"
+             "</IntExtParam><StrExtParam GroupCount=\"0\"><GroupDefine/></StrExtParam>"
+             "</ExtParamCount><FieldDefine>" +
+                 field + "</FieldDefine><TableDef/></AlarmFieldDef>\n");
+    ::setenv("KORT_ROOT", root.path().c_str(), 1);
+    QZFMAlarmFieldPropManagerFactory::CleanCfg();
+    size_t findings = 0;
+    for (auto _ : state) {
+        const alarmdef_lint::CheckOutcome outcome =
+            alarmdef_lint::runCheck(conf, kCheckCaptureLevel, false);
+        findings = outcome.report.warnings;
     }
     state.counters["findings"] = static_cast<double>(findings);
 }
@@ -64,6 +179,17 @@ BENCHMARK(BM_Check)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+BENCHMARK(BM_CheckFindingsOnOneLine)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_CheckFindingsOnOneLine_Baseline)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_CheckMillionAttributes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Check_Baseline)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond)

@@ -22,6 +22,7 @@ RATIO_TARGETS = [
     (r"^BM_StartupBuild/50000$", 2.0),
     (r"^BM_FieldLog$", 2.0),
     (r"^BM_Check/50000/", 1.5),
+    (r"^BM_CheckFindingsOnOneLine/50000/", 1.5),
     (r"^BM_MatchKey/", 1.5),
     (r"^BM_MatchInfo$", 1.5),
     (r"^BM_MatchInfoRecord$", 1.5),
@@ -147,7 +148,18 @@ def counter_goals(times):
               % median_counter(name, "bytes_per_field"), file=sys.stderr)
 
 
-CHECKS = [ratio_goals, growth_goals, rate_and_scaling_goals, counter_goals]
+MILLION_ATTRIBUTES_TARGET_MS = 5000.0  # the hostile one-element file, checked once
+
+
+def absolute_goals(times):
+    for name in sorted(RUNS):
+        if name.startswith("BM_CheckMillionAttributes"):
+            ms = best_real_ms(name)
+            yield ("check_1M_attributes_ms", "%.0f" % ms, "%.0f" % MILLION_ATTRIBUTES_TARGET_MS,
+                   ms <= MILLION_ATTRIBUTES_TARGET_MS)
+
+
+CHECKS = [ratio_goals, growth_goals, rate_and_scaling_goals, counter_goals, absolute_goals]
 
 
 def load(paths):

@@ -96,16 +96,17 @@ CheckOutcome runCheck(const std::string& definitionDir, int captureLevel, bool w
         if (lintFailure) std::rethrow_exception(lintFailure);
     }
 
-    DiagnosticList diagnostics = linter.diagnostics();
+    DiagnosticList diagnostics = linter.takeDiagnostics();
     if (!report.accepted) reportUnexplainedRejection("dornsvc_alarm_define.xml", diagnostics);
     diagnostics.sortByPlace(linter.fileNames());
-    for (const Diagnostic& d : diagnostics.items()) {
-        if (d.severity == Severity::Note && !withNotes) continue;
-        report.diagnostics.push_back(d);
-    }
     report.errors = diagnostics.count(Severity::Error);
     report.warnings = diagnostics.count(Severity::Warning);
     report.notes = withNotes ? diagnostics.count(Severity::Note) : 0;
+    report.diagnostics.reserve(diagnostics.size());
+    for (Diagnostic& d : diagnostics.mutableItems()) {
+        if (d.severity == Severity::Note && !withNotes) continue;
+        report.diagnostics.push_back(std::move(d));
+    }
     return outcome;
 }
 

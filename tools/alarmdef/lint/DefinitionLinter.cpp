@@ -168,6 +168,8 @@ bool DefinitionLinter::accepted() const { return m_accepted; }
 
 const DiagnosticList& DefinitionLinter::diagnostics() const { return m_context->diagnostics; }
 
+DiagnosticList DefinitionLinter::takeDiagnostics() { return std::move(m_context->diagnostics); }
+
 std::vector<std::string> DefinitionLinter::fileNames() const {
     std::vector<std::string> names;
     for (const FileFields& entry : m_context->files) names.push_back(entry.file->name());

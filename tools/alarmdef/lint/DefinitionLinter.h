@@ -39,6 +39,8 @@ class DefinitionLinter {
     // The library's verdict on the set as its check found it (run() first).
     bool accepted() const;
     const DiagnosticList& diagnostics() const;
+    // Hands the diagnostics over (the linter keeps none).
+    DiagnosticList takeDiagnostics();
     // The files in the library's reading order (main file first), by bare name.
     std::vector<std::string> fileNames() const;
     const std::string& definitionDir() const { return m_dir; }

@@ -31,17 +31,30 @@ bool DiagnosticList::has(const std::string& rule) const {
 void DiagnosticList::sortByPlace(const std::vector<std::string>& fileOrder) {
     std::unordered_map<std::string, size_t> rank;
     for (size_t i = 0; i < fileOrder.size(); ++i) rank.emplace(fileOrder[i], i);
-    auto rankOf = [&](const std::string& file) {
-        auto it = rank.find(file);
-        return it == rank.end() ? fileOrder.size() : it->second;
+    // Each diagnostic's place worked out once, then sorted by it (ties in the order made).
+    struct Key {
+        size_t rank;
+        int line;
+        int column;
+        size_t index;
     };
-    std::stable_sort(m_items.begin(), m_items.end(), [&](const Diagnostic& a, const Diagnostic& b) {
-        const size_t ra = rankOf(a.file);
-        const size_t rb = rankOf(b.file);
-        if (ra != rb) return ra < rb;
+    std::vector<Key> keys;
+    keys.reserve(m_items.size());
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const auto it = rank.find(m_items[i].file);
+        keys.push_back(Key{it == rank.end() ? fileOrder.size() : it->second, m_items[i].line,
+                           m_items[i].column, i});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.rank != b.rank) return a.rank < b.rank;
         if (a.line != b.line) return a.line < b.line;
-        return a.column < b.column;
+        if (a.column != b.column) return a.column < b.column;
+        return a.index < b.index;
     });
+    std::vector<Diagnostic> sorted;
+    sorted.reserve(m_items.size());
+    for (const Key& key : keys) sorted.push_back(std::move(m_items[key.index]));
+    m_items.swap(sorted);
 }
 
 }  // namespace alarmdef_lint

@@ -32,6 +32,7 @@ class DiagnosticList {
   public:
     void add(Diagnostic diagnostic) { m_items.push_back(std::move(diagnostic)); }
     const std::vector<Diagnostic>& items() const { return m_items; }
+    std::vector<Diagnostic>& mutableItems() { return m_items; }
     Diagnostic& operator[](size_t i) { return m_items[i]; }
     size_t size() const { return m_items.size(); }
     size_t count(Severity severity) const;

@@ -1,8 +1,8 @@
 // Rules on each file by itself: the characters its encoding declaration gives, and every
 // field's attributes and values as the field reader takes them.
 #include <algorithm>
+#include <cstring>
 #include <limits>
-#include <unordered_set>
 
 #include "lint/LintContext.h"
 #include "utils/KortText.h"
@@ -32,11 +32,19 @@ size_t editDistance(const std::string& a, const std::string& b) {
 // The attribute a name most likely meant: same letters in another case, else at most two
 // edits away from a lower-case form. Null when none is close.
 const char* closestAttribute(std::string_view name) {
+    static const std::vector<std::string> lowerNames = [] {
+        std::vector<std::string> names;
+        for (int a = 0; a < ATTRIBUTE_COUNT; ++a)
+            names.push_back(lowerAscii(attributeName(static_cast<Attribute>(a))));
+        return names;
+    }();
     const std::string lower = lowerAscii(name);
     const char* best = nullptr;
     size_t bestDistance = 3;
     for (int a = 0; a < ATTRIBUTE_COUNT; ++a) {
-        const std::string candidate = lowerAscii(attributeName(static_cast<Attribute>(a)));
+        const std::string& candidate = lowerNames[static_cast<size_t>(a)];
+        // Names whose lengths differ by more than the distance allowed cannot be close.
+        if (candidate.size() + 2 < lower.size() || lower.size() + 2 < candidate.size()) continue;
         const size_t distance = editDistance(lower, candidate);
         if (distance < bestDistance) {
             bestDistance = distance;
@@ -156,30 +164,42 @@ void checkNumber(LintContext& context, const FieldDefinition& field, const Param
     }
 }
 
-void checkAttributes(LintContext& context, const FieldDefinition& field) {
-    const DefinitionFile* file = field.file;
-    const ParameterRange& parameters = field.node->parameters;
-    for (size_t i = 0; i < parameters.size(); ++i) {
-        const Parameter& p = parameters[i];
-        const Attribute a = attributeOf(p.name);
-        // The reader keeps the first parameter of each attribute; an unknown name is rare
-        // and looked for among the parameters before it.
-        const bool repeated =
-            a != ATTRIBUTE_COUNT
-                ? field.given[a] != &p
-                : std::any_of(parameters.begin(), parameters.begin() + i,
-                              [&](const Parameter& q) { return q.name == p.name; });
-        if (repeated) {
-            context.report("repeated-attribute", file, p.offset, field.name,
+// The parameters of unknown names: the first of each name is reported as unknown, a later one
+// as given again. Sorted by name rather than hashed: a hostile field may carry a million.
+void checkUnknownAttributes(LintContext& context, const FieldDefinition& field,
+                            std::vector<const Parameter*>& unknown) {
+    std::stable_sort(unknown.begin(), unknown.end(),
+                     [](const Parameter* a, const Parameter* b) { return a->name < b->name; });
+    for (size_t i = 0; i < unknown.size(); ++i) {
+        const Parameter& p = *unknown[i];
+        if (i > 0 && unknown[i - 1]->name == p.name) {
+            context.report("repeated-attribute", field.file, p.offset, field.name,
                            "attribute " + quoted(p.name) + " is given again; the first counts");
             continue;
         }
+        const char* meant = closestAttribute(p.name);
+        context.report(
+            "unknown-attribute", field.file, p.offset, field.name,
+            "unknown attribute " + quoted(p.name) + " is ignored",
+            meant != nullptr ? std::string("did you mean ") + quoted(meant) + "?" : std::string());
+    }
+}
+
+void checkAttributes(LintContext& context, const FieldDefinition& field) {
+    const DefinitionFile* file = field.file;
+    const ParameterRange& parameters = field.node->parameters;
+    std::vector<const Parameter*> unknown;
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const Parameter& p = parameters[i];
+        const Attribute a = attributeOf(p.name);
         if (a == ATTRIBUTE_COUNT) {
-            const char* meant = closestAttribute(p.name);
-            context.report("unknown-attribute", file, p.offset, field.name,
-                           "unknown attribute " + quoted(p.name) + " is ignored",
-                           meant != nullptr ? std::string("did you mean ") + quoted(meant) + "?"
-                                            : std::string());
+            unknown.push_back(&p);
+            continue;
+        }
+        // The reader keeps the first parameter of each attribute.
+        if (field.given[a] != &p) {
+            context.report("repeated-attribute", file, p.offset, field.name,
+                           "attribute " + quoted(p.name) + " is given again; the first counts");
             continue;
         }
         if (isFlagAttribute(a)) {
@@ -192,6 +212,7 @@ void checkAttributes(LintContext& context, const FieldDefinition& field) {
             checkNumber(context, field, p, quoted(p.name));
         }
     }
+    if (!unknown.empty()) checkUnknownAttributes(context, field, unknown);
     for (const Parameter& nested : field.node->nestedElements)
         context.report(
             "ignored-element", file, nested.offset, field.name,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace alarmdef_lint {
 
@@ -173,8 +174,14 @@ const std::vector<RuleInfo>& ruleCatalogue() {
 }
 
 const RuleInfo& ruleInfo(const std::string& id) {
-    for (const RuleInfo& rule : ruleCatalogue())
-        if (id == rule.id) return rule;
+    // Every finding looks its rule up: by a table, not a walk of the catalogue.
+    static const std::unordered_map<std::string, const RuleInfo*> byId = [] {
+        std::unordered_map<std::string, const RuleInfo*> table;
+        for (const RuleInfo& rule : ruleCatalogue()) table.emplace(rule.id, &rule);
+        return table;
+    }();
+    const auto found = byId.find(id);
+    if (found != byId.end()) return *found->second;
     std::fprintf(stderr, "alarmdef: internal error: unknown lint rule %s\n", id.c_str());
     std::abort();
 }

@@ -390,9 +390,9 @@ bool addMainFields(kORTcommon::ConfigAdapter* mainFile, const std::vector<std::s
     for (std::unique_ptr<QZFMAlarmFieldProp>& prop : checked) {
         findings.setFile(mainNumber);
         slotFindings->taken(*prop, slots->take(*prop), false);
-        props.push_back(std::move(prop));
     }
-    manager.pushPropList(props);
+    // A check keeps no manager: entering the records decides nothing.
+    if (!findings.collecting()) manager.pushPropList(props);
     return !failed;
 }
 
@@ -405,12 +405,14 @@ bool addModuleFields(std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>>&
     QZFMAlarmFieldPropManager::PropMap references;
     std::vector<std::unique_ptr<QZFMAlarmFieldProp>> records;
     records.reserve(props.size());
+    if (slotFindings != nullptr) {
+        // A check takes the slots only; it keeps no manager.
+        for (auto& entry : props)
+            slotFindings->taken(*entry.second, slots.take(*entry.second), true);
+        return true;
+    }
     for (auto& entry : props) {
-        const qzfmLayout::ExtSlots::Outcome outcome = slots.take(*entry.second);
-        if (slotFindings != nullptr)
-            slotFindings->taken(*entry.second, outcome, true);
-        else if (outcome != qzfmLayout::ExtSlots::kTaken)
-            return false;
+        if (slots.take(*entry.second) != qzfmLayout::ExtSlots::kTaken) return false;
         references.emplace_hint(references.end(), entry.first, entry.second.get());
         records.push_back(std::move(entry.second));
     }
@@ -634,7 +636,7 @@ bool buildFromMain(kORTcommon::ConfigAdapter* mainFile, ModuleMerge& merge,
     }
     if (findings.collecting()) noteReplacedMainFields(names, merge, findings);
     findings.setFile(mainNumber);
-    manager.reserve(names.size() + merge.props.size());
+    if (!findings.collecting()) manager.reserve(names.size() + merge.props.size());
     qzfmLayout::ExtSlots slots(layout);
     std::unique_ptr<SlotFindings> slotFindings;
     if (findings.collecting() && layoutRead)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 #include <utility>
 
 #include "ExtDefaultSet.h"
@@ -115,6 +116,23 @@ bool QZFMDefinitionCheck::run() {
         modulePaths.push_back(state.pathOf(state.names.size() - 1));
     }
 
+    // The main file is parsed while the module files are merged: the build needs it only after.
+    int mainRead = -1;
+    std::thread mainReader;
+    if (state.mainPresent) {
+        kORTcommon::ConfigAdapter* mainFile = state.adapters[0].get();
+        mainReader = std::thread([mainFile, &mainPath, &mainRead] {
+            kORTcommon::ThreadTraceDiversion quietToo(kNoTraceLevel);
+            mainRead = mainFile->init(mainPath);
+        });
+    }
+    struct Joiner {
+        std::thread& thread;
+        ~Joiner() {
+            if (thread.joinable()) thread.join();
+        }
+    } joiner{mainReader};
+
     AlarmFieldPropGroupMsgMap groups;
     std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>> props;
     qzfmBuild::ModuleMerge merge(groups, props);
@@ -132,7 +150,8 @@ bool QZFMDefinitionCheck::run() {
     } else {
         found.setFile(0);
         kORTcommon::ConfigAdapter& mainFile = *state.adapters[0];
-        if (mainFile.init(mainPath) != 0) {
+        mainReader.join();
+        if (mainRead != 0) {
             qzfmBuild::rejectUnreadFile(mainFile, found);
         } else {
             QZFMAlarmFieldPropManager manager;
