@@ -20,6 +20,7 @@ import sys
 # highest allowed ratio; a pair that matches no pattern has no ratio goal and is not checked.
 RATIO_TARGETS = [
     (r"^BM_StartupBuild/50000$", 2.0),
+    (r"^BM_Reload/50000$", 1.2),
     (r"^BM_FieldLog$", 2.0),
     (r"^BM_Check/50000/", 1.5),
     (r"^BM_CheckFindingsOnOneLine/50000/", 1.5),
@@ -159,7 +160,20 @@ def absolute_goals(times):
                    ms <= MILLION_ATTRIBUTES_TARGET_MS)
 
 
-CHECKS = [ratio_goals, growth_goals, rate_and_scaling_goals, counter_goals, absolute_goals]
+RELOAD_READER_TARGET = 0.8  # reader calls per second during back-to-back reloads vs idle
+
+
+def reload_reader_goals(times):
+    idle = best_rate("BM_ReaderThroughput_Idle/iterations:1/manual_time")
+    busy = best_rate("BM_ReaderThroughput_DuringReloads/iterations:1/manual_time")
+    if idle > 0 and busy > 0:
+        ratio = busy / idle
+        yield ("reader_throughput_during_reloads_vs_idle", "%.2f" % ratio,
+               "%.2f" % RELOAD_READER_TARGET, ratio >= RELOAD_READER_TARGET)
+
+
+CHECKS = [ratio_goals, growth_goals, rate_and_scaling_goals, counter_goals, absolute_goals,
+          reload_reader_goals]
 
 
 def load(paths):

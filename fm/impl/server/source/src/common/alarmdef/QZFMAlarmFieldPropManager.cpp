@@ -247,9 +247,13 @@ void QZFMAlarmFieldPropManager::reserveIndexes(size_t count) {
     m_slotMap.reserve(count);
 }
 
+QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::findProp(const std::string& name) const {
+    return m_propMap.find(hashText(name),
+                          [&](const PropIndex::Entry& e) { return e.prop->getName() == name; });
+}
+
 QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getProp(const std::string& name) const {
-    QZFMAlarmFieldProp* prop = m_propMap.find(
-        hashText(name), [&](const PropIndex::Entry& e) { return e.prop->getName() == name; });
+    QZFMAlarmFieldProp* prop = findProp(name);
     if (prop != nullptr) return prop;
     QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldPropManager::getProp, not found, field name:%s",
                name.c_str());

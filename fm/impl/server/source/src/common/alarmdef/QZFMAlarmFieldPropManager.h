@@ -76,6 +76,8 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
 
     // Reading.
     QZFMAlarmFieldProp* getProp(const std::string& name) const;
+    // getProp without the trace of a miss: for callers to whom a missing name is no error.
+    QZFMAlarmFieldProp* findProp(const std::string& name) const;
     QZFMAlarmFieldProp* getPropByDbName(const std::string& dbName) const;
     QZFMAlarmFieldProp* getProp(int32_t type, int32_t group, int32_t index) const;
     int32_t getPropCount() const { return static_cast<int32_t>(m_propList.size()); }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "QZFMDefinitionCheck.h"
@@ -30,10 +29,15 @@ std::vector<unsigned> groupCounts(long groupCount,
 // renamed file nor moved bytes keep the hash.
 uint64_t hashFile(const std::string& name, uint64_t hash) {
     hash = qzfmText::fnv1aStep(qzfmText::fnv1a(name, hash), 0);
-    std::ifstream in(qzfmDefinitions::definitionFilePath(name), std::ios::binary);
+    std::ifstream in(qzfmDefinitions::definitionFilePath(name), std::ios::binary | std::ios::ate);
     std::string content;
-    if (in) content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const bool read = in.good() || in.eof();
+    bool read = false;
+    if (in) {
+        content.resize(static_cast<size_t>(in.tellg()));
+        in.seekg(0);
+        read =
+            static_cast<bool>(in.read(&content[0], static_cast<std::streamsize>(content.size())));
+    }
     hash = qzfmText::fnv1a(read ? std::to_string(content.size()) : std::string("unreadable"), hash);
     return qzfmText::fnv1a(content, qzfmText::fnv1aStep(hash, 0));
 }

@@ -138,14 +138,14 @@ bool QZFMLiveDefinitions::checkAndPublish(QZFMDefinitionSet& set, QZFMReloadRepo
         live, &liveDefaults->values, set.manager(), set.defaults()->values, m_history,
         [&set](const std::string& field) { return set.sourceOf(field); }, report);
     if (!compatible) return false;
-    publish(set);
+    publish(set, report.added);
     return true;
 }
 
-void QZFMLiveDefinitions::publish(QZFMDefinitionSet& set) {
+void QZFMLiveDefinitions::publish(QZFMDefinitionSet& set, const std::vector<std::string>& added) {
     // Everything that can fail first; the publication itself cannot. A history that took
     // fields of a set never published would only make later reloads stricter.
-    m_history.record(set.manager());
+    m_history.record(set.manager(), added);
     m_retained.reserve(m_retained.size() + 1);
     kORTfm::CExtParaHolder* holder = kORTfm::CExtParaHolder::instance();
     const std::shared_ptr<const kORTfm::LayoutDefaults> previousDefaults = holder->current();

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "QZFMLayoutDefaults.h"
@@ -55,7 +56,8 @@ class QZFMLiveDefinitions {
 
     // Checks `set` against the live one into `report`; publishes it when compatible.
     bool checkAndPublish(QZFMDefinitionSet& set, QZFMReloadReport& report);
-    void publish(QZFMDefinitionSet& set);
+    // Publishes a compatible set; `added` are its fields that were never live before.
+    void publish(QZFMDefinitionSet& set, const std::vector<std::string>& added);
     // Keeps what `installed` replaced (room is reserved beforehand, so this cannot fail).
     void keepReplaced(QZFMAlarmFieldPropManager* previous, bool owned,
                       std::shared_ptr<const kORTfm::LayoutDefaults> defaults, size_t bytes);

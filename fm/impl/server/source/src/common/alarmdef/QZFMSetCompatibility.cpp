@@ -1,6 +1,5 @@
 #include "QZFMSetCompatibility.h"
 
-#include <string_view>
 #include <vector>
 
 #include "ExtParaIndex.h"
@@ -21,17 +20,6 @@ uint64_t slotKey(int32_t type, int32_t group, int32_t index) {
     return (static_cast<uint64_t>(type & 0xff) << 56) |
            (static_cast<uint64_t>(static_cast<uint32_t>(group)) << 24) |
            (static_cast<uint64_t>(static_cast<uint32_t>(index)) & 0xffffff);
-}
-
-// A manager's fields by name, as its lookups answer (the last record of a name wins).
-using ByName = std::unordered_map<std::string_view, const QZFMAlarmFieldProp*>;
-
-ByName byName(const QZFMAlarmFieldPropManager& manager) {
-    ByName fields;
-    fields.reserve(static_cast<size_t>(manager.getPropCount()));
-    for (const QZFMAlarmFieldProp* prop : manager)
-        if (prop != nullptr) fields[prop->getName()] = prop;
-    return fields;
 }
 
 // The default of an extension field's slot as text, and whether it has one.
@@ -147,14 +135,22 @@ void checkGroups(const QZFMAlarmFieldPropManager& live, const QZFMAlarmFieldProp
 
 }  // namespace
 
+void FieldHistory::record(const QZFMAlarmFieldProp& prop) {
+    m_identities[prop.name] = FieldIdentity{prop.type, prop.group, prop.index, prop.dbName};
+    if (isExtension(prop.type))
+        m_slotHolders[slotKey(prop.type, prop.group, prop.index)] = prop.name;
+}
+
 void FieldHistory::record(const QZFMAlarmFieldPropManager& manager) {
-    for (const QZFMAlarmFieldProp* prop : manager) {
-        if (prop == nullptr) continue;
-        m_identities[prop->name] =
-            FieldIdentity{prop->type, prop->group, prop->index, prop->dbName};
-        if (isExtension(prop->type))
-            m_slotHolders[slotKey(prop->type, prop->group, prop->index)] = prop->name;
-    }
+    m_identities.reserve(m_identities.size() + static_cast<size_t>(manager.getPropCount()));
+    for (const QZFMAlarmFieldProp* prop : manager)
+        if (prop != nullptr) record(*prop);
+}
+
+void FieldHistory::record(const QZFMAlarmFieldPropManager& manager,
+                          const std::vector<std::string>& names) {
+    for (const std::string& name : names)
+        if (const QZFMAlarmFieldProp* prop = manager.findProp(name)) record(*prop);
 }
 
 void FieldHistory::clear() {
@@ -191,25 +187,23 @@ bool compare(const QZFMAlarmFieldPropManager* live, const kORTfm::ExtDefaultSet*
              const QZFMAlarmFieldPropManager& next, const kORTfm::ExtDefaultSet& nextDefaults,
              const FieldHistory& history, const SourceOf& sourceOf, QZFMReloadReport& report) {
     const size_t reasonsBefore = report.reasons.size();
-    const ByName nextByName = byName(next);
-    const ByName liveByName = live != nullptr ? byName(*live) : ByName();
-
+    // A field is the record its manager's lookup answers; another record of the same name is
+    // shadowed by it and not compared.
     for (const QZFMAlarmFieldProp* prop : next) {
-        if (prop == nullptr || nextByName.at(prop->name) != prop) continue;  // shadowed
+        if (prop == nullptr || next.findProp(prop->name) != prop) continue;
         checkField(*prop, history, sourceOf, report.reasons);
-        const auto was = liveByName.find(prop->name);
-        if (was == liveByName.end()) {
+        const QZFMAlarmFieldProp* was = live != nullptr ? live->findProp(prop->name) : nullptr;
+        if (was == nullptr) {
             report.added.push_back(prop->name);
             continue;
         }
-        std::vector<std::string> what =
-            changedAttributes(*was->second, liveDefaults, *prop, nextDefaults);
+        std::vector<std::string> what = changedAttributes(*was, liveDefaults, *prop, nextDefaults);
         if (!what.empty()) report.changed.push_back(QZFMReloadFieldChange{prop->name, what});
     }
     if (live != nullptr) {
         for (const QZFMAlarmFieldProp* prop : *live) {
-            if (prop == nullptr || liveByName.at(prop->name) != prop) continue;
-            if (nextByName.count(prop->name) == 0) report.removed.push_back(prop->name);
+            if (prop == nullptr || live->findProp(prop->name) != prop) continue;
+            if (next.findProp(prop->name) == nullptr) report.removed.push_back(prop->name);
         }
         checkGroups(*live, next, sourceOf, report.reasons);
     }

@@ -15,11 +15,13 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "ExtDefaultSet.h"
 #include "QZFMReloadReport.h"
 
 class QZFMAlarmFieldPropManager;
+struct QZFMAlarmFieldProp;
 
 namespace qzfmCompat {
 
@@ -37,6 +39,9 @@ class FieldHistory {
     // slot. A later set's field of the same name replaces the memory of the earlier one (a
     // start-up is not checked; a reload that passes compare() changes no identity).
     void record(const QZFMAlarmFieldPropManager& manager);
+    // The same for the fields `names` of `manager` only: what a compatible set adds (its other
+    // fields keep what is remembered of them).
+    void record(const QZFMAlarmFieldPropManager& manager, const std::vector<std::string>& names);
     void clear();
 
     const FieldIdentity* identityOf(const std::string& name) const;
@@ -45,6 +50,8 @@ class FieldHistory {
     size_t size() const { return m_identities.size(); }
 
   private:
+    void record(const QZFMAlarmFieldProp& prop);
+
     std::unordered_map<std::string, FieldIdentity> m_identities;
     std::unordered_map<uint64_t, std::string> m_slotHolders;
 };
