@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fmdb/product/ProductFacts.h"
+#include "utils/KortText.h"
 
 using kORTfmdb::Product;
 using kORTfmdb::productFacts;
@@ -25,6 +26,24 @@ TEST(ProductFactsTest, ClientTypesPickTheirProduct) {
     EXPECT_EQ(4000, productFacts(3).nvarchar.maxLength);
     EXPECT_EQ(TextUnit::Utf16CodeUnits, productFacts(3).nvarchar.unit);
     EXPECT_EQ(4000, productFacts(2).varchar.maxLength);
+}
+
+// The lookup is a binary search, so a list out of order (or with a word twice) would miss words.
+TEST(ProductFactsTest, ReservedWordListsAreSortedAndEveryWordIsFound) {
+    for (Product product : {Product::Oracle, Product::SqlServer, Product::Sybase}) {
+        const auto& facts = productFacts(product);
+        SCOPED_TRACE(facts.name);
+        const std::vector<std::string> words = facts.reservedWords();
+        ASSERT_FALSE(words.empty());
+        for (size_t i = 0; i < words.size(); ++i) {
+            if (i > 0) {
+                EXPECT_LT(kORTtext::upperAscii(words[i - 1]), kORTtext::upperAscii(words[i]))
+                    << "out of order or repeated: " << words[i];
+            }
+            EXPECT_TRUE(facts.isReservedWord(words[i])) << words[i];
+        }
+    }
+    EXPECT_TRUE(productFacts(Product::Default).reservedWords().empty());
 }
 
 TEST(ProductFactsTest, ReservedWordsPerProductInAnyCase) {

@@ -1,6 +1,7 @@
 // Rules on the table definitions and on the columns their fields become: what the field log
 // of each defined table and the creation of that table on each database product need.
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,9 +24,9 @@ unsigned char upperAscii(char c) { return static_cast<unsigned char>(kORTtext::a
 
 struct CaseInsensitiveHash {
     size_t operator()(std::string_view text) const {
-        size_t hash = 14695981039346656037ull;  // FNV-1a over the upper-case letters
-        for (char c : text) hash = (hash ^ upperAscii(c)) * 1099511628211ull;
-        return hash;
+        std::uint64_t hash = kORTtext::kFnv1a64Offset;  // FNV-1a over the upper-case letters
+        for (char c : text) hash = kORTtext::fnv1a64Step(hash, upperAscii(c));
+        return static_cast<size_t>(hash);
     }
 };
 

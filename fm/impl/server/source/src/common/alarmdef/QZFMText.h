@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "utils/KortText.h"
+
 namespace qzfmText {
 
 inline char asciiLower(char c) {
@@ -30,13 +32,13 @@ inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 // FNV-1a, 64 bits: the library's one byte hash, the same on every run and platform (content
 // hashes of definition sets are compared across processes). `hash` continues an earlier one.
-inline constexpr uint64_t kFnv1aOffset = 14695981039346656037ULL;
+// The code base's one FNV-1a (utils/KortText.h).
+inline constexpr uint64_t kFnv1aOffset = kORTtext::kFnv1a64Offset;
 inline uint64_t fnv1aStep(uint64_t hash, unsigned char byte) {
-    return (hash ^ byte) * 1099511628211ULL;
+    return kORTtext::fnv1a64Step(hash, byte);
 }
 inline uint64_t fnv1a(std::string_view bytes, uint64_t hash = kFnv1aOffset) {
-    for (char c : bytes) hash = fnv1aStep(hash, static_cast<unsigned char>(c));
-    return hash;
+    return kORTtext::fnv1a64(bytes, hash);
 }
 
 // A hash that agrees with equalsIgnoringCase (FNV-1a over the lower-cased bytes), computed on

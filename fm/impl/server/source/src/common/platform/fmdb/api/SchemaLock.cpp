@@ -172,11 +172,7 @@ void acquire(SchemaLockMechanism& mechanism, Clock::time_point deadline, WaitTel
 
 std::int64_t SchemaLock::advisoryKey(const std::string& table) {
     // FNV-1a, 64 bits: stable across processes, builds and server versions.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : "alarmdef schema " + lockName(table)) {
-        hash = (hash ^ c) * 1099511628211ull;
-    }
-    return static_cast<std::int64_t>(hash);
+    return static_cast<std::int64_t>(kORTtext::fnv1a64("alarmdef schema " + lockName(table)));
 }
 
 SchemaLock::SchemaLock(const std::string& table)

@@ -617,6 +617,12 @@ bool ProductFacts::isReservedWord(const std::string& word) const {
     return contains(rowOf(product).reserved, word);
 }
 
+std::vector<std::string> ProductFacts::reservedWords() const {
+    const WordList& words = rowOf(product).reserved;
+    if (words.begin == nullptr) return {};
+    return std::vector<std::string>(words.begin, words.end);
+}
+
 bool ProductFacts::hasType(const std::string& typeName) const {
     return !contains(rowOf(product).missingTypes, typeName);
 }

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace kORTfmdb {
 
@@ -59,6 +60,9 @@ struct ProductFacts {
     // True when `word` is reserved (compared without regard to case) and so cannot be an
     // unquoted name.
     bool isReservedWord(const std::string& word) const;
+    // Every reserved word of the product, in the order isReservedWord searches them (ASCII,
+    // without regard to case).
+    std::vector<std::string> reservedWords() const;
 
     // False for a column type name (any case, without its length) of the types the fault
     // database knows that the product has no such type: Oracle has no tinyint, bigint,

@@ -1,6 +1,7 @@
 #include "fmdb/product/ProductRules.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 
 #include "fmdb/api/FmdbErrorCode.h"
@@ -351,13 +352,9 @@ void checkNewColumnForProduct(const ProductFacts& f, const std::string& column,
 
 std::string defaultConstraintName(const std::string& table, const std::string& column) {
     // FNV-1a over the lower-case names: the same column always has the same constraint name.
-    unsigned long hash = 2166136261UL;
-    for (char c : table + "." + column) {
-        hash ^= static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)));
-        hash = (hash * 16777619UL) & 0xffffffffUL;
-    }
+    const std::uint32_t hash = kORTtext::fnv1a32(kORTtext::lowerAscii(table + "." + column));
     char hex[9];
-    std::snprintf(hex, sizeof hex, "%08lX", hash);
+    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(hash));
     return "DF__" + table.substr(0, 9) + "__" + column.substr(0, 5) + "__" + hex;
 }
 
