@@ -25,6 +25,7 @@ struct CheckOptions {
     std::string format = "text";
     bool strict = false;
     bool notes = false;
+    std::string columns = "characters";
 };
 
 CheckOptions& checkOptions() {
@@ -59,7 +60,9 @@ int runCheck() {
         alarmdef_lint::runCheck(std::string(root) + "/common/alarm/conf",
                                 std::min(threshold, LOWEST_CAPTURED_LEVEL), options.notes);
     passTracesOn(outcome.traces);
-    const alarmdef_lint::CheckReport& report = outcome.report;
+    alarmdef_lint::CheckReport report = outcome.report;
+    if (options.columns == "bytes" && options.format != "sarif")
+        alarmdef_lint::countColumnsInBytes(report);
 
     if (options.format == "json")
         alarmdef_lint::writeJson(stdout, report);
@@ -77,6 +80,11 @@ RunFunction setupCheck(CLI::App& command) {
     CheckOptions& options = checkOptions();
     command.add_option("--format", options.format, "Output form: text (default), json or sarif")
         ->check(CLI::IsMember({"text", "json", "sarif"}));
+    command
+        .add_option(
+            "--columns", options.columns,
+            "How columns count in text and JSON: characters (default) or bytes (as vim counts)")
+        ->check(CLI::IsMember({"characters", "bytes"}));
     command.add_flag("--strict", options.strict, "Count warnings as errors");
     command.add_flag("--notes", options.notes, "Also show notes");
     return &runCheck;

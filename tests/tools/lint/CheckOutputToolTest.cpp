@@ -5,6 +5,9 @@
 
 #include <stdlib.h>
 
+#include <unistd.h>
+
+#include <map>
 #include <regex>
 #include <string>
 
@@ -187,6 +190,73 @@ TEST_F(CheckOutputToolTest, PrivateUseCharactersShowAnEncodingThatDoesNotFit) {
     EXPECT_EQ("warning", found[0]["severity"]);
     EXPECT_EQ(4, found[0]["line"]);
     EXPECT_EQ(65, found[0]["column"]);  // the character inside title="..."
+}
+
+// A module file whose name has a blank, '#' and CJK characters is one valid URI reference.
+TEST_F(CheckOutputToolTest, SarifFileUrisArePercentEncoded) {
+    const std::string name = "my radio#1 \xE6\x97\xA0\xE7\xBA\xBF_alarm_define_ext.xml";
+    writeSet({X("", ""), Edit{name, "",
+                              std::string(kBaseModule)
+                                  .replace(std::string(kBaseModule).find("type=\"IntExt\""), 13,
+                                           "type=\"Int\"")}});
+    const nlohmann::json sarif = nlohmann::json::parse(check("--format sarif").out);
+    const nlohmann::json& results = sarif["runs"][0]["results"];
+    ASSERT_EQ(1u, results.size()) << sarif.dump(2);
+    EXPECT_EQ("my%20radio%231%20%E6%97%A0%E7%BA%BF_alarm_define_ext.xml",
+              results[0]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"]);
+}
+
+// A line break in a value read from an element cannot split a diagnostic of the text output.
+TEST_F(CheckOutputToolTest, TextEscapesLineBreaksAndControlCharacters) {
+    writeSet({M(R"(<alarmId type="Integer" length="4" dbName="ALARM_ID" isDBIndex="true"/>)",
+                "<alarmId type=\"Integer\" length=\"4\" dbName=\"ALARM_ID\">"
+                "<isDBIndex>ye\ns\x01</isDBIndex></alarmId>")});
+    const std::string out = check().out;
+    EXPECT_THAT(out, HasSubstr("'isDBIndex' is 'ye\\ns\\x01', which is read as false [flag-value]\n"
+                               "    hint: "))
+        << out;
+}
+
+// Columns count characters by default; --columns bytes counts bytes, as vim does.
+TEST_F(CheckOutputToolTest, ColumnsInCharactersOrInBytes) {
+    writeSet({M(R"(<location type="String" length="255" dbName="ALM_LOCATION"/>)",
+                "<location title=\"\xE4\xB8\xAD\xE6\x96\x87\" type=\"String\" length=\"255\" "
+                "dbNmae=\"ALM_LOCATION\"/>")});
+    const std::vector<nlohmann::json> characters = findings(checkJson());
+    const std::vector<nlohmann::json> bytes = findings(checkJson("--columns bytes"));
+    ASSERT_FALSE(characters.empty());
+    ASSERT_EQ(characters.size(), bytes.size());
+    EXPECT_EQ("unknown-attribute", characters[0]["rule"]);
+    EXPECT_EQ(positionOf(kMainFile, "dbNmae").column, characters[0]["column"]);
+    EXPECT_EQ(characters[0]["column"].get<int>() + 4, bytes[0]["column"]);  // 2 characters, 6 bytes
+    EXPECT_EQ(2, check("--columns words").exitCode);
+}
+
+TEST_F(CheckOutputToolTest, ATableEntryInAnotherCaseGetsTheFieldItMeant) {
+    writeSet({M("<siteName/></tbl_alm_log>", "<siteName/><alarmID/></tbl_alm_log>")});
+    const std::vector<nlohmann::json> found = findings(checkJson());
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ("table-unknown-field", found[0]["rule"]);
+    EXPECT_EQ("did you mean 'alarmId'?", found[0]["hint"]);
+}
+
+// Entries the library passes over although they look like module files are notes naming why.
+TEST_F(CheckOutputToolTest, SkippedModuleFilesAreNotesNamingWhy) {
+    writeSet({});
+    ASSERT_EQ(0, ::symlink((confDir() + "/nowhere.xml").c_str(),
+                           (confDir() + "/gone_alarm_define_ext.xml").c_str()));
+    ASSERT_EQ(0, ::symlink((confDir() + "/loop_alarm_define_ext.xml").c_str(),
+                           (confDir() + "/loop_alarm_define_ext.xml").c_str()));
+    alarmdef_test::writeFile(confDir() + "/core_ALARM_DEFINE_EXT.xml", kBaseModule);
+    const nlohmann::json document = checkJson("--notes");
+    EXPECT_TRUE(document["accepted"]);
+    std::map<std::string, std::string> skipped;
+    for (const nlohmann::json& d : document["diagnostics"])
+        if (d["rule"] == "module-file-skipped") skipped[d["file"]] = d["message"];
+    ASSERT_EQ(3u, skipped.size()) << document.dump(2);
+    EXPECT_THAT(skipped["gone_alarm_define_ext.xml"], HasSubstr("target does not exist"));
+    EXPECT_THAT(skipped["loop_alarm_define_ext.xml"], HasSubstr("loop"));
+    EXPECT_THAT(skipped["core_ALARM_DEFINE_EXT.xml"], HasSubstr("letter case"));
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 // Every single mistake the generator makes of one file of the clean set.
 void mutationsOf(const std::string& file, const std::string& text, std::vector<Mutation>& out) {
-    static const char* const kValues[] = {"", "-1", "abc", "99999999999", "3", "Int", "g2", "70000"};
+    static const char* const kValues[] = {"",  "-1",  "abc", "99999999999",
+                                          "3", "Int", "g2",  "70000"};
     const std::regex attribute(R"(([A-Za-z]+)="([^"]*)\")");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), attribute);
          it != std::sregex_iterator(); ++it) {
@@ -48,9 +49,9 @@ void mutationsOf(const std::string& file, const std::string& text, std::vector<M
             std::string changed = text;
             changed.replace(static_cast<size_t>(m.position(2)), static_cast<size_t>(m.length(2)),
                             value);
-            out.push_back({file + ": " + m.str(1) + "=\"" + value + "\" at " +
-                               std::to_string(m.position(0)),
-                           Edit{file, "", changed}});
+            out.push_back(
+                {file + ": " + m.str(1) + "=\"" + value + "\" at " + std::to_string(m.position(0)),
+                 Edit{file, "", changed}});
         }
     }
     const std::vector<std::string> lines = linesOf(text);
@@ -62,18 +63,18 @@ void mutationsOf(const std::string& file, const std::string& text, std::vector<M
             if (j != i) without += lines[j];
             twice += lines[j];
             if (j == i) twice += lines[j];
-            renamed += j == i ? std::regex_replace(lines[j], std::regex(R"(<([A-Za-z_]+))"),
-                                                   "<$1x", std::regex_constants::format_first_only)
+            renamed += j == i ? std::regex_replace(lines[j], std::regex(R"(<([A-Za-z_]+))"), "<$1x",
+                                                   std::regex_constants::format_first_only)
                               : lines[j];
         }
-        out.push_back({file + ": line " + std::to_string(i + 1) + " removed",
-                       Edit{file, "", without}});
+        out.push_back(
+            {file + ": line " + std::to_string(i + 1) + " removed", Edit{file, "", without}});
         if (lines[i].find("type=") != std::string::npos)
-            out.push_back({file + ": line " + std::to_string(i + 1) + " twice",
-                           Edit{file, "", twice}});
+            out.push_back(
+                {file + ": line " + std::to_string(i + 1) + " twice", Edit{file, "", twice}});
         if (renamed != text && lines[i].find("</") == std::string::npos)
-            out.push_back({file + ": line " + std::to_string(i + 1) + " renamed",
-                           Edit{file, "", renamed}});
+            out.push_back(
+                {file + ": line " + std::to_string(i + 1) + " renamed", Edit{file, "", renamed}});
     }
 }
 

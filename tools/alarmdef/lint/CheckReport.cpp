@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "lint/RuleCatalogue.h"
@@ -53,18 +54,14 @@ const char* sarifLevel(Severity severity) {
                                            : "note";
 }
 
-std::string fileUri(const std::string& dir) {
-    // The directory as an absolute file URI (a relative one would name a host); characters
-    // outside the unreserved set are escaped.
-    std::string path = dir;
-    if (path.empty() || path[0] != '/') {
-        char cwd[PATH_MAX];
-        if (::getcwd(cwd, sizeof cwd) != nullptr) path = std::string(cwd) + "/" + path;
-    }
-    std::string uri = "file://";
+// Bytes outside the unreserved set (and '/' unless `keepSlash`) escaped as %XX, so that a
+// name with a blank, '#', '%' or CJK characters stays one valid URI reference.
+std::string percentEncoded(const std::string& text, bool keepSlash) {
     static const char* const hex = "0123456789ABCDEF";
-    for (unsigned char c : path + "/") {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+    std::string uri;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' ||
+            (keepSlash && c == '/')) {
             uri += static_cast<char>(c);
         } else {
             uri += '%';
@@ -75,14 +72,54 @@ std::string fileUri(const std::string& dir) {
     return uri;
 }
 
+std::string fileUri(const std::string& dir) {
+    // The directory as an absolute file URI (a relative one would name a host).
+    std::string path = dir;
+    if (path.empty() || path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd) != nullptr) path = std::string(cwd) + "/" + path;
+    }
+    return "file://" + percentEncoded(path + "/", true);
+}
+
+// A file of the definition directory as a URI reference relative to it.
+std::string uriOfName(const std::string& name) { return percentEncoded(name, false); }
+
+// A text for one line of the text output: line breaks, tabs and other control characters
+// written as escapes, so that a value read from a file cannot split a diagnostic.
+std::string oneLine(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+void countColumnsInBytes(CheckReport& report) {
+    for (Diagnostic& d : report.diagnostics) d.column = d.byteColumn;
+}
 
 void writeText(std::FILE* out, const CheckReport& report) {
     for (const Diagnostic& d : report.diagnostics) {
-        std::fprintf(out, "%s/%s:%d:%d: %s: %s [%s]\n", report.definitionDir.c_str(),
-                     d.file.c_str(), d.line, d.column, severityName(d.severity), d.message.c_str(),
-                     d.rule.c_str());
-        std::fprintf(out, "    hint: %s\n", d.hint.c_str());
+        std::fprintf(out, "%s/%s:%d:%d: %s: %s [%s]\n", oneLine(report.definitionDir).c_str(),
+                     oneLine(d.file).c_str(), d.line, d.column, severityName(d.severity),
+                     oneLine(d.message).c_str(), d.rule.c_str());
+        std::fprintf(out, "    hint: %s\n", oneLine(d.hint).c_str());
     }
     if (report.accepted) {
         const CheckSummary& s = report.summary;
@@ -147,7 +184,8 @@ void writeSarif(std::FILE* out, const CheckReport& report, const std::string& to
             {"message", {{"text", d.message + " (" + d.hint + ")"}}},
             {"locations",
              Json::array({{{"physicalLocation",
-                            {{"artifactLocation", {{"uri", d.file}, {"uriBaseId", "DEFINITIONS"}}},
+                            {{"artifactLocation",
+                              {{"uri", uriOfName(d.file)}, {"uriBaseId", "DEFINITIONS"}}},
                              {"region", {{"startLine", d.line}, {"startColumn", d.column}}}}}}})}};
         Json properties{{"hint", d.hint}};
         if (!d.field.empty()) properties["field"] = d.field;
@@ -158,7 +196,7 @@ void writeSarif(std::FILE* out, const CheckReport& report, const std::string& to
         {"tool",
          {{"driver", {{"name", "alarmdef check"}, {"version", toolVersion}, {"rules", rules}}}}},
         {"originalUriBaseIds", {{"DEFINITIONS", {{"uri", fileUri(report.definitionDir)}}}}},
-        // Columns count characters, as an editor shows them.
+        // Columns count characters: SARIF has no column kind in bytes.
         {"columnKind", "unicodeCodePoints"},
         {"results", results},
         {"properties", {{"result", report.result}, {"accepted", report.accepted}}}};

@@ -34,6 +34,10 @@ struct CheckReport {
     size_t notes = 0;
 };
 
+// Makes every diagnostic's column count bytes of the file's UTF-8 text, for editors that count
+// so (text and JSON; SARIF's columns always count characters).
+void countColumnsInBytes(CheckReport& report);
+
 void writeText(std::FILE* out, const CheckReport& report);
 void writeJson(std::FILE* out, const CheckReport& report);
 void writeSarif(std::FILE* out, const CheckReport& report, const std::string& toolVersion);

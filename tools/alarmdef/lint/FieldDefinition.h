@@ -54,6 +54,9 @@ long long libraryNumber(std::string_view text);
 // True when the trimmed text is a whole decimal number (optional sign, digits only).
 bool isWholeNumber(std::string_view trimmed);
 TypeCode typeCodeOf(std::string_view trimmedWord);
+// Edit distance of two words (insertions, deletions, substitutions), for suggesting the name a
+// misspelt one meant.
+size_t editDistance(std::string_view a, std::string_view b);
 
 struct FieldDefinition {
     const DefinitionFile* file = nullptr;

@@ -13,22 +13,6 @@ namespace {
 
 std::string lowerAscii(std::string_view text) { return kORTtext::lowerAscii(std::string(text)); }
 
-// Edit distance, for suggesting the attribute a misspelt name meant.
-size_t editDistance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 // The attribute a name most likely meant: same letters in another case, else at most two
 // edits away from a lower-case form. Null when none is close.
 const char* closestAttribute(std::string_view name) {

@@ -39,6 +39,44 @@ struct CaseInsensitiveEqual {
     }
 };
 
+// The field an unknown table entry most likely meant: the same name in another letter case,
+// else (for the first few unknown entries) a name at most two edits away. Made on first use.
+class FieldSuggestions {
+  public:
+    explicit FieldSuggestions(const LintContext& context) : m_context(context) {}
+
+    std::string_view meant(std::string_view entry) {
+        if (m_byLowerName.empty())
+            for (const FileFields& file : m_context.files)
+                for (const FieldDefinition& field : file.fields)
+                    m_byLowerName.emplace(kORTtext::lowerAscii(std::string(field.name)),
+                                          field.name);
+        const auto same = m_byLowerName.find(kORTtext::lowerAscii(std::string(entry)));
+        if (same != m_byLowerName.end()) return same->second;
+        if (++m_searched > kMaxSearches) return std::string_view();
+        std::string_view best;
+        size_t bestDistance = 3;
+        for (const auto& name : m_byLowerName) {
+            if (name.first.size() + 2 < entry.size() || entry.size() + 2 < name.first.size())
+                continue;
+            const size_t distance =
+                editDistance(kORTtext::lowerAscii(std::string(entry)), name.first);
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = name.second;
+            }
+        }
+        return best;
+    }
+
+  private:
+    static const size_t kMaxSearches = 64;
+
+    const LintContext& m_context;
+    std::unordered_map<std::string, std::string_view> m_byLowerName;
+    size_t m_searched = 0;
+};
+
 }  // namespace
 
 void applyTableRules(LintContext& context) {
@@ -59,6 +97,8 @@ void applyTableRules(LintContext& context) {
                 for (const FieldDefinition& field : entry.fields) defined.insert(field.name);
         return defined.count(name) != 0;
     };
+
+    FieldSuggestions suggestions(context);
 
     // A file that could not be read, or lists no fields, is already an error; what its
     // tables or fields would have been is unknown, so the rules that need them keep quiet.
@@ -161,11 +201,14 @@ void applyTableRules(LintContext& context) {
             const TableEntry& entry = log[position];
             const FieldDefinition* found = fieldNamed(entry.name);
             if (found == nullptr) {
-                if (allFieldsKnown && !isDefined(entry.name))
-                    context.report("table-unknown-field", entry.file, entry.entry->offset,
-                                   entry.name,
-                                   "table " + quoted(tableName) + " lists " + quoted(entry.name) +
-                                       ", which no file defines as a field");
+                if (allFieldsKnown && !isDefined(entry.name)) {
+                    const std::string_view meant = suggestions.meant(entry.name);
+                    context.report(
+                        "table-unknown-field", entry.file, entry.entry->offset, entry.name,
+                        "table " + quoted(tableName) + " lists " + quoted(entry.name) +
+                            ", which no file defines as a field",
+                        meant.empty() ? std::string() : "did you mean " + quoted(meant) + "?");
+                }
                 continue;
             }
             const FieldDefinition& field = *found;
