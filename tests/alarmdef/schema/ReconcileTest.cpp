@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <tuple>
 
 #include "QZFMAlarmFieldDBInterface.h"
+#include "QZFMSchemaChangeSettings.h"
 #include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/FMAutoTransaction.h"
+#include "fmdb/api/SQLAPI.h"
 #include "fmdb/harness/FaultPlan.h"
 #include "fmdb/harness/StatementJournal.h"
 #include "support/SchemaTest.h"
@@ -521,6 +525,30 @@ TEST_P(ReconcileStepsTest, ARefusedColumnDropKeepsTheColumnsDefaultOnSqlServer) 
     EXPECT_NE(std::string::npos, run.back().find(", column N")) << run.back();
     exec("insert into t (A) values (7)");
     EXPECT_EQ((Rows{{"7", "0"}}), rows("select A, N from t"));
+}
+
+// Another client holds a write transaction on the table longer than a schema change may wait:
+// the addition cannot get its table lock, so the call fails instead of reporting a column that
+// is not there, and the table stays as it was. Once the holder is gone the column is added.
+TEST_P(ReconcileStepsTest, AnAdditionThatCannotGetItsTableLockFailsTheUpdate) {
+    exec("create table t (A int)");
+    installFields({{"a", "A", kInteger, 4}, {"n", "N", kIntExt, 4}});
+    QZFMAlarmFieldLog log = makeLog("t", {"a", "n"});
+    QZFMSchemaChangeSettings::setLockWait(std::chrono::milliseconds(300));
+    {
+        FMAutoTransaction holder(kORTfmdb::CDBMaintain::instance()->GetDBPool(), 1000);
+        SAPooledConnection connection = holder.getConn();
+        SACommand begin(connection, "begin");
+        begin.Execute();
+        SACommand write(connection, "insert into t (A) values (1)");
+        write.Execute();
+        EXPECT_EQ(-1, QZFMAlarmFieldDBInterface().updateTable(&log));
+        SACommand rollback(connection, "rollback");
+        rollback.Execute();
+    }
+    EXPECT_EQ(asStored(Rows{{"A", "int", "0"}}), columns("t"));
+    EXPECT_EQ(0, QZFMAlarmFieldDBInterface().updateTable(&log));
+    EXPECT_EQ(asStored(Rows{{"A", "int", "0"}, {"N", "int", "0"}}), columns("t"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReconcileStepsTest, ::testing::ValuesIn(kEngines),
