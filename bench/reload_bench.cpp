@@ -97,7 +97,8 @@ long readUntil(const std::vector<std::string>& names, const std::atomic<bool>& s
     std::string key;
     const kORTfm::AlmRecord_t keyed = keyRecord(seed);
     for (size_t i = static_cast<size_t>(seed); !stop.load(std::memory_order_relaxed); ++i) {
-        benchmark::DoNotOptimize(QZFMAlarmFieldPropManager::instance()->getProp(names[i % names.size()]));
+        benchmark::DoNotOptimize(
+            QZFMAlarmFieldPropManager::instance()->getProp(names[i % names.size()]));
         kORTfm::AlmRecord_t record;
         kORTfm::CExtParaHolder::instance()->fillIntAndStrExtVal(record);
         benchmark::DoNotOptimize(record.getIntExtParam(0, 0));
