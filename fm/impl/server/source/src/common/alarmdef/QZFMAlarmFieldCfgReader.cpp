@@ -11,9 +11,13 @@
 #include "ExtDefaultSet.h"
 #include "ExtParaIndex.h"
 #include "QZFMAlarmFieldProp.h"
+#include "QZFMResultCodes.h"
 #include "QZFMText.h"
 #include "QZFMTrace.h"
 #include "config/ConfigAdapter.h"
+
+using qzfmResult::kFailureMinusOne;
+using qzfmResult::kSuccessZero;
 
 namespace {
 
@@ -122,7 +126,8 @@ const std::string& attrOr(const AttrMap& attrs, AttrId name, const std::string& 
 
 // Trims `text`; an empty value stays empty and, where a `message` is given, is reported with it.
 void trimOrTrace(std::string& text, const char* message) {
-    if (Trim(text) != 0 && message != nullptr) QZFM_TRACE(QZFM_LEVEL_ERROR, "%s", message);
+    if (Trim(text) != kSuccessZero && message != nullptr)
+        QZFM_TRACE(QZFM_LEVEL_ERROR, "%s", message);
 }
 
 const std::string kNoValue;
@@ -270,13 +275,13 @@ bool appendGroupCounts(const std::vector<kORTcommon::PARAMPAIR>& params, long gr
 }  // namespace
 
 long Trim(std::string& text) {
-    if (text.empty()) return -1;
+    if (text.empty()) return kFailureMinusOne;
     const std::string_view trimmed = qzfmText::trimBlanks(text);
     const size_t begin = static_cast<size_t>(trimmed.data() - text.data());
     // In place: most values have no blanks, and then nothing is copied.
     text.erase(begin + trimmed.size());
     text.erase(0, begin);
-    return 0;
+    return kSuccessZero;
 }
 
 long QZFMAlarmFieldCfgReader::read_all_node(kORTcommon::ConfigAdapter* adapter,
@@ -285,15 +290,15 @@ long QZFMAlarmFieldCfgReader::read_all_node(kORTcommon::ConfigAdapter* adapter,
     std::vector<std::string> children;
     if (adapter->getSysParamGroups(path, children) != 0) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "getAllSysParam failed!");
-        return -1;
+        return kFailureMinusOne;
     }
     names.reserve(names.size() + children.size());
     for (std::string& child : children) {
-        if (Trim(child) != 0)
+        if (Trim(child) != kSuccessZero)
             QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldCfgReader::read_all_node,Trim failed");
         names.push_back(std::move(child));
     }
-    return 0;
+    return kSuccessZero;
 }
 
 long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter,
@@ -306,7 +311,7 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
         kORTfm::CExtParaHolder::instance()->publish(defaults);
     } catch (...) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "read field attr failed!");
-        return -1;
+        return kFailureMinusOne;
     }
     return result;
 }
@@ -326,7 +331,7 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldCfgReader::read_field_attr, read path %s attr group failed!",
                    path.c_str());
-        return -1;
+        return kFailureMinusOne;
     }
     prop->setName(fieldName.c_str());
 
@@ -344,9 +349,9 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
         setTrimmedText(attrs, ATTR_IDMAP, [prop](const char* text) { prop->setIdMap(text); });
     } catch (...) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "read field attr failed!");
-        return -1;
+        return kFailureMinusOne;
     }
-    return 0;
+    return kSuccessZero;
 }
 
 long QZFMAlarmFieldCfgReader::read_extend_field_count(kORTcommon::ConfigAdapter* adapter,
@@ -361,7 +366,7 @@ long QZFMAlarmFieldCfgReader::read_extend_field_count(kORTcommon::ConfigAdapter*
         !readGroupCount(adapter, STR_EXT_COUNT_PATH, strGroupText) ||
         !readGroupDefine(adapter, INT_EXT_GROUP_PATH, intGroups) ||
         !readGroupDefine(adapter, STR_EXT_GROUP_PATH, strGroups))
-        return -1;
+        return kFailureMinusOne;
 
     try {
         trimOrTrace(intGroupText,
@@ -382,12 +387,12 @@ long QZFMAlarmFieldCfgReader::read_extend_field_count(kORTcommon::ConfigAdapter*
                                "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim str_list "
                                "failed",
                                strCounts))
-            return -1;
+            return kFailureMinusOne;
     } catch (...) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "atoi count failed!");
-        return -1;
+        return kFailureMinusOne;
     }
-    return 0;
+    return kSuccessZero;
 }
 
 long QZFMAlarmFieldCfgReader::read_concrete_table(kORTcommon::ConfigAdapter* adapter,
@@ -397,13 +402,13 @@ long QZFMAlarmFieldCfgReader::read_concrete_table(kORTcommon::ConfigAdapter* ada
     std::vector<kORTcommon::PARAMPAIR> params;
     if (adapter->getAllSysParam(parentPath + "/" + tableName, params) != 0) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "read table %s failed!", tableName.c_str());
-        return -1;
+        return kFailureMinusOne;
     }
     for (kORTcommon::PARAMPAIR& param : params) {
-        if (Trim(param.first) != 0)
+        if (Trim(param.first) != kSuccessZero)
             QZFM_TRACE(QZFM_LEVEL_ERROR,
                        "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim field_list failed");
         fieldNames.push_back(param.first);
     }
-    return 0;
+    return kSuccessZero;
 }

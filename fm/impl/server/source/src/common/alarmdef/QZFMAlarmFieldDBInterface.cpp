@@ -38,10 +38,10 @@ using qzfmProduct::lookUpDefaultConstraint;
 using qzfmProduct::reportException;
 using qzfmProduct::truncateTransactionLog;
 using qzfmProduct::TruncatingOperation;
-using qzfmResult::kFailed;
-using qzfmResult::kFailure;
-using qzfmResult::kOk;
-using qzfmResult::kSuccess;
+using qzfmResult::kFailure33002;
+using qzfmResult::kFailureMinusOne;
+using qzfmResult::kSuccess33000;
+using qzfmResult::kSuccessZero;
 using qzfmStatementNames::checkColumnName;
 using qzfmStatementNames::checkTableName;
 using qzfmText::equalsIgnoringCase;
@@ -71,7 +71,7 @@ bool dropFormerDefault(const std::string& tableName, const std::string& constrai
                "                                          "
                "drop constraint: %s ",
                tableName.c_str(), constraint.c_str());
-    if (executeStatement(drop) != kSuccess) {
+    if (executeStatement(drop) != kSuccess33000) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::ExecuteSQL failed 2");
         return false;
     }
@@ -125,17 +125,17 @@ long QZFMAlarmFieldDBInterface::createTable(QZFMAlarmFieldLog* log,
     if (log == nullptr) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::createTable, ptr_QZFMAlarmFieldLog is NULL!");
-        return kFailed;
+        return kFailureMinusOne;
     }
     const std::string tableName = log->m_tableName;
-    if (!checkTableName("createTable", tableName)) return kFailed;
+    if (!checkTableName("createTable", tableName)) return kFailureMinusOne;
     const QZFMSchemaTurn turn("createTable", tableName);
-    if (!turn.taken()) return kFailed;
+    if (!turn.taken()) return kFailureMinusOne;
 
     IndexList uniqueIndexes;
     IndexList plainIndexes;
     try {
-        if (CFMDBTools::IsTableExist(tableName.c_str())) return kFailed;
+        if (CFMDBTools::IsTableExist(tableName.c_str())) return kFailureMinusOne;
 
         SATableSchema schema;
         SAColumn column;
@@ -145,9 +145,9 @@ long QZFMAlarmFieldDBInterface::createTable(QZFMAlarmFieldLog* log,
             if (prop == nullptr) {
                 QZFM_TRACE(QZFM_LEVEL_ERROR,
                            "QZFMAlarmFieldDBInterface::createTable, getConcreteProp failed!");
-                return kFailed;
+                return kFailureMinusOne;
             }
-            if (!checkColumnName("createTable", prop->dbName)) return kFailed;
+            if (!checkColumnName("createTable", prop->dbName)) return kFailureMinusOne;
             column.SetType(gettype(prop->dbType, prop->dbLength));
             column.SetName(prop->dbName.c_str());
             column.SetSize(prop->dbLength);
@@ -160,24 +160,24 @@ long QZFMAlarmFieldDBInterface::createTable(QZFMAlarmFieldLog* log,
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::createTable: tableName:%s, ret:%d!",
                    tableName.c_str(), result);
-        if (result != kSuccess) return kFailed;
+        if (result != kSuccess33000) return kFailureMinusOne;
     } catch (const SAException& e) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::createTable failed, table name:%s,ErrText:%s",
                    tableName.c_str(), e.ErrText().c_str());
         CFMDBTools::showDBErrMsg(e, "QZFMAlarmFieldDBInterface::createTable");
-        return kFailed;
+        return kFailureMinusOne;
     }
 
     if (createIndexsForTable(plainIndexes, generatedIndexNames, tableName, uniqueIndexes) ==
-        kFailed) {
+        kFailureMinusOne) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::createTable,createIndexsForTable failed");
-        return kFailed;
+        return kFailureMinusOne;
     }
     QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::createTable, table %s successful",
                tableName.c_str());
-    return kOk;
+    return kSuccessZero;
 }
 
 void QZFMAlarmFieldDBInterface::getIndexFields(const QZFMAlarmFieldProp* prop,
@@ -208,19 +208,19 @@ long QZFMAlarmFieldDBInterface::createIndexsForTable(const IndexList& plain,
             qzfmIndexes::fdnIndexName(tableName, plain.size() + unique.size());
         CFMDBTools::CreateIndex(tableName.c_str(), fdnName.c_str(),
                                 IndexEntry(1, qzfmIndexes::kFdnIdColumn), false, false);
-        return kOk;
+        return kSuccessZero;
     } catch (const SAException& e) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::createIndexsForTable, create index failed, table "
                    "name:%s,ErrText:%s",
                    tableName.c_str(), e.ErrText().c_str());
         CFMDBTools::showDBErrMsg(e, "QZFMAlarmFieldDBInterface::createIndex");
-        return kFailed;
+        return kFailureMinusOne;
     } catch (...) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::createIndexsForTable, create index failed, throw "
                    "exption");
-        return kFailed;
+        return kFailureMinusOne;
     }
 }
 
@@ -228,16 +228,16 @@ long QZFMAlarmFieldDBInterface::dropTable(QZFMAlarmFieldLog* log) const {
     if (log == nullptr) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::dropTable, ptr_QZFMAlarmFieldLog is NULL!");
-        return kFailure;
+        return kFailure33002;
     }
-    if (!checkTableName("dropTable", log->m_tableName)) return kFailure;
+    if (!checkTableName("dropTable", log->m_tableName)) return kFailure33002;
     const QZFMSchemaTurn turn("dropTable", log->m_tableName);
-    if (!turn.taken()) return kFailure;
+    if (!turn.taken()) return kFailure33002;
     try {
         return CFMDBTools::DropTable(log->m_tableName.c_str());
     } catch (const SAException& e) {
         reportException("dropTable", log->m_tableName, e);
-        return kFailure;
+        return kFailure33002;
     }
 }
 
@@ -247,38 +247,38 @@ long QZFMAlarmFieldDBInterface::addColumn(QZFMAlarmFieldLog* log, const std::str
     if (log == nullptr) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::addColumn, ptr_QZFMAlarmFieldLog is NULL!");
-        return kFailed;
+        return kFailureMinusOne;
     }
     const std::string& table = log->m_tableName;
     if (!checkTableName("addColumn", table) || !checkColumnName("addColumn", name)) {
-        return kFailed;
+        return kFailureMinusOne;
     }
     try {
         if (CFMDBTools::isColumnExist(table.c_str(), name.c_str())) {
             QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::addColumn successfully");
-            return kOk;
+            return kSuccessZero;
         }
         // The name is both the field looked up and the new column's name.
         const QZFMAlarmFieldProp* prop = QZFMAlarmFieldPropManager::instance()->getProp(name);
         if (prop == nullptr) {
             QZFM_TRACE(QZFM_LEVEL_ERROR,
                        "QZFMAlarmFieldDBInterface::addColumn, getConcreteProp failed!");
-            return kFailed;
+            return kFailureMinusOne;
         }
         const SADBType::SADBdt_T code = gettype(prop->type, prop->length);
         if (code == SADBType::SADBdt_Unknown) {
             QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::addColumn, gettype failed!");
-            return kFailed;
+            return kFailureMinusOne;
         }
         // A text column gets its length: without one the products make it one character
         // long, or (Oracle) refuse it.
         std::string statement = "alter table " + table + " add " + name + " " + gettype(code);
         if (isTextType(prop->type)) statement += " (" + std::to_string(prop->length) + ") ";
         statement += prop->isDBnullAllowed ? " null " : " not null ";
-        return executeStatement(statement) == kSuccess ? kOk : kFailed;
+        return executeStatement(statement) == kSuccess33000 ? kSuccessZero : kFailureMinusOne;
     } catch (const SAException& e) {
         reportException("addColumn", table, e);
-        return kFailed;
+        return kFailureMinusOne;
     }
 }
 
@@ -286,22 +286,23 @@ long QZFMAlarmFieldDBInterface::dropColumn(QZFMAlarmFieldLog* log, const std::st
     if (log == nullptr) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::dropColumn, ptr_QZFMAlarmFieldLog is NULL!");
-        return kFailed;
+        return kFailureMinusOne;
     }
     const std::string& table = log->m_tableName;
     if (!checkTableName("dropColumn", table) || !checkColumnName("dropColumn", name)) {
-        return kFailed;
+        return kFailureMinusOne;
     }
     try {
-        if (!CFMDBTools::isColumnExist(table.c_str(), name.c_str())) return kOk;
+        if (!CFMDBTools::isColumnExist(table.c_str(), name.c_str())) return kSuccessZero;
         std::string statement;
-        if (columnDropStatement("dropColumn", table, name, clientType(), &statement) != kOk) {
-            return kFailed;
+        if (columnDropStatement("dropColumn", table, name, clientType(), &statement) !=
+            kSuccessZero) {
+            return kFailureMinusOne;
         }
-        return executeStatement(statement) == kSuccess ? kOk : kFailed;
+        return executeStatement(statement) == kSuccess33000 ? kSuccessZero : kFailureMinusOne;
     } catch (const SAException& e) {
         reportException("dropColumn", table, e);
-        return kFailed;
+        return kFailureMinusOne;
     }
 }
 
@@ -322,16 +323,16 @@ bool QZFMAlarmFieldDBInterface::checkTruncationName(const char* operation, int c
 long QZFMAlarmFieldDBInterface::addFieldToTable(const std::string& tableName,
                                                 const PropList& fields,
                                                 int* failedStatements) const {
-    if (fields.empty()) return kOk;
+    if (fields.empty()) return kSuccessZero;
     const int client = clientType();
-    if (!checkStatementNames("addFieldToTable", tableName, fields, client)) return kFailed;
+    if (!checkStatementNames("addFieldToTable", tableName, fields, client)) return kFailureMinusOne;
     try {
         for (const QZFMAlarmFieldProp* field : fields) {
             const SADBType::SADBdt_T code = gettype(field->type, field->length);
             if (code == SADBType::SADBdt_Unknown) {
                 QZFM_TRACE(QZFM_LEVEL_ERROR, "addFieldToTable, get field [%s] type failed!",
                            field->dbName.c_str());
-                return kFailed;
+                return kFailureMinusOne;
             }
             const std::string statement = addFieldStatement(tableName, *field, gettype(code));
             std::string constraint;
@@ -339,14 +340,14 @@ long QZFMAlarmFieldDBInterface::addFieldToTable(const std::string& tableName,
                 if (client != kClientOracle) {
                     const long lookup =
                         lookUpDefaultConstraint(tableName, field->dbName, &constraint);
-                    if (lookup != kOk) return lookup;
+                    if (lookup != kSuccessZero) return lookup;
                 }
             }
             if (isSybaseLike(client)) {
                 truncateTransactionLog(TruncatingOperation::AddField, m_alarmDBParams.getDBName());
             }
             int failed = 0;
-            if (executeStatement(statement) != kSuccess) {
+            if (executeStatement(statement) != kSuccess33000) {
                 QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::ExecuteSQL failed 1");
                 ++failed;
             }
@@ -357,9 +358,9 @@ long QZFMAlarmFieldDBInterface::addFieldToTable(const std::string& tableName,
         QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::addFieldToTable :ErrText %s",
                    e.ErrText().c_str());
         CFMDBTools::showDBErrMsg(e, "QZFMAlarmFieldDBInterface::addFieldToTable");
-        return kFailed;
+        return kFailureMinusOne;
     }
-    return kOk;
+    return kSuccessZero;
 }
 
 long QZFMAlarmFieldDBInterface::updateOneFieldToTable(const std::string& tableName,
@@ -368,13 +369,13 @@ long QZFMAlarmFieldDBInterface::updateOneFieldToTable(const std::string& tableNa
     if (!checkTableName("updateOneFieldToTable", tableName) ||
         !checkColumnName("updateOneFieldToTable", field->dbName) ||
         !checkTruncationName("updateOneFieldToTable", client)) {
-        return kFailed;
+        return kFailureMinusOne;
     }
     const SADBType::SADBdt_T code = gettype(field->type, field->length);
     if (code == SADBType::SADBdt_Unknown) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "updateFieldFromTable, get field %s type failed!",
                    field->dbName.c_str());
-        return kFailed;
+        return kFailureMinusOne;
     }
     const std::string statement = columnChangeStatement(tableName, *field, gettype(code), client);
     try {
@@ -388,32 +389,33 @@ long QZFMAlarmFieldDBInterface::updateOneFieldToTable(const std::string& tableNa
         return result;
     } catch (const SAException& e) {
         reportException("updateOneFieldToTable", tableName, e);
-        return kFailed;
+        return kFailureMinusOne;
     }
 }
 
 long QZFMAlarmFieldDBInterface::updateFieldFromTable(const std::string& tableName,
                                                      const PropList& fields) const {
-    if (fields.empty()) return kOk;
+    if (fields.empty()) return kSuccessZero;
     if (!checkStatementNames("updateFieldFromTable", tableName, fields, clientType())) {
-        return kFailed;
+        return kFailureMinusOne;
     }
     for (const QZFMAlarmFieldProp* field : fields) {
-        if (updateOneFieldToTable(tableName, field) != kSuccess) {
+        if (updateOneFieldToTable(tableName, field) != kSuccess33000) {
             QZFM_TRACE(QZFM_LEVEL_DETAIL,
                        "QZFMAlarmFieldDBInterface::updateFieldFromTable, update one field %s fail",
                        field->dbName.c_str());
-            return kFailed;
+            return kFailureMinusOne;
         }
     }
-    return kOk;
+    return kSuccessZero;
 }
 
 long QZFMAlarmFieldDBInterface::delFieldFromTable(const std::string& tableName,
                                                   const PropList& fields) const {
-    if (fields.empty()) return kOk;
+    if (fields.empty()) return kSuccessZero;
     const int client = clientType();
-    if (!checkStatementNames("delFieldFromTable", tableName, fields, client)) return kFailed;
+    if (!checkStatementNames("delFieldFromTable", tableName, fields, client))
+        return kFailureMinusOne;
     try {
         for (const QZFMAlarmFieldProp* field : fields) {
             std::string statement;
@@ -422,26 +424,26 @@ long QZFMAlarmFieldDBInterface::delFieldFromTable(const std::string& tableName,
             if (isSybaseLike(client)) {
                 truncateTransactionLog(TruncatingOperation::DelField, m_alarmDBParams.getDBName());
             }
-            if (built != kOk || executeStatement(statement) != kSuccess) {
+            if (built != kSuccessZero || executeStatement(statement) != kSuccess33000) {
                 QZFM_TRACE(QZFM_LEVEL_ERROR,
                            "QZFMAlarmFieldDBInterface::delFieldFromTable failed, table "
                            "name:%s,field name %s",
                            tableName.c_str(), field->dbName.c_str());
-                return kFailed;
+                return kFailureMinusOne;
             }
         }
     } catch (const SAException& e) {
         reportException("delFieldFromTable", tableName, e);
-        return kFailed;
+        return kFailureMinusOne;
     }
-    return kOk;
+    return kSuccessZero;
 }
 
 // ---- Schema reconciliation ------------------------------------------------------------------
 
 long QZFMAlarmFieldDBInterface::getColumnsFromTable(const std::string& tableName,
                                                     ColumnList& columns) const {
-    if (!checkTableName("getColumnsFromTable", tableName)) return kFailed;
+    if (!checkTableName("getColumnsFromTable", tableName)) return kFailureMinusOne;
     try {
         FMDB_CONNECTION_GUARD(guard);
         if (!guard.ok()) return guard.result();
@@ -454,10 +456,10 @@ long QZFMAlarmFieldDBInterface::getColumnsFromTable(const std::string& tableName
                                        field.FieldSize(), field.FieldPrecision(),
                                        !field.isFieldRequired()));
         }
-        return kOk;
+        return kSuccessZero;
     } catch (const SAException& e) {
         CFMDBTools::showDBErrMsg(e, "QZFMAlarmFieldDBInterface::getColumnsFromTable");
-        return kFailed;
+        return kFailureMinusOne;
     }
 }
 
@@ -466,10 +468,10 @@ long QZFMAlarmFieldDBInterface::getDefinedAlarmField(const QZFMAlarmFieldLog& lo
     QZFMAlarmFieldPropManager* manager = QZFMAlarmFieldPropManager::instance();
     for (const std::string& fieldName : log.m_fieldNames) {
         QZFMAlarmFieldProp* prop = manager->getProp(fieldName);
-        if (prop == nullptr) return kFailed;
+        if (prop == nullptr) return kFailureMinusOne;
         fields.push_back(prop);
     }
-    return kOk;
+    return kSuccessZero;
 }
 
 // Tables have hundreds of columns and fields: both sides are matched through a hashed key
@@ -526,20 +528,20 @@ long QZFMAlarmFieldDBInterface::updateTable(QZFMAlarmFieldLog* log) {
     if (log == nullptr) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::updateTable, ptr_QZFMAlarmFieldLog is NULL!");
-        return kFailed;
+        return kFailureMinusOne;
     }
     const std::string tableName = log->m_tableName;
     // Refused as the reading of the columns refuses it, before a lock is asked for the name.
-    if (!checkTableName("getColumnsFromTable", tableName)) return kFailed;
+    if (!checkTableName("getColumnsFromTable", tableName)) return kFailureMinusOne;
     // What is read below decides what is changed, so no one else may change the table between.
     const QZFMSchemaTurn turn("updateTable", tableName);
-    if (!turn.taken()) return kFailed;
+    if (!turn.taken()) return kFailureMinusOne;
     ColumnList columns;
     long result = getColumnsFromTable(tableName, columns);
-    if (result != kOk) return result;
+    if (result != kSuccessZero) return result;
     PropList fields;
     result = getDefinedAlarmField(*log, fields);
-    if (result != kOk) return result;
+    if (result != kSuccessZero) return result;
 
     PropList toAdd;
     PropList toUpdate;
@@ -557,14 +559,14 @@ long QZFMAlarmFieldDBInterface::updateTable(QZFMAlarmFieldLog* log) {
     all.insert(all.end(), toDrop.begin(), toDrop.end());
     all.insert(all.end(), toUpdate.begin(), toUpdate.end());
     if (!all.empty() && !checkStatementNames("updateTable", tableName, all, client)) {
-        return kFailed;
+        return kFailureMinusOne;
     }
 
     // During a rolling upgrade the other version's services reconcile the same table: what
     // could lose values waits for the operator, so that neither undoes the other.
     if (QZFMSchemaChangeSettings::leaveDestructive()) {
         result = qzfmDestructive::leaveToOperator(tableName, client, toDrop, toUpdate);
-        if (result != kOk) return result;
+        if (result != kSuccessZero) return result;
     }
 
     QZFM_TRACE(QZFM_LEVEL_DETAIL, "updateTable, insert table %s %d columns", tableName.c_str(),
@@ -573,22 +575,22 @@ long QZFMAlarmFieldDBInterface::updateTable(QZFMAlarmFieldLog* log) {
     // call does not report success then: the table is not in line with the log.
     int failedAdditions = 0;
     result = addFieldToTable(tableName, toAdd, &failedAdditions);
-    if (result != kOk) return result;
+    if (result != kSuccessZero) return result;
     QZFM_TRACE(QZFM_LEVEL_DETAIL, "updateTable, delete table %s %d columns", tableName.c_str(),
                static_cast<int>(toDrop.size()));
     result = delFieldFromTable(tableName, toDrop);
-    if (result != kOk) return result;
+    if (result != kSuccessZero) return result;
     QZFM_TRACE(QZFM_LEVEL_DETAIL, "updateTable, update table %s %d columns", tableName.c_str(),
                static_cast<int>(toUpdate.size()));
     result = updateFieldFromTable(tableName, toUpdate);
-    if (result != kOk) return result;
+    if (result != kSuccessZero) return result;
     if (failedAdditions > 0) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::updateTable, table %s, %d statements of the "
                    "additions failed",
                    tableName.c_str(), failedAdditions);
-        return kFailed;
+        return kFailureMinusOne;
     }
     QZFM_TRACE(QZFM_LEVEL_DETAIL, "QZFMAlarmFieldDBInterface::updateTable successfully");
-    return kOk;
+    return kSuccessZero;
 }

@@ -56,7 +56,9 @@ class QZFM_EXPORT QZFMAlarmFieldDBInterface {
     long dropTable(QZFMAlarmFieldLog* log) const;
     // Adds the column of the field `name` to the log's table (0 also when it exists), or -1.
     long addColumn(QZFMAlarmFieldLog* log, const std::string& name) const;
-    // Drops the column `name` from the log's table (0 also when it does not exist), or -1.
+    // Drops the column `name` from the log's table, or -1. 0 also when the column is not
+    // there, and when its existence cannot be checked: the fault database answers a failed
+    // lookup as "no such column", so a connection failure there drops nothing and gives 0.
     long dropColumn(QZFMAlarmFieldLog* log, const std::string& name) const;
     // Brings the log's existing table in line with the log: all additions, then all drops,
     // then all changes. 0, or the failing step's code (-1, or 33002 without a connection); -1

@@ -49,8 +49,8 @@ using qzfmDefinitions::definitionDir;
 using qzfmDefinitions::kFieldDefinePath;
 using qzfmDefinitions::kTableDefPath;
 using qzfmFieldChecks::hasRepeat;
-using qzfmResult::kFailure;
-using qzfmResult::kSuccess;
+using qzfmResult::kFailure33002;
+using qzfmResult::kSuccess33000;
 
 const char* const ALARM_LOG_TABLE = "tbl_alm_log";
 const char* const EVENT_LOG_TABLE = "tbl_event_log";
@@ -145,17 +145,17 @@ int mergeModuleFile(const std::string& path, kORTcommon::ConfigAdapter& adapter,
         QZFM_TRACE(QZFM_LEVEL_ERROR, "getQZFMAlarmFieldPropManagerMsg, read config file %s fail!",
                    path.c_str());
         qzfmBuild::rejectUnreadFile(adapter, findings);
-        return kFailure;
+        return kFailure33002;
     }
     std::vector<std::string> names;
     if (!qzfmFieldChecks::readFieldNames(&adapter, qzfmFieldChecks::kModuleFile, names, findings))
-        return kFailure;
+        return kFailure33002;
     if (hasRepeat(names)) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, Field repeat! File path "
                    "is %s.",
                    path.c_str());
-        if (!qzfmFieldChecks::rejectRepeats(names, findings)) return kFailure;
+        if (!qzfmFieldChecks::rejectRepeats(names, findings)) return kFailure33002;
     }
     int32_t fileGroup = 0;
     bool failed = false;
@@ -163,7 +163,7 @@ int mergeModuleFile(const std::string& path, kORTcommon::ConfigAdapter& adapter,
         std::unique_ptr<QZFMAlarmFieldProp> prop = qzfmFieldChecks::readCheckedField(
             &adapter, fieldName, defaults, qzfmFieldChecks::kModuleFile, findings);
         if (!prop || !checkModuleGroup(*prop, fileGroup, findings)) {
-            if (!findings.collecting()) return kFailure;
+            if (!findings.collecting()) return kFailure33002;
             failed = true;
             continue;
         }
@@ -186,7 +186,7 @@ int mergeModuleFile(const std::string& path, kORTcommon::ConfigAdapter& adapter,
         const std::string name = prop->getName();
         merge.props[name] = std::move(prop);
     }
-    return failed ? kFailure : kSuccess;
+    return failed ? kFailure33002 : kSuccess33000;
 }
 
 // The slot checks of a collecting build, which say for a refused slot why and, where the
@@ -472,7 +472,7 @@ void noteUnderusedGroups(const qzfmLayout::ExtLayout& layout, const qzfmLayout::
 
 // The column names of a table in the fault database, for a field log taken from the table.
 bool readColumnNames(const std::string& tableName, std::vector<std::string>& names) {
-    if (kORTfmdb::CFMDBTools::getFieldNameFromDB(SAString(tableName), names) == kSuccess)
+    if (kORTfmdb::CFMDBTools::getFieldNameFromDB(SAString(tableName), names) == kSuccess33000)
         return true;
     QZFM_TRACE(QZFM_LEVEL_ERROR,
                "QZFMAlarmFieldCfgReader CFMDBTools::getFieldNameFromDB failed!tableName [%s]",
@@ -548,11 +548,11 @@ void QZFMAlarmFieldPropManagerFactory::CleanCfg() {
 
 int QZFMAlarmFieldPropManagerFactory::getFilesInDir(std::vector<std::string>& allMduNames) {
     QZFM_FUNC_TRACE("QZFMAlarmFieldPropManagerFactory::getFilesInDir");
-    if (qzfmDefinitions::listModuleFiles(allMduNames) != kSuccess) return kFailure;
+    if (qzfmDefinitions::listModuleFiles(allMduNames) != kSuccess33000) return kFailure33002;
     QZFM_TRACE(QZFM_LEVEL_DETAIL,
                "QZFMAlarmFieldPropManagerFactory::getFilesInDir, allMduNames size: [%d]",
                static_cast<int>(allMduNames.size()));
-    return kSuccess;
+    return kSuccess33000;
 }
 
 namespace {
@@ -598,8 +598,8 @@ int mergeModules(ModuleSource& files, ModuleMerge& merge, kORTfm::ExtDefaultSet&
     for (size_t i = 0; i < files.count(); ++i) {
         findings.setFile(files.fileNumber(i));
         if (mergeModuleFile(files.path(i), files.adapterFor(i), defaults, merge, groupFiles,
-                            findings) != kSuccess) {
-            if (!findings.collecting()) return kFailure;
+                            findings) != kSuccess33000) {
+            if (!findings.collecting()) return kFailure33002;
             failed = true;
         }
     }
@@ -615,7 +615,7 @@ int mergeModules(ModuleSource& files, ModuleMerge& merge, kORTfm::ExtDefaultSet&
     QZFM_TRACE(QZFM_LEVEL_DETAIL,
                "getQZFMAlarmFieldPropManagerMsg post AlarmFieldPropGroupMsgMap size: [%d,%d]",
                static_cast<int>(merge.groups.size()), static_cast<int>(merge.props.size()));
-    return failed ? kFailure : kSuccess;
+    return failed ? kFailure33002 : kSuccess33000;
 }
 
 bool buildFromMain(kORTcommon::ConfigAdapter* mainFile, ModuleMerge& merge,
@@ -659,12 +659,12 @@ int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
     std::vector<std::string>& allMduNames, kORTfm::ExtDefaultSet& defaults) {
     QZFM_FUNC_TRACE("QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg");
     allMduNames.clear();
-    if (getFilesInDir(allMduNames) != kSuccess) {
+    if (getFilesInDir(allMduNames) != kSuccess33000) {
         // No readable definition directory means no module files, not a failure.
         QZFM_TRACE(QZFM_LEVEL_ERROR, "getQZFMAlarmFieldPropManagerMsg getFilesInDir failed!");
-        return kSuccess;
+        return kSuccess33000;
     }
-    if (allMduNames.empty()) return kSuccess;
+    if (allMduNames.empty()) return kSuccess33000;
 
     StartUpModules files(allMduNames);
     ModuleMerge merge(groupMap, propMap);
@@ -698,7 +698,7 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::buildManager(
     ModulePropMap modulePropMap;
     std::vector<std::string> allMduNames;
     if (getQZFMAlarmFieldPropManagerMsg(groupMap, modulePropMap, allMduNames, defaults) !=
-        kSuccess) {
+        kSuccess33000) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldPropManagerFactory getQZFMAlarmFieldPropManagerMsg failed!");
         return nullptr;
@@ -726,7 +726,7 @@ int QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLogMsg(
     QZFMAlarmFieldPropManager::instance()->getMsgAllMduNames(allMduNames);
     if (allMduNames.empty()) {
         QZFM_TRACE(QZFM_LEVEL_DETAIL, "getConcreteAlarmFieldLogMsg, m_allMduNames size == 0!");
-        return kSuccess;
+        return kSuccess33000;
     }
 
     const std::string prefix = definitionDir() + KORT_OS::PATH_SEPARATOR;
@@ -738,7 +738,7 @@ int QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLogMsg(
         if (adapter.init(path) != 0) {
             QZFM_TRACE(QZFM_LEVEL_ERROR, "getConcreteAlarmFieldLogMsg, read config file %s fail!",
                        path.c_str());
-            return kFailure;
+            return kFailure33002;
         }
         // A module that stores nothing in this table is normal: its file adds nothing, and
         // the files after it still add theirs.
@@ -751,14 +751,14 @@ int QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLogMsg(
         if (QZFMAlarmFieldCfgReader::read_concrete_table(&adapter, kTableDefPath, tableName,
                                                          names) != 0) {
             QZFM_TRACE(QZFM_LEVEL_ERROR, "getConcreteAlarmFieldLogMsg read_concrete_table failed!");
-            return kFailure;
+            return kFailure33002;
         }
         for (const std::string& name : names)
             if (taken.insert(name).second) fieldname_list.push_back(name);
     }
     QZFM_TRACE(QZFM_LEVEL_DETAIL, "getConcreteAlarmFieldLogMsg fieldname_list size: [%d]",
                static_cast<int>(fieldname_list.size()));
-    return kSuccess;
+    return kSuccess33000;
 }
 
 QZFMAlarmFieldLog* QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLog(
@@ -794,7 +794,7 @@ QZFMAlarmFieldLog* QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLog(
         }
         // Module contributions are optional: what was gathered before a failure still counts.
         std::vector<std::string> moduleNames;
-        if (getConcreteAlarmFieldLogMsg(tableName, moduleNames) != kSuccess)
+        if (getConcreteAlarmFieldLogMsg(tableName, moduleNames) != kSuccess33000)
             QZFM_TRACE(QZFM_LEVEL_ERROR,
                        "QZFMAlarmFieldCfgReader getConcreteAlarmFieldLogMsg failed!continue");
         names.insert(names.end(), moduleNames.begin(), moduleNames.end());

@@ -12,7 +12,7 @@
 long QZFMDefinitionComparison::compare(const std::string& fromRoot, const std::string& toRoot,
                                        QZFMReloadReport& report, uint64_t& fromHash) {
     report = QZFMReloadReport();
-    report.result = qzfmResult::kFailure;
+    report.result = qzfmResult::kFailure33002;
     std::unique_ptr<QZFMDefinitionSet> from;
     {
         qzfmDefinitions::ScopedDefinitionRoot root(fromRoot);
@@ -32,7 +32,7 @@ long QZFMDefinitionComparison::compare(const std::string& fromRoot, const std::s
     if (qzfmCompat::compare(
             &from->manager(), &from->defaults()->values, to->manager(), to->defaults()->values,
             history, [&to](const std::string& field) { return to->sourceOf(field); }, report))
-        report.result = qzfmResult::kSuccess;
+        report.result = qzfmResult::kSuccess33000;
     return report.result;
 }
 

@@ -95,14 +95,14 @@ int listModuleFiles(const std::string& dir, std::vector<std::string>& names,
                 QZFM_LEVEL_ERROR,
                 "QZFMAlarmFieldPropManagerFactory::getFilesInDir, fail to execute stat, file: [%s]",
                 dir.c_str());
-        return qzfmResult::kFailure;
+        return qzfmResult::kFailure33002;
     }
     if (!isDirectory(status)) {
         if (!quiet)
             QZFM_TRACE(QZFM_LEVEL_ERROR,
                        "QZFMAlarmFieldPropManagerFactory::getFilesInDir, not a directory: [%s]",
                        dir.c_str());
-        return qzfmResult::kFailure;
+        return qzfmResult::kFailure33002;
     }
     DirHandle handle(dir);
     if (handle.get() == nullptr) {
@@ -110,7 +110,7 @@ int listModuleFiles(const std::string& dir, std::vector<std::string>& names,
             QZFM_TRACE(QZFM_LEVEL_ERROR,
                        "QZFMAlarmFieldPropManagerFactory::getFilesInDir, Fail to open dir: [%s]",
                        dir.c_str());
-        return qzfmResult::kFailure;
+        return qzfmResult::kFailure33002;
     }
     std::string prefix = dir;
     if (prefix.empty() || (prefix.back() != '\\' && prefix.back() != '/'))
@@ -142,7 +142,7 @@ int listModuleFiles(const std::string& dir, std::vector<std::string>& names,
         }
         rc = KORT_OS::readdir_r(handle.get(), &entry, &result, OS_ENCODING);
     }
-    return qzfmResult::kSuccess;
+    return qzfmResult::kSuccess33000;
 }
 
 bool definesTable(kORTcommon::ConfigAdapter& adapter, const std::string& tableName) {

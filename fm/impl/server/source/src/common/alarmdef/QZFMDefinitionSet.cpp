@@ -122,7 +122,7 @@ void QZFMDefinitionSet::recordLayouts(const QZFMAlarmFieldPropManager& manager,
 
 uint64_t QZFMDefinitionSet::contentHash() {
     std::vector<std::string> names;
-    if (qzfmDefinitions::listModuleFiles(names, true) != qzfmResult::kSuccess) names.clear();
+    if (qzfmDefinitions::listModuleFiles(names, true) != qzfmResult::kSuccess33000) names.clear();
     // By name, not in directory order: the same files give the same hash wherever they lie.
     std::sort(names.begin(), names.end());
     uint64_t hash = hashFile(qzfmDefinitions::kMainFileName, qzfmText::kFnv1aOffset);

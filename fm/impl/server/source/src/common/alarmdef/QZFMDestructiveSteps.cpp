@@ -13,8 +13,8 @@ namespace qzfmDestructive {
 
 namespace {
 
-using qzfmResult::kFailed;
-using qzfmResult::kOk;
+using qzfmResult::kFailureMinusOne;
+using qzfmResult::kSuccessZero;
 
 // The table's columns as the classification reads them: the described result fields of a query
 // that selects no row, as the reconciliation itself reads them.
@@ -29,10 +29,10 @@ long readColumnTypes(const std::string& table, int client, kORTfmdb::ColumnTypes
             (*types)[kORTfmdb::upperCase(field.Name().str())] =
                 kORTfmdb::reportedColumnType(field.FieldNativeType(), field.FieldSize(), client);
         }
-        return kOk;
+        return kSuccessZero;
     } catch (const SAException& e) {
         kORTfmdb::CFMDBTools::showDBErrMsg(e, "QZFMAlarmFieldDBInterface::updateTable");
-        return kFailed;
+        return kFailureMinusOne;
     }
 }
 
@@ -46,10 +46,10 @@ void traceLeftOut(const std::string& table, const std::string& step) {
 
 long leaveToOperator(const std::string& table, int client, std::vector<QZFMAlarmFieldProp*>& toDrop,
                      std::vector<QZFMAlarmFieldProp*>& toUpdate) {
-    if (toDrop.empty() && toUpdate.empty()) return kOk;
+    if (toDrop.empty() && toUpdate.empty()) return kSuccessZero;
     kORTfmdb::ColumnTypes types;
     const long read = readColumnTypes(table, client, &types);
-    if (read != kOk) return read;
+    if (read != kSuccessZero) return read;
     // A dropped column loses every value it holds, whatever its type.
     for (const QZFMAlarmFieldProp* field : toDrop)
         traceLeftOut(table, "drop column " + field->dbName);
@@ -71,7 +71,7 @@ long leaveToOperator(const std::string& table, int client, std::vector<QZFMAlarm
         kept.push_back(field);
     }
     toUpdate.swap(kept);
-    return kOk;
+    return kSuccessZero;
 }
 
 }  // namespace qzfmDestructive

@@ -16,8 +16,8 @@
 
 namespace {
 
-using qzfmResult::kFailure;
-using qzfmResult::kSuccess;
+using qzfmResult::kFailure33002;
+using qzfmResult::kSuccess33000;
 
 long long microsecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
@@ -64,7 +64,7 @@ long QZFMLiveDefinitions::initialize() {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmDefineModule::initialize, get QZFMAlarmFieldPropManager instance "
                    "fail!");
-        return kFailure;
+        return kFailure33002;
     }
     // Everything that can fail before the manager is installed. A history that took fields of
     // a set never installed would only make later reloads stricter.
@@ -90,14 +90,14 @@ long QZFMLiveDefinitions::initialize() {
     m_status.liveContentHash = hash;
     m_status.retainedSets = m_retained.size();
     m_status.retainedBytes = m_retainedBytes;
-    return kSuccess;
+    return kSuccess33000;
 }
 
 long QZFMLiveDefinitions::reload(QZFMReloadReport* report) {
     const auto start = std::chrono::steady_clock::now();
     ACE_Guard<ACE_Thread_Mutex> guard(m_mutex);
     QZFMReloadReport local;
-    local.result = kFailure;
+    local.result = kFailure33002;
     try {
         if (!m_started) {
             local.contentHash = QZFMDefinitionSet::contentHash();
@@ -106,13 +106,13 @@ long QZFMLiveDefinitions::reload(QZFMReloadReport* report) {
         } else {
             std::unique_ptr<QZFMDefinitionSet> set =
                 QZFMDefinitionSet::build(local.reasons, local.contentHash);
-            if (set && checkAndPublish(*set, local)) local.result = kSuccess;
+            if (set && checkAndPublish(*set, local)) local.result = kSuccess33000;
         }
     } catch (const std::bad_alloc&) {
         local.reasons.push_back(
             QZFMReloadReason{"", 0, "", "out of memory while building the new set"});
     }
-    if (local.result != kSuccess) {
+    if (local.result != kSuccess33000) {
         for (const QZFMReloadReason& reason : local.reasons)
             QZFM_TRACE(QZFM_LEVEL_ERROR,
                        "QZFMAlarmDefineModule::reload, refused, file:%s, line:%ld, field:%s, %s",
@@ -180,7 +180,7 @@ void QZFMLiveDefinitions::finishReload(QZFMReloadReport& report, long long micro
     m_status.lastMicroseconds = microseconds;
     m_status.lastFinishedUnixMs = unixMillisecondsNow();
     ++m_status.reloads;
-    if (report.result != kSuccess) ++m_status.refused;
+    if (report.result != kSuccess33000) ++m_status.refused;
     m_status.retainedSets = report.retainedSets;
     m_status.retainedBytes = report.retainedBytes;
 }

@@ -13,9 +13,9 @@ namespace qzfmProduct {
 namespace {
 
 using kORTfmdb::CFMDBTools;
-using qzfmResult::kFailure;
-using qzfmResult::kOk;
-using qzfmResult::kSuccess;
+using qzfmResult::kFailure33002;
+using qzfmResult::kSuccess33000;
+using qzfmResult::kSuccessZero;
 using qzfmStatementNames::checkColumnName;
 
 // Lock wait of every statement the schema operations run, in seconds.
@@ -78,9 +78,9 @@ long lookUpDefaultConstraint(const std::string& table, const std::string& column
         }
     } catch (const SAException& e) {
         CFMDBTools::showDBErrMsg(e, context);
-        return kFailure;
+        return kFailure33002;
     }
-    return kOk;
+    return kSuccessZero;
 }
 
 std::string columnChangeStatement(const std::string& table, const QZFMAlarmFieldProp& field,
@@ -101,15 +101,15 @@ long columnDropStatement(const char* operation, const std::string& table, const 
                          int client, std::string* statement) {
     *statement =
         "alter table " + table + (isSybaseLike(client) ? " drop " : " drop column ") + column;
-    if (client != kClientSqlServer) return kOk;
+    if (client != kClientSqlServer) return kSuccessZero;
     std::string constraint;
     const long lookup = lookUpDefaultConstraint(
         table, column, &constraint,
         (std::string("QZFMAlarmFieldDBInterface::") + operation + " get constrain fail").c_str());
-    if (lookup != kOk || constraint.empty()) return lookup;
-    if (!checkColumnName(operation, constraint)) return kFailure;
+    if (lookup != kSuccessZero || constraint.empty()) return lookup;
+    if (!checkColumnName(operation, constraint)) return kFailure33002;
     *statement = "alter table " + table + " drop constraint " + constraint + ", column " + column;
-    return kOk;
+    return kSuccessZero;
 }
 
 }  // namespace qzfmProduct

@@ -7,6 +7,8 @@
 // - 0 success, -1 failure: the configuration readers and the alarm table maintenance.
 // Operations that make an object (a field manager, a field log) give null on failure instead.
 // Each class's header says which convention its functions use and what they let through.
+// Every name carries its value, so that one convention's success cannot be written where the
+// other's is meant (0 is no success in the first, and 33000 none in the second).
 #ifndef QZFM_ALARMDEF_QZFMRESULTCODES_H
 #define QZFM_ALARMDEF_QZFMRESULTCODES_H
 
@@ -14,10 +16,10 @@
 
 namespace qzfmResult {
 
-constexpr int kSuccess = QZFMAlarmDefineUtil::RESULT_SUCCESS;
-constexpr int kFailure = QZFMAlarmDefineUtil::RESULT_FAILURE;
-constexpr int kOk = 0;
-constexpr int kFailed = -1;
+constexpr int kSuccess33000 = QZFMAlarmDefineUtil::RESULT_SUCCESS;
+constexpr int kFailure33002 = QZFMAlarmDefineUtil::RESULT_FAILURE;
+constexpr int kSuccessZero = 0;
+constexpr int kFailureMinusOne = -1;
 
 }  // namespace qzfmResult
 
