@@ -126,8 +126,8 @@ def counter_goals(times):
     if share is not None:
         yield ("updateTable_outside_sqlite_share", "%.3f" % share,
                "%.3f" % OUTSIDE_SQLITE_TARGET, share <= OUTSIDE_SQLITE_TARGET)
-    # PostgreSQL has no goal of its own: its time and share are reported beside SQLite's, in
-    # wall-clock time (the server's work is not the program's CPU time).
+    # On PostgreSQL the share counts wall-clock time (the server's work is not the program's
+    # CPU time); its time is reported beside SQLite's.
     pg_runs = RUNS.get("BM_UpdateTablePostgres/real_time", [])
     share = median_counter("BM_UpdateTablePostgres/real_time", "outside_postgres_share")
     if pg_runs and share is None:
@@ -135,10 +135,12 @@ def counter_goals(times):
         print("note: updateTable on PostgreSQL not measured: %s"
               % pg_runs[0].get("error_message", "no result"), file=sys.stderr)
     elif share is not None:
+        yield ("updateTable_outside_postgres_share", "%.3f" % share,
+               "%.3f" % OUTSIDE_SQLITE_TARGET, share <= OUTSIDE_SQLITE_TARGET)
         sys.stdout.flush()
-        print("note: updateTable on PostgreSQL %.1f ms (SQLite %.1f ms), share outside the "
-              "server %.3f" % (best_real_ms("BM_UpdateTablePostgres/real_time"),
-                               best_real_ms("BM_UpdateTable"), share), file=sys.stderr)
+        print("note: updateTable on PostgreSQL %.1f ms (SQLite %.1f ms)"
+              % (best_real_ms("BM_UpdateTablePostgres/real_time"),
+                 best_real_ms("BM_UpdateTable")), file=sys.stderr)
     name = "BM_BuildMemory/iterations:1"
     ratio = median_counter(name, "peak_ratio")
     if ratio is not None:
@@ -172,8 +174,42 @@ def reload_reader_goals(times):
                "%.2f" % RELOAD_READER_TARGET, ratio >= RELOAD_READER_TARGET)
 
 
+# Writers beside schema changes (writer_stall_bench): the writer's longest insert while a change
+# runs, in ms; a failed insert misses the goal whatever the time. Narrowing and dropping a
+# column are reported, not goals: they must visit every row.
+WRITER_STALL_TARGETS = [
+    ("add", 50.0), ("widen", 50.0), ("add_behind_open", 250.0), ("widen_behind_open", 250.0),
+]
+
+
+def writer_stall_goals(times):
+    for engine in ("sqlite", "postgres"):
+        for change, target in WRITER_STALL_TARGETS + [("narrow", None), ("drop", None)]:
+            name = "BM_WriterStall/%s/%s/iterations:1/manual_time" % (engine, change)
+            runs = RUNS.get(name, [])
+            longest = [r["writer_longest_ms"] for r in runs if "writer_longest_ms" in r]
+            if not longest:
+                if runs:
+                    sys.stdout.flush()
+                    print("note: %s not measured: %s"
+                          % (name, runs[0].get("error_message", "no result")), file=sys.stderr)
+                continue
+            worst = max(longest)
+            failures = sum(r.get("writer_failures", 0) for r in runs)
+            changes = sorted(r["change_ms"] for r in runs if "change_ms" in r)
+            median_change = changes[len(changes) // 2] if changes else 0.0
+            if target is None:
+                sys.stdout.flush()
+                print("note: writer beside %s on %s: longest insert %.1f ms, %d failed, the "
+                      "change %.0f ms" % (change, engine, worst, failures, median_change),
+                      file=sys.stderr)
+                continue
+            label = "writer_longest_insert_ms_%s_%s" % (engine, change)
+            yield (label, "%.1f" % worst, "%.1f" % target, worst <= target and failures == 0)
+
+
 CHECKS = [ratio_goals, growth_goals, rate_and_scaling_goals, counter_goals, absolute_goals,
-          reload_reader_goals]
+          reload_reader_goals, writer_stall_goals]
 
 
 def load(paths):
