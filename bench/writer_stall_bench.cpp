@@ -175,9 +175,9 @@ class Writer {
         long id = kRows;
         while (!m_stop) {
             const Clock::time_point start = Clock::now();
-            const bool done = m_client->exec(std::string("insert into ") + kTable +
-                                             " (logId, note) values (" + std::to_string(++id) +
-                                             ", 'alarm')");
+            const bool done =
+                m_client->exec(std::string("insert into ") + kTable + " (logId, note) values (" +
+                               std::to_string(++id) + ", 'alarm')");
             const long us =
                 std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
             long seen = m_longestUs.load();
@@ -228,8 +228,7 @@ std::string nextStatement(Database& db, Change kind) {
         case Change::Widen:
             return alter + " alter column wide varchar(" + std::to_string(++db.wideLength) + ")";
         case Change::Narrow:
-            return alter + " alter column note varchar(" + std::to_string(--db.narrowLength) +
-                   ")";
+            return alter + " alter column note varchar(" + std::to_string(--db.narrowLength) + ")";
         case Change::Drop:
             // The last column the add benchmarks made (one is added first when none is left).
             return alter + " drop column added_" + std::to_string(db.added--);
@@ -297,8 +296,8 @@ void registerAll() {
     };
     for (bool postgres : {false, true}) {
         for (const auto& c : changes) {
-            const std::string name = std::string("BM_WriterStall/") +
-                                     (postgres ? "postgres/" : "sqlite/") + c.name;
+            const std::string name =
+                std::string("BM_WriterStall/") + (postgres ? "postgres/" : "sqlite/") + c.name;
             benchmark::RegisterBenchmark(name.c_str(), BM_WriterStall, postgres, c.kind,
                                          c.behindOpen)
                 ->Iterations(1)

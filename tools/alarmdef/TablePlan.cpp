@@ -67,8 +67,7 @@ long long countOne(const std::string& sql) {
 }
 
 // Rows holding a value that `statement` would lose.
-long long rowsAtStake(const std::string& table, const ClassifiedStatement& statement,
-                      int clientType) {
+long long rowsAtStake(const std::string& table, const ClassifiedStatement& statement) {
     if (statement.dropsTable || !statement.parsed) {
         kORTfmdb::TableName name;
         if (!kORTfmdb::TableName::parse(table, &name)) return 0;
@@ -77,15 +76,9 @@ long long rowsAtStake(const std::string& table, const ClassifiedStatement& state
     const ProductStatement& s = *statement.parsed;
     const std::string from = " from " + tableSql(s.table) + " where " + s.name + " is not null";
     if (s.kind == ProductStatement::Kind::DropColumn) return countOne("select count(*)" + from);
-    // A change: the values the new type cannot hold, measured in the product's own unit.
-    const ColumnType type = declaredColumnType(s);
-    long long lost = 0;
-    PlanConnection().query("select " + s.name + from, [&](SACommand& command) {
-        while (command.FetchNext()) {
-            if (!valueFits(command.Field(1).asString().str(), type, clientType)) ++lost;
-        }
-    });
-    return lost;
+    // A change: the values the new type cannot hold, measured in the product's own unit and
+    // counted by the database.
+    return kORTfmdb::countValuesAChangeLoses(s);
 }
 
 TablePlan classifyPlan(const std::string& table, long result,
@@ -100,7 +93,7 @@ TablePlan classifyPlan(const std::string& table, long result,
             classifySchemaStatement(sql, current, plan.clientType);
         PlannedStatement planned{sql, classified.kind, std::nullopt};
         if (countRows && classified.kind == SchemaChangeKind::Destructive) {
-            planned.rowsWithValues = rowsAtStake(table, classified, plan.clientType);
+            planned.rowsWithValues = rowsAtStake(table, classified);
         }
         plan.statements.push_back(std::move(planned));
     }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/engine/DatabaseEngine.h"
 #include "fmdb/harness/ServerStatementLog.h"
+#include "fmdb/harness/ToolInterface.h"
 #include "support/FmdbTestSupport.h"
 #include "support/PostgresTestServer.h"
 #include "trace/TraceCapture.h"
@@ -235,6 +237,35 @@ TEST_F(PostgresChangeTest, AColumnChangeCountsValuesInTheServerAndAWideningReads
         EXPECT_EQ(
             (alarmdef_test::Rows{{"500", "500"}}),
             alarmdef_test::queryRows(database(), "select count(*), count(distinct note) from t"));
+    }
+}
+
+// What a change would lose, as the tool's plan shows it: counted in the server in one
+// statement, in the product's unit (SQL Server: an nvarchar counts UTF-16 code units).
+TEST_F(PostgresChangeTest, TheValuesAChangeWouldLoseAreCountedInTheServer) {
+    alarmdef_test::executeSql(database(),
+                              "insert into t values (1, 'four'), (2, 'eight ch'), (3, null), "
+                              "(4, '\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80')");
+    const struct {
+        int client;
+        const char* change;
+        long long lost;
+    } cases[] = {
+        {0, "alter table t alter column note varchar(5)", 2},   // 8 bytes, 12 bytes
+        {0, "alter table t alter column note varchar(12)", 0},  // 12 bytes fit
+        {3, "alter table t alter column note nvarchar(5)", 2},  // 8 units, 6 units
+        {3, "alter table t alter column note nvarchar(6)", 1},  // the three outside the BMP fit
+        {0, "alter table t alter column id tinyint", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        CDBMaintain::instance()->setClientType(c.client);
+        const std::optional<kORTfmdb::ProductStatement> change =
+            kORTfmdb::recogniseProductStatement(c.change);
+        ASSERT_TRUE(change.has_value());
+        kORTfmdb::ServerStatementRecording recording;
+        EXPECT_EQ(c.lost, kORTfmdb::countValuesAChangeLoses(*change));
+        EXPECT_EQ(1u, readsOfTable(recording.statements()).size());
     }
 }
 

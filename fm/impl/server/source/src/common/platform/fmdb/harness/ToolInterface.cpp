@@ -4,6 +4,7 @@
 #include "fmdb/api/CFMDBTools.h"
 #include "fmdb/api/FmdbResult.h"
 #include "fmdb/engine/DatabaseEngine.h"
+#include "utils/KortText.h"
 
 namespace kORTfmdb {
 
@@ -58,24 +59,48 @@ std::vector<JournalEntry> StatementRecording::schemaChanges() const {
 
 bool tableExists(const std::string& table) { return CFMDBTools::IsTableExist(table.c_str()); }
 
-bool describeTable(const TableName& table, TableDescription* description) {
+namespace {
+
+// Runs `work` on the engine of a connection leased for the tool.
+template <typename Work>
+auto onEngine(Work work) {
     ToolTransaction transaction;
     SAPooledConnection connection = transaction.connection();
     // A failed lease (a fault plan's "getConn") is an empty handle, not a throw.
     if (!connection.isConnected()) throw SAException("no database connection");
     EngineConnection* engine = connection->engine();
     if (engine == nullptr) throw SAException("no database connection");
-    if (!engine->tableExists(table)) return false;
-    const int client = clientType();
-    const TableSnapshot snapshot = engine->describeTable(table);
-    for (const TableSnapshot::Column& c : snapshot.columns) {
-        description->columns.push_back(TableDescription::Column{
-            c.name, c.type, DeclaredType(c.type.c_str()).size(client), !c.notNull});
-    }
-    for (const TableSnapshot::Index& i : snapshot.indexes) {
-        description->indexes.push_back(TableDescription::Index{i.name, i.unique, i.columns});
-    }
-    return true;
+    return work(*engine);
+}
+
+}  // namespace
+
+long long countValuesAChangeLoses(const ProductStatement& change) {
+    const ProductFacts& facts = productFacts(clientType());
+    const std::string type = kORTtext::upperAscii(change.type);
+    const TextUnit unit =
+        type == "NVARCHAR" || type == "NCHAR" ? facts.nvarchar.unit : facts.varchar.unit;
+    return onEngine([&](EngineConnection& engine) {
+        const UnfitValues unfit =
+            engine.countUnfitValues(change.table, change.name, change.typeSql(), unit);
+        return unfit.tooLong + unfit.notInteger;
+    });
+}
+
+bool describeTable(const TableName& table, TableDescription* description) {
+    return onEngine([&](EngineConnection& engine) {
+        if (!engine.tableExists(table)) return false;
+        const int client = clientType();
+        const TableSnapshot snapshot = engine.describeTable(table);
+        for (const TableSnapshot::Column& c : snapshot.columns) {
+            description->columns.push_back(TableDescription::Column{
+                c.name, c.type, DeclaredType(c.type.c_str()).size(client), !c.notNull});
+        }
+        for (const TableSnapshot::Index& i : snapshot.indexes) {
+            description->indexes.push_back(TableDescription::Index{i.name, i.unique, i.columns});
+        }
+        return true;
+    });
 }
 
 ToolTransaction::ToolTransaction()

@@ -96,6 +96,12 @@ bool tableExists(const std::string& table);
 // there is no such table. The name goes to the database as a value only.
 bool describeTable(const TableName& table, TableDescription* description);
 
+// The stored values of the changed column that a column change (a ChangeColumn statement) would
+// not keep: texts longer than the new length in the product's unit, values the new integer type
+// cannot hold. Counted by the database in one statement, so nothing is read into the tool
+// whatever the table's size. Throws SAException as describeTable().
+long long countValuesAChangeLoses(const ProductStatement& change);
+
 // A transaction of the tool's own on the fault database, opened on first use, for queries the
 // library does not make. Construction opens the pool when it is not open and throws
 // SAException when it cannot; connection() throws as FMAutoTransaction::getConn().
