@@ -285,5 +285,5 @@ long QZFMAlarmDefineUtil::getAlmNewKey(const std::string& oldFdn, const std::str
 
 void QZFMAlarmDefineUtil::ConvertUpper(const std::string& src, std::string& dst) {
     dst.resize(src.size());
-    for (std::string::size_type i = 0; i < src.size(); ++i) dst[i] = qzfmText::asciiUpper(src[i]);
+    for (std::string::size_type i = 0; i < src.size(); ++i) dst[i] = qzfm::asciiUpper(src[i]);
 }

@@ -16,8 +16,8 @@
 #include "QZFMTrace.h"
 #include "config/ConfigAdapter.h"
 
-using qzfmResult::kFailureMinusOne;
-using qzfmResult::kSuccessZero;
+using qzfm::kFailureMinusOne;
+using qzfm::kSuccessZero;
 
 namespace {
 
@@ -140,7 +140,7 @@ std::string_view trimmedView(const std::string& text, const char* message) {
         if (message != nullptr) QZFM_TRACE(QZFM_LEVEL_ERROR, "%s", message);
         return std::string_view();
     }
-    return qzfmText::trimBlanks(text);
+    return qzfm::trimBlanks(text);
 }
 
 // The trimmed text of attribute `name`, or of `fallback` when the field does not have it.
@@ -276,7 +276,7 @@ bool appendGroupCounts(const std::vector<kORTcommon::PARAMPAIR>& params, long gr
 
 long Trim(std::string& text) {
     if (text.empty()) return kFailureMinusOne;
-    const std::string_view trimmed = qzfmText::trimBlanks(text);
+    const std::string_view trimmed = qzfm::trimBlanks(text);
     const size_t begin = static_cast<size_t>(trimmed.data() - text.data());
     // In place: most values have no blanks, and then nothing is copied.
     text.erase(begin + trimmed.size());

@@ -24,27 +24,27 @@ using kORTfmdb::CFMDBTools;
 
 namespace {
 
-using qzfmColumnTypes::isExtensionType;
-using qzfmColumnTypes::isIntegerType;
-using qzfmColumnTypes::isTextType;
-using qzfmProduct::clientType;
-using qzfmProduct::columnChangeStatement;
-using qzfmProduct::columnDropStatement;
-using qzfmProduct::executeStatement;
-using qzfmProduct::isSybaseLike;
-using qzfmProduct::kClientOracle;
-using qzfmProduct::kClientSqlServer;
-using qzfmProduct::lookUpDefaultConstraint;
-using qzfmProduct::reportException;
-using qzfmProduct::truncateTransactionLog;
-using qzfmProduct::TruncatingOperation;
-using qzfmResult::kFailure33002;
-using qzfmResult::kFailureMinusOne;
-using qzfmResult::kSuccess33000;
-using qzfmResult::kSuccessZero;
-using qzfmStatementNames::checkColumnName;
-using qzfmStatementNames::checkTableName;
-using qzfmText::equalsIgnoringCase;
+using qzfm::checkColumnName;
+using qzfm::checkTableName;
+using qzfm::clientType;
+using qzfm::columnChangeStatement;
+using qzfm::columnDropStatement;
+using qzfm::equalsIgnoringCase;
+using qzfm::executeStatement;
+using qzfm::isExtensionType;
+using qzfm::isIntegerType;
+using qzfm::isSybaseLike;
+using qzfm::isTextType;
+using qzfm::kClientOracle;
+using qzfm::kClientSqlServer;
+using qzfm::kFailure33002;
+using qzfm::kFailureMinusOne;
+using qzfm::kSuccess33000;
+using qzfm::kSuccessZero;
+using qzfm::lookUpDefaultConstraint;
+using qzfm::reportException;
+using qzfm::truncateTransactionLog;
+using qzfm::TruncatingOperation;
 
 // SQL Server reports nvarchar sizes in bytes, four to a character.
 const long kSqlServerBytesPerChar = 4;
@@ -81,7 +81,7 @@ bool dropFormerDefault(const std::string& tableName, const std::string& constrai
 // Hashing and equality of names as equalsIgnoringCase compares them, on the caller's strings
 // (no lower-case copy is made).
 struct CaseInsensitiveHash {
-    size_t operator()(const std::string* name) const { return qzfmText::hashIgnoringCase(*name); }
+    size_t operator()(const std::string* name) const { return qzfm::hashIgnoringCase(*name); }
 };
 struct CaseInsensitiveEqual {
     bool operator()(const std::string* a, const std::string* b) const {
@@ -107,15 +107,15 @@ QZFMAlarmFieldDBInterface::~QZFMAlarmFieldDBInterface() = default;
 // ---- Type mapping ---------------------------------------------------------------------------
 
 SADBType::SADBdt_T QZFMAlarmFieldDBInterface::gettype(long type, long length) const {
-    return qzfmColumnTypes::columnTypeOf(type, length, clientType());
+    return qzfm::columnTypeOf(type, length, clientType());
 }
 
 std::string QZFMAlarmFieldDBInterface::gettype(SADBType::SADBdt_T code) const {
-    return qzfmColumnTypes::sqlTypeName(code);
+    return qzfm::sqlTypeName(code);
 }
 
 SADBType::SADBdt_T QZFMAlarmFieldDBInterface::getReportedType(int dataTypeCode) {
-    return qzfmColumnTypes::reportedColumnType(dataTypeCode);
+    return qzfm::reportedColumnType(dataTypeCode);
 }
 
 // ---- Table creation, indexes and drop -------------------------------------------------------
@@ -185,14 +185,14 @@ void QZFMAlarmFieldDBInterface::getIndexFields(const QZFMAlarmFieldProp* prop,
                                                const std::string& fieldName,
                                                const std::string& tableName, IndexList& unique,
                                                IndexList& plain) const {
-    qzfmIndexes::chooseIndex(*prop, columnName, fieldName, tableName, unique, plain);
+    qzfm::chooseIndex(*prop, columnName, fieldName, tableName, unique, plain);
 }
 
 long QZFMAlarmFieldDBInterface::createIndexsForTable(const IndexList& plain,
                                                      bool generatedIndexNames,
                                                      const std::string& tableName,
                                                      const IndexList& unique) const {
-    qzfmIndexes::IndexNamer names(tableName, generatedIndexNames);
+    qzfm::IndexNamer names(tableName, generatedIndexNames);
     // A single failed request is no reason to give up the table's other indexes.
     auto requestIndexes = [&](const IndexList& entries, bool isUnique) {
         for (const IndexEntry& entry : entries) {
@@ -204,10 +204,9 @@ long QZFMAlarmFieldDBInterface::createIndexsForTable(const IndexList& plain,
     try {
         requestIndexes(plain, false);
         requestIndexes(unique, true);
-        const std::string fdnName =
-            qzfmIndexes::fdnIndexName(tableName, plain.size() + unique.size());
+        const std::string fdnName = qzfm::fdnIndexName(tableName, plain.size() + unique.size());
         CFMDBTools::CreateIndex(tableName.c_str(), fdnName.c_str(),
-                                IndexEntry(1, qzfmIndexes::kFdnIdColumn), false, false);
+                                IndexEntry(1, qzfm::kFdnIdColumn), false, false);
         return kSuccessZero;
     } catch (const SAException& e) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
@@ -500,7 +499,7 @@ void QZFMAlarmFieldDBInterface::getNeedUpdateFields(const ColumnList& columns,
             // A column added by someone else under a name that cannot be written safely into
             // a statement (a DBA's "dba note") stays where it is: refusing the whole
             // reconciliation for it would keep the table from ever being reconciled again.
-            if (!qzfmText::isPlainIdentifier(column.Name().str())) {
+            if (!qzfm::isPlainIdentifier(column.Name().str())) {
                 QZFM_TRACE(QZFM_LEVEL_ERROR,
                            "QZFMAlarmFieldDBInterface::updateTable, column left in place, not a "
                            "plain identifier: %s",
@@ -565,7 +564,7 @@ long QZFMAlarmFieldDBInterface::updateTable(QZFMAlarmFieldLog* log) {
     // During a rolling upgrade the other version's services reconcile the same table: what
     // could lose values waits for the operator, so that neither undoes the other.
     if (QZFMSchemaChangeSettings::leaveDestructive()) {
-        result = qzfmDestructive::leaveToOperator(tableName, client, toDrop, toUpdate);
+        result = qzfm::leaveToOperator(tableName, client, toDrop, toUpdate);
         if (result != kSuccessZero) return result;
     }
 

@@ -82,7 +82,7 @@ bool sameColumn(const QZFMAlarmFieldProp& prop, bool upperKey, std::string_view 
     if (!upperKey) return dbName == key;
     if (dbName.size() != key.size()) return false;
     for (size_t i = 0; i < key.size(); ++i)
-        if (qzfmText::asciiUpper(dbName[i]) != key[i]) return false;
+        if (qzfm::asciiUpper(dbName[i]) != key[i]) return false;
     return true;
 }
 

@@ -45,21 +45,21 @@ MainFile& mainFile() {
     return *file;
 }
 
-using qzfmDefinitions::definitionDir;
-using qzfmDefinitions::kFieldDefinePath;
-using qzfmDefinitions::kTableDefPath;
-using qzfmFieldChecks::hasRepeat;
-using qzfmResult::kFailure33002;
-using qzfmResult::kSuccess33000;
+using qzfm::definitionDir;
+using qzfm::hasRepeat;
+using qzfm::kFailure33002;
+using qzfm::kFieldDefinePath;
+using qzfm::kSuccess33000;
+using qzfm::kTableDefPath;
 
 const char* const ALARM_LOG_TABLE = "tbl_alm_log";
 const char* const EVENT_LOG_TABLE = "tbl_event_log";
 
-using qzfmBuild::AppendInfoLimit;
-using qzfmBuild::ModuleMerge;
-using qzfmChecks::Findings;
-using qzfmChecks::quoted;
-using qzfmFieldChecks::fieldPath;
+using qzfm::AppendInfoLimit;
+using qzfm::fieldPath;
+using qzfm::Findings;
+using qzfm::ModuleMerge;
+using qzfm::quoted;
 
 // A module field's group: not negative, within the layout's reach, and the file's one group
 // (a file may open with fields of group 0). False, traced, otherwise.
@@ -79,15 +79,14 @@ bool checkModuleGroup(const QZFMAlarmFieldProp& prop, int32_t& fileGroup, Findin
         return false;
     }
     const int32_t group = static_cast<int32_t>(prop.getGroup());
-    if (group > qzfmLayout::kMaxModuleGroup) {
+    if (group > qzfm::kMaxModuleGroup) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, group=%d above %d, "
                    "fieldname:%s",
-                   static_cast<int>(group), static_cast<int>(qzfmLayout::kMaxModuleGroup),
-                   name.c_str());
+                   static_cast<int>(group), static_cast<int>(qzfm::kMaxModuleGroup), name.c_str());
         findings.reject("layout-limit", findings.at(fieldPath(name), "group"), name, [&] {
             return "module group " + std::to_string(group) + " is above " +
-                   std::to_string(qzfmLayout::kMaxModuleGroup);
+                   std::to_string(qzfm::kMaxModuleGroup);
         });
         return false;
     }
@@ -144,24 +143,23 @@ int mergeModuleFile(const std::string& path, kORTcommon::ConfigAdapter& adapter,
     if (adapter.init(path) != 0) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "getQZFMAlarmFieldPropManagerMsg, read config file %s fail!",
                    path.c_str());
-        qzfmBuild::rejectUnreadFile(adapter, findings);
+        qzfm::rejectUnreadFile(adapter, findings);
         return kFailure33002;
     }
     std::vector<std::string> names;
-    if (!qzfmFieldChecks::readFieldNames(&adapter, qzfmFieldChecks::kModuleFile, names, findings))
-        return kFailure33002;
+    if (!qzfm::readFieldNames(&adapter, qzfm::kModuleFile, names, findings)) return kFailure33002;
     if (hasRepeat(names)) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, Field repeat! File path "
                    "is %s.",
                    path.c_str());
-        if (!qzfmFieldChecks::rejectRepeats(names, findings)) return kFailure33002;
+        if (!qzfm::rejectRepeats(names, findings)) return kFailure33002;
     }
     int32_t fileGroup = 0;
     bool failed = false;
     for (const std::string& fieldName : names) {
-        std::unique_ptr<QZFMAlarmFieldProp> prop = qzfmFieldChecks::readCheckedField(
-            &adapter, fieldName, defaults, qzfmFieldChecks::kModuleFile, findings);
+        std::unique_ptr<QZFMAlarmFieldProp> prop =
+            qzfm::readCheckedField(&adapter, fieldName, defaults, qzfm::kModuleFile, findings);
         if (!prop || !checkModuleGroup(*prop, fileGroup, findings)) {
             if (!findings.collecting()) return kFailure33002;
             failed = true;
@@ -180,7 +178,7 @@ int mergeModuleFile(const std::string& path, kORTcommon::ConfigAdapter& adapter,
         const int32_t group = static_cast<int32_t>(prop->getGroup());
         merge.usedGroups.insert(group);
         merge.highestGroup = std::max(merge.highestGroup, group);
-        qzfmLayout::countModuleField(*prop, merge.groups);
+        qzfm::countModuleField(*prop, merge.groups);
         if (findings.collecting())
             noteModuleField(*prop, findings.file(), merge, groupFiles, findings);
         const std::string name = prop->getName();
@@ -193,7 +191,7 @@ int mergeModuleFile(const std::string& path, kORTcommon::ConfigAdapter& adapter,
 // refusal only follows from another mistake, point to that one instead of blaming the field.
 class SlotFindings {
   public:
-    SlotFindings(const qzfmLayout::ExtLayout& layout, ModuleMerge& merge, Findings& findings)
+    SlotFindings(const qzfm::ExtLayout& layout, ModuleMerge& merge, Findings& findings)
         : m_merge(merge),
           m_findings(findings),
           m_mainGroups{static_cast<long>(layout.ints.counts.size() - merge.groups.size()),
@@ -208,8 +206,7 @@ class SlotFindings {
     }
 
     // After take(): records a taken slot, or the finding of a refused one.
-    void taken(const QZFMAlarmFieldProp& prop, qzfmLayout::ExtSlots::Outcome outcome,
-               bool fromModule);
+    void taken(const QZFMAlarmFieldProp& prop, qzfm::ExtSlots::Outcome outcome, bool fromModule);
 
     const std::vector<std::string>& groupFirst() const;
 
@@ -233,7 +230,7 @@ class SlotFindings {
     ModuleMerge& m_merge;
     Findings& m_findings;
     const long m_mainGroups[2];
-    const qzfmLayout::ExtLayout& m_layout;
+    const qzfm::ExtLayout& m_layout;
     std::map<int32_t, size_t> m_mainPerGroup[2];
     std::map<std::pair<int64_t, int64_t>, Holder> m_holders[2];
     long m_shiftCause = -1;
@@ -245,7 +242,7 @@ long SlotFindings::shiftCause() {
     const std::string& name = m_merge.ungrouped.front();
     // Its warning becomes the error: the extra group it adds is why later slots are refused.
     for (size_t i = 0; i < m_findings.size(); ++i) {
-        qzfmChecks::Finding& f = m_findings.items()[i];
+        qzfm::Finding& f = m_findings.items()[i];
         if (std::string(f.rule) == "module-field-no-group" && f.field == name) {
             f.severity = QZFMDefinitionFinding::SEVERITY_ERROR;
             f.message = "module field " + quoted(name) +
@@ -259,7 +256,7 @@ long SlotFindings::shiftCause() {
     return m_shiftCause;
 }
 
-void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfmLayout::ExtSlots::Outcome outcome,
+void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfm::ExtSlots::Outcome outcome,
                          bool fromModule) {
     if (!isExt(prop)) return;
     const std::string& name = prop.getName();
@@ -271,7 +268,7 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfmLayout::ExtSlots::O
     if (fromModule) m_findings.setFile(m_merge.fileOf[name]);
     const std::string slot = std::string(kindName) + " group " + std::to_string(group) +
                              ", index " + std::to_string(index);
-    if (outcome == qzfmLayout::ExtSlots::kTaken) {
+    if (outcome == qzfm::ExtSlots::kTaken) {
         Holder holder{name, fromModule, -1};
         if (!fromModule && group >= m_mainGroups[kind]) {
             holder.finding = static_cast<long>(m_findings.size());
@@ -295,11 +292,11 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfmLayout::ExtSlots::O
         rule = "negative-slot";
         param = group < 0 ? "group" : "index";
         message = slot + ": groups and indexes count from 0";
-    } else if (outcome == qzfmLayout::ExtSlots::kGroupOutside) {
+    } else if (outcome == qzfm::ExtSlots::kGroupOutside) {
         param = "group";
         message = slot + ": the layout has " + std::to_string(m_layout.ints.counts.size()) + " " +
                   kindName + " group(s)";
-    } else if (outcome == qzfmLayout::ExtSlots::kIndexOutside) {
+    } else if (outcome == qzfm::ExtSlots::kIndexOutside) {
         const long count = kind == 0 ? m_layout.ints.counts[group] : m_layout.strs.counts[group];
         const size_t perGroup = m_mainPerGroup[kind][static_cast<int32_t>(group)];
         if (!fromModule && group < m_mainGroups[kind] &&
@@ -329,7 +326,7 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfmLayout::ExtSlots::O
                           [&] { return message; });
         return;
     }
-    const qzfmChecks::Finding& origin = m_findings.items()[cause];
+    const qzfm::Finding& origin = m_findings.items()[cause];
     m_findings.add(rule, QZFMDefinitionFinding::SEVERITY_NOTE,
                    m_findings.at(fieldPath(name), param), name,
                    message + ": a consequence of the error at field " + quoted(origin.field));
@@ -340,7 +337,7 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfmLayout::ExtSlots::O
 // (traced) at the first field that fails; a collecting build goes on with the next field and
 // takes no slot once the layout could not be read (`slots` null).
 bool addMainFields(kORTcommon::ConfigAdapter* mainFile, const std::vector<std::string>& names,
-                   kORTfm::ExtDefaultSet& defaults, qzfmLayout::ExtSlots* slots,
+                   kORTfm::ExtDefaultSet& defaults, qzfm::ExtSlots* slots,
                    SlotFindings* slotFindings, QZFMAlarmFieldPropManager& manager,
                    AppendInfoLimit& appendInfo, Findings& findings) {
     bool failed = false;
@@ -349,8 +346,8 @@ bool addMainFields(kORTcommon::ConfigAdapter* mainFile, const std::vector<std::s
     props.reserve(names.size());
     std::vector<std::unique_ptr<QZFMAlarmFieldProp>> checked;
     for (const std::string& name : names) {
-        std::unique_ptr<QZFMAlarmFieldProp> prop = qzfmFieldChecks::readCheckedField(
-            mainFile, name, defaults, qzfmFieldChecks::kMainFile, findings);
+        std::unique_ptr<QZFMAlarmFieldProp> prop =
+            qzfm::readCheckedField(mainFile, name, defaults, qzfm::kMainFile, findings);
         if (!prop) {
             if (!findings.collecting()) return false;
             failed = true;
@@ -363,7 +360,7 @@ bool addMainFields(kORTcommon::ConfigAdapter* mainFile, const std::vector<std::s
             checked.push_back(std::move(prop));
             continue;
         }
-        if (slots->take(*prop) != qzfmLayout::ExtSlots::kTaken) return false;
+        if (slots->take(*prop) != qzfm::ExtSlots::kTaken) return false;
 
         // A record keeps its length in 32 bits, so the limits take it as it is.
         const int32_t length = static_cast<int32_t>(prop->getLength());
@@ -399,7 +396,7 @@ bool addMainFields(kORTcommon::ConfigAdapter* mainFile, const std::vector<std::s
 // Hands the module fields to `manager`, taking their slots after the main file's. False
 // (traced) at the first field whose slot is refused.
 bool addModuleFields(std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>>& props,
-                     qzfmLayout::ExtSlots& slots, SlotFindings* slotFindings,
+                     qzfm::ExtSlots& slots, SlotFindings* slotFindings,
                      QZFMAlarmFieldPropManager& manager) {
     if (props.empty()) return true;
     QZFMAlarmFieldPropManager::PropMap references;
@@ -412,7 +409,7 @@ bool addModuleFields(std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>>&
         return true;
     }
     for (auto& entry : props) {
-        if (slots.take(*entry.second) != qzfmLayout::ExtSlots::kTaken) return false;
+        if (slots.take(*entry.second) != qzfm::ExtSlots::kTaken) return false;
         references.emplace_hint(references.end(), entry.first, entry.second.get());
         records.push_back(std::move(entry.second));
     }
@@ -437,7 +434,7 @@ void noteReplacedMainFields(const std::vector<std::string>& mainNames, ModuleMer
 
 // What a collecting build says of groups declared larger than the fields that use them
 // (a start-up only traces it).
-void noteUnderusedGroups(const qzfmLayout::ExtLayout& layout, const qzfmLayout::ExtSlots& slots,
+void noteUnderusedGroups(const qzfm::ExtLayout& layout, const qzfm::ExtSlots& slots,
                          const ModuleMerge& merge, size_t mainFile, Findings& findings) {
     for (bool ints : {true, false}) {
         const std::vector<long>& counts = ints ? layout.ints.counts : layout.strs.counts;
@@ -454,10 +451,9 @@ void noteUnderusedGroups(const qzfmLayout::ExtLayout& layout, const qzfmLayout::
                                      " field(s) use it";
             if (inMain) {
                 findings.setFile(mainFile);
-                findings.add(
-                    "group-underused", QZFMDefinitionFinding::SEVERITY_NOTE,
-                    findings.at(qzfmLayout::groupDefinePath(ints), "", static_cast<long>(j)), "",
-                    text);
+                findings.add("group-underused", QZFMDefinitionFinding::SEVERITY_NOTE,
+                             findings.at(qzfm::groupDefinePath(ints), "", static_cast<long>(j)), "",
+                             text);
                 continue;
             }
             const auto first = merge.firstOfGroup.find(moduleGroup->first);
@@ -504,7 +500,7 @@ QZFMAlarmFieldPropManagerFactory::~QZFMAlarmFieldPropManagerFactory() = default;
 
 std::unique_ptr<kORTcommon::ConfigAdapter> QZFMAlarmFieldPropManagerFactory::readMainFile() {
     QZFM_TRACE(QZFM_LEVEL_LIFECYCLE, "QZFMAlarmFieldPropManagerFactory m_config inited");
-    const std::string path = qzfmDefinitions::definitionFilePath(qzfmDefinitions::kMainFileName);
+    const std::string path = qzfm::definitionFilePath(qzfm::kMainFileName);
     std::unique_ptr<kORTcommon::ConfigAdapter> adapter(new kORTcommon::ConfigAdapter());
     if (adapter->init(path) != 0) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "read config file %s fail!", path.c_str());
@@ -548,7 +544,7 @@ void QZFMAlarmFieldPropManagerFactory::CleanCfg() {
 
 int QZFMAlarmFieldPropManagerFactory::getFilesInDir(std::vector<std::string>& allMduNames) {
     QZFM_FUNC_TRACE("QZFMAlarmFieldPropManagerFactory::getFilesInDir");
-    if (qzfmDefinitions::listModuleFiles(allMduNames) != kSuccess33000) return kFailure33002;
+    if (qzfm::listModuleFiles(allMduNames) != kSuccess33000) return kFailure33002;
     QZFM_TRACE(QZFM_LEVEL_DETAIL,
                "QZFMAlarmFieldPropManagerFactory::getFilesInDir, allMduNames size: [%d]",
                static_cast<int>(allMduNames.size()));
@@ -559,7 +555,7 @@ namespace {
 
 // The module files of a start-up: the listed names in the definition directory, each opened
 // afresh with one adapter, read and let go before the next.
-class StartUpModules : public qzfmBuild::ModuleSource {
+class StartUpModules : public qzfm::ModuleSource {
   public:
     explicit StartUpModules(const std::vector<std::string>& names) {
         const std::string prefix = definitionDir() + KORT_OS::PATH_SEPARATOR;
@@ -580,11 +576,11 @@ class StartUpModules : public qzfmBuild::ModuleSource {
 
 }  // namespace
 
-namespace qzfmBuild {
+namespace qzfm {
 
 bool rejectUnreadFile(const kORTcommon::ConfigAdapter& adapter, Findings& findings) {
     const kORTcommon::LoadFailure& failure = kORTcommon::loadFailure(adapter);
-    qzfmChecks::Place place = findings.at("");
+    qzfm::Place place = findings.at("");
     place.line = failure.line;
     place.column = failure.column;
     return findings.reject(failure.malformed ? "xml-syntax" : "unreadable-file", place, "",
@@ -622,22 +618,21 @@ bool buildFromMain(kORTcommon::ConfigAdapter* mainFile, ModuleMerge& merge,
                    kORTfm::ExtDefaultSet& defaults, QZFMAlarmFieldPropManager& manager,
                    AppendInfoLimit& appendInfo, Findings& findings) {
     const size_t mainNumber = findings.file();
-    qzfmLayout::ExtLayout layout;
-    const bool layoutRead = qzfmLayout::readExtLayout(mainFile, merge.groups, layout, findings);
+    qzfm::ExtLayout layout;
+    const bool layoutRead = qzfm::readExtLayout(mainFile, merge.groups, layout, findings);
     if (!layoutRead && !findings.collecting()) return false;
-    if (layoutRead) qzfmLayout::installExtLayout(layout, manager);
+    if (layoutRead) qzfm::installExtLayout(layout, manager);
 
     std::vector<std::string> names;
-    if (!qzfmFieldChecks::readFieldNames(mainFile, qzfmFieldChecks::kMainFile, names, findings))
-        return false;
+    if (!qzfm::readFieldNames(mainFile, qzfm::kMainFile, names, findings)) return false;
     if (hasRepeat(names)) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "XML Verify Error, Field repeat!");
-        if (!qzfmFieldChecks::rejectRepeats(names, findings)) return false;
+        if (!qzfm::rejectRepeats(names, findings)) return false;
     }
     if (findings.collecting()) noteReplacedMainFields(names, merge, findings);
     findings.setFile(mainNumber);
     if (!findings.collecting()) manager.reserve(names.size() + merge.props.size());
-    qzfmLayout::ExtSlots slots(layout);
+    qzfm::ExtSlots slots(layout);
     std::unique_ptr<SlotFindings> slotFindings;
     if (findings.collecting() && layoutRead)
         slotFindings.reset(new SlotFindings(layout, merge, findings));
@@ -652,7 +647,7 @@ bool buildFromMain(kORTcommon::ConfigAdapter* mainFile, ModuleMerge& merge,
     return mainAdded && !findings.rejected();
 }
 
-}  // namespace qzfmBuild
+}  // namespace qzfm
 
 int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
     AlarmFieldPropGroupMsgMap& groupMap, ModulePropMap& propMap,
@@ -669,7 +664,7 @@ int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
     StartUpModules files(allMduNames);
     ModuleMerge merge(groupMap, propMap);
     Findings findings(Findings::StopAtFirst);
-    return qzfmBuild::mergeModules(files, merge, defaults, findings);
+    return qzfm::mergeModules(files, merge, defaults, findings);
 }
 
 QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManager() {
@@ -711,7 +706,7 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::buildManager(
     manager->setMsgAllMduNames(allMduNames);
     ModuleMerge merge(groupMap, modulePropMap);
     Findings findings(Findings::StopAtFirst);
-    if (!qzfmBuild::buildFromMain(mainAdapter, merge, defaults, *manager, appendInfo, findings))
+    if (!qzfm::buildFromMain(mainAdapter, merge, defaults, *manager, appendInfo, findings))
         return nullptr;
 
     QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldPropManagerXMLFactory init successful");
@@ -742,7 +737,7 @@ int QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLogMsg(
         }
         // A module that stores nothing in this table is normal: its file adds nothing, and
         // the files after it still add theirs.
-        if (!qzfmDefinitions::definesTable(adapter, tableName)) {
+        if (!qzfm::definesTable(adapter, tableName)) {
             QZFM_TRACE(QZFM_LEVEL_DETAIL, "getConcreteAlarmFieldLogMsg, table %s not defined in %s",
                        tableName.c_str(), path.c_str());
             continue;

@@ -1,4 +1,4 @@
-// qzfmChecks::Findings: where the checks of a build put what they find.
+// qzfm::Findings: where the checks of a build put what they find.
 //
 // Every check that decides whether a definition set is accepted (the field checks, the module
 // merge, the extension layout and its slots) traces its finding in the start-up's own words
@@ -18,7 +18,7 @@
 
 #include "QZFMDefinitionCheck.h"
 
-namespace qzfmChecks {
+namespace qzfm {
 
 // Where a finding stands before it is resolved to a line and column: a node of one of the
 // build's files and, optionally, one of its parameters (by name, or by position in the
@@ -108,6 +108,6 @@ class Findings {
 // Quotes a name for a message: 'name'.
 inline std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
-}  // namespace qzfmChecks
+}  // namespace qzfm
 
 #endif

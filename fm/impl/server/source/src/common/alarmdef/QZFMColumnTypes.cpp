@@ -3,7 +3,7 @@
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMProductSteps.h"
 
-namespace qzfmColumnTypes {
+namespace qzfm {
 
 bool isIntegerType(long type) {
     return type == QZFMAlarmFieldProp::TYPE_INTEGER || type == QZFMAlarmFieldProp::TYPE_INT_EXT;
@@ -22,8 +22,8 @@ SADBType::SADBdt_T columnTypeOf(long type, long length, int client) {
         switch (length) {
             case 1:
                 // Oracle has no TINYINT (ORA-00902); its SMALLINT holds every byte value.
-                return client == qzfmProduct::kClientOracle ? SADBType::SADBdt_SmallInt
-                                                            : SADBType::SADBdt_TinyInt;
+                return client == qzfm::kClientOracle ? SADBType::SADBdt_SmallInt
+                                                     : SADBType::SADBdt_TinyInt;
             case 2:
                 return SADBType::SADBdt_SmallInt;
             case 4:
@@ -33,8 +33,8 @@ SADBType::SADBdt_T columnTypeOf(long type, long length, int client) {
         }
     }
     if (isTextType(type)) {
-        return client == qzfmProduct::kClientSqlServer ? SADBType::SADBdt_NVarChar
-                                                       : SADBType::SADBdt_VarChar;
+        return client == qzfm::kClientSqlServer ? SADBType::SADBdt_NVarChar
+                                                : SADBType::SADBdt_VarChar;
     }
     return SADBType::SADBdt_Unknown;
 }
@@ -74,4 +74,4 @@ SADBType::SADBdt_T reportedColumnType(int dataTypeCode) {
     }
 }
 
-}  // namespace qzfmColumnTypes
+}  // namespace qzfm

@@ -8,7 +8,7 @@
 
 #include "fmdb/api/SQLAPI.h"
 
-namespace qzfmColumnTypes {
+namespace qzfm {
 
 // The field types stored as integer columns, as text columns, and in extension slots.
 bool isIntegerType(long type);
@@ -23,6 +23,6 @@ std::string sqlTypeName(SADBType::SADBdt_T code);
 // Column type of a data type code that the database reports for a result field.
 SADBType::SADBdt_T reportedColumnType(int dataTypeCode);
 
-}  // namespace qzfmColumnTypes
+}  // namespace qzfm
 
 #endif

@@ -38,13 +38,13 @@ struct QZFMDefinitionCheck::State {
         adapters.emplace_back(new kORTcommon::ConfigAdapter());
         opened.push_back(false);
     }
-    void resolve(qzfmChecks::Findings& found);
+    void resolve(qzfm::Findings& found);
 };
 
 namespace {
 
 // The module files of a check: each opened with an adapter of its own, which the check keeps.
-class CheckModules : public qzfmBuild::ModuleSource {
+class CheckModules : public qzfm::ModuleSource {
   public:
     CheckModules(const std::vector<std::string>& paths, size_t firstFile,
                  std::vector<std::unique_ptr<kORTcommon::ConfigAdapter>>& adapters)
@@ -63,7 +63,7 @@ class CheckModules : public qzfmBuild::ModuleSource {
 };
 
 // The byte offset a place stands at in its file's text, or -1 (then the file's top).
-long offsetOf(kORTcommon::ConfigAdapter& adapter, const qzfmChecks::Place& place) {
+long offsetOf(kORTcommon::ConfigAdapter& adapter, const qzfm::Place& place) {
     if (place.nodePath.empty()) return -1;
     long at = -1;
     if (!place.param.empty() || place.paramIndex >= 0)
@@ -92,23 +92,22 @@ QZFMDefinitionCheck::QZFMDefinitionCheck(std::string definitionDir) : m_state(ne
 
 QZFMDefinitionCheck::~QZFMDefinitionCheck() = default;
 
-std::string QZFMDefinitionCheck::definitionDirectory() { return qzfmDefinitions::definitionDir(); }
+std::string QZFMDefinitionCheck::definitionDirectory() { return qzfm::definitionDir(); }
 
 bool QZFMDefinitionCheck::run() {
     State& state = *m_state;
     if (state.ran) return std::none_of(state.findings.begin(), state.findings.end(), isError);
     state.ran = true;
     kORTcommon::ThreadTraceDiversion quiet(kNoTraceLevel);
-    qzfmChecks::Findings found(qzfmChecks::Findings::CollectAll);
+    qzfm::Findings found(qzfm::Findings::CollectAll);
 
-    const std::string mainPath =
-        state.dir + KORT_OS::PATH_SEPARATOR + qzfmDefinitions::kMainFileName;
+    const std::string mainPath = state.dir + KORT_OS::PATH_SEPARATOR + qzfm::kMainFileName;
     KORT_OS::stat_t status;
     state.mainPresent = KORT_OS::stat(mainPath.c_str(), &status, "UTF-8") == 0;
-    if (state.mainPresent) state.addFile(qzfmDefinitions::kMainFileName);
+    if (state.mainPresent) state.addFile(qzfm::kMainFileName);
     std::vector<std::string> moduleNames;
-    std::vector<qzfmDefinitions::SkippedEntry> skipped;
-    qzfmDefinitions::listModuleFiles(state.dir, moduleNames, &skipped);
+    std::vector<qzfm::SkippedEntry> skipped;
+    qzfm::listModuleFiles(state.dir, moduleNames, &skipped);
     const size_t firstModule = state.names.size();
     std::vector<std::string> modulePaths;
     for (const std::string& name : moduleNames) {
@@ -135,37 +134,36 @@ bool QZFMDefinitionCheck::run() {
 
     AlarmFieldPropGroupMsgMap groups;
     std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>> props;
-    qzfmBuild::ModuleMerge merge(groups, props);
+    qzfm::ModuleMerge merge(groups, props);
     kORTfm::ExtDefaultSet defaults;
     CheckModules modules(modulePaths, firstModule, state.adapters);
-    qzfmBuild::mergeModules(modules, merge, defaults, found);
+    qzfm::mergeModules(modules, merge, defaults, found);
 
     if (!state.mainPresent) {
-        qzfmChecks::Place place;
-        place.fileName = qzfmDefinitions::kMainFileName;
+        qzfm::Place place;
+        place.fileName = qzfm::kMainFileName;
         found.reject("missing-element", place, "", [&] {
-            return "the main definition file " + qzfmChecks::quoted(place.fileName) +
-                   " is missing in " + state.dir;
+            return "the main definition file " + qzfm::quoted(place.fileName) + " is missing in " +
+                   state.dir;
         });
     } else {
         found.setFile(0);
         kORTcommon::ConfigAdapter& mainFile = *state.adapters[0];
         mainReader.join();
         if (mainRead != 0) {
-            qzfmBuild::rejectUnreadFile(mainFile, found);
+            qzfm::rejectUnreadFile(mainFile, found);
         } else {
             QZFMAlarmFieldPropManager manager;
-            qzfmBuild::AppendInfoLimit appendInfo;
-            qzfmBuild::buildFromMain(&mainFile, merge, defaults, manager, appendInfo, found);
+            qzfm::AppendInfoLimit appendInfo;
+            qzfm::buildFromMain(&mainFile, merge, defaults, manager, appendInfo, found);
         }
     }
-    for (const qzfmDefinitions::SkippedEntry& entry : skipped) {
+    for (const qzfm::SkippedEntry& entry : skipped) {
         state.skipped.push_back(SkippedFile{entry.name, entry.reason});
-        qzfmChecks::Place place;
+        qzfm::Place place;
         place.fileName = entry.name;
-        found.add(
-            "module-file-skipped", QZFMDefinitionFinding::SEVERITY_NOTE, place, "",
-            "module file " + qzfmChecks::quoted(entry.name) + " is not read: " + entry.reason);
+        found.add("module-file-skipped", QZFMDefinitionFinding::SEVERITY_NOTE, place, "",
+                  "module file " + qzfm::quoted(entry.name) + " is not read: " + entry.reason);
     }
     for (size_t i = 0; i < state.adapters.size(); ++i)
         state.opened[i] = kORTcommon::parsedDocument(*state.adapters[i]) != nullptr;
@@ -173,8 +171,8 @@ bool QZFMDefinitionCheck::run() {
     return std::none_of(state.findings.begin(), state.findings.end(), isError);
 }
 
-void QZFMDefinitionCheck::State::resolve(qzfmChecks::Findings& found) {
-    std::vector<qzfmChecks::Finding>& items = found.items();
+void QZFMDefinitionCheck::State::resolve(qzfm::Findings& found) {
+    std::vector<qzfm::Finding>& items = found.items();
     // Each finding's file rank (the build's order; a file the build does not read after the
     // read ones, the missing main file first) and offset, then sorted by those.
     struct Key {
@@ -185,10 +183,10 @@ void QZFMDefinitionCheck::State::resolve(qzfmChecks::Findings& found) {
     std::vector<Key> keys;
     keys.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
-        const qzfmChecks::Place& place = items[i].place;
+        const qzfm::Place& place = items[i].place;
         Key key{names.size() + 1, -1, i};
-        if (place.file == qzfmChecks::Place::kNoFile) {
-            if (place.fileName == qzfmDefinitions::kMainFileName) key.rank = 0;
+        if (place.file == qzfm::Place::kNoFile) {
+            if (place.fileName == qzfm::kMainFileName) key.rank = 0;
         } else {
             key.rank = place.file;
             if (opened[place.file] && place.line == 0) {
@@ -211,16 +209,15 @@ void QZFMDefinitionCheck::State::resolve(qzfmChecks::Findings& found) {
     findings.clear();
     findings.reserve(items.size());
     for (const Key& key : keys) {
-        const qzfmChecks::Finding& item = items[key.index];
-        const qzfmChecks::Place& place = item.place;
+        const qzfm::Finding& item = items[key.index];
+        const qzfm::Place& place = item.place;
         QZFMDefinitionFinding finding;
         finding.rule = item.rule;
         finding.severity = item.severity;
         finding.field = item.field;
         finding.message = item.message;
         finding.cause = item.causeIndex;
-        finding.file =
-            place.file == qzfmChecks::Place::kNoFile ? place.fileName : names[place.file];
+        finding.file = place.file == qzfm::Place::kNoFile ? place.fileName : names[place.file];
         if (place.line > 0) {
             finding.line = place.line;
             finding.column = place.column;

@@ -12,10 +12,10 @@
 long QZFMDefinitionComparison::compare(const std::string& fromRoot, const std::string& toRoot,
                                        QZFMReloadReport& report, uint64_t& fromHash) {
     report = QZFMReloadReport();
-    report.result = qzfmResult::kFailure33002;
+    report.result = qzfm::kFailure33002;
     std::unique_ptr<QZFMDefinitionSet> from;
     {
-        qzfmDefinitions::ScopedDefinitionRoot root(fromRoot);
+        qzfm::ScopedDefinitionRoot root(fromRoot);
         std::vector<QZFMReloadReason> reasons;
         from = QZFMDefinitionSet::build(reasons, fromHash);
         for (QZFMReloadReason& reason : reasons) {
@@ -23,24 +23,24 @@ long QZFMDefinitionComparison::compare(const std::string& fromRoot, const std::s
             report.reasons.push_back(std::move(reason));
         }
     }
-    qzfmDefinitions::ScopedDefinitionRoot root(toRoot);  // also for the sources of the reasons
+    qzfm::ScopedDefinitionRoot root(toRoot);  // also for the sources of the reasons
     std::unique_ptr<QZFMDefinitionSet> to =
         QZFMDefinitionSet::build(report.reasons, report.contentHash);
     if (!from || !to) return report.result;
-    qzfmCompat::FieldHistory history;
+    qzfm::FieldHistory history;
     history.record(from->manager());
-    if (qzfmCompat::compare(
+    if (qzfm::compare(
             &from->manager(), &from->defaults()->values, to->manager(), to->defaults()->values,
             history, [&to](const std::string& field) { return to->sourceOf(field); }, report))
-        report.result = qzfmResult::kSuccess33000;
+        report.result = qzfm::kSuccess33000;
     return report.result;
 }
 
 bool QZFMDefinitionComparison::tableNames(const std::string& root,
                                           std::vector<std::string>& tables) {
-    qzfmDefinitions::ScopedDefinitionRoot scoped(root);
+    qzfm::ScopedDefinitionRoot scoped(root);
     kORTcommon::ConfigAdapter adapter;
     tables.clear();
-    return adapter.init(qzfmDefinitions::definitionFilePath(qzfmDefinitions::kMainFileName)) == 0 &&
-           adapter.getSysParamGroups(qzfmDefinitions::kTableDefPath, tables) == 0;
+    return adapter.init(qzfm::definitionFilePath(qzfm::kMainFileName)) == 0 &&
+           adapter.getSysParamGroups(qzfm::kTableDefPath, tables) == 0;
 }

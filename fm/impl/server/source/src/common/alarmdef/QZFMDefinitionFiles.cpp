@@ -10,7 +10,7 @@
 #include "os/KortGetenv.h"
 #include "os/KortOS.h"
 
-namespace qzfmDefinitions {
+namespace qzfm {
 
 namespace {
 
@@ -30,7 +30,7 @@ bool hasSuffixInOtherCase(const std::string& name) {
     static const std::string suffix(MODULE_FILE_SUFFIX);
     if (name.size() < suffix.size()) return false;
     for (size_t i = 0; i < suffix.size(); ++i)
-        if (qzfmText::asciiLower(name[name.size() - suffix.size() + i]) != suffix[i]) return false;
+        if (qzfm::asciiLower(name[name.size() - suffix.size() + i]) != suffix[i]) return false;
     return true;
 }
 
@@ -95,14 +95,14 @@ int listModuleFiles(const std::string& dir, std::vector<std::string>& names,
                 QZFM_LEVEL_ERROR,
                 "QZFMAlarmFieldPropManagerFactory::getFilesInDir, fail to execute stat, file: [%s]",
                 dir.c_str());
-        return qzfmResult::kFailure33002;
+        return qzfm::kFailure33002;
     }
     if (!isDirectory(status)) {
         if (!quiet)
             QZFM_TRACE(QZFM_LEVEL_ERROR,
                        "QZFMAlarmFieldPropManagerFactory::getFilesInDir, not a directory: [%s]",
                        dir.c_str());
-        return qzfmResult::kFailure33002;
+        return qzfm::kFailure33002;
     }
     DirHandle handle(dir);
     if (handle.get() == nullptr) {
@@ -110,7 +110,7 @@ int listModuleFiles(const std::string& dir, std::vector<std::string>& names,
             QZFM_TRACE(QZFM_LEVEL_ERROR,
                        "QZFMAlarmFieldPropManagerFactory::getFilesInDir, Fail to open dir: [%s]",
                        dir.c_str());
-        return qzfmResult::kFailure33002;
+        return qzfm::kFailure33002;
     }
     std::string prefix = dir;
     if (prefix.empty() || (prefix.back() != '\\' && prefix.back() != '/'))
@@ -142,7 +142,7 @@ int listModuleFiles(const std::string& dir, std::vector<std::string>& names,
         }
         rc = KORT_OS::readdir_r(handle.get(), &entry, &result, OS_ENCODING);
     }
-    return qzfmResult::kSuccess33000;
+    return qzfm::kSuccess33000;
 }
 
 bool definesTable(kORTcommon::ConfigAdapter& adapter, const std::string& tableName) {
@@ -151,4 +151,4 @@ bool definesTable(kORTcommon::ConfigAdapter& adapter, const std::string& tableNa
     return std::find(tables.begin(), tables.end(), tableName) != tables.end();
 }
 
-}  // namespace qzfmDefinitions
+}  // namespace qzfm

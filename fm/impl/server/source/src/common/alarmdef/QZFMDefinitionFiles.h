@@ -11,7 +11,7 @@ namespace kORTcommon {
 class ConfigAdapter;
 }
 
-namespace qzfmDefinitions {
+namespace qzfm {
 
 inline constexpr char kFieldDefinePath[] = "AlarmFieldDef/FieldDefine";
 inline constexpr char kTableDefPath[] = "AlarmFieldDef/TableDef";
@@ -55,6 +55,6 @@ class ScopedDefinitionRoot {
 // True when the file has an element for the table under its table definitions.
 bool definesTable(kORTcommon::ConfigAdapter& adapter, const std::string& tableName);
 
-}  // namespace qzfmDefinitions
+}  // namespace qzfm
 
 #endif

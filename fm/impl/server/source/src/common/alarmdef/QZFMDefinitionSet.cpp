@@ -28,8 +28,8 @@ std::vector<unsigned> groupCounts(long groupCount,
 // Adds one file to a content hash: its name, its size and its bytes, so that neither a
 // renamed file nor moved bytes keep the hash.
 uint64_t hashFile(const std::string& name, uint64_t hash) {
-    hash = qzfmText::fnv1aStep(qzfmText::fnv1a(name, hash), 0);
-    std::ifstream in(qzfmDefinitions::definitionFilePath(name), std::ios::binary | std::ios::ate);
+    hash = qzfm::fnv1aStep(qzfm::fnv1a(name, hash), 0);
+    std::ifstream in(qzfm::definitionFilePath(name), std::ios::binary | std::ios::ate);
     std::string content;
     bool read = false;
     if (in) {
@@ -38,8 +38,8 @@ uint64_t hashFile(const std::string& name, uint64_t hash) {
         read =
             static_cast<bool>(in.read(&content[0], static_cast<std::streamsize>(content.size())));
     }
-    hash = qzfmText::fnv1a(read ? std::to_string(content.size()) : std::string("unreadable"), hash);
-    return qzfmText::fnv1a(content, qzfmText::fnv1aStep(hash, 0));
+    hash = qzfm::fnv1a(read ? std::to_string(content.size()) : std::string("unreadable"), hash);
+    return qzfm::fnv1a(content, qzfm::fnv1aStep(hash, 0));
 }
 
 size_t textBytes(const std::string& text) {
@@ -50,7 +50,7 @@ size_t textBytes(const std::string& text) {
 // The reasons a set was refused: the definition check's rejections, each at its file, line
 // and field. The check reads the files again, which only a refused set pays for.
 void rejectionsOf(std::vector<QZFMReloadReason>& reasons) {
-    QZFMDefinitionCheck check(qzfmDefinitions::definitionDir());
+    QZFMDefinitionCheck check(qzfm::definitionDir());
     check.run();
     for (const QZFMDefinitionFinding& finding : check.findings()) {
         if (finding.severity != QZFMDefinitionFinding::SEVERITY_ERROR) continue;
@@ -122,10 +122,10 @@ void QZFMDefinitionSet::recordLayouts(const QZFMAlarmFieldPropManager& manager,
 
 uint64_t QZFMDefinitionSet::contentHash() {
     std::vector<std::string> names;
-    if (qzfmDefinitions::listModuleFiles(names, true) != qzfmResult::kSuccess33000) names.clear();
+    if (qzfm::listModuleFiles(names, true) != qzfm::kSuccess33000) names.clear();
     // By name, not in directory order: the same files give the same hash wherever they lie.
     std::sort(names.begin(), names.end());
-    uint64_t hash = hashFile(qzfmDefinitions::kMainFileName, qzfmText::kFnv1aOffset);
+    uint64_t hash = hashFile(qzfm::kMainFileName, qzfm::kFnv1aOffset);
     for (const std::string& name : names) hash = hashFile(name, hash);
     return hash;
 }
@@ -164,8 +164,8 @@ std::string QZFMDefinitionSet::sourceOf(const std::string& field) {
         for (const std::string& file : files) {
             kORTcommon::ConfigAdapter adapter;
             std::vector<std::string> names;
-            if (adapter.init(qzfmDefinitions::definitionFilePath(file)) != 0 ||
-                !qzfmFieldChecks::readFieldNames(&adapter, qzfmFieldChecks::kModuleFile, names))
+            if (adapter.init(qzfm::definitionFilePath(file)) != 0 ||
+                !qzfm::readFieldNames(&adapter, qzfm::kModuleFile, names))
                 continue;
             for (const std::string& name : names) m_moduleSources.emplace(name, file);
         }
@@ -174,5 +174,5 @@ std::string QZFMDefinitionSet::sourceOf(const std::string& field) {
         const auto it = m_moduleSources.find(field);
         if (it != m_moduleSources.end()) return it->second;
     }
-    return qzfmDefinitions::kMainFileName;
+    return qzfm::kMainFileName;
 }

@@ -9,12 +9,12 @@
 #include "fmdb/api/CFMDBTools.h"
 #include "fmdb/product/SchemaChangeKind.h"
 
-namespace qzfmDestructive {
+namespace qzfm {
 
 namespace {
 
-using qzfmResult::kFailureMinusOne;
-using qzfmResult::kSuccessZero;
+using qzfm::kFailureMinusOne;
+using qzfm::kSuccessZero;
 
 // The table's columns as the classification reads them: the described result fields of a query
 // that selects no row, as the reconciliation itself reads them.
@@ -56,12 +56,11 @@ long leaveToOperator(const std::string& table, int client, std::vector<QZFMAlarm
     toDrop.clear();
     std::vector<QZFMAlarmFieldProp*> kept;
     for (QZFMAlarmFieldProp* field : toUpdate) {
-        const SADBType::SADBdt_T code =
-            qzfmColumnTypes::columnTypeOf(field->type, field->length, client);
+        const SADBType::SADBdt_T code = qzfm::columnTypeOf(field->type, field->length, client);
         // A field without a column type fails in the change itself, as it always has.
         if (code != SADBType::SADBdt_Unknown) {
-            const std::string statement = qzfmProduct::columnChangeStatement(
-                table, *field, qzfmColumnTypes::sqlTypeName(code), client);
+            const std::string statement =
+                qzfm::columnChangeStatement(table, *field, qzfm::sqlTypeName(code), client);
             if (kORTfmdb::classifySchemaStatement(statement, types, client).kind ==
                 kORTfmdb::SchemaChangeKind::Destructive) {
                 traceLeftOut(table, statement);
@@ -74,4 +73,4 @@ long leaveToOperator(const std::string& table, int client, std::vector<QZFMAlarm
     return kSuccessZero;
 }
 
-}  // namespace qzfmDestructive
+}  // namespace qzfm

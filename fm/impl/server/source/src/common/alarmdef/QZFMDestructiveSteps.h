@@ -18,13 +18,13 @@
 
 struct QZFMAlarmFieldProp;
 
-namespace qzfmDestructive {
+namespace qzfm {
 
 // Takes out of `toDrop` every column and out of `toUpdate` every change of `table` on `client`
 // that could lose a stored value.
 long leaveToOperator(const std::string& table, int client, std::vector<QZFMAlarmFieldProp*>& toDrop,
                      std::vector<QZFMAlarmFieldProp*>& toUpdate);
 
-}  // namespace qzfmDestructive
+}  // namespace qzfm
 
 #endif

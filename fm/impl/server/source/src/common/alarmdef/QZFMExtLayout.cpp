@@ -13,7 +13,7 @@
 #include "QZFMTrace.h"
 #include "config/ConfigAdapter.h"
 
-namespace qzfmLayout {
+namespace qzfm {
 
 const char* layoutPath(bool ints) {
     return ints ? "AlarmFieldDef/ExtParamCount/IntExtParam"
@@ -52,7 +52,7 @@ const char* const EXT_PARAM_COUNT_PATH = "AlarmFieldDef/ExtParamCount";
 
 // False, traced and a finding, when a kind's layout is beyond what an alarm record can be
 // built with.
-bool withinLimits(bool ints, const KindLayout& layout, qzfmChecks::Findings& findings) {
+bool withinLimits(bool ints, const KindLayout& layout, qzfm::Findings& findings) {
     const char* kind = ints ? "IntExt" : "StrExt";
     long params = 0;
     for (long count : layout.counts) params += std::max(count, 0L);
@@ -71,7 +71,7 @@ bool withinLimits(bool ints, const KindLayout& layout, qzfmChecks::Findings& fin
 
 // For a collecting build whose layout the reader refused: which part of the declaration is
 // missing or disagrees, as a finding where it stands.
-void explainUnreadLayout(kORTcommon::ConfigAdapter* mainFile, qzfmChecks::Findings& findings) {
+void explainUnreadLayout(kORTcommon::ConfigAdapter* mainFile, qzfm::Findings& findings) {
     std::vector<std::string> kinds;
     if (mainFile->getSysParamGroups(EXT_PARAM_COUNT_PATH, kinds) != 0) {
         findings.reject("missing-element", findings.at(""), "", [] {
@@ -97,7 +97,7 @@ void explainUnreadLayout(kORTcommon::ConfigAdapter* mainFile, qzfmChecks::Findin
             findings.reject("missing-element", findings.at(layoutPath(ints)), "",
                             [&] { return kind + " has no GroupDefine element"; });
         } else {
-            const std::string count(qzfmText::trimBlanks(countText));
+            const std::string count(qzfm::trimBlanks(countText));
             const long declared = std::strtol(count.c_str(), nullptr, 10);
             if (declared == static_cast<long>(groups.size())) continue;
             findings.reject("layout-count-mismatch", findings.at(groupDefinePath(ints)), "", [&] {
@@ -140,7 +140,7 @@ void countModuleField(const QZFMAlarmFieldProp& prop, AlarmFieldPropGroupMsgMap&
 }
 
 bool readExtLayout(kORTcommon::ConfigAdapter* mainFile, const AlarmFieldPropGroupMsgMap& groups,
-                   ExtLayout& layout, qzfmChecks::Findings& findings) {
+                   ExtLayout& layout, qzfm::Findings& findings) {
     if (QZFMAlarmFieldCfgReader::read_extend_field_count(mainFile, layout.ints.groupCount,
                                                          layout.strs.groupCount, layout.ints.counts,
                                                          layout.strs.counts) != 0) {
@@ -182,4 +182,4 @@ void installExtLayout(const ExtLayout& layout, QZFMAlarmFieldPropManager& manage
     manager.strExtSubGroupCountList(toCountList(layout.strs.counts));
 }
 
-}  // namespace qzfmLayout
+}  // namespace qzfm

@@ -14,13 +14,13 @@
 namespace kORTcommon {
 class ConfigAdapter;
 }
-namespace qzfmChecks {
+namespace qzfm {
 class Findings;
 }
 struct QZFMAlarmFieldProp;
 class QZFMAlarmFieldPropManager;
 
-namespace qzfmLayout {
+namespace qzfm {
 
 // Module groups are appended to the layout one by one, gaps included, so a group number is
 // also a count of groups to create. Beyond this a stray digit would exhaust memory.
@@ -45,7 +45,7 @@ void countModuleField(const QZFMAlarmFieldProp& prop, AlarmFieldPropGroupMsgMap&
 // when the file's layout cannot be read, its group counts disagree with its group list, or a
 // kind's layout is beyond what an alarm record can be built with.
 bool readExtLayout(kORTcommon::ConfigAdapter* mainFile, const AlarmFieldPropGroupMsgMap& groups,
-                   ExtLayout& layout, qzfmChecks::Findings& findings);
+                   ExtLayout& layout, qzfm::Findings& findings);
 
 // The adapter paths of a kind's layout node and of its group list.
 const char* layoutPath(bool ints);
@@ -54,6 +54,6 @@ std::string groupDefinePath(bool ints);
 // Hands an accepted layout (see readExtLayout) to the manager.
 void installExtLayout(const ExtLayout& layout, QZFMAlarmFieldPropManager& manager);
 
-}  // namespace qzfmLayout
+}  // namespace qzfm
 
 #endif

@@ -3,7 +3,7 @@
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMTrace.h"
 
-namespace qzfmLayout {
+namespace qzfm {
 
 ExtSlots::ExtSlots(const ExtLayout& layout)
     : m_ints(true, layout.ints), m_strs(false, layout.strs) {}
@@ -76,4 +76,4 @@ bool ExtSlots::Kind::checkContinuity() const {
     return true;
 }
 
-}  // namespace qzfmLayout
+}  // namespace qzfm

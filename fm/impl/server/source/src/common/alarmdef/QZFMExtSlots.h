@@ -11,7 +11,7 @@
 
 struct QZFMAlarmFieldProp;
 
-namespace qzfmLayout {
+namespace qzfm {
 
 class ExtSlots {
   public:
@@ -55,6 +55,6 @@ class ExtSlots {
     Kind m_strs;
 };
 
-}  // namespace qzfmLayout
+}  // namespace qzfm
 
 #endif

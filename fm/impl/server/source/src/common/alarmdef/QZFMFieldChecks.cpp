@@ -13,7 +13,7 @@
 #include "QZFMTrace.h"
 #include "config/ConfigAdapter.h"
 
-namespace qzfmFieldChecks {
+namespace qzfm {
 
 const Wording kMainFile = {"QZFMAlarmFieldCfgReaderSingleton", ""};
 const Wording kModuleFile = {"getQZFMAlarmFieldPropManagerMsg",
@@ -32,7 +32,7 @@ size_t editDistance(const std::string& a, const std::string& b) {
         row[0] = i;
         for (size_t j = 1; j <= b.size(); ++j) {
             const size_t above = row[j];
-            const bool same = qzfmText::asciiLower(a[i - 1]) == qzfmText::asciiLower(b[j - 1]);
+            const bool same = qzfm::asciiLower(a[i - 1]) == qzfm::asciiLower(b[j - 1]);
             row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
             diagonal = above;
         }
@@ -52,13 +52,13 @@ std::string typeSuggestion(const std::string& word) {
             best = type;
         }
     }
-    return best == nullptr ? std::string() : " (did you mean " + qzfmChecks::quoted(best) + "?)";
+    return best == nullptr ? std::string() : " (did you mean " + qzfm::quoted(best) + "?)";
 }
 
 }  // namespace
 
 std::string fieldPath(const std::string& name) {
-    return std::string(qzfmDefinitions::kFieldDefinePath) + "/" + name;
+    return std::string(qzfm::kFieldDefinePath) + "/" + name;
 }
 
 // The names are viewed, not copied, in one open-addressing table: a definition file may hold
@@ -77,7 +77,7 @@ bool hasRepeat(const std::vector<std::string>& names) {
     return false;
 }
 
-bool rejectRepeats(std::vector<std::string>& names, qzfmChecks::Findings& findings) {
+bool rejectRepeats(std::vector<std::string>& names, qzfm::Findings& findings) {
     if (!findings.collecting()) return false;
     // Where each name first stands, as a child of the field list.
     std::unordered_map<std::string, size_t> first;
@@ -90,10 +90,10 @@ bool rejectRepeats(std::vector<std::string>& names, qzfmChecks::Findings& findin
             kept.push_back(names[i]);
             continue;
         }
-        qzfmChecks::Place place = findings.at(qzfmDefinitions::kFieldDefinePath);
+        qzfm::Place place = findings.at(qzfm::kFieldDefinePath);
         place.childIndex = static_cast<long>(i);
         findings.reject("duplicate-field", place, names[i], [&] {
-            return "field " + qzfmChecks::quoted(names[i]) + " is defined twice in this file";
+            return "field " + qzfm::quoted(names[i]) + " is defined twice in this file";
         });
     }
     names.swap(kept);
@@ -101,8 +101,8 @@ bool rejectRepeats(std::vector<std::string>& names, qzfmChecks::Findings& findin
 }
 
 bool readFieldNames(kORTcommon::ConfigAdapter* file, const Wording& wording,
-                    std::vector<std::string>& names, qzfmChecks::Findings& findings) {
-    if (QZFMAlarmFieldCfgReader::read_all_node(file, qzfmDefinitions::kFieldDefinePath, names) == 0)
+                    std::vector<std::string>& names, qzfm::Findings& findings) {
+    if (QZFMAlarmFieldCfgReader::read_all_node(file, qzfm::kFieldDefinePath, names) == 0)
         return true;
     QZFM_TRACE(QZFM_LEVEL_ERROR, "%s read_all_node failed!", wording.reader);
     findings.reject("missing-element", findings.at(""), "", [] {
@@ -115,7 +115,7 @@ bool readFieldNames(kORTcommon::ConfigAdapter* file, const Wording& wording,
 
 bool readFieldNames(kORTcommon::ConfigAdapter* file, const Wording& wording,
                     std::vector<std::string>& names) {
-    qzfmChecks::Findings findings(qzfmChecks::Findings::StopAtFirst);
+    qzfm::Findings findings(qzfm::Findings::StopAtFirst);
     return readFieldNames(file, wording, names, findings);
 }
 
@@ -123,14 +123,14 @@ std::unique_ptr<QZFMAlarmFieldProp> readCheckedField(kORTcommon::ConfigAdapter* 
                                                      const std::string& name,
                                                      kORTfm::ExtDefaultSet& defaults,
                                                      const Wording& wording,
-                                                     qzfmChecks::Findings& findings) {
+                                                     qzfm::Findings& findings) {
     std::unique_ptr<QZFMAlarmFieldProp> prop(new QZFMAlarmFieldProp());
     QZFMAlarmFieldProp* filled = prop.get();
-    if (QZFMAlarmFieldCfgReader::read_field_attr(file, qzfmDefinitions::kFieldDefinePath, name,
-                                                 filled, defaults) != 0) {
+    if (QZFMAlarmFieldCfgReader::read_field_attr(file, qzfm::kFieldDefinePath, name, filled,
+                                                 defaults) != 0) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "%s read_field_attr failed!", wording.reader);
         findings.reject("library-rejection", findings.at(fieldPath(name)), name, [&] {
-            return "the attributes of field " + qzfmChecks::quoted(name) + " cannot be read";
+            return "the attributes of field " + qzfm::quoted(name) + " cannot be read";
         });
         return nullptr;
     }
@@ -139,8 +139,8 @@ std::unique_ptr<QZFMAlarmFieldProp> readCheckedField(kORTcommon::ConfigAdapter* 
         std::string word;
         const bool hasType = file->getSysParam(fieldPath(name), "type", word) == 0;
         findings.reject("unknown-type", findings.at(fieldPath(name), "type"), name, [&] {
-            const std::string trimmed(qzfmText::trimBlanks(word));
-            return hasType ? "unknown type " + qzfmChecks::quoted(trimmed) + typeSuggestion(trimmed)
+            const std::string trimmed(qzfm::trimBlanks(word));
+            return hasType ? "unknown type " + qzfm::quoted(trimmed) + typeSuggestion(trimmed)
                            : std::string("the field has no type");
         });
         return nullptr;
@@ -158,4 +158,4 @@ std::unique_ptr<QZFMAlarmFieldProp> readCheckedField(kORTcommon::ConfigAdapter* 
     return prop;
 }
 
-}  // namespace qzfmFieldChecks
+}  // namespace qzfm

@@ -16,8 +16,8 @@
 
 namespace {
 
-using qzfmResult::kFailure33002;
-using qzfmResult::kSuccess33000;
+using qzfm::kFailure33002;
+using qzfm::kSuccess33000;
 
 long long microsecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
@@ -134,7 +134,7 @@ bool QZFMLiveDefinitions::checkAndPublish(QZFMDefinitionSet& set, QZFMReloadRepo
     const QZFMAlarmFieldPropManager* live = QZFMAlarmFieldPropManager::instance();
     const std::shared_ptr<const kORTfm::LayoutDefaults> liveDefaults =
         kORTfm::CExtParaHolder::instance()->current();
-    const bool compatible = qzfmCompat::compare(
+    const bool compatible = qzfm::compare(
         live, &liveDefaults->values, set.manager(), set.defaults()->values, m_history,
         [&set](const std::string& field) { return set.sourceOf(field); }, report);
     if (!compatible) return false;

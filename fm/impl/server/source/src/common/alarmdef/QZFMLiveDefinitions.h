@@ -65,7 +65,7 @@ class QZFMLiveDefinitions {
 
     ACE_Thread_Mutex m_mutex;  // start-ups, reloads, clean-ups
     bool m_started = false;    // a start-up was accepted since the last clean-up
-    qzfmCompat::FieldHistory m_history;
+    qzfm::FieldHistory m_history;
     std::vector<Retained> m_retained;
     size_t m_retainedBytes = 0;
 

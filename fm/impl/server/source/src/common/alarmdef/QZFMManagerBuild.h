@@ -1,8 +1,8 @@
-// qzfmBuild: the steps of a manager build that decide its verdict, in the one form that both
+// qzfm: the steps of a manager build that decide its verdict, in the one form that both
 // the start-up (QZFMAlarmFieldPropManagerFactory) and the definition check
 // (QZFMDefinitionCheck) run: the merge of the module files, then the main file's layout and
 // fields, the module fields and their slots. Each step traces its findings in the start-up's
-// words and hands them to a qzfmChecks::Findings, which decides whether the build stops at the
+// words and hands them to a qzfm::Findings, which decides whether the build stops at the
 // first rejection (start-up) or goes on collecting (check). Defined in the factory's source.
 // Internal (not installed); no state, no lock.
 #ifndef QZFM_ALARMDEF_QZFMMANAGERBUILD_H
@@ -25,13 +25,13 @@ class ConfigAdapter;
 namespace kORTfm {
 class ExtDefaultSet;
 }
-namespace qzfmChecks {
+namespace qzfm {
 class Findings;
 }
 struct QZFMAlarmFieldProp;
 class QZFMAlarmFieldPropManager;
 
-namespace qzfmBuild {
+namespace qzfm {
 
 // Where the module files of a build come from, in reading order.
 class ModuleSource {
@@ -40,7 +40,7 @@ class ModuleSource {
     virtual size_t count() const = 0;
     // The full path of module file `i`.
     virtual const std::string& path(size_t i) const = 0;
-    // Its number in the build's findings (qzfmChecks::Place::file).
+    // Its number in the build's findings (qzfm::Place::file).
     virtual size_t fileNumber(size_t i) const = 0;
     // The adapter to open it with; the merge opens it (init) and reads it at once.
     virtual kORTcommon::ConfigAdapter& adapterFor(size_t i) = 0;
@@ -68,11 +68,11 @@ struct ModuleMerge {
 // Reads and checks every module file into `merge`, the extension defaults into `defaults`,
 // then gives every module group up to the highest an entry. 33000 / 33002 (traced).
 int mergeModules(ModuleSource& files, ModuleMerge& merge, kORTfm::ExtDefaultSet& defaults,
-                 qzfmChecks::Findings& findings);
+                 qzfm::Findings& findings);
 
 // A file the adapter could not read, as a finding at the place it is broken (traced by the
 // adapter and the caller). False when the build stops.
-bool rejectUnreadFile(const kORTcommon::ConfigAdapter& adapter, qzfmChecks::Findings& findings);
+bool rejectUnreadFile(const kORTcommon::ConfigAdapter& adapter, qzfm::Findings& findings);
 
 typedef QZFMAlarmFieldPropManagerFactory::AppendInfoLimit AppendInfoLimit;
 
@@ -81,8 +81,8 @@ typedef QZFMAlarmFieldPropManagerFactory::AppendInfoLimit AppendInfoLimit;
 // checks each group's count. False (traced) when the build fails.
 bool buildFromMain(kORTcommon::ConfigAdapter* mainFile, ModuleMerge& merge,
                    kORTfm::ExtDefaultSet& defaults, QZFMAlarmFieldPropManager& manager,
-                   AppendInfoLimit& appendInfo, qzfmChecks::Findings& findings);
+                   AppendInfoLimit& appendInfo, qzfm::Findings& findings);
 
-}  // namespace qzfmBuild
+}  // namespace qzfm
 
 #endif

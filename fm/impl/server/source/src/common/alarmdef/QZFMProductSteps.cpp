@@ -8,15 +8,15 @@
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/CFMDBTools.h"
 
-namespace qzfmProduct {
+namespace qzfm {
 
 namespace {
 
 using kORTfmdb::CFMDBTools;
-using qzfmResult::kFailure33002;
-using qzfmResult::kSuccess33000;
-using qzfmResult::kSuccessZero;
-using qzfmStatementNames::checkColumnName;
+using qzfm::checkColumnName;
+using qzfm::kFailure33002;
+using qzfm::kSuccess33000;
+using qzfm::kSuccessZero;
 
 // Lock wait of every statement the schema operations run, in seconds.
 const int kStatementBusySeconds = 5;
@@ -112,4 +112,4 @@ long columnDropStatement(const char* operation, const std::string& table, const 
     return kSuccessZero;
 }
 
-}  // namespace qzfmProduct
+}  // namespace qzfm

@@ -12,7 +12,7 @@
 
 struct QZFMAlarmFieldProp;
 
-namespace qzfmProduct {
+namespace qzfm {
 
 inline constexpr int kClientOracle = 2;
 inline constexpr int kClientSqlServer = 3;
@@ -56,6 +56,6 @@ std::string columnChangeStatement(const std::string& table, const QZFMAlarmField
 long columnDropStatement(const char* operation, const std::string& table, const std::string& column,
                          int client, std::string* statement);
 
-}  // namespace qzfmProduct
+}  // namespace qzfm
 
 #endif

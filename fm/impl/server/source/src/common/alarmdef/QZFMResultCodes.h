@@ -14,13 +14,13 @@
 
 #include "QZFMAlarmDefineUtil.h"
 
-namespace qzfmResult {
+namespace qzfm {
 
 constexpr int kSuccess33000 = QZFMAlarmDefineUtil::RESULT_SUCCESS;
 constexpr int kFailure33002 = QZFMAlarmDefineUtil::RESULT_FAILURE;
 constexpr int kSuccessZero = 0;
 constexpr int kFailureMinusOne = -1;
 
-}  // namespace qzfmResult
+}  // namespace qzfm
 
 #endif

@@ -7,7 +7,7 @@
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMDefinitionFiles.h"
 
-namespace qzfmCompat {
+namespace qzfm {
 
 namespace {
 
@@ -102,7 +102,7 @@ std::string groupSource(const QZFMAlarmFieldPropManager& next, size_t group, siz
     for (const QZFMAlarmFieldProp* prop : next)
         if (prop != nullptr && isExtension(prop->type) && static_cast<size_t>(prop->group) == group)
             return sourceOf(prop->name);
-    return group < groupsInNext ? std::string(qzfmDefinitions::kMainFileName) : std::string();
+    return group < groupsInNext ? std::string(qzfm::kMainFileName) : std::string();
 }
 
 void checkGroups(const QZFMAlarmFieldPropManager& live, const QZFMAlarmFieldPropManager& next,
@@ -210,4 +210,4 @@ bool compare(const QZFMAlarmFieldPropManager* live, const kORTfm::ExtDefaultSet*
     return report.reasons.size() == reasonsBefore;
 }
 
-}  // namespace qzfmCompat
+}  // namespace qzfm

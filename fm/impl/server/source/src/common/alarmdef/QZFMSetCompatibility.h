@@ -23,7 +23,7 @@
 class QZFMAlarmFieldPropManager;
 struct QZFMAlarmFieldProp;
 
-namespace qzfmCompat {
+namespace qzfm {
 
 // What a field keeps while the process runs.
 struct FieldIdentity {
@@ -69,6 +69,6 @@ bool compare(const QZFMAlarmFieldPropManager* live, const kORTfm::ExtDefaultSet*
 // The name of a field type code as the definition files write it.
 std::string typeName(int32_t type);
 
-}  // namespace qzfmCompat
+}  // namespace qzfm
 
 #endif

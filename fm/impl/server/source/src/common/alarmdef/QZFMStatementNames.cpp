@@ -3,7 +3,7 @@
 #include "QZFMText.h"
 #include "QZFMTrace.h"
 
-namespace qzfmStatementNames {
+namespace qzfm {
 
 namespace {
 
@@ -15,15 +15,15 @@ void traceInvalidIdentifier(const char* operation, const std::string& name) {
 }  // namespace
 
 bool checkTableName(const char* operation, const std::string& table) {
-    if (qzfmText::isPlainTableName(table)) return true;
+    if (qzfm::isPlainTableName(table)) return true;
     traceInvalidIdentifier(operation, table);
     return false;
 }
 
 bool checkColumnName(const char* operation, const std::string& column) {
-    if (qzfmText::isPlainIdentifier(column)) return true;
+    if (qzfm::isPlainIdentifier(column)) return true;
     traceInvalidIdentifier(operation, column);
     return false;
 }
 
-}  // namespace qzfmStatementNames
+}  // namespace qzfm

@@ -7,12 +7,12 @@
 #include "QZFMTrace.h"
 #include "fmdb/api/CFMDBTools.h"
 
-namespace qzfmIndexes {
+namespace qzfm {
 
 namespace {
 
-using qzfmText::beginsWith;
-using qzfmText::equalsIgnoringCase;
+using qzfm::beginsWith;
+using qzfm::equalsIgnoringCase;
 
 // Tables whose "logId" and "listId" columns get fixed indexes.
 const char* const kAlarmLogPrefix = "tbl_alm_log";
@@ -68,4 +68,4 @@ std::string fdnIndexName(const std::string& tableName, size_t requested) {
     return "I_" + tableName + "_" + std::to_string(requested);
 }
 
-}  // namespace qzfmIndexes
+}  // namespace qzfm

@@ -11,7 +11,7 @@
 
 struct QZFMAlarmFieldProp;
 
-namespace qzfmIndexes {
+namespace qzfm {
 
 using IndexList = QZFMAlarmFieldDBInterface::IndexList;
 
@@ -43,6 +43,6 @@ class IndexNamer {
 // before it, skipped generated numbers not counted.
 std::string fdnIndexName(const std::string& tableName, size_t requested);
 
-}  // namespace qzfmIndexes
+}  // namespace qzfm
 
 #endif

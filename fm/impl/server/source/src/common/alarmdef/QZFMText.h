@@ -11,7 +11,7 @@
 
 #include "utils/KortText.h"
 
-namespace qzfmText {
+namespace qzfm {
 
 inline char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -83,6 +83,6 @@ inline bool isPlainTableName(std::string_view name) {
     return isPlainIdentifier(name.substr(0, dot)) && isPlainIdentifier(name.substr(dot + 1));
 }
 
-}  // namespace qzfmText
+}  // namespace qzfm
 
 #endif
