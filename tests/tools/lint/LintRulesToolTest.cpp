@@ -699,7 +699,8 @@ const std::vector<LintCase>& unreadAndCauseCases() {
          {}},
         {"SecondFieldDefine",
          {M("  <TableDef>",
-            "  <FieldDefine><spare type=\"String\" length=\"8\"/></FieldDefine>\n  <TableDef>")},
+            "  <FieldDefine><spare type=\"String\" length=\"8\"/></FieldDefine>\n  <TableDef>"),
+          mainAlarmLog("<spare/>")},  // the entry is a note pointing at the unread element
          true,
          "error",
          "unread-element",

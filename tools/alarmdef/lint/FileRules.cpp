@@ -77,6 +77,10 @@ void checkUnread(LintContext& context, FileFields& entry) {
                     context.misspeltMainTableDef = item.offset;
             }
         }
+        if (cost == UnreadItem::kFields && context.unreadFieldsFile == nullptr) {
+            context.unreadFieldsFile = &file;
+            context.unreadFieldsOffset = item.offset;
+        }
         std::string consequence = ": the library does not read it";
         if (cost == UnreadItem::kFields)
             consequence = ": the library does not read it, so the fields it holds are not defined";

@@ -42,6 +42,10 @@ struct LintContext {
     // Where the main file has a misspelt TableDef (0: it has none): the module files' table
     // entries are lost because of it.
     size_t misspeltMainTableDef = 0;
+    // The first unread element that holds fields (null: none): a table entry no file defines
+    // may be one of its fields.
+    const DefinitionFile* unreadFieldsFile = nullptr;
+    size_t unreadFieldsOffset = 0;
 
     FileFields* mainFile() { return mainPresent ? &files.front() : nullptr; }
 

@@ -203,6 +203,22 @@ void applyTableRules(LintContext& context) {
             if (found == nullptr) {
                 if (allFieldsKnown && !isDefined(entry.name)) {
                     const std::string_view meant = suggestions.meant(entry.name);
+                    if (context.unreadFieldsFile != nullptr) {
+                        // Likely a field of the element the library does not read: that is the
+                        // error, this follows from it.
+                        const SourcePosition at =
+                            context.unreadFieldsFile->positionOf(context.unreadFieldsOffset);
+                        context.report("table-unknown-field", Severity::Note, entry.file,
+                                       entry.entry->offset, entry.name,
+                                       "table " + quoted(tableName) + " lists " +
+                                           quoted(entry.name) +
+                                           ", which no field the library reads defines (see the "
+                                           "unread element at " +
+                                           context.unreadFieldsFile->name() + ":" +
+                                           std::to_string(at.line) + ")",
+                                       "correct the element the library does not read");
+                        continue;
+                    }
                     context.report(
                         "table-unknown-field", entry.file, entry.entry->offset, entry.name,
                         "table " + quoted(tableName) + " lists " + quoted(entry.name) +
