@@ -305,5 +305,48 @@ TEST_F(PostgresChangeTest, AWriterIsNotQueuedBehindAChangeWaitingForItsLock) {
     EXPECT_TRUE(kORTfmdb::CFMDBTools::isColumnExist("t", "waited"));
 }
 
+// The server would cut a name of more than 63 bytes to 63 with no more than a notice: the
+// engine refuses every such name, in the statements it writes and in those it is given, before
+// anything runs; names in literals and comments are no names.
+TEST(PostgresEngineTest, ANameTheServerWouldCutIsRefusedBeforeAnythingRuns) {
+    ALARMDEF_REQUIRE_POSTGRES(uri);
+    alarmdef_test::resetFaultDatabase();
+    alarmdef_test::PostgresTestSchema schema(uri);
+    ASSERT_TRUE(CDBMaintain::instance()->setDatabasePath(schema.uri()));
+    const std::string n63(63, 'n');
+    const std::string n64(64, 'n');
+    const struct {
+        std::string sql;
+        bool runs;
+    } cases[] = {
+        {"create table tbl_" + n64 + " (x int)", false},
+        {"create table tbl_ok (" + n64 + " int)", false},
+        {"create table \"tbl_" + n64 + "\" (x int)", false},
+        {"create table tbl_ok (" + n63 + " int, y varchar(100) default '" + n64 + "')", true},
+        {"select 1 as \"" + n63 + "\" -- " + n64 + "\n /* " + n64 + " */", true},
+        {"select 1 as " + n64 + "", false},
+        {"alter table tbl_ok add " + n64 + " int null", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(c.runs ? 33000 : 33002, kORTfmdb::CFMDBTools::ExecuteSQL(c.sql.c_str(), 1, true));
+    }
+    EXPECT_EQ(33002, kORTfmdb::CFMDBTools::CreateIndex("tbl_ok", ("i_" + n64).c_str(), {"y"}, false,
+                                                       true));
+    SATableSchema table;
+    table.SetTableName(SAString("tbl_" + n64));
+    SAColumn column;
+    column.SetType(static_cast<SADBType::SADBdt_T>(3));  // int
+    column.SetName("x");
+    table.AppendColumn(column);
+    EXPECT_EQ(33002, kORTfmdb::CFMDBTools::CreateTable(table));
+    EXPECT_EQ((alarmdef_test::Rows{{"tbl_ok"}}),
+              alarmdef_test::queryRows(schema.uri(),
+                                       "select relname from pg_class c join pg_namespace n on "
+                                       "n.oid = c.relnamespace where nspname = '" +
+                                           schema.name() + "' order by relname"));
+    alarmdef_test::resetFaultDatabase();
+}
+
 }  // namespace
 }  // namespace fmdb_test

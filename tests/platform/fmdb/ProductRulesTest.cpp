@@ -141,6 +141,26 @@ TEST(ProductRulesTest, ReservedWordsAreRefusedAsUnquotedNames) {
     for (const PerProduct& c : cases) expectPerProduct(c);
 }
 
+TEST(ProductRulesTest, NamesLongerThanTheProductKeepsAreRefused) {
+    // Oracle keeps 30 bytes of a name (as the linter's column-name-too-long says); the others
+    // keep more than the fault database's own 128, which the statement parser holds to.
+    const std::string n30(30, 'N');
+    const std::string n31(31, 'N');
+    const std::string add30 = "alter table T add " + n30 + " int null";
+    const std::string add31 = "alter table T add " + n31 + " int null";
+    const std::string table31 = "alter table T" + n31 + " add C int null";
+    const std::string owner31 = "alter table O" + n31 + ".T add C int null";
+    const std::string change31 = "alter table T modify " + n31 + " int NULL";
+    const PerProduct cases[] = {
+        {add30.c_str(), "", "", "", ""},
+        {add31.c_str(), "ORA-00972: identifier is too long", "", "", ""},
+        {table31.c_str(), "ORA-00972", "", "", ""},
+        {owner31.c_str(), "ORA-00972", "", "", ""},
+        {change31.c_str(), "ORA-00972", "Msg 102", "", "syntax error"},
+    };
+    for (const PerProduct& c : cases) expectPerProduct(c);
+}
+
 TEST(ProductRulesTest, TheDatabaseOfADumpIsANameToo) {
     EXPECT_TRUE(
         startsWith(interpretRefusal(Product::Sybase, "dump transaction select with truncate_only"),

@@ -25,6 +25,7 @@ using kORTfmdb::CFMDBTools;
 namespace {
 
 using qzfm::checkColumnName;
+using qzfm::checkIndexName;
 using qzfm::checkTableName;
 using qzfm::clientType;
 using qzfm::columnChangeStatement;
@@ -154,6 +155,13 @@ long QZFMAlarmFieldDBInterface::createTable(QZFMAlarmFieldLog* log,
             column.SetNullAllowed(prop->isDBnullAllowed);
             schema.AppendColumn(column);
             getIndexFields(prop, prop->dbName, prop->name, tableName, uniqueIndexes, plainIndexes);
+        }
+        // The index on the FDN id has the highest number of the "I_<table>_<n>" names, so
+        // when it fits, every index name fits: a table is never made without its indexes.
+        if (!checkIndexName(
+                "createTable",
+                qzfm::fdnIndexName(tableName, plainIndexes.size() + uniqueIndexes.size()))) {
+            return kFailureMinusOne;
         }
         schema.SetTableName(SAString(tableName));
         const int result = CFMDBTools::CreateTable(schema);

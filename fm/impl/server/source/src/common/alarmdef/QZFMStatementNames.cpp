@@ -2,6 +2,7 @@
 
 #include "QZFMText.h"
 #include "QZFMTrace.h"
+#include "fmdb/api/CDBMaintain.h"
 
 namespace qzfm {
 
@@ -12,18 +13,40 @@ void traceInvalidIdentifier(const char* operation, const std::string& name) {
                name.c_str());
 }
 
-}  // namespace
-
-bool checkTableName(const char* operation, const std::string& table) {
-    if (qzfm::isPlainTableName(table)) return true;
-    traceInvalidIdentifier(operation, table);
+// True when `name` (one identifier, or an owner or table part) fits the database.
+bool checkLength(const char* operation, const std::string& name) {
+    const size_t longest = kORTfmdb::CDBMaintain::instance()->longestName();
+    if (name.size() <= longest) return true;
+    QZFM_TRACE(QZFM_LEVEL_ERROR,
+               "QZFMAlarmFieldDBInterface::%s, name too long for the database (%zu bytes, at "
+               "most %zu): %s",
+               operation, name.size(), longest, name.c_str());
     return false;
 }
 
+}  // namespace
+
+bool checkTableName(const char* operation, const std::string& table) {
+    if (!qzfm::isPlainTableName(table)) {
+        traceInvalidIdentifier(operation, table);
+        return false;
+    }
+    const size_t dot = table.find('.');
+    if (dot == std::string::npos) return checkLength(operation, table);
+    return checkLength(operation, table.substr(0, dot)) &&
+           checkLength(operation, table.substr(dot + 1));
+}
+
 bool checkColumnName(const char* operation, const std::string& column) {
-    if (qzfm::isPlainIdentifier(column)) return true;
-    traceInvalidIdentifier(operation, column);
-    return false;
+    if (!qzfm::isPlainIdentifier(column)) {
+        traceInvalidIdentifier(operation, column);
+        return false;
+    }
+    return checkLength(operation, column);
+}
+
+bool checkIndexName(const char* operation, const std::string& index) {
+    return checkLength(operation, index);
 }
 
 }  // namespace qzfm

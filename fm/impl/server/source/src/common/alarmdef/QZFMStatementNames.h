@@ -1,6 +1,9 @@
 // The names a schema operation writes into its statement texts: each must be a plain identifier
-// (qzfm::isPlainIdentifier; a table name may carry an owner) before any statement is built.
-// A refused name is traced with the operation that refused it. Internal (not installed).
+// (qzfm::isPlainIdentifier; a table name may carry an owner) and no longer than the
+// configured database keeps a name (kORTfmdb::CDBMaintain::longestName(): PostgreSQL 63 bytes,
+// Oracle 30), before any statement is built, so that no server cuts a name and two names
+// never become one. A refused name is traced with the operation that refused it. Internal (not
+// installed).
 #ifndef QZFM_ALARMDEF_QZFMSTATEMENTNAMES_H
 #define QZFM_ALARMDEF_QZFMSTATEMENTNAMES_H
 
@@ -10,6 +13,8 @@ namespace qzfm {
 
 bool checkTableName(const char* operation, const std::string& table);
 bool checkColumnName(const char* operation, const std::string& column);
+// An index name the operation makes (a plain identifier by construction): its length only.
+bool checkIndexName(const char* operation, const std::string& index);
 
 }  // namespace qzfm
 

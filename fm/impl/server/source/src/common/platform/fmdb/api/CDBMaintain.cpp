@@ -5,8 +5,11 @@
 #include "fmdb/api/FmdbResult.h"
 #include "fmdb/api/FmdbTrace.h"
 #include "fmdb/api/SQLAPI.h"
+#include "fmdb/api/SqlIdentifier.h"
 #include "fmdb/engine/DatabaseEngine.h"
+#include "fmdb/engine/DatabaseLocation.h"
 #include "fmdb/harness/FaultPlan.h"
+#include "fmdb/product/ProductFacts.h"
 #include "os/KortGetenv.h"
 
 namespace kORTfmdb {
@@ -91,6 +94,15 @@ std::string CDBMaintain::databasePathLocked() const {
     if (!m_path.empty()) return m_path;
     std::string fromEnvironment = kORTCommonUtils::kORTgetenv("KORT_FMDB");
     return fromEnvironment.empty() ? std::string("fmdb.sqlite") : fromEnvironment;
+}
+
+size_t CDBMaintain::longestName() const {
+    size_t longest = kLongestPlainIdentifier;
+    const size_t ofProduct = productFacts(getDBType()).identifierMaxLength;
+    if (ofProduct > 0 && ofProduct < longest) longest = ofProduct;
+    const size_t ofEngine = DatabaseLocation::parse(databasePath()).longestName();
+    if (ofEngine > 0 && ofEngine < longest) longest = ofEngine;
+    return longest;
 }
 
 CFMDBConnectParams CDBMaintain::getAlarmDBParams() const {

@@ -32,6 +32,7 @@
 #define KORT_PLATFORM_FMDB_CDBMAINTAIN_H
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -65,6 +66,12 @@ class CDBMaintain {
 
     // The alarm database: name "fmdb" and the database path.
     CFMDBConnectParams getAlarmDBParams() const;
+
+    // The longest table, column or index name, in bytes, that the configured database keeps
+    // as written: the least of the fault database's own limit (128), the product's
+    // (ProductFacts: Oracle 30) and the engine's (PostgreSQL 63). A longer name is refused,
+    // never cut; callers check their names against it before they change anything.
+    size_t longestName() const;
 
     // Opens the pool with at most `poolSize` connections. 33000 when the pool exists (also when
     // it already did, whatever the size), 33002 for a size below 1 or a database that cannot be

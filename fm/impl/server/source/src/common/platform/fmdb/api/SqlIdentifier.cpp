@@ -4,15 +4,13 @@ namespace kORTfmdb {
 
 namespace {
 
-const size_t kMaxIdentifierLength = 128;
-
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
 bool isPlainIdentifier(const std::string& name) {
-    if (name.empty() || name.size() > kMaxIdentifierLength) return false;
+    if (name.empty() || name.size() > kLongestPlainIdentifier) return false;
     if (!isAsciiLetter(name[0]) && name[0] != '_') return false;
     for (char c : name) {
         if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != '_' && c != '$' && c != '#') return false;

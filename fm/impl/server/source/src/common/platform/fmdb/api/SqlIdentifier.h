@@ -10,9 +10,13 @@
 #ifndef KORT_PLATFORM_FMDB_SQLIDENTIFIER_H
 #define KORT_PLATFORM_FMDB_SQLIDENTIFIER_H
 
+#include <cstddef>
 #include <string>
 
 namespace kORTfmdb {
+
+// The longest plain identifier, in characters (ASCII, so also in bytes).
+inline constexpr size_t kLongestPlainIdentifier = 128;
 
 bool isPlainIdentifier(const std::string& name);
 

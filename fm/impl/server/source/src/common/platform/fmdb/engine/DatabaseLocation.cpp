@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "fmdb/engine/postgres/PostgresText.h"
 #include "utils/KortText.h"
 
 namespace kORTfmdb {
@@ -151,6 +152,10 @@ bool showsASecret(const std::string& shown, const PQconninfoOption* options) {
 }
 
 }  // namespace
+
+size_t DatabaseLocation::longestName() const {
+    return m_kind == Kind::Postgres ? postgres::kLongestName : 0;
+}
 
 DatabaseLocation DatabaseLocation::parse(const std::string& setting) {
     const auto refused = [](const std::string& why) {

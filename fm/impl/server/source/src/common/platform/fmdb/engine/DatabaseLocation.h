@@ -25,6 +25,7 @@
 #ifndef KORT_PLATFORM_FMDB_DATABASELOCATION_H
 #define KORT_PLATFORM_FMDB_DATABASELOCATION_H
 
+#include <cstddef>
 #include <string>
 
 namespace kORTfmdb {
@@ -45,6 +46,8 @@ class DatabaseLocation {
     const std::string& shown() const { return m_shown; }
     // Refused: why, without quoting the setting; empty otherwise.
     const std::string& why() const { return m_why; }
+    // The longest name the engine keeps as written, in bytes; 0: no limit of the engine's own.
+    size_t longestName() const;
 
   private:
     DatabaseLocation(Kind kind, std::string target, std::string shown, std::string why)

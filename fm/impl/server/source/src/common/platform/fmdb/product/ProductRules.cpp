@@ -338,6 +338,13 @@ ProductDecision decideStatement(const ProductFacts& f, const ProductStatement& s
 
 void checkNameForProduct(const ProductFacts& f, const std::string& name, NameRole role) {
     if (f.isReservedWord(name)) throw reservedName(f, name, role);
+    if (f.identifierMaxLength > 0 && name.size() > f.identifierMaxLength) {
+        if (f.product == Product::Oracle) throw oracleError(972, "identifier is too long");
+        throw transactSqlError(
+            103, 15,
+            "The identifier that starts with '" + name.substr(0, f.identifierMaxLength) +
+                "' is too long. Maximum length is " + std::to_string(f.identifierMaxLength) + ".");
+    }
 }
 
 void checkNewColumnForProduct(const ProductFacts& f, const std::string& column,

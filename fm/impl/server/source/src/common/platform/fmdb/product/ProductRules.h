@@ -86,8 +86,9 @@ ProductDecision decideStatement(const ProductFacts& facts, const ProductStatemen
 enum class NameRole { Table, Column, Index };
 
 // A name the fault database writes into a statement of its own (create table, create index,
-// drop table) as the product's client library would: unquoted. Throws when the product
-// reserves it.
+// drop table), or one a product statement names, as the product's client library would:
+// unquoted. Throws when the product reserves it or it is longer than the product's longest
+// name (ProductFacts::identifierMaxLength; Oracle: ORA-00972).
 void checkNameForProduct(const ProductFacts& facts, const std::string& name, NameRole role);
 
 // A column the fault database writes into a create table of its own: throws when the product

@@ -28,7 +28,9 @@ using postgres::declaredTypeOf;
 using postgres::lower;
 using postgres::newName;
 using postgres::numberParameters;
+using postgres::overlongName;
 using postgres::postgresType;
+using postgres::throwNameTooLong;
 using postgres::writtenNameOf;
 using Values = std::vector<std::optional<std::string>>;
 
@@ -315,6 +317,9 @@ std::string literal(PGconn* conn, const std::string& text) {
 
 std::unique_ptr<ResultRows> PostgresConnection::execute(const std::string& sql,
                                                         const BoundValues& values) {
+    // The server would run the statement on names cut to their first 63 bytes.
+    const std::string overlong = overlongName(sql);
+    if (!overlong.empty()) throwNameTooLong(overlong);
     static const std::string catalogueQuery = collapsed(kDefaultConstraintQuery);
     if (collapsed(sql) == catalogueQuery) {
         // The default constraints, as SQL Server would have named each column default.

@@ -1,7 +1,9 @@
 // The PostgreSQL engine of the fault database: one libpq connection to a server, chosen by a
 // libpq URI (postgresql://user@host/db, postgresql:///db?host=/socket/dir). It executes what
 // the layers above decide, in PostgreSQL's own terms:
-//   names      every name the fault database writes is folded to lower case, as PostgreSQL
+//   names      a name longer than the server keeps (63 bytes), written by the fault database or
+//              in a statement, is refused before anything runs, never cut by the server;
+//              every name the fault database writes is folded to lower case, as PostgreSQL
 //              folds unquoted names, so that statements written without quotes (the library's
 //              "select * from tbl_alm_log", a DBA's) reach the same objects; names are looked
 //              up without regard to case. An owner prefix is a PostgreSQL schema; a table

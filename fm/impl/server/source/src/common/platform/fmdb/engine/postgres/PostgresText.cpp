@@ -69,7 +69,64 @@ std::string commentLine(const char* comment, const char* prefix) {
 
 std::string lower(std::string text) { return kORTtext::lowerAscii(std::move(text)); }
 
-std::string newName(const std::string& name) { return quoteIdentifier(lower(name)); }
+std::string newName(const std::string& name) {
+    if (name.size() > kLongestName) throwNameTooLong(name);
+    return quoteIdentifier(lower(name));
+}
+
+void throwNameTooLong(const std::string& name) {
+    throw SAException("name too long for PostgreSQL, which keeps " + std::to_string(kLongestName) +
+                          " bytes of a name: " + name,
+                      errorCode::kGeneral);
+}
+
+std::string overlongName(const std::string& sql) {
+    const auto wordChar = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' ||
+               (static_cast<unsigned char>(c) & 0x80) != 0;
+    };
+    const size_t n = sql.size();
+    size_t i = 0;
+    while (i < n) {
+        const char c = sql[i];
+        if (c == '\'') {
+            // '' inside a literal is one quote: scanning on from it finds the same end.
+            const size_t end = sql.find('\'', i + 1);
+            i = end == std::string::npos ? n : end + 1;
+        } else if (c == '"') {
+            std::string name;
+            size_t j = i + 1;
+            for (; j < n; ++j) {
+                if (sql[j] != '"') {
+                    name += sql[j];
+                } else if (j + 1 < n && sql[j + 1] == '"') {
+                    name += '"';
+                    ++j;
+                } else {
+                    break;
+                }
+            }
+            if (name.size() > kLongestName) return name;
+            i = j + 1;
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            const size_t end = sql.find('\n', i);
+            i = end == std::string::npos ? n : end;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const size_t end = sql.find("*/", i + 2);
+            i = end == std::string::npos ? n : end + 2;
+        } else if (wordChar(c)) {
+            size_t j = i;
+            while (j < n && wordChar(sql[j])) ++j;
+            // A number or a parameter ($1) is no name; neither is a literal's prefix (E'...').
+            const bool name = !std::isdigit(static_cast<unsigned char>(c)) && c != '$';
+            if (name && j - i > kLongestName) return sql.substr(i, j - i);
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return std::string();
+}
 
 std::string postgresType(const std::string& productType) {
     const TypeWords words = typeWords(productType);

@@ -13,14 +13,26 @@
 #ifndef KORT_PLATFORM_FMDB_POSTGRESTEXT_H
 #define KORT_PLATFORM_FMDB_POSTGRESTEXT_H
 
+#include <cstddef>
 #include <string>
 
 namespace kORTfmdb {
 namespace postgres {
 
+// The longest name the server keeps, in bytes (NAMEDATALEN - 1 of a server built with the
+// default 64): it cuts a longer one to this length with no more than a notice, so that two
+// names alike in their first 63 bytes would name one object.
+inline constexpr size_t kLongestName = 63;
+
 std::string lower(std::string text);
-// A name the fault database writes: folded, then quoted.
+// A name the fault database writes: folded, then quoted. Throws SAException for a name over
+// kLongestName, which the server would cut.
 std::string newName(const std::string& name);
+// The first name (a word outside literals and comments, or a quoted name) of a statement
+// that is longer than kLongestName; empty when there is none.
+std::string overlongName(const std::string& sql);
+// The error for a name the server would cut.
+[[noreturn]] void throwNameTooLong(const std::string& name);
 
 // The PostgreSQL column type (as format_type() writes it) for a type in the products' words;
 // throws SAException when it has none.
