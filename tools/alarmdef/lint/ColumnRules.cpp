@@ -113,6 +113,14 @@ void checkColumn(LintContext& context, const FieldDefinition& field) {
                 "column name " + quoted(field.dbName) + " has " + std::to_string(name.size()) +
                     " characters, more than " + tooLongFor + " allows (" +
                     std::to_string(shortestLimit) + ")" + consequence);
+        if (name.size() > kORTfmdb::DatabaseLocation::kPostgresLongestName)
+            context.report("postgresql-name-too-long", severity, file, field.offsetOf(ATTR_DB_NAME),
+                           field.name,
+                           "column name " + quoted(field.dbName) + " has " +
+                               std::to_string(name.size()) +
+                               " bytes, more than PostgreSQL keeps of a name (" +
+                               std::to_string(kORTfmdb::DatabaseLocation::kPostgresLongestName) +
+                               ")" + consequence);
     }
 
     if (isTextKind(field.dbType) && field.dbLength > 0) {

@@ -90,6 +90,10 @@ const std::vector<RuleInfo>& ruleCatalogue() {
         {"column-name-too-long", Severity::Error, false,
          "a dbName longer than a database product allows for a name (ProductFacts)",
          "use a shorter dbName"},
+        {"postgresql-name-too-long", Severity::Error, false,
+         "a dbName, a table name or an index name made from it (I_<table>_<n>) longer than "
+         "PostgreSQL keeps of a name (63 bytes): table maintenance refuses it there",
+         "use a shorter dbName or table name"},
         {"text-length-unstorable", Severity::Error, false,
          "a text column of length 0 or longer than a database product can store (ProductFacts; "
          "SQL Server columns are nvarchar, the others varchar)",

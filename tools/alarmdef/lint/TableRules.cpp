@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "fmdb/harness/ToolInterface.h"
 #include "lint/ColumnRules.h"
 #include "lint/LintContext.h"
 #include "utils/KortText.h"
@@ -76,6 +77,42 @@ class FieldSuggestions {
     std::unordered_map<std::string, std::string_view> m_byLowerName;
     size_t m_searched = 0;
 };
+
+// PostgreSQL keeps 63 bytes of a name: the table's name (each part of owner.table) and the
+// index names made from it must fit. The FDN id index, "I_<table>_<n>" with n the number of
+// index requests, is the longest; n is counted here as the listed fields with isDBIndex, which
+// the requests never exceed.
+template <typename FieldNamed>
+void checkTableNameForPostgres(LintContext& context, const DefinitionFile& mainFile,
+                               const Node& table, const std::vector<TableEntry>& log,
+                               const FieldNamed& fieldNamed) {
+    if (!isPlainTableName(table.name)) return;
+    const size_t limit = kORTfmdb::DatabaseLocation::kPostgresLongestName;
+    const std::string name(table.name);
+    const size_t dot = name.find('.');
+    const std::string part = dot == std::string::npos ? name : name.substr(dot + 1);
+    const std::string owner = dot == std::string::npos ? std::string() : name.substr(0, dot);
+    size_t indexed = 0;
+    for (const TableEntry& entry : log) {
+        const FieldDefinition* field = fieldNamed(entry.name);
+        const Parameter* flag = field == nullptr ? nullptr : field->given[ATTR_IS_DB_INDEX];
+        if (flag != nullptr && trimBlanks(flag->value) == "true") ++indexed;
+    }
+    const std::string index = "I_" + name + "_" + std::to_string(indexed);
+    std::string what;
+    if (part.size() > limit || owner.size() > limit) {
+        what = "has " + std::to_string(std::max(part.size(), owner.size())) + " bytes";
+    } else if (index.size() > limit) {
+        what = "makes the index name " + quoted(index) + " of " + std::to_string(index.size()) +
+               " bytes";
+    } else {
+        return;
+    }
+    context.report("postgresql-name-too-long", &mainFile, table.offset, "",
+                   "table name " + quoted(table.name) + " " + what +
+                       ", more than PostgreSQL keeps of a name (" + std::to_string(limit) +
+                       "): creating the table fails there");
+}
 
 }  // namespace
 
@@ -191,6 +228,7 @@ void applyTableRules(LintContext& context) {
             }
         }
         if (!definedByMain) continue;
+        checkTableNameForPostgres(context, *main->file, *mainTables[tableName], log, fieldNamed);
 
         // Columns of the table: every name must be a field, each column name once.
         // Column name (without regard to case, as the products compare them) -> log position.

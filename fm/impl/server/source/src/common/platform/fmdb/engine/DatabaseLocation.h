@@ -48,6 +48,8 @@ class DatabaseLocation {
     const std::string& why() const { return m_why; }
     // The longest name the engine keeps as written, in bytes; 0: no limit of the engine's own.
     size_t longestName() const;
+    // PostgreSQL's: NAMEDATALEN - 1 of a server built with the default 64.
+    static constexpr size_t kPostgresLongestName = 63;
 
   private:
     DatabaseLocation(Kind kind, std::string target, std::string shown, std::string why)

@@ -16,13 +16,15 @@
 #include <cstddef>
 #include <string>
 
+#include "fmdb/engine/DatabaseLocation.h"
+
 namespace kORTfmdb {
 namespace postgres {
 
 // The longest name the server keeps, in bytes (NAMEDATALEN - 1 of a server built with the
 // default 64): it cuts a longer one to this length with no more than a notice, so that two
 // names alike in their first 63 bytes would name one object.
-inline constexpr size_t kLongestName = 63;
+inline constexpr size_t kLongestName = DatabaseLocation::kPostgresLongestName;
 
 std::string lower(std::string text);
 // A name the fault database writes: folded, then quoted. Throws SAException for a name over
