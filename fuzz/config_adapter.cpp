@@ -17,6 +17,7 @@ namespace {
 
 using kORTcommon::ConfigAdapter;
 using kORTcommon::PARAMPAIR;
+using kORTcommon::PARAMVIEW;
 
 const char* const kFieldDefine = "AlarmFieldDef/FieldDefine";
 const char* const kLayoutNodes[] = {"AlarmFieldDef/ExtParamCount/IntExtParam",
@@ -43,6 +44,13 @@ void addParams(Answers& out, ConfigAdapter& adapter, const std::string& path) {
         out.texts.push_back(p.first);
         out.texts.push_back(p.second);
     }
+    // The views of the same node say the same.
+    std::vector<PARAMVIEW> views;
+    if (adapter.getAllSysParamViews(path, views) != 0 || views.size() != params.size())
+        __builtin_trap();
+    for (size_t i = 0; i < views.size(); ++i)
+        if (views[i].first != params[i].first || views[i].second != params[i].second)
+            __builtin_trap();
 }
 
 Answers askEverything(ConfigAdapter& adapter) {

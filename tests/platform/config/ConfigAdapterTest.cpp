@@ -21,6 +21,7 @@ namespace {
 
 using kORTcommon::ConfigAdapter;
 using kORTcommon::PARAMPAIR;
+using kORTcommon::PARAMVIEW;
 using kORTcommon::TraceCapture;
 using kORTcommon::TraceRecord;
 using ::testing::ElementsAre;
@@ -65,9 +66,21 @@ class ConfigAdapterTest : public ::testing::Test {
     // Writes the content and reads it; the test fails unless init succeeds.
     void load(const std::string& content) { ASSERT_EQ(0, m_adapter.init(write(content))); }
 
+    // The parameters, checked to be the same when asked for as views.
     Params params(const std::string& path) {
         Params out;
         EXPECT_EQ(0, m_adapter.getAllSysParam(path, out)) << path;
+        EXPECT_EQ(out, copied(views(path))) << path;
+        return out;
+    }
+    std::vector<PARAMVIEW> views(const std::string& path) {
+        std::vector<PARAMVIEW> out{{"stale", "x"}};
+        EXPECT_EQ(0, m_adapter.getAllSysParamViews(path, out)) << path;
+        return out;
+    }
+    static Params copied(const std::vector<PARAMVIEW>& views) {
+        Params out;
+        for (const PARAMVIEW& view : views) out.emplace_back(view.first, view.second);
         return out;
     }
     Names children(const std::string& path) {
@@ -86,7 +99,10 @@ class ConfigAdapterTest : public ::testing::Test {
         Params p{{"keep", "me"}};
         Names n{"keep"};
         std::string v = "keep";
+        std::vector<PARAMVIEW> views{{"keep", "me"}};
         EXPECT_NE(0, m_adapter.getAllSysParam(path, p)) << path;
+        EXPECT_NE(0, m_adapter.getAllSysParamViews(path, views)) << path;
+        EXPECT_EQ(Params({{"keep", "me"}}), copied(views));
         EXPECT_NE(0, m_adapter.getSysParamGroups(path, n)) << path;
         EXPECT_NE(0, m_adapter.getSysParam(path, "a", v)) << path;
         EXPECT_EQ(Params({{"keep", "me"}}), p);
@@ -176,6 +192,7 @@ TEST_F(ConfigAdapterTest, EmptyNodeGivesSuccessAndEmptyLists) {
         Names n{"stale"};
         EXPECT_EQ(0, m_adapter.getAllSysParam(path, p));
         EXPECT_EQ(0, m_adapter.getSysParamGroups(path, n));
+        EXPECT_THAT(views(path), IsEmpty());
         EXPECT_THAT(p, IsEmpty());
         EXPECT_THAT(n, IsEmpty());
     }
@@ -286,6 +303,19 @@ TEST_F(ConfigAdapterTest, ReusedParameterListHoldsOnlyTheLastNode) {
         Params(
             {{"a", "a long value that needs its own buffer"}, {"b", "2"}, {"c", "3"}, {"d", "4"}}),
         list);
+}
+
+TEST_F(ConfigAdapterTest, ParameterViewsStayValidWhileTheDocumentLives) {
+    load(
+        "<R><N a='1'><v> a <![CDATA[<b>&]]> c </v><split>1<!-- note -->2</split></N>"
+        "<M b='2'><w>x<![CDATA[y]]></w></M></R>");
+    const std::vector<PARAMVIEW> first = views("R/N");
+    // Other nodes' views, joined texts among them, and the same node again leave them intact.
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(Params({{"b", "2"}, {"w", "xy"}}), copied(views("R/M")));
+        EXPECT_EQ(copied(first), copied(views("R/N")));
+    }
+    EXPECT_EQ(Params({{"a", "1"}, {"v", " a <b>& c "}, {"split", "12"}}), copied(first));
 }
 
 // --- Life cycle ---

@@ -83,44 +83,46 @@ const char* const kAttrNames[ATTR_COUNT] = {
 // so the first of a repeated name counts); unknown names are ignored.
 class AttrMap {
   public:
-    explicit AttrMap(const std::vector<kORTcommon::PARAMPAIR>& params) {
-        for (const std::string*& value : m_values) value = nullptr;
-        for (const kORTcommon::PARAMPAIR& param : params) {
+    explicit AttrMap(const std::vector<kORTcommon::PARAMVIEW>& params) {
+        for (const std::string_view*& value : m_values) value = nullptr;
+        for (const kORTcommon::PARAMVIEW& param : params) {
             const int id = idOf(param.first);
             if (id >= 0 && m_values[id] == nullptr) m_values[id] = &param.second;
         }
     }
     // The value of attribute `id`, or null when the field does not have it.
-    const std::string* find(AttrId id) const { return m_values[id]; }
+    const std::string_view* find(AttrId id) const { return m_values[id]; }
 
   private:
-    static int idOf(const std::string& name) {
-        static const AttrName* const names = knownNames();
-        for (int id = 0; id < ATTR_COUNT; ++id)
-            if (names[id].length == name.size() &&
-                std::memcmp(names[id].text, name.data(), name.size()) == 0)
-                return id;
-        return -1;
+    // The known names differ in their length or their third letter, so that pair picks the
+    // one candidate, which is then compared whole.
+    static int idOf(std::string_view name) {
+        static const Candidates candidates;
+        if (name.size() < 3 || name.size() >= kMaxLength) return -1;
+        const int id = candidates.at[name.size()][static_cast<unsigned char>(name[2])];
+        return id >= 0 && name == kAttrNames[id] ? id : -1;
     }
-    struct AttrName {
-        const char* text;
-        size_t length;
+    static constexpr size_t kMaxLength = 16;
+    struct Candidates {
+        Candidates() {
+            for (auto& byLetter : at)
+                for (int8_t& id : byLetter) id = -1;
+            for (int id = 0; id < ATTR_COUNT; ++id) {
+                const std::string_view name(kAttrNames[id]);
+                at[name.size()][static_cast<unsigned char>(name[2])] = static_cast<int8_t>(id);
+            }
+        }
+        int8_t at[kMaxLength][256];
     };
-    static const AttrName* knownNames() {
-        static AttrName names[ATTR_COUNT];
-        for (int id = 0; id < ATTR_COUNT; ++id)
-            names[id] = AttrName{kAttrNames[id], std::strlen(kAttrNames[id])};
-        return names;
-    }
-    const std::string* m_values[ATTR_COUNT];
+    const std::string_view* m_values[ATTR_COUNT];
 };
 
 // The parameter `id`, or null when the field does not have it.
-const std::string* findAttr(const AttrMap& attrs, AttrId id) { return attrs.find(id); }
+const std::string_view* findAttr(const AttrMap& attrs, AttrId id) { return attrs.find(id); }
 
 // The value of attribute `name`, or `fallback` when the field does not have it.
-const std::string& attrOr(const AttrMap& attrs, AttrId name, const std::string& fallback) {
-    const std::string* value = findAttr(attrs, name);
+std::string_view attrOr(const AttrMap& attrs, AttrId name, std::string_view fallback) {
+    const std::string_view* value = findAttr(attrs, name);
     return value == nullptr ? fallback : *value;
 }
 
@@ -130,12 +132,12 @@ void trimOrTrace(std::string& text, const char* message) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "%s", message);
 }
 
-const std::string kNoValue;
+const std::string_view kNoValue;
 
 // `text` trimmed as Trim trims it, viewed in place: a field has a dozen values, most of them
 // read only to be compared or converted. An empty value is reported with `message` where one
 // is given, as Trim's failure is.
-std::string_view trimmedView(const std::string& text, const char* message) {
+std::string_view trimmedView(std::string_view text, const char* message) {
     if (text.empty()) {
         if (message != nullptr) QZFM_TRACE(QZFM_LEVEL_ERROR, "%s", message);
         return std::string_view();
@@ -144,7 +146,7 @@ std::string_view trimmedView(const std::string& text, const char* message) {
 }
 
 // The trimmed text of attribute `name`, or of `fallback` when the field does not have it.
-std::string_view readTrimmed(const AttrMap& attrs, AttrId name, const std::string& fallback,
+std::string_view readTrimmed(const AttrMap& attrs, AttrId name, std::string_view fallback,
                              const char* message) {
     return trimmedView(attrOr(attrs, name, fallback), message);
 }
@@ -158,16 +160,10 @@ bool readFlag(const AttrMap& attrs, AttrId name, const char* message) {
     return readTrimmed(attrs, name, message) == "true";
 }
 
-// Hands the trimmed text of attribute `name` to `set` (a setter taking a C string); the
-// parameter's own text is handed over when it needs no trimming, so nothing is copied twice.
+// Hands the trimmed text of attribute `name` to `set` (a setter taking a view of it).
 template <typename Setter>
 void setTrimmedText(const AttrMap& attrs, AttrId name, Setter set) {
-    const std::string& value = attrOr(attrs, name, kNoValue);
-    const std::string_view text = trimmedView(value, nullptr);
-    if (text.size() == value.size())
-        set(value.c_str());
-    else
-        set(std::string(text).c_str());
+    set(trimmedView(attrOr(attrs, name, kNoValue), nullptr));
 }
 
 long typeOf(std::string_view typeWord) {
@@ -199,7 +195,7 @@ std::string_view readSlotAndTypes(const AttrMap& attrs, QZFMAlarmFieldProp& prop
 // Adds the default value of an extension field (by its column type word) to `defaults`.
 void readExtDefault(const AttrMap& attrs, std::string_view dbTypeWord,
                     const QZFMAlarmFieldProp& prop, kORTfm::ExtDefaultSet& defaults) {
-    const std::string* defaultValue = findAttr(attrs, ATTR_DEFAULT_VALUE);
+    const std::string_view* defaultValue = findAttr(attrs, ATTR_DEFAULT_VALUE);
     if (defaultValue == nullptr) return;
     kORTfm::ExtParaIndex slot(static_cast<int32_t>(prop.getGroup()),
                               static_cast<int32_t>(prop.getIndex()));
@@ -321,32 +317,32 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
                                               const std::string& fieldName,
                                               QZFMAlarmFieldProp*& prop,
                                               kORTfm::ExtDefaultSet& defaults) {
-    // Kept by the thread from field to field: a build reads tens of thousands of fields, and
-    // the adapter refills the list in place, so the path and the parameters reuse their
-    // buffers instead of allocating each field's texts anew.
+    // Kept by the thread from field to field: a build reads tens of thousands of fields, so
+    // the path and the list reuse their buffers. The parameters are views of the adapter's
+    // document, read only within this call: no field's texts are copied but those it keeps.
     thread_local std::string path;
-    thread_local std::vector<kORTcommon::PARAMPAIR> params;
+    thread_local std::vector<kORTcommon::PARAMVIEW> params;
     path.assign(parentPath).append("/").append(fieldName);
-    if (adapter->getAllSysParam(path, params) != 0) {
+    if (adapter->getAllSysParamViews(path, params) != 0) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldCfgReader::read_field_attr, read path %s attr group failed!",
                    path.c_str());
         return kFailureMinusOne;
     }
-    prop->setName(fieldName.c_str());
+    prop->setName(std::string_view(fieldName));
 
     const AttrMap attrs(params);
 
     try {
-        prop->setDbName(attrOr(attrs, ATTR_DB_NAME, fieldName).c_str());
+        prop->setDbName(attrOr(attrs, ATTR_DB_NAME, fieldName));
         const std::string_view dbTypeWord = readSlotAndTypes(attrs, *prop);
         readExtDefault(attrs, dbTypeWord, *prop, defaults);
         readLengths(attrs, *prop);
-        setTrimmedText(attrs, ATTR_TITLE, [prop](const char* text) { prop->setTitle(text); });
+        setTrimmedText(attrs, ATTR_TITLE, [prop](std::string_view text) { prop->setTitle(text); });
         setTrimmedText(attrs, ATTR_DESCRIPTION,
-                       [prop](const char* text) { prop->setDescription(text); });
+                       [prop](std::string_view text) { prop->setDescription(text); });
         readFlags(attrs, *prop);
-        setTrimmedText(attrs, ATTR_IDMAP, [prop](const char* text) { prop->setIdMap(text); });
+        setTrimmedText(attrs, ATTR_IDMAP, [prop](std::string_view text) { prop->setIdMap(text); });
     } catch (...) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "read field attr failed!");
         return kFailureMinusOne;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "QZFMExport.h"
 
@@ -60,8 +61,10 @@ struct QZFM_EXPORT QZFMAlarmFieldProp {
 
     const std::string& getName() const { return name; }
     void setName(const char* value) { name = value; }
+    void setName(std::string_view value) { name.assign(value); }
     const std::string& getDbName() const { return dbName; }
     void setDbName(const char* value) { dbName = value; }
+    void setDbName(std::string_view value) { dbName.assign(value); }
     long getGroup() const { return group; }
     void setGroup(long value) { group = static_cast<int32_t>(value); }
     long getIndex() const { return index; }
@@ -76,8 +79,10 @@ struct QZFM_EXPORT QZFMAlarmFieldProp {
     void setDbLength(long value) { dbLength = static_cast<int32_t>(value); }
     const std::string& getTitle() const { return title; }
     void setTitle(const char* value) { title = value; }
+    void setTitle(std::string_view value) { title.assign(value); }
     const std::string& getDescription() const { return description; }
     void setDescription(const char* value) { description = value; }
+    void setDescription(std::string_view value) { description.assign(value); }
     bool getIsDbIndex() const { return isDbIndex; }
     void setIsDbIndex(bool value) { isDbIndex = value; }
     bool getIsDBUnique() const { return isDBUnique; }
@@ -88,6 +93,7 @@ struct QZFM_EXPORT QZFMAlarmFieldProp {
     void setIsPersistent(bool value) { isPersistent = value; }
     const std::string& getIdMap() const { return idMap; }
     void setIdMap(const char* value) { idMap = value; }
+    void setIdMap(std::string_view value) { idMap.assign(value); }
 
     std::string name;
     std::string dbName;

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -61,6 +60,15 @@ std::string textContent(const pugi::xml_node& node) {
     std::string text;
     textContentInto(node, text);
     return text;
+}
+
+// Calls `onAttribute` for each attribute of `node`, then `onLeaf` for each child element that
+// has no child element of its own: the parameters, in their order.
+template <typename OnAttribute, typename OnLeaf>
+void forEachParam(const pugi::xml_node& node, OnAttribute onAttribute, OnLeaf onLeaf) {
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) onAttribute(a);
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element && !hasChildElement(child)) onLeaf(child);
 }
 
 // The child elements of one node, in document order, with an index of the first child of each
@@ -123,8 +131,12 @@ class ChildIndex {
     };
     static constexpr uint32_t kFree = UINT32_MAX;
 
+    // FNV-1a, inline: element names are short, and the library's general string hash costs
+    // more than the rest of indexing a child.
     size_t slotOf(std::string_view name) const {
-        return std::hash<std::string_view>()(name) & m_mask;
+        uint64_t hash = 14695981039346656037ull;
+        for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return static_cast<size_t>(hash ^ (hash >> 32)) & m_mask;
     }
 
     std::vector<Child> m_children;
@@ -160,6 +172,9 @@ class ConfigAdapter::Document {
     pugi::xml_node find(const std::string& path);
     // The index of the child elements of `parent`, made on first use.
     const ChildIndex& childrenOf(const pugi::xml_node& parent);
+    // The text content of `element` as a view valid as long as the document: the text itself
+    // when it is one piece (it lies in m_text), else the pieces joined once and kept.
+    std::string_view textOf(const pugi::xml_node& element);
 
   private:
     pugi::xml_node findFromRoot(std::string_view path);
@@ -168,6 +183,9 @@ class ConfigAdapter::Document {
     pugi::xml_document m_xml;
     // Keyed by node; names are views of m_text, valid as long as the document.
     std::unordered_map<const pugi::xml_node_struct*, ChildIndex> m_children;
+    // Text contents made of several pieces (CDATA beside character data, text around a
+    // comment), joined; keyed by element.
+    std::unordered_map<const pugi::xml_node_struct*, std::string> m_joinedTexts;
     // The parent path of the last node found and its index: the fields of a file are read one
     // after another under the same parent, so most paths differ from the last only in their
     // final name. Indexes are never removed, so the pointer stays valid.
@@ -215,6 +233,22 @@ const ChildIndex& ConfigAdapter::Document::childrenOf(const pugi::xml_node& pare
     if (it == m_children.end())
         it = m_children.emplace(parent.internal_object(), ChildIndex(parent)).first;
     return it->second;
+}
+
+std::string_view ConfigAdapter::Document::textOf(const pugi::xml_node& element) {
+    pugi::xml_node piece;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
+        if (piece) {  // more than one piece
+            auto joined = m_joinedTexts.find(element.internal_object());
+            if (joined == m_joinedTexts.end())
+                joined =
+                    m_joinedTexts.emplace(element.internal_object(), textContent(element)).first;
+            return joined->second;
+        }
+        piece = child;
+    }
+    return piece ? std::string_view(piece.value()) : std::string_view();
 }
 
 pugi::xml_node ConfigAdapter::Document::find(const std::string& path) {
@@ -356,20 +390,42 @@ int ConfigAdapter::getAllSysParam(const std::string& path, std::vector<PARAMPAIR
             if (used == params.size()) params.emplace_back();
             return params[used++];
         };
-        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-            PARAMPAIR& param = next();
-            param.first.assign(a.name());
-            param.second.assign(a.value());
-        }
-        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-            if (child.type() != pugi::node_element || hasChildElement(child)) continue;
-            PARAMPAIR& param = next();
-            param.first.assign(child.name());
-            textContentInto(child, param.second);
-        }
+        forEachParam(
+            node,
+            [&](const pugi::xml_attribute& a) {
+                PARAMPAIR& param = next();
+                param.first.assign(a.name());
+                param.second.assign(a.value());
+            },
+            [&](const pugi::xml_node& leaf) {
+                PARAMPAIR& param = next();
+                param.first.assign(leaf.name());
+                textContentInto(leaf, param.second);
+            });
         params.resize(used);
     } catch (...) {
         params.clear();  // no list half of this node and half of an earlier one
+        throw;
+    }
+    return 0;
+}
+
+int ConfigAdapter::getAllSysParamViews(const std::string& path, std::vector<PARAMVIEW>& params) {
+    if (!m_document) return -1;
+    const pugi::xml_node node = m_document->find(path);
+    if (!node) return -1;
+    params.clear();
+    try {
+        forEachParam(
+            node,
+            [&](const pugi::xml_attribute& a) {
+                params.emplace_back(std::string_view(a.name()), std::string_view(a.value()));
+            },
+            [&](const pugi::xml_node& leaf) {
+                params.emplace_back(std::string_view(leaf.name()), m_document->textOf(leaf));
+            });
+    } catch (...) {
+        params.clear();
         throw;
     }
     return 0;

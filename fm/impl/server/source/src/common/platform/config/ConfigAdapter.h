@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct LoadFailure;
 
 // One parameter: first its name, then its value.
 typedef std::pair<std::string, std::string> PARAMPAIR;
+// One parameter as views of the parsed file: first its name, then its value.
+typedef std::pair<std::string_view, std::string_view> PARAMVIEW;
 
 class ConfigAdapter {
   public:
@@ -42,6 +45,10 @@ class ConfigAdapter {
     // All parameters of the node at `path`, in order. The list is refilled in place (a caller
     // that passes the same list again reuses its buffers); std::bad_alloc leaves it empty.
     int getAllSysParam(const std::string& path, std::vector<PARAMPAIR>& params);
+    // The same parameters as views into the adapter's document, valid until the next init or
+    // the adapter's end; nothing is copied, for readers that look at every parameter once.
+    // std::bad_alloc leaves the list empty.
+    int getAllSysParamViews(const std::string& path, std::vector<PARAMVIEW>& params);
     // The value of the parameter `name` of the node at `path` (the first of that name).
     int getSysParam(const std::string& path, const std::string& name, std::string& value);
 
