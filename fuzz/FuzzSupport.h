@@ -29,16 +29,13 @@
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "almrecord/AlmRecord.h"
 #include "trace/TraceClient.h"
+#include "utils/TempDirectory.h"
 
 namespace alarmdef_fuzz {
 
 inline void quietTrace() {
     if (std::getenv("ALARMDEF_FUZZ_TRACE") == nullptr)
         kORTcommon::TraceClient::instance()->setLevel(99);
-}
-
-inline int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
-    return ::remove(path);
 }
 
 class FuzzRoot {
@@ -89,7 +86,7 @@ class FuzzRoot {
         m_confDir = m_root + "/common/alarm/conf";
         ::setenv("KORT_ROOT", m_root.c_str(), 1);
     }
-    ~FuzzRoot() { ::nftw(m_root.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); }
+    ~FuzzRoot() { kORTUtils::removeTree(m_root); }
 
     std::string m_root;
     std::string m_confDir;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 
+#include "utils/TempDirectory.h"
+
 namespace alarmdef_bench {
 
 namespace {
@@ -270,8 +272,6 @@ void record(const std::vector<Field>& fields, DefinitionSet* out) {
     }
 }
 
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
-
 }  // namespace
 
 bool writeDefinitionSet(const std::string& root, const DefinitionSetShape& shape,
@@ -324,7 +324,7 @@ TempRoot::TempRoot() {
 }
 
 TempRoot::~TempRoot() {
-    if (!m_path.empty()) nftw(m_path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    if (!m_path.empty()) kORTUtils::removeTree(m_path);
 }
 
 }  // namespace alarmdef_bench

@@ -49,24 +49,6 @@ void makeDirectories(const std::string& path) {
 
 }  // namespace
 
-TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base ? base : "/tmp") + "/alarmdef-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = buffer.data();
-}
-
-TempDir::~TempDir() {
-    // Make everything removable first (tests may take permissions away), then remove it.
-    std::string command = "chmod -R u+rwx '" + m_path + "' 2>/dev/null; rm -rf '" + m_path + "'";
-    if (std::system(command.c_str()) != 0) {
-        // Nothing more to do: a leftover temporary directory is harmless.
-    }
-}
-
 void writeFile(const std::string& path, const std::string& content) {
     std::string::size_type slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0) makeDirectories(path.substr(0, slash));

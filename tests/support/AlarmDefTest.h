@@ -11,23 +11,15 @@
 
 #include <string>
 
+#include "utils/TempDirectory.h"
+
 namespace alarmdef_test {
 
 // Resets every piece of process-wide state the library and its stand-ins keep.
 void resetProcessState();
 
 // A fresh temporary directory, removed with everything in it when the object goes.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return m_path; }
-
-  private:
-    std::string m_path;
-};
+using TempDir = kORTUtils::TempDirectory;
 
 // Writes `content` to `path`, creating parent directories.
 void writeFile(const std::string& path, const std::string& content);

@@ -10,6 +10,7 @@
 #include "support/AlarmDefTest.h"
 #include "support/FactoryPeer.h"
 #include "trace/TraceCapture.h"
+#include "utils/TempDirectory.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ TEST_F(ConfigLocationTest, FailedScanLeavesTheListAsItWas) {
              dir + "]"},
         {"file",
          "QZFMAlarmFieldPropManagerFactory::getFilesInDir, not a directory: [" + dir + "]"}};
-    ASSERT_EQ(0, std::system(("rm -rf '" + dir + "'").c_str()));
+    ASSERT_TRUE(kORTUtils::removeTree(dir));
     for (const Case& c : cases) {
         if (std::string(c.what) == "file") alarmdef_test::writeFile(dir, "x");
         kORTcommon::TraceCapture capture(5);

@@ -10,6 +10,7 @@
 #include "support/DefinitionXml.h"
 #include "support/FactoryPeer.h"
 #include "trace/TraceCapture.h"
+#include "utils/TempDirectory.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST_F(ModuleMergeTest, TheFileScannedFirstWinsARepeatedFieldName) {
 }
 
 TEST_F(ModuleMergeTest, NoReadableDirectoryMeansNoModuleFiles) {
-    ASSERT_EQ(0, std::system(("rm -rf '" + confDir() + "'").c_str()));
+    ASSERT_TRUE(kORTUtils::removeTree(confDir()));
     kORTcommon::TraceCapture capture(5);
     EXPECT_EQ(33000, merge());
     EXPECT_TRUE(m_groups.empty());
