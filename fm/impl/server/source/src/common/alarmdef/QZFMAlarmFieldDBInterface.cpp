@@ -18,6 +18,7 @@
 #include "QZFMTrace.h"
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/CFMDBTools.h"
+#include "fmdb/engine/DatabaseEngine.h"
 
 using kORTfmdb::CDBMaintain;
 using kORTfmdb::CFMDBTools;
@@ -543,6 +544,8 @@ long QZFMAlarmFieldDBInterface::updateTable(QZFMAlarmFieldLog* log) {
     // What is read below decides what is changed, so no one else may change the table between.
     const QZFMSchemaTurn turn("updateTable", tableName);
     if (!turn.taken()) return kFailureMinusOne;
+    // Under the turn the table changes only by the statements below: its catalogue is read once.
+    const kORTfmdb::CatalogueScope catalogue;
     ColumnList columns;
     long result = getColumnsFromTable(tableName, columns);
     if (result != kSuccessZero) return result;

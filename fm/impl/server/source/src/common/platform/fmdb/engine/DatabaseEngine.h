@@ -62,6 +62,25 @@ struct NewColumn {
     bool nullAllowed = true;
 };
 
+// Held by one who changes a table under the schema lock (so that no one else changes it
+// meanwhile): while one is open on this thread, an engine may read a table's catalogue once and
+// answer the statements that follow from what it read, kept in step with each change it carries
+// out itself. Outside any scope every statement reads the catalogue afresh. Scopes nest; the
+// outermost one decides.
+class CatalogueScope {
+  public:
+    CatalogueScope();
+    ~CatalogueScope();
+    CatalogueScope(const CatalogueScope&) = delete;
+    CatalogueScope& operator=(const CatalogueScope&) = delete;
+
+    // The open scope of this thread, 0 outside any; every outermost scope has a new number.
+    static unsigned long current() noexcept;
+
+  private:
+    unsigned long m_outer;
+};
+
 class EngineConnection {
   public:
     virtual ~EngineConnection() = default;

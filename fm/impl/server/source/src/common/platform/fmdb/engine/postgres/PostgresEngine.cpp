@@ -1,12 +1,14 @@
 #include "fmdb/engine/postgres/PostgresEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "fmdb/api/CDBMaintain.h"
@@ -166,8 +168,17 @@ struct PostgresConnection::Table {
     std::string qualified() const { return schema + "." + quoteIdentifier(name); }
 };
 
+namespace {
+
+unsigned long newConnectionId() {
+    static std::atomic<unsigned long> opened{0};
+    return ++opened;
+}
+
+}  // namespace
+
 PostgresConnection::PostgresConnection(const std::string& uri, int lockTimeOutMs, bool readOnly)
-    : m_conn(PQconnectdb(uri.c_str())), m_readOnly(readOnly) {
+    : m_conn(PQconnectdb(uri.c_str())), m_readOnly(readOnly), m_id(newConnectionId()) {
     if (m_conn == nullptr) throw SAException("cannot connect to the fault database: out of memory");
     if (PQstatus(m_conn.get()) != CONNECTION_OK) {
         std::string why = PQerrorMessage(m_conn.get());
@@ -305,6 +316,15 @@ void inLockingTransaction(PostgresConnection& c, PGconn* conn, const std::functi
     }
 }
 
+// Forgets what this thread's catalogue scope holds (PostgresCatalogue, below).
+void forgetHeldCatalogue() noexcept;
+
+bool startsWithSelect(const std::string& sql) {
+    const std::string::size_type start = sql.find_first_not_of(" \t\r\n(");
+    return start != std::string::npos && lower(sql.substr(start, 6)) == "select" &&
+           (sql.size() == start + 6 || !std::isalnum(static_cast<unsigned char>(sql[start + 6])));
+}
+
 std::string literal(PGconn* conn, const std::string& text) {
     char* escaped = PQescapeLiteral(conn, text.c_str(), text.size());
     if (escaped == nullptr) throw SAException(PQerrorMessage(conn), errorCode::kGeneral);
@@ -349,6 +369,8 @@ std::unique_ptr<ResultRows> PostgresConnection::execute(const std::string& sql,
         return std::make_unique<ListedRows>(std::vector<ResultColumn>{{"name", "", false}},
                                             std::move(rows));
     }
+    // A statement of its own may change any table (or undo a change): what is held is read again.
+    if (!startsWithSelect(sql)) forgetHeldCatalogue();
     int count = 0;
     const std::string numbered = numberParameters(sql, &count);
     Values ordered(static_cast<size_t>(count));  // unbound parameters are NULL
@@ -418,8 +440,11 @@ struct StoredColumn {
     bool hasDefault = false;
 };
 
+std::atomic<long> g_catalogueListings{0};
+
 std::vector<StoredColumn> readStoredColumns(PostgresConnection& connection,
                                             const std::string& oid) {
+    ++g_catalogueListings;
     PgResult rows = connection.run(
         "select a.attname, format_type(a.atttypid, a.atttypmod), col_description(a.attrelid, "
         "a.attnum), a.attnotnull, a.atthasdef from pg_attribute a where a.attrelid = $1::oid "
@@ -469,14 +494,153 @@ std::string commentSql(PGconn* conn, const std::string& qualifiedTable,
 
 }  // namespace
 
+// What this thread read of one table within its CatalogueScope (CatalogueScope in
+// DatabaseEngine.h): read once, then kept in step with each change this connection carries out.
+// Anything it cannot follow (a failure, a statement of another kind) forgets it.
+struct PostgresCatalogue {
+    struct Entry {
+        unsigned long connection = 0;  // the connection's id
+        unsigned long scope = 0;       // 0: read outside any scope, never answered from
+        std::string key;               // owner and name folded
+        PostgresConnection::Table table;
+        std::vector<StoredColumn> columns;
+        std::optional<TableSnapshot> described;  // its indexes and constraints, once read
+    };
+
+    // The table as the open scope holds it, else read from the server (and kept while a scope
+    // is open). A copy: a later read on this thread does not change it under the caller.
+    static Entry of(PostgresConnection& connection, const TableName& table) {
+        if (Entry* held = heldFor(connection, table)) return *held;
+        Entry fresh;
+        fresh.connection = connection.m_id;
+        fresh.scope = CatalogueScope::current();
+        fresh.key = keyOf(table);
+        fresh.table = connection.findTable(table);
+        fresh.columns = readStoredColumns(connection, fresh.table.oid);
+        heldEntry() = fresh;
+        return fresh;
+    }
+
+    // The entry the open scope holds for the table, or null.
+    static Entry* heldFor(const PostgresConnection& connection, const TableName& table) {
+        Entry& held = heldEntry();
+        const unsigned long scope = CatalogueScope::current();
+        if (scope == 0 || held.scope != scope || held.connection != connection.m_id ||
+            held.key != keyOf(table)) {
+            return nullptr;
+        }
+        return &held;
+    }
+
+    static void forget() noexcept { heldEntry().scope = 0; }
+
+    // Brings the held entry in step with a change the connection has just carried out.
+    static void carriedOut(const PostgresConnection& connection, const ProductDecision& d) {
+        const ProductStatement& s = d.statement;
+        Entry* held = heldFor(connection, s.table);
+        if (held == nullptr) return;
+        const auto columnNamed = [&](const std::string& name) {
+            return std::find_if(
+                held->columns.begin(), held->columns.end(),
+                [&](const StoredColumn& c) { return lower(c.stored) == lower(name); });
+        };
+        const auto commentOf = [](const std::string& text) {
+            return text.empty() ? nullptr : text.c_str();
+        };
+        using Kind = ProductStatement::Kind;
+        const bool notNull = s.nullability == ProductStatement::Nullability::NotNull;
+        switch (s.kind) {
+            case Kind::AddColumn: {
+                // The server keeps no default that is only null: what it keeps is read again.
+                if (lower(s.defaultValue).find("null") != std::string::npos) break;
+                const std::string comment = columnComment(s.typeSql(), s.name);
+                const std::string stored = lower(s.name);
+                held->columns.push_back(
+                    {stored, writtenNameOf(stored, commentOf(comment)),
+                     declaredTypeOf(postgresType(s.typeSql()), commentOf(comment)), notNull,
+                     !s.defaultValue.empty()});
+                return;
+            }
+            case Kind::ChangeColumn: {
+                const auto column = columnNamed(s.name);
+                if (column == held->columns.end()) break;
+                const std::string comment = columnComment(s.typeSql(), column->written);
+                column->written = writtenNameOf(column->stored, commentOf(comment));
+                column->type = declaredTypeOf(postgresType(s.typeSql()), commentOf(comment));
+                column->notNull = notNull;
+                return;
+            }
+            case Kind::DropColumn: {
+                const auto column = columnNamed(s.name);
+                if (column == held->columns.end()) break;
+                const std::string written = column->written;
+                held->columns.erase(column);
+                if (!held->described) return;
+                std::vector<TableSnapshot::Index>& indexes = held->described->indexes;
+                for (const std::string& dropped : d.indexesDroppedWithColumn) {
+                    indexes.erase(std::remove_if(indexes.begin(), indexes.end(),
+                                                 [&](const TableSnapshot::Index& index) {
+                                                     return lower(index.name) == lower(dropped);
+                                                 }),
+                                  indexes.end());
+                }
+                // The server drops a constraint on the column with it: read what is left.
+                bool stillUsed = false;
+                for (const TableSnapshot::Index& index : indexes) {
+                    stillUsed = stillUsed ||
+                                std::count(index.columns.begin(), index.columns.end(), written) > 0;
+                }
+                for (const TableSnapshot::Constraint& constraint : held->described->constraints) {
+                    stillUsed = stillUsed || std::count(constraint.columns.begin(),
+                                                        constraint.columns.end(), written) > 0;
+                }
+                if (stillUsed) break;
+                return;
+            }
+            case Kind::DropConstraint: {
+                const auto column = columnNamed(d.columnLosingDefault);
+                if (column == held->columns.end()) break;
+                column->hasDefault = false;
+                return;
+            }
+            case Kind::DumpTransaction:
+                return;
+        }
+        forget();
+    }
+
+  private:
+    static std::string keyOf(const TableName& table) {
+        return lower(table.owner()) + "." + lower(table.name());
+    }
+    static Entry& heldEntry() {
+        thread_local Entry held;
+        return held;
+    }
+};
+
+namespace {
+
+void forgetHeldCatalogue() noexcept { PostgresCatalogue::forget(); }
+
+}  // namespace
+
+long PostgresConnection::catalogueListings() noexcept { return g_catalogueListings.load(); }
+
 TableSnapshot PostgresConnection::describeTable(const TableName& table) {
-    const Table found = findTable(table);
+    const PostgresCatalogue::Entry entry = PostgresCatalogue::of(*this, table);
     TableSnapshot snapshot;
     snapshot.table = table.name();
-    const std::vector<StoredColumn> columns = readStoredColumns(*this, found.oid);
-    for (const StoredColumn& c : columns) {
+    for (const StoredColumn& c : entry.columns) {
         snapshot.columns.push_back({c.written, c.type, c.notNull, c.hasDefault});
     }
+    if (entry.described) {
+        snapshot.indexes = entry.described->indexes;
+        snapshot.constraints = entry.described->constraints;
+        return snapshot;
+    }
+    const Table& found = entry.table;
+    const std::vector<StoredColumn>& columns = entry.columns;
     PgResult indexes = run(
         "select ic.relname, i.indisunique, i.indisprimary, exists (select 1 from pg_constraint "
         "k where k.conindid = i.indexrelid and k.contype in ('p', 'u')), (select "
@@ -507,11 +671,15 @@ TableSnapshot PostgresConnection::describeTable(const TableName& table) {
                                         PQgetvalue(r, row, 1)[0] == 'c' ? "CHECK" : "FOREIGN KEY",
                                         writtenNames(columns, PQgetvalue(r, row, 2))});
     }
+    if (PostgresCatalogue::Entry* held = PostgresCatalogue::heldFor(*this, table)) {
+        held->described = snapshot;
+    }
     return snapshot;
 }
 
 void PostgresConnection::createTable(const std::string& /*sql*/, const TableName& table,
                                      const std::vector<NewColumn>& columns) {
+    PostgresCatalogue::forget();
     const std::string qualified = newTableName(table);
     std::string create = "create table " + qualified + " (";
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -533,6 +701,7 @@ void PostgresConnection::createTable(const std::string& /*sql*/, const TableName
 void PostgresConnection::createIndex(const std::string& /*sql*/, const TableName& table,
                                      const std::string& index,
                                      const std::vector<std::string>& columns, bool unique) {
+    PostgresCatalogue::forget();
     const Table found = findTable(table);
     const std::vector<StoredColumn> stored = readStoredColumns(*this, found.oid);
     std::string list;
@@ -551,6 +720,7 @@ void PostgresConnection::createIndex(const std::string& /*sql*/, const TableName
 }
 
 void PostgresConnection::dropTable(const std::string& /*sql*/, const TableName& table) {
+    PostgresCatalogue::forget();
     const std::string qualified = findTable(table).qualified();
     inLockingTransaction(*this, m_conn.get(), [&] { run("drop table " + qualified, {}); });
 }
@@ -558,8 +728,20 @@ void PostgresConnection::dropTable(const std::string& /*sql*/, const TableName& 
 void PostgresConnection::carryOut(const ProductDecision& d) {
     const ProductStatement& s = d.statement;
     if (s.kind == ProductStatement::Kind::DumpTransaction) return;  // the server keeps its log
-    const Table table = findTable(s.table);
-    const std::vector<StoredColumn> columns = readStoredColumns(*this, table.oid);
+    try {
+        carryOutOnServer(d);
+    } catch (...) {
+        PostgresCatalogue::forget();  // whatever the server kept of it is read again
+        throw;
+    }
+    PostgresCatalogue::carriedOut(*this, d);
+}
+
+void PostgresConnection::carryOutOnServer(const ProductDecision& d) {
+    const ProductStatement& s = d.statement;
+    const PostgresCatalogue::Entry entry = PostgresCatalogue::of(*this, s.table);
+    const Table& table = entry.table;
+    const std::vector<StoredColumn>& columns = entry.columns;
     switch (s.kind) {
         case ProductStatement::Kind::AddColumn: {
             std::string sql = "alter table " + table.qualified() + " add column " +
@@ -659,8 +841,9 @@ void PostgresConnection::carryOut(const ProductDecision& d) {
 
 UnfitValues PostgresConnection::countUnfitValues(const TableName& table, const std::string& column,
                                                  const std::string& newType, TextUnit unit) {
-    const Table found = findTable(table);
-    const std::vector<StoredColumn> columns = readStoredColumns(*this, found.oid);
+    const PostgresCatalogue::Entry entry = PostgresCatalogue::of(*this, table);
+    const Table& found = entry.table;
+    const std::vector<StoredColumn>& columns = entry.columns;
     const std::string value =
         quoteIdentifier(findColumn(columns, table.name(), column).stored) + "::text";
     const DeclaredType type(newType.c_str());
@@ -705,6 +888,7 @@ void PostgresConnection::setLockTimeOut(int milliseconds) {
 
 void PostgresConnection::rollbackOpenTransaction() noexcept {
     if (PQtransactionStatus(m_conn.get()) != PQTRANS_IDLE) {
+        PostgresCatalogue::forget();  // a change it held may be undone
         PQclear(PQexec(m_conn.get(), "rollback"));
     }
 }

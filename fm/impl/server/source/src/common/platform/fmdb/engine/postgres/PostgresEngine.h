@@ -82,15 +82,22 @@ class PostgresConnection : public EngineConnection {
     // Runs a statement with text values ($1, $2, ...); throws on a server error.
     PgResult run(const std::string& sql, const std::vector<std::optional<std::string>>& values);
 
+    // How many times this process has read a table's column list from a server, for tests of
+    // how often a caller reads the catalogue.
+    static long catalogueListings() noexcept;
+
   private:
+    friend struct PostgresCatalogue;
     struct Table;
     Table findTable(const TableName& table);
+    void carryOutOnServer(const ProductDecision& decision);
 
     PgResult runOnce(const std::string& sql, const std::vector<std::optional<std::string>>& values);
 
     PgConn m_conn;
     bool m_readOnly;
     int m_lockTimeOutMs = -1;
+    unsigned long m_id;  // tells this connection's catalogue from an earlier one's
 };
 
 }  // namespace kORTfmdb
