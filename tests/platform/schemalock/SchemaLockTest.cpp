@@ -1,5 +1,5 @@
 // The per-table schema lock on both engines. Whether a lock is held is read through a probe of
-// the test's own (a non-blocking flock on the lock file, pg_try_advisory_lock on a connection
+// the test's own (a non-blocking flock on the lock file, the lease row read on a connection
 // of the test), so that what is checked does not pass through the lock's code.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -50,28 +50,18 @@ class SchemaLockTest : public ::testing::TestWithParam<Engine> {
             ::close(fd);
             return free;
         }
-        std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdb(m_database.c_str()),
-                                                          &PQfinish);
-        EXPECT_EQ(CONNECTION_OK, PQstatus(conn.get())) << PQerrorMessage(conn.get());
-        const std::string key = std::to_string(SchemaLock::advisoryKey(table));
-        const char* values[1] = {key.c_str()};
-        std::unique_ptr<PGresult, decltype(&PQclear)> result(
-            PQexecParams(conn.get(), "select pg_try_advisory_lock($1::bigint)", 1, nullptr, values,
-                         nullptr, nullptr, 0),
-            &PQclear);
-        EXPECT_EQ(PGRES_TUPLES_OK, PQresultStatus(result.get())) << PQerrorMessage(conn.get());
-        const bool free = std::string(PQgetvalue(result.get(), 0, 0)) == "t";
-        // Given back at once: a lock left to the end of the session is held a little longer.
-        if (free) {
-            PQclear(PQexecParams(conn.get(), "select pg_advisory_unlock($1::bigint)", 1, nullptr,
-                                 values, nullptr, nullptr, 0));
-        }
-        return free;
+        // A lease row that has not run out.
+        const alarmdef_test::Rows held = alarmdef_test::queryRows(
+            m_database,
+            "select count(*) from pg_tables where tablename = 'fmdb_schema_lock' and exists "
+            "(select 1 from fmdb_schema_lock where name = '" +
+                table + "' and expires >= now())");
+        return held == alarmdef_test::Rows{{"0"}};
     }
 
     alarmdef_test::TempDir m_tmp;
     std::string m_database;
-    // Test processes share the server, and advisory locks are per database: each process
+    // Test processes share the server, and lock rows are per database: each process
     // locks tables of its own.
     const std::string m_table = "tbl_lock_" + std::to_string(::getpid());
     const std::string m_otherTable = m_table + "_other";

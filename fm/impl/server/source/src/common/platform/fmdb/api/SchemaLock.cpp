@@ -170,11 +170,6 @@ void acquire(SchemaLockMechanism& mechanism, Clock::time_point deadline, WaitTel
 
 }  // namespace
 
-std::int64_t SchemaLock::advisoryKey(const std::string& table) {
-    // FNV-1a, 64 bits: stable across processes, builds and server versions.
-    return static_cast<std::int64_t>(kORTtext::fnv1a64("alarmdef schema " + lockName(table)));
-}
-
 SchemaLock::SchemaLock(const std::string& table)
     : SchemaLock(CDBMaintain::instance()->databasePath(), table) {}
 

@@ -21,7 +21,7 @@
 // Results: no codes. The constructors throw SAException with the reason and hold nothing then:
 // a name that is no plain table name, a lock that cannot be taken (no server, unwritable
 // directory), or a wait over its limit (the text then names who held the lock). The destructor
-// never throws. advisoryKey() cannot fail. std::bad_alloc passes.
+// never throws. std::bad_alloc passes.
 #ifndef KORT_PLATFORM_FMDB_SCHEMALOCK_H
 #define KORT_PLATFORM_FMDB_SCHEMALOCK_H
 
@@ -34,8 +34,8 @@
 namespace kORTfmdb {
 
 // Told once per lock that has to wait: the table (as the caller named it) and who holds its
-// lock, as far as the engine can say (process, host and program; on PostgreSQL also the
-// server's facts of the holding session).
+// lock, as far as the engine can say (process, host and program; on PostgreSQL since when and
+// how long its lease still runs).
 using SchemaLockWaitNotice =
     std::function<void(const std::string& table, const std::string& holder)>;
 
@@ -64,10 +64,6 @@ class SchemaLock {
     // Told of every wait of any lock in this process, after the lock's own onWait (the tool
     // says it on standard error). Empty: no one.
     static void setWaitListener(SchemaLockWaitNotice listener);
-
-    // The advisory-lock key of a table on PostgreSQL (exposed so that operators can find the
-    // holder in pg_locks: classid and objid are its high and low 32 bits).
-    static std::int64_t advisoryKey(const std::string& table);
 
   private:
     std::string m_key;  // database and lock name, as the process's holds know it

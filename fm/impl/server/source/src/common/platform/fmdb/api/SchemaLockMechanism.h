@@ -5,14 +5,13 @@
 //
 //   SQLite (file path)      flock() on "<database>.<table>.schema-lock" beside the database
 //                           (left in place); the holder writes who it is into the file
-//   PostgreSQL (libpq URI)  a session advisory lock (key SchemaLock::advisoryKey) on a
-//                           connection of the mechanism's own, whose application_name says
-//                           who holds it; the holder is read from pg_locks and pg_stat_activity
+//   PostgreSQL (libpq URI)  a lease row in fmdb_schema_lock with who holds it and until when,
+//                           renewed by the holder; it holds behind a transaction-pooling
+//                           PgBouncer and across a failover (PostgresSchemaLock.h)
 //
 // Taking and releasing are not traced: the library takes the lock around every schema change,
-// and its traces of those stay as they were. Either is released when the holder dies, so a crashed
-// process leaves no stale lock. Another engine's mechanism (one that holds behind a connection
-// pooler, say) replaces the one that makeSchemaLockMechanism() picks; nothing else changes.
+// and its traces of those stay as they were. Either is released when the holder dies (the lease
+// within kLeaseSeconds), so a crashed process leaves no stale lock for long.
 //
 // Results: no codes. The constructor of each, tryAcquire() and makeSchemaLockMechanism() throw
 // SAException with the reason (the URI, which may carry a password, is never part of it);

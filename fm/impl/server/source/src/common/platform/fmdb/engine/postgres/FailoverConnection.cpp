@@ -281,9 +281,12 @@ std::unique_ptr<ResultRows> FailoverConnection::execute(const std::string& sql,
     return rows;
 }
 
-void FailoverConnection::executeRepeatable(const std::string& sql, const BoundValues& values) {
+std::unique_ptr<ResultRows> FailoverConnection::executeRepeatable(const std::string& sql,
+                                                                  const BoundValues& values) {
+    std::unique_ptr<ResultRows> rows;
     onServer("statement", Repeat::Always,
-             [&](PostgresConnection& server) { server.execute(sql, values); });
+             [&](PostgresConnection& server) { rows = server.execute(sql, values); });
+    return rows;
 }
 
 bool FailoverConnection::tableExists(const TableName& table) {

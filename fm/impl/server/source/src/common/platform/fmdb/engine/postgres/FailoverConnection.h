@@ -66,9 +66,10 @@ class FailoverConnection : public EngineConnection {
     // False once a wait ran out: the pool then closes it.
     bool usable() const noexcept override;
 
-    // Runs a statement that may safely run twice (a lease renewal, a delete of one's own row),
-    // waiting out a loss like a read. Its rows are dropped.
-    void executeRepeatable(const std::string& sql, const BoundValues& values);
+    // Runs a statement that may safely run twice (a lease taken or renewed under one's own
+    // token, a delete of one's own row), waiting out a loss like a read.
+    std::unique_ptr<ResultRows> executeRepeatable(const std::string& sql,
+                                                  const BoundValues& values);
 
   private:
     using Call = std::function<void(PostgresConnection&)>;

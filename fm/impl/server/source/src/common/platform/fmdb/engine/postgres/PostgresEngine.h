@@ -19,10 +19,11 @@
 //   locks      a schema change waits for its locks in attempts of 100 ms (SET LOCAL
 //              lock_timeout) with pauses between them, so writers never queue behind it for
 //              long, up to CDBMaintain::schemaWaitMs() in all
-//   catalogue  the default-constraint lookup (sqlite/SqliteSystemCatalogue.h) is answered from
-//   pg_attrdef values     always bound (":n" and "?" become $n), one statement per call time-out
-//   the lock time-out is the session's lock_timeout read-only  a read-only connection runs each
-//   statement in a read-only transaction of its
+//   catalogue  the default-constraint lookup (sqlite/SqliteSystemCatalogue.h) is answered
+//              from pg_attrdef
+//   values     always bound (":n" and "?" become $n), one statement per call
+//   time-out   the lock time-out is the session's lock_timeout
+//   read-only  a read-only connection runs each statement in a read-only transaction of its
 //              own (or makes the transaction its user begins read-only), never by a session
 //              setting: behind a transaction-pooling PgBouncer a session setting would stay on
 //              the server connection and reach the pooler's other clients

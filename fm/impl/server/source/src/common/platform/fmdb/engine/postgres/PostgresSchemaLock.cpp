@@ -1,111 +1,156 @@
 #include "fmdb/engine/postgres/PostgresSchemaLock.h"
 
-#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
-#include <cstdint>
-#include <cstring>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <thread>
 
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/FmdbTrace.h"
 #include "fmdb/api/SQLAPI.h"
-#include "fmdb/api/SchemaLock.h"
+#include "fmdb/engine/postgres/FailoverConnection.h"
 
 namespace kORTfmdb {
 
 namespace {
 
-// PostgreSQL keeps at most 63 bytes of an application_name.
-const size_t kApplicationNameBytes = 63;
-const char* const kApplicationPrefix = "alarmdef schema lock, ";
+const char* const kCreateTable =
+    "create table if not exists fmdb_schema_lock (name varchar(300) primary key, token "
+    "varchar(64) not null, holder varchar(300) not null, since timestamptz not null, expires "
+    "timestamptz not null)";
 
-// A result that is cleared however the scope is left.
-using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+// Inserts the row, or takes over one whose lease ran out (or that is already this holder's:
+// the statement may run twice after a lost answer).
+const char* const kTake =
+    "insert into fmdb_schema_lock as l (name, token, holder, since, expires) values (:1, :2, "
+    ":3, now(), now() + make_interval(secs => cast(:4 as int))) on conflict (name) do update set "
+    "token "
+    "= excluded.token, holder = excluded.holder, since = excluded.since, expires = "
+    "excluded.expires where l.expires < now() or l.token = excluded.token returning 1";
+const char* const kRenew =
+    "update fmdb_schema_lock set expires = now() + make_interval(secs => cast(:3 as int)) where "
+    "name = "
+    ":1 and token = :2 returning 1";
+const char* const kRelease = "delete from fmdb_schema_lock where name = :1 and token = :2";
+const char* const kHolder =
+    "select holder, to_char(since at time zone 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), "
+    "cast(ceil(extract(epoch from expires - now())) as int) from fmdb_schema_lock where name = :1 "
+    "and "
+    "expires >= now()";
 
-class PostgresSchemaLock : public SchemaLockMechanism {
+// A token no other holder has: pid, time and randomness.
+std::string newToken() {
+    std::random_device device;
+    std::mt19937_64 random(
+        device() ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    return std::to_string(::getpid()) + "-" + std::to_string(random());
+}
+
+bool yieldsARow(std::unique_ptr<ResultRows> rows) { return rows != nullptr && rows->next(); }
+
+class PostgresLeaseLock : public SchemaLockMechanism {
   public:
-    PostgresSchemaLock(const std::string& uri, const std::string& name)
-        : m_conn(PQconnectdb(uri.c_str())),
-          m_name(name),
-          m_key(std::to_string(SchemaLock::advisoryKey(name))) {
-        // The URI may carry a password, so it is never part of a message.
-        if (m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK) {
-            const std::string why = m_conn ? PQerrorMessage(m_conn) : "out of memory";
-            PQfinish(m_conn);
-            throw SAException("schema lock: cannot connect to the fault database: " + why);
+    PostgresLeaseLock(const std::string& uri, const std::string& name)
+        : m_name(name), m_token(newToken()), m_holder(thisProcessAsHolder()) {
+        try {
+            m_conn = std::make_unique<FailoverConnection>(uri, CDBMaintain::kBusyTimeOutMs, false);
+        } catch (const SAException& e) {
+            throw SAException("schema lock: cannot connect to the fault database: " +
+                              e.ErrText().str());
         }
-        // Whoever waits reads from pg_stat_activity who this is.
-        const std::string application =
-            (kApplicationPrefix + thisProcessAsHolder()).substr(0, kApplicationNameBytes);
-        query("select set_config('application_name', $1, false)", application);
+        try {
+            m_conn->executeRepeatable(kCreateTable, {});
+        } catch (const SAException& e) {
+            // Two first users at once: the other one's table is as good as this one's.
+            if (e.ErrNativeCode() != SQLITE_CONSTRAINT) {
+                throw SAException("schema lock: cannot make the lock table fmdb_schema_lock: " +
+                                  e.ErrText().str());
+            }
+        }
     }
-    ~PostgresSchemaLock() override {
-        // The server drops a session's locks only once its backend has seen the connection
-        // close, which may be after the next holder asked; the unlock makes the release
-        // immediate. Should it fail, the end of the session still releases the lock.
-        if (m_held) {
-            const char* values[1] = {m_key.c_str()};
-            PQclear(PQexecParams(m_conn, "select pg_advisory_unlock($1::bigint)", 1, nullptr,
-                                 values, nullptr, nullptr, 0));
+
+    ~PostgresLeaseLock() override {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
         }
-        PQfinish(m_conn);
+        m_wake.notify_all();
+        if (m_renewer.joinable()) m_renewer.join();
+        if (!m_held) return;
+        try {
+            m_conn->executeRepeatable(kRelease, {{1, m_name}, {2, m_token}});
+        } catch (const SAException& e) {
+            // The lease ends by itself.
+            FMDB_TRACE(FMDB_LEVEL_ERROR,
+                       "SchemaLock, cannot release %s (its lease ends within %d s): %s",
+                       m_name.c_str(), kLeaseSeconds, e.ErrText().c_str());
+        }
     }
 
     bool tryAcquire() override {
-        const Result result = query("select pg_try_advisory_lock($1::bigint)", m_key);
-        m_held = std::string(PQgetvalue(result.get(), 0, 0)) == "t";
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held = yieldsARow(m_conn->executeRepeatable(
+            kTake, {{1, m_name}, {2, m_token}, {3, m_holder}, {4, std::to_string(kLeaseSeconds)}}));
+        if (m_held && !m_renewer.joinable()) m_renewer = std::thread([this] { renew(); });
         return m_held;
     }
 
     std::string holder() override {
-        // A bigint key is held as classid (high 32 bits), objid (low 32 bits), objsubid 1.
-        const std::uint64_t key = static_cast<std::uint64_t>(std::stoll(m_key));
-        const std::string high = std::to_string(key >> 32);
-        const std::string low = std::to_string(key & 0xffffffffu);
-        const char* values[2] = {high.c_str(), low.c_str()};
-        const Result result(
-            PQexecParams(m_conn,
-                         "select a.application_name, a.pid, a.usename, "
-                         "coalesce(a.client_hostname, host(a.client_addr), 'a local socket'), "
-                         "to_char(a.backend_start at time zone 'UTC', "
-                         "'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"') "
-                         "from pg_locks l join pg_stat_activity a on a.pid = l.pid "
-                         "where l.locktype = 'advisory' and l.granted and l.objsubid = 1 and "
-                         "l.classid = $1::bigint::oid and l.objid = $2::bigint::oid",
-                         2, nullptr, values, nullptr, nullptr, 0),
-            &PQclear);
-        if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) == 0) {
-            return "a session that has just let it go (advisory lock " + m_key + ")";
+        std::lock_guard<std::mutex> lock(m_mutex);
+        try {
+            std::unique_ptr<ResultRows> rows = m_conn->executeRepeatable(kHolder, {{1, m_name}});
+            if (rows == nullptr || !rows->next()) return "a holder that has just let it go";
+            return std::string(rows->value(0)) + " since " + rows->value(1) +
+                   " (its lease ends in " + rows->value(2) + " s unless renewed)";
+        } catch (const SAException& e) {
+            return "unknown (" + e.ErrText().str() + ")";
         }
-        auto cell = [&](int column) { return std::string(PQgetvalue(result.get(), 0, column)); };
-        // A holder of this library named itself; any other session is named by its application.
-        const std::string application = cell(0);
-        std::string who = application.rfind(kApplicationPrefix, 0) == 0
-                              ? application.substr(std::strlen(kApplicationPrefix))
-                              : "a session \"" + application + "\"";
-        return who + ": server process " + cell(1) + ", user " + cell(2) + ", from " + cell(3) +
-               ", connected since " + cell(4) + " (advisory lock " + m_key + ")";
     }
 
   private:
-    Result query(const char* sql, const std::string& value) {
-        const char* values[1] = {value.c_str()};
-        Result result(PQexecParams(m_conn, sql, 1, nullptr, values, nullptr, nullptr, 0), &PQclear);
-        if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
-            throw SAException("schema lock: cannot lock table " + m_name + ": " +
-                              PQerrorMessage(m_conn));
+    // The holder's thread: renews the lease until the lock is let go.
+    void renew() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::milliseconds(kLeaseRenewalMs),
+                                [this] { return m_stopping; })) {
+            try {
+                if (!yieldsARow(m_conn->executeRepeatable(
+                        kRenew, {{1, m_name}, {2, m_token}, {3, std::to_string(kLeaseSeconds)}}))) {
+                    FMDB_TRACE(FMDB_LEVEL_ERROR,
+                               "SchemaLock, the lease of %s ran out and another holder has it: "
+                               "this process no longer holds the lock",
+                               m_name.c_str());
+                    m_held = false;
+                    return;
+                }
+            } catch (const SAException& e) {
+                FMDB_TRACE(FMDB_LEVEL_ERROR, "SchemaLock, cannot renew the lease of %s: %s",
+                           m_name.c_str(), e.ErrText().c_str());
+            }
         }
-        return result;
     }
 
-    PGconn* m_conn;
     std::string m_name;
-    std::string m_key;  // advisoryKey(m_name) as sent to the server
+    std::string m_token;
+    std::string m_holder;
+    std::unique_ptr<FailoverConnection> m_conn;
+    std::mutex m_mutex;  // one statement at a time on m_conn; guards m_held and m_stopping
+    std::condition_variable m_wake;
     bool m_held = false;
+    bool m_stopping = false;
+    std::thread m_renewer;
 };
 
 }  // namespace
 
 std::unique_ptr<SchemaLockMechanism> makePostgresSchemaLock(const std::string& uri,
                                                             const std::string& name) {
-    return std::make_unique<PostgresSchemaLock>(uri, name);
+    return std::make_unique<PostgresLeaseLock>(uri, name);
 }
 
 }  // namespace kORTfmdb

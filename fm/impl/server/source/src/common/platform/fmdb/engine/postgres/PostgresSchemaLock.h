@@ -1,7 +1,17 @@
-// The schema lock of a PostgreSQL database: a session advisory lock (key
-// SchemaLock::advisoryKey) on a connection of its own, whose application_name says who holds
-// it (pid, host, program); a waiter reads the holder from pg_locks and pg_stat_activity. The
-// server releases the lock when the holding session ends. See SchemaLockMechanism.h.
+// The schema lock of a PostgreSQL database: a lease, one row per locked table in the table
+// fmdb_schema_lock (made on first use in the first schema of the search path), holding the
+// holder's token, who it is (pid, host, program), since when, and until when the lease runs.
+// Taking it is one statement that inserts the row, or takes over one whose lease ran out; a
+// thread of the holder renews the lease every 2 s, and the holder deletes its row when it lets
+// go. A holder that dies stops renewing: its lease ends at most kLeaseSeconds later.
+//
+// Why a row and not an advisory lock: every statement stands alone (autocommit), so the lock
+// holds behind a transaction-pooling PgBouncer (where a session lock is taken on one server
+// connection and released on another, or kept by a connection nobody uses any more), and the
+// row is replicated like any other, so that after a failover the lock is still held on the
+// new primary and the holder's renewals go on there (its connection waits out the failover,
+// FailoverConnection.h). A lease outlives a failover that ends within it. See
+// SchemaLockMechanism.h.
 #ifndef KORT_PLATFORM_FMDB_ENGINE_POSTGRES_POSTGRESSCHEMALOCK_H
 #define KORT_PLATFORM_FMDB_ENGINE_POSTGRES_POSTGRESSCHEMALOCK_H
 
@@ -12,7 +22,12 @@
 
 namespace kORTfmdb {
 
-// Throws SAException when the server cannot be reached (the URI is never part of the reason).
+// How long a lease runs without renewal, and how often its holder renews it.
+constexpr int kLeaseSeconds = 20;
+constexpr int kLeaseRenewalMs = 2000;
+
+// Throws SAException when the server cannot be reached or the lock table cannot be made (the
+// URI is never part of the reason).
 std::unique_ptr<SchemaLockMechanism> makePostgresSchemaLock(const std::string& uri,
                                                             const std::string& name);
 
