@@ -49,12 +49,53 @@ bool applyDatabaseOptions(const DatabaseOptions& opts, const char* commandName) 
     return true;
 }
 
+namespace {
+
+// A read may reach a standby (target_session_attrs=prefer-standby or any): says so on standard
+// error, and whether what it shows may be behind its primary. Quiet on a primary, and when the
+// server cannot be asked (the command itself then reports why).
+void noteAStandby(const char* commandName) {
+    try {
+        kORTfmdb::ToolTransaction transaction;
+        SAPooledConnection connection = transaction.connection();
+        SACommand command(
+            connection.ptr(),
+            "select pg_is_in_recovery(), (select count(*) from pg_stat_wal_receiver), "
+            "coalesce(pg_wal_lsn_diff("
+            "pg_last_wal_receive_lsn(), pg_last_wal_replay_lsn()), 0), "
+            "coalesce(to_char(pg_last_xact_replay_timestamp() at time zone 'UTC', "
+            "'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), 'none')");
+        command.Execute();
+        if (!command.FetchNext() || command.Field(1).asString().str() != "t") return;
+        const std::string streaming = command.Field(2).asString().str();
+        const std::string unapplied = command.Field(3).asString().str();
+        const std::string lastApplied = command.Field(4).asString().str();
+        std::string state;
+        if (streaming == "0") {
+            state = "it is not receiving from a primary, so the table may be behind the primary's";
+        } else if (unapplied != "0") {
+            state = "the table may be behind: " + unapplied +
+                    " bytes of changes received are not applied yet";
+        } else {
+            state = "it has applied every change it received";
+        }
+        std::fprintf(stderr, "%s: note: read from a standby (last change applied %s); %s\n",
+                     commandName, lastApplied.c_str(), state.c_str());
+    } catch (const SAException&) {
+    }
+}
+
+}  // namespace
+
 bool useDatabaseReadOnly(const char* commandName) {
     kORTfmdb::useReadOnly(true);
     const kORTfmdb::DatabaseLocation location =
         kORTfmdb::DatabaseLocation::parse(kORTfmdb::databaseFile());
     // A server is only connected to: it never creates the database.
-    if (location.isPostgres()) return true;
+    if (location.isPostgres()) {
+        noteAStandby(commandName);
+        return true;
+    }
     if (!location.isSqliteFile()) {
         std::fprintf(stderr, "%s: %s\n", commandName, location.shown().c_str());
         return false;
