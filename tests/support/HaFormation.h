@@ -38,15 +38,15 @@ const HaFormation& haFormation();
 
 }  // namespace alarmdef_test
 
-#define ALARMDEF_REQUIRE_HA(variable_)                                                       \
-    const ::alarmdef_test::HaFormation& variable_ = ::alarmdef_test::haFormation();          \
-    do {                                                                                     \
-        if (!variable_.available && variable_.mustRun)                                       \
-            FAIL() << "no high-availability formation (ALARMDEF_TEST_HA_URI is not set)";    \
-        if (!variable_.available) {                                                          \
+#define ALARMDEF_REQUIRE_HA(variable_)                                                         \
+    const ::alarmdef_test::HaFormation& variable_ = ::alarmdef_test::haFormation();            \
+    do {                                                                                       \
+        if (!variable_.available && variable_.mustRun)                                         \
+            FAIL() << "no high-availability formation (ALARMDEF_TEST_HA_URI is not set)";      \
+        if (!variable_.available) {                                                            \
             GTEST_SKIP() << "no high-availability formation: ALARMDEF_TEST_HA_URI is not set " \
-                            "(scripts/test starts one with scripts/pg-cluster start --ha)";  \
-        }                                                                                    \
+                            "(scripts/test starts one with scripts/pg-cluster start --ha)";    \
+        }                                                                                      \
     } while (false)
 
 #endif

@@ -91,7 +91,8 @@ void TableUpdaters::runTogether(int count, const std::function<void()>& meanwhil
                 if (++waiting == count) ready.notify_all();
                 ready.wait(lock, [&] { return waiting == count; });
             }
-            m_results[static_cast<size_t>(p)] = table("update --allow-destructive", "/after", p + 1);
+            m_results[static_cast<size_t>(p)] =
+                table("update --allow-destructive", "/after", p + 1);
         });
     }
     if (meanwhile) meanwhile();

@@ -37,8 +37,7 @@ using PgConn = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 bool primaryAnswers(const std::string& uri) {
     PgConn conn(PQconnectdb(uri.c_str()), &PQfinish);
     if (PQstatus(conn.get()) != CONNECTION_OK) return false;
-    std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(conn.get(), "select 1"),
-                                                         &PQclear);
+    std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(conn.get(), "select 1"), &PQclear);
     return PQresultStatus(result.get()) == PGRES_TUPLES_OK;
 }
 
@@ -143,7 +142,8 @@ TEST_F(HighAvailabilityTest, LibraryCallsWaitOutAFailover) {
     EXPECT_NE(before, serverPort());
     bool waited = false;
     for (const kORTcommon::TraceRecord& r : capture.records()) {
-        waited = waited || (r.level == 2 && r.body.find("waiting up to 30000 ms") != std::string::npos);
+        waited =
+            waited || (r.level == 2 && r.body.find("waiting up to 30000 ms") != std::string::npos);
     }
     EXPECT_TRUE(waited);
 }
