@@ -208,8 +208,33 @@ def writer_stall_goals(times):
             yield (label, "%.1f" % worst, "%.1f" % target, worst <= target and failures == 0)
 
 
+# An unplanned failover: what the library adds to the formation's promotion time, and the rows
+# it acknowledged that the new primary does not hold.
+FAILOVER_ADDED_MS_TARGET = 1000
+
+
+def failover_goals(times):
+    name = "BM_UnplannedFailover/iterations:1/repeats:1/manual_time"
+    added = median_counter(name, "added_ms")
+    if added is None:
+        runs = RUNS.get(name, [])
+        if runs:
+            sys.stdout.flush()
+            print("note: failover not measured: %s" % runs[0].get("error_message", "no result"),
+                  file=sys.stderr)
+        return
+    yield ("failover_added_ms", "%.0f" % added, "%d" % FAILOVER_ADDED_MS_TARGET,
+           added <= FAILOVER_ADDED_MS_TARGET)
+    lost = median_counter(name, "rows_lost")
+    yield ("failover_rows_lost", "%d" % lost, "0", lost == 0)
+    sys.stdout.flush()
+    print("note: failover: promotion %.0f ms, outage the library saw %.0f ms"
+          % (median_counter(name, "promotion_ms"), median_counter(name, "outage_ms")),
+          file=sys.stderr)
+
+
 CHECKS = [ratio_goals, growth_goals, rate_and_scaling_goals, counter_goals, absolute_goals,
-          reload_reader_goals, writer_stall_goals]
+          reload_reader_goals, writer_stall_goals, failover_goals]
 
 
 def load(paths):
