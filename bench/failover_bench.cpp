@@ -84,7 +84,7 @@ void BM_UnplannedFailover(benchmark::State& state) {
         std::atomic<bool> stop{false};
         Clock::time_point killedAt;
         std::atomic<Clock::rep> firstSuccess{0};  // since the clock's epoch; 0: none yet
-        std::vector<int> acknowledged;             // the caller's own until it ended
+        std::vector<int> acknowledged;            // the caller's own until it ended
         std::thread caller([&] {
             for (int id = 1; !stop; ++id) {
                 const Clock::time_point started = Clock::now();
@@ -98,7 +98,8 @@ void BM_UnplannedFailover(benchmark::State& state) {
                 if (ok && wasKilled && firstSuccess == 0) {
                     firstSuccess = Clock::now().time_since_epoch().count();
                 }
-                if (!wasKilled) std::this_thread::sleep_until(started + std::chrono::milliseconds(5));
+                if (!wasKilled)
+                    std::this_thread::sleep_until(started + std::chrono::milliseconds(5));
             }
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -143,7 +144,10 @@ void BM_UnplannedFailover(benchmark::State& state) {
     maintain->close();
 }
 // Counted in wall-clock time: the outage is the server's, not the program's CPU time.
-BENCHMARK(BM_UnplannedFailover)->Iterations(1)->Repetitions(1)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_UnplannedFailover)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

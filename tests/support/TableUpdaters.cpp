@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -99,11 +100,29 @@ void TableUpdaters::runTogether(int count, const std::function<void()>& meanwhil
     for (std::thread& t : threads) t.join();
 }
 
+namespace {
+
+// The level 5 lines of a trace file, and those of the fault database's waits: why a run failed.
+std::string failureTraces(const std::string& file) {
+    std::string out;
+    std::istringstream in(readFile(file));
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(" 5 16 ") != std::string::npos ||
+            line.find("FailoverConnection") != std::string::npos) {
+            out += line + "\n";
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 void TableUpdaters::expectOneReconciledAndNothingLost() const {
     int reconciled = 0;
     for (size_t p = 0; p < m_results.size(); ++p) {
         const std::string errorText = errors(static_cast<int>(p) + 1);
-        EXPECT_EQ(0, m_results[p].exitCode) << m_results[p].out << errorText;
+        EXPECT_EQ(0, m_results[p].exitCode)
+            << m_results[p].out << errorText << failureTraces(traceFile(static_cast<int>(p) + 1));
         EXPECT_EQ(std::string::npos, errorText.find("WARNING")) << errorText;
         if (m_results[p].out.find("schema statements: 0") == std::string::npos) ++reconciled;
     }

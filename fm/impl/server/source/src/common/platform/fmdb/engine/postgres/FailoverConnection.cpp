@@ -48,7 +48,10 @@ bool connectionSaysNotReadyYet(const std::string& message) {
     return statementSaysNotReadyYet(message) ||
            saysAnyOf(message, {"is starting up", "shutting down", "in recovery", "hot standby",
                                "read-only", "not yet accepting connections", "cannot connect now",
-                               "too many clients", "no more connections allowed"});
+                               // a server that went down in the middle of the attempt
+                               "server closed the connection unexpectedly",
+                               "could not receive data from server", "too many clients",
+                               "no more connections allowed"});
 }
 
 // The databases this process has reached at least once (by URI), never destroyed.
