@@ -104,8 +104,9 @@ void BM_UnplannedFailover(benchmark::State& state) {
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         killedAt = Clock::now();
-        killed = true;
-        if (!control("kill-primary", dir)) {
+        const bool gone = control("kill-primary", dir);  // returns once the server is gone
+        killed = true;                                   // calls that start from here on count
+        if (!gone) {
             stop = true;
             caller.join();
             state.SkipWithError("scripts/pg-cluster kill-primary failed");

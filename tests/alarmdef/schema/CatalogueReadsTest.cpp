@@ -23,9 +23,8 @@ class CatalogueReadsTest : public SchemaTest {
     // reconciles it with definitions that drop, widen and add `perKind` columns each. Answers
     // how many times the reconciliation read the column list.
     long listingsOfReconciliation(const std::string& table, int perKind) {
-        std::vector<FieldDefinition> first = {
-            {"logId", "LOGID", kInteger, 4, false, true, false},
-            {"fdn", "FDNId", kString, 128, true, false, false}};
+        std::vector<FieldDefinition> first = {{"logId", "LOGID", kInteger, 4, false, true, false},
+                                              {"fdn", "FDNId", kString, 128, true, false, false}};
         std::vector<FieldDefinition> changed = first;
         for (int i = 0; i < perKind; ++i) {
             const std::string n = std::to_string(i);
