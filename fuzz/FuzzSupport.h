@@ -86,7 +86,7 @@ class FuzzRoot {
         m_confDir = m_root + "/common/alarm/conf";
         ::setenv("KORT_ROOT", m_root.c_str(), 1);
     }
-    ~FuzzRoot() { kORTUtils::removeTree(m_root); }
+    ~FuzzRoot() { kORTfiles::removeTree(m_root); }
 
     std::string m_root;
     std::string m_confDir;

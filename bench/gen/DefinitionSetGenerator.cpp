@@ -324,7 +324,7 @@ TempRoot::TempRoot() {
 }
 
 TempRoot::~TempRoot() {
-    if (!m_path.empty()) kORTUtils::removeTree(m_path);
+    if (!m_path.empty()) kORTfiles::removeTree(m_path);
 }
 
 }  // namespace alarmdef_bench

@@ -19,7 +19,7 @@ namespace alarmdef_test {
 void resetProcessState();
 
 // A fresh temporary directory, removed with everything in it when the object goes.
-using TempDir = kORTUtils::TempDirectory;
+using TempDir = kORTfiles::TempDirectory;
 
 // Writes `content` to `path`, creating parent directories.
 void writeFile(const std::string& path, const std::string& content);

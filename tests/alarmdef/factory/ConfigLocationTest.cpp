@@ -112,7 +112,7 @@ TEST_F(ConfigLocationTest, FailedScanLeavesTheListAsItWas) {
              dir + "]"},
         {"file",
          "QZFMAlarmFieldPropManagerFactory::getFilesInDir, not a directory: [" + dir + "]"}};
-    ASSERT_TRUE(kORTUtils::removeTree(dir));
+    ASSERT_TRUE(kORTfiles::removeTree(dir));
     for (const Case& c : cases) {
         if (std::string(c.what) == "file") alarmdef_test::writeFile(dir, "x");
         kORTcommon::TraceCapture capture(5);

@@ -118,7 +118,7 @@ TEST_F(ModuleMergeTest, TheFileScannedFirstWinsARepeatedFieldName) {
 }
 
 TEST_F(ModuleMergeTest, NoReadableDirectoryMeansNoModuleFiles) {
-    ASSERT_TRUE(kORTUtils::removeTree(confDir()));
+    ASSERT_TRUE(kORTfiles::removeTree(confDir()));
     kORTcommon::TraceCapture capture(5);
     EXPECT_EQ(33000, merge());
     EXPECT_TRUE(m_groups.empty());

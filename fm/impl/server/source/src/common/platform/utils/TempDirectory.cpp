@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace kORTUtils {
+namespace kORTfiles {
 
 namespace {
 
@@ -47,4 +47,4 @@ bool removeTree(const std::string& path) {
     return ::nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
-}  // namespace kORTUtils
+}  // namespace kORTfiles

@@ -1,4 +1,4 @@
-// kORTUtils::TempDirectory: the one way the tests, the benchmarks, the fuzz targets and the tool
+// kORTfiles::TempDirectory: the one way the tests, the benchmarks, the fuzz targets and the tool
 // make and remove a temporary directory. A fresh directory "<TMPDIR or /tmp>/<prefix>-XXXXXX"
 // (mkdtemp) while the object lives; destroying it removes the directory and everything in it,
 // also entries whose permissions a test took away, without running a shell.
@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace kORTUtils {
+namespace kORTfiles {
 
 class TempDirectory {
   public:
@@ -29,6 +29,6 @@ class TempDirectory {
 // A missing path counts as removed.
 bool removeTree(const std::string& path);
 
-}  // namespace kORTUtils
+}  // namespace kORTfiles
 
 #endif
