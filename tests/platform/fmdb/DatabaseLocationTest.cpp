@@ -17,6 +17,7 @@
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/api/SchemaLock.h"
 #include "fmdb/engine/DatabaseLocation.h"
+#include "fmdb/engine/EngineRegistry.h"
 #include "support/AlarmDefTest.h"
 #include "support/FmdbTestSupport.h"
 #include "support/PostgresTestServer.h"
@@ -119,6 +120,23 @@ TEST(DatabaseLocationTest, EachSettingNamesOneKindAndIsShownWithoutItsSecret) {
         EXPECT_EQ(std::string::npos, location.shown().find(kSecret)) << location.shown();
         EXPECT_EQ(std::string::npos, location.why().find(kSecret)) << location.why();
     }
+}
+
+// The engines' table: every engine is found by its kind and keeps its own name limit, and a
+// URI that no engine takes is refused naming the settings of every engine (the text callers
+// and people have seen since there were two).
+TEST(DatabaseLocationTest, EveryEngineIsFoundByItsKindAndAForeignUriNamesThemAll) {
+    for (const kORTfmdb::EngineDescriptor& engine : kORTfmdb::registeredEngines()) {
+        EXPECT_EQ(&engine, kORTfmdb::engineOfKind(engine.kind));
+    }
+    EXPECT_EQ(nullptr, kORTfmdb::engineOfKind(Kind::Refused));
+    EXPECT_EQ(63u, DatabaseLocation::parse("host=/run/pg dbname=fm").longestName());
+    EXPECT_EQ(0u, DatabaseLocation::parse("fmdb.sqlite").longestName());
+    EXPECT_EQ(0u, DatabaseLocation::parse("mysql://db.example/fm").longestName());
+    EXPECT_EQ(
+        "a URI of scheme mysql, which names no database the fault database opens "
+        "(postgresql:// or postgres://, or an SQLite file path)",
+        DatabaseLocation::parse("mysql://db.example/fm").why());
 }
 
 // Through the pool, the schema lock and the tools: a failure names the database without its

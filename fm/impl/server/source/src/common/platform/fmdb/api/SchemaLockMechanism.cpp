@@ -4,8 +4,7 @@
 
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/engine/DatabaseLocation.h"
-#include "fmdb/engine/postgres/PostgresSchemaLock.h"
-#include "fmdb/engine/sqlite/SqliteSchemaLock.h"
+#include "fmdb/engine/EngineRegistry.h"
 
 namespace kORTfmdb {
 
@@ -22,13 +21,8 @@ std::string hostName() {
 std::unique_ptr<SchemaLockMechanism> makeSchemaLockMechanism(const std::string& database,
                                                              const std::string& name) {
     const DatabaseLocation location = DatabaseLocation::parse(database);
-    switch (location.kind()) {
-        case DatabaseLocation::Kind::Postgres:
-            return makePostgresSchemaLock(location.target(), name);
-        case DatabaseLocation::Kind::SqliteFile:
-            return makeSqliteSchemaLock(location.target(), name);
-        case DatabaseLocation::Kind::Refused:
-            break;
+    if (const EngineDescriptor* engine = engineOfKind(location.kind())) {
+        return engine->makeSchemaLock(location.target(), name);
     }
     throw SAException("schema lock: " + location.why());
 }

@@ -3,14 +3,9 @@
 #include "fmdb/api/FmdbErrorCode.h"
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/engine/DatabaseLocation.h"
-#include "fmdb/engine/postgres/FailoverConnection.h"
-#include "fmdb/engine/sqlite/SqliteEngine.h"
+#include "fmdb/engine/EngineRegistry.h"
 
 namespace kORTfmdb {
-
-bool isPostgresDatabase(const std::string& database) {
-    return DatabaseLocation::parse(database).isPostgres();
-}
 
 std::string databaseForMessages(const std::string& database) {
     return DatabaseLocation::parse(database).shown();
@@ -19,13 +14,8 @@ std::string databaseForMessages(const std::string& database) {
 std::unique_ptr<EngineConnection> connectEngine(const std::string& database, int lockTimeOutMs,
                                                 bool readOnly) {
     const DatabaseLocation location = DatabaseLocation::parse(database);
-    switch (location.kind()) {
-        case DatabaseLocation::Kind::Postgres:
-            return std::make_unique<FailoverConnection>(location.target(), lockTimeOutMs, readOnly);
-        case DatabaseLocation::Kind::SqliteFile:
-            return std::make_unique<SqliteConnection>(location.target(), lockTimeOutMs, readOnly);
-        case DatabaseLocation::Kind::Refused:
-            break;
+    if (const EngineDescriptor* engine = engineOfKind(location.kind())) {
+        return engine->connect(location.target(), lockTimeOutMs, readOnly);
     }
     throw SAException("cannot open the fault database: " + location.why(), errorCode::kCantOpen);
 }

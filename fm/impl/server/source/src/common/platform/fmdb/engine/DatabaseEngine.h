@@ -6,7 +6,7 @@
 //
 //   SQLite      a file path (the default)                         SqliteEngine.h
 //   PostgreSQL  a libpq URI or key=value connection string        PostgresEngine.h
-// which one a setting names is decided by DatabaseLocation.h.
+// which one a setting names is decided by DatabaseLocation.h; EngineRegistry.h lists them.
 //
 // Every failure is an SAException with the engine's or the server's message; native codes
 // are the fault database's own (FmdbErrorCode.h) on every engine, so that callers see one
@@ -130,10 +130,6 @@ class EngineConnection {
     // closes it instead of lending it again.
     virtual bool usable() const noexcept { return true; }
 };
-
-// True for the settings that select the PostgreSQL engine (DatabaseLocation.h: a libpq URI or
-// key=value connection string).
-bool isPostgresDatabase(const std::string& database);
 
 // The database as a message or a trace may show it: never a password (DatabaseLocation.h).
 std::string databaseForMessages(const std::string& database);

@@ -1,24 +1,19 @@
 // DatabaseLocation: what a database setting (KORT_FMDB, setDatabasePath, the tool's --db)
-// names, decided in one place by one rule, so that every user of the setting (the pool, the
-// schema lock, the tool, every message) reads it alike. In order:
+// names, decided in one place, so that every user of the setting (the pool, the schema lock,
+// the tool, every message) reads it alike. The engines are asked in the order of
+// EngineRegistry.h, and the first that recognises the setting as its own decides:
 //
-//   1. A URI, "scheme://..." (a letter, then letters, digits, '+', '-' or '.', then "://"):
-//      with the scheme postgresql or postgres in any letter case, a PostgreSQL connection URI;
-//      with any other scheme, refused.
-//   2. Text that begins (after blanks) with a word of letters, digits and '_' followed by
-//      blanks and '=': a PostgreSQL key=value connection string ("host=/run/pg dbname=fmdb").
-//   3. Anything else: the path of an SQLite file. A file whose name has '=' before any '/'
-//      ("a=b.sqlite") is written with a directory ("./a=b.sqlite").
+//   1. PostgreSQL (PostgresSetting.h): a URI "scheme://..." of scheme postgresql or postgres
+//      in any letter case, or a libpq key=value connection string ("host=/run/pg dbname=fmdb").
+//   2. SQLite: anything that is no URI (a letter, then letters, digits, '+', '-' or '.', then
+//      "://"), as the path of a file. A file whose name has '=' before any '/' ("a=b.sqlite")
+//      is written with a directory ("./a=b.sqlite").
 //
-// A PostgreSQL string is read by libpq's own parser (PQconninfoParse); one libpq refuses is
-// refused here too, never taken for a file. libpq compares the scheme in lower case only, so
-// the connection string handed on has it in lower case.
+// A URI of any other scheme, and a setting that its engine cannot read, are refused.
 //
-// Secrets: shown() is the setting as a message, a trace or an error may show it: every value
-// libpq would take as a secret (its options displayed as '*': password, sslpassword, ...) is
-// "***", in the URI's user information and among its parameters (percent-encoded names
-// included) alike; a key=value string is shown as libpq read it. A refused setting is never
-// shown: why() says what it is without quoting it (libpq's own messages may quote a password).
+// Secrets: shown() is the setting as a message, a trace or an error may show it, with every
+// secret the engine would read from it masked (PostgresSetting.h). A refused setting is never
+// shown: why() says what it is without quoting it.
 //
 // Results: parse() never fails (a refusal is the kind Refused with its reason); std::bad_alloc
 // passes.
@@ -32,9 +27,17 @@ namespace kORTfmdb {
 
 class DatabaseLocation {
   public:
+    // One kind per engine of EngineRegistry.h, and the refusal.
     enum class Kind { SqliteFile, Postgres, Refused };
 
     static DatabaseLocation parse(const std::string& setting);
+
+    // What an engine's recognition makes of a setting it takes as its own.
+    static DatabaseLocation named(Kind kind, std::string target, std::string shown);
+    static DatabaseLocation refused(const std::string& why);
+    // The length of the scheme at the start of a URI ("postgresql" of "postgresql://..."), 0
+    // when the text does not begin with "scheme://".
+    static size_t uriSchemeLength(const std::string& text);
 
     Kind kind() const { return m_kind; }
     bool isPostgres() const { return m_kind == Kind::Postgres; }

@@ -235,4 +235,9 @@ void SqliteConnection::rollbackOpenTransaction() noexcept {
     }
 }
 
+std::optional<DatabaseLocation> recogniseSqliteSetting(const std::string& setting) {
+    if (DatabaseLocation::uriSchemeLength(setting) > 0) return std::nullopt;
+    return DatabaseLocation::named(DatabaseLocation::Kind::SqliteFile, setting, setting);
+}
+
 }  // namespace kORTfmdb

@@ -11,7 +11,11 @@
 #ifndef KORT_PLATFORM_FMDB_SQLITEENGINE_H
 #define KORT_PLATFORM_FMDB_SQLITEENGINE_H
 
+#include <optional>
+#include <string>
+
 #include "fmdb/engine/DatabaseEngine.h"
+#include "fmdb/engine/DatabaseLocation.h"
 #include "fmdb/engine/sqlite/SqliteHandle.h"
 
 namespace kORTfmdb {
@@ -50,6 +54,10 @@ class SqliteConnection : public EngineConnection {
     SqliteDb m_db;
     int m_lockTimeOutMs = 0;  // the busy time-out outside schema changes
 };
+
+// A setting that is no URI names an SQLite file, its path as written (DatabaseLocation.h);
+// nullopt for a URI.
+std::optional<DatabaseLocation> recogniseSqliteSetting(const std::string& setting);
 
 }  // namespace kORTfmdb
 
