@@ -11,6 +11,7 @@
 #include "QZFMProductSteps.h"
 #include "QZFMResultCodes.h"
 #include "QZFMSchemaChangeSettings.h"
+#include "QZFMSchemaStatus.h"
 #include "QZFMSchemaTurn.h"
 #include "QZFMStatementNames.h"
 #include "QZFMTableIndexes.h"
@@ -39,12 +40,9 @@ using qzfm::isSybaseLike;
 using qzfm::isTextType;
 using qzfm::kClientOracle;
 using qzfm::kClientSqlServer;
-using qzfm::kFailure33002;
-using qzfm::kFailureMinusOne;
-using qzfm::kSuccess33000;
-using qzfm::kSuccessZero;
 using qzfm::lookUpDefaultConstraint;
 using qzfm::reportException;
+using qzfm::SchemaStatus;
 using qzfm::truncateTransactionLog;
 using qzfm::TruncatingOperation;
 
@@ -63,21 +61,22 @@ std::string addFieldStatement(const std::string& tableName, const QZFMAlarmField
 
 // Drops the default constraint a column had before it was added anew (looked up before the
 // addition). Only traced when it fails: the column is in place either way.
-// False when it could not be dropped.
-bool dropFormerDefault(const std::string& tableName, const std::string& constraint) {
+SchemaStatus dropFormerDefault(const std::string& tableName, const std::string& constraint) {
     // The name comes from the catalogue, but it is pasted into a statement like any other name.
-    if (!checkColumnName("addFieldToTable", constraint)) return false;
+    if (!checkColumnName("addFieldToTable", constraint)) {
+        return SchemaStatus::refused("constraint name");
+    }
     const std::string drop = "alter table " + tableName + " drop constraint " + constraint;
     QZFM_TRACE(QZFM_LEVEL_ERROR,
                "QZFMAlarmFieldDBInterface::addFieldToTable alter table: %s,"
                "                                          "
                "drop constraint: %s ",
                tableName.c_str(), constraint.c_str());
-    if (executeStatement(drop) != kSuccess33000) {
+    const SchemaStatus dropped =
+        SchemaStatus::ofDatabaseResult(executeStatement(drop), "drop constraint");
+    if (!dropped.ok())
         QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::ExecuteSQL failed 2");
-        return false;
-    }
-    return true;
+    return dropped;
 }
 
 // Hashing and equality of names as equalsIgnoringCase compares them, on the caller's strings
@@ -95,6 +94,16 @@ using CaseInsensitiveMap =
     std::unordered_map<const std::string*, T, CaseInsensitiveHash, CaseInsensitiveEqual>;
 
 }  // namespace
+
+struct QZFMAlarmFieldDBInterface::PassedOverStatements {
+    int count = 0;
+    SchemaStatus first;  // ok while none failed
+
+    void add(const SchemaStatus& status) {
+        if (status.ok()) return;
+        if (count++ == 0) first = status;
+    }
+};
 
 QZFMAlarmFieldDBInterface::QZFMAlarmFieldDBInterface() {
     m_alarmDBParams = CDBMaintain::instance()->getAlarmDBParams();
@@ -122,22 +131,49 @@ SADBType::SADBdt_T QZFMAlarmFieldDBInterface::getReportedType(int dataTypeCode) 
 
 // ---- Table creation, indexes and drop -------------------------------------------------------
 
+// ---- The public operations: each one's code made from its steps' status --------------------
+
 long QZFMAlarmFieldDBInterface::createTable(QZFMAlarmFieldLog* log,
                                             bool generatedIndexNames) const {
+    return qzfm::schemaResult(tryCreateTable(log, generatedIndexNames));
+}
+
+long QZFMAlarmFieldDBInterface::dropTable(QZFMAlarmFieldLog* log) const {
+    return qzfm::databaseResult(tryDropTable(log));
+}
+
+long QZFMAlarmFieldDBInterface::addColumn(QZFMAlarmFieldLog* log, const std::string& name) const {
+    return qzfm::schemaResult(tryAddColumn(log, name));
+}
+
+long QZFMAlarmFieldDBInterface::dropColumn(QZFMAlarmFieldLog* log, const std::string& name) const {
+    return qzfm::schemaResult(tryDropColumn(log, name));
+}
+
+long QZFMAlarmFieldDBInterface::updateTable(QZFMAlarmFieldLog* log) {
+    return qzfm::schemaResult(tryUpdateTable(log));
+}
+
+// ---- Table creation, indexes and drop -------------------------------------------------------
+
+SchemaStatus QZFMAlarmFieldDBInterface::tryCreateTable(QZFMAlarmFieldLog* log,
+                                                       bool generatedIndexNames) const {
     if (log == nullptr) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::createTable, ptr_QZFMAlarmFieldLog is NULL!");
-        return kFailureMinusOne;
+        return SchemaStatus::refused("no field log");
     }
     const std::string tableName = log->m_tableName;
-    if (!checkTableName("createTable", tableName)) return kFailureMinusOne;
+    if (!checkTableName("createTable", tableName)) return SchemaStatus::refused("table name");
     const QZFMSchemaTurn turn("createTable", tableName);
-    if (!turn.taken()) return kFailureMinusOne;
+    if (!turn.taken()) return SchemaStatus::refused("schema lock");
 
     IndexList uniqueIndexes;
     IndexList plainIndexes;
     try {
-        if (CFMDBTools::IsTableExist(tableName.c_str())) return kFailureMinusOne;
+        if (CFMDBTools::IsTableExist(tableName.c_str())) {
+            return SchemaStatus::refused("table exists");
+        }
 
         SATableSchema schema;
         SAColumn column;
@@ -147,9 +183,11 @@ long QZFMAlarmFieldDBInterface::createTable(QZFMAlarmFieldLog* log,
             if (prop == nullptr) {
                 QZFM_TRACE(QZFM_LEVEL_ERROR,
                            "QZFMAlarmFieldDBInterface::createTable, getConcreteProp failed!");
-                return kFailureMinusOne;
+                return SchemaStatus::refused("unknown field");
             }
-            if (!checkColumnName("createTable", prop->dbName)) return kFailureMinusOne;
+            if (!checkColumnName("createTable", prop->dbName)) {
+                return SchemaStatus::refused("column name");
+            }
             column.SetType(gettype(prop->dbType, prop->dbLength));
             column.SetName(prop->dbName.c_str());
             column.SetSize(prop->dbLength);
@@ -162,31 +200,33 @@ long QZFMAlarmFieldDBInterface::createTable(QZFMAlarmFieldLog* log,
         if (!checkIndexName(
                 "createTable",
                 qzfm::fdnIndexName(tableName, plainIndexes.size() + uniqueIndexes.size()))) {
-            return kFailureMinusOne;
+            return SchemaStatus::refused("index name");
         }
         schema.SetTableName(SAString(tableName));
         const int result = CFMDBTools::CreateTable(schema);
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::createTable: tableName:%s, ret:%d!",
                    tableName.c_str(), result);
-        if (result != kSuccess33000) return kFailureMinusOne;
+        const SchemaStatus created = SchemaStatus::ofDatabaseResult(result, "CreateTable");
+        if (!created.ok()) return created;
     } catch (const SAException& e) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::createTable failed, table name:%s,ErrText:%s",
                    tableName.c_str(), e.ErrText().c_str());
         CFMDBTools::showDBErrMsg(e, "QZFMAlarmFieldDBInterface::createTable");
-        return kFailureMinusOne;
+        return SchemaStatus::databaseException("createTable");
     }
 
-    if (createIndexsForTable(plainIndexes, generatedIndexNames, tableName, uniqueIndexes) ==
-        kFailureMinusOne) {
+    const SchemaStatus indexed =
+        createIndexsForTable(plainIndexes, generatedIndexNames, tableName, uniqueIndexes);
+    if (!indexed.ok()) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::createTable,createIndexsForTable failed");
-        return kFailureMinusOne;
+        return indexed;
     }
     QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::createTable, table %s successful",
                tableName.c_str());
-    return kSuccessZero;
+    return SchemaStatus();
 }
 
 void QZFMAlarmFieldDBInterface::getIndexFields(const QZFMAlarmFieldProp* prop,
@@ -197,10 +237,10 @@ void QZFMAlarmFieldDBInterface::getIndexFields(const QZFMAlarmFieldProp* prop,
     qzfm::chooseIndex(*prop, columnName, fieldName, tableName, unique, plain);
 }
 
-long QZFMAlarmFieldDBInterface::createIndexsForTable(const IndexList& plain,
-                                                     bool generatedIndexNames,
-                                                     const std::string& tableName,
-                                                     const IndexList& unique) const {
+SchemaStatus QZFMAlarmFieldDBInterface::createIndexsForTable(const IndexList& plain,
+                                                             bool generatedIndexNames,
+                                                             const std::string& tableName,
+                                                             const IndexList& unique) const {
     qzfm::IndexNamer names(tableName, generatedIndexNames);
     // A single failed request is no reason to give up the table's other indexes.
     auto requestIndexes = [&](const IndexList& entries, bool isUnique) {
@@ -216,101 +256,105 @@ long QZFMAlarmFieldDBInterface::createIndexsForTable(const IndexList& plain,
         const std::string fdnName = qzfm::fdnIndexName(tableName, plain.size() + unique.size());
         CFMDBTools::CreateIndex(tableName.c_str(), fdnName.c_str(),
                                 IndexEntry(1, qzfm::kFdnIdColumn), false, false);
-        return kSuccessZero;
+        return SchemaStatus();
     } catch (const SAException& e) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::createIndexsForTable, create index failed, table "
                    "name:%s,ErrText:%s",
                    tableName.c_str(), e.ErrText().c_str());
         CFMDBTools::showDBErrMsg(e, "QZFMAlarmFieldDBInterface::createIndex");
-        return kFailureMinusOne;
+        return SchemaStatus::databaseException("CreateIndex");
     } catch (...) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::createIndexsForTable, create index failed, throw "
                    "exption");
-        return kFailureMinusOne;
+        return SchemaStatus::databaseException("CreateIndex");
     }
 }
 
-long QZFMAlarmFieldDBInterface::dropTable(QZFMAlarmFieldLog* log) const {
+SchemaStatus QZFMAlarmFieldDBInterface::tryDropTable(QZFMAlarmFieldLog* log) const {
     if (log == nullptr) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::dropTable, ptr_QZFMAlarmFieldLog is NULL!");
-        return kFailure33002;
+        return SchemaStatus::refused("no field log");
     }
-    if (!checkTableName("dropTable", log->m_tableName)) return kFailure33002;
+    if (!checkTableName("dropTable", log->m_tableName)) return SchemaStatus::refused("table name");
     const QZFMSchemaTurn turn("dropTable", log->m_tableName);
-    if (!turn.taken()) return kFailure33002;
+    if (!turn.taken()) return SchemaStatus::refused("schema lock");
     try {
-        return CFMDBTools::DropTable(log->m_tableName.c_str());
+        return SchemaStatus::ofDatabaseResult(CFMDBTools::DropTable(log->m_tableName.c_str()),
+                                              "DropTable");
     } catch (const SAException& e) {
         reportException("dropTable", log->m_tableName, e);
-        return kFailure33002;
+        return SchemaStatus::databaseException("DropTable");
     }
 }
 
 // ---- Column operations ----------------------------------------------------------------------
 
-long QZFMAlarmFieldDBInterface::addColumn(QZFMAlarmFieldLog* log, const std::string& name) const {
+SchemaStatus QZFMAlarmFieldDBInterface::tryAddColumn(QZFMAlarmFieldLog* log,
+                                                     const std::string& name) const {
     if (log == nullptr) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::addColumn, ptr_QZFMAlarmFieldLog is NULL!");
-        return kFailureMinusOne;
+        return SchemaStatus::refused("no field log");
     }
     const std::string& table = log->m_tableName;
     if (!checkTableName("addColumn", table) || !checkColumnName("addColumn", name)) {
-        return kFailureMinusOne;
+        return SchemaStatus::refused("statement name");
     }
     try {
         if (CFMDBTools::isColumnExist(table.c_str(), name.c_str())) {
             QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::addColumn successfully");
-            return kSuccessZero;
+            return SchemaStatus();
         }
         // The name is both the field looked up and the new column's name.
         const QZFMAlarmFieldProp* prop = QZFMAlarmFieldPropManager::instance()->getProp(name);
         if (prop == nullptr) {
             QZFM_TRACE(QZFM_LEVEL_ERROR,
                        "QZFMAlarmFieldDBInterface::addColumn, getConcreteProp failed!");
-            return kFailureMinusOne;
+            return SchemaStatus::refused("unknown field");
         }
         const SADBType::SADBdt_T code = gettype(prop->type, prop->length);
         if (code == SADBType::SADBdt_Unknown) {
             QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::addColumn, gettype failed!");
-            return kFailureMinusOne;
+            return SchemaStatus::refused("no column type");
         }
         // A text column gets its length: without one the products make it one character
         // long, or (Oracle) refuse it.
         std::string statement = "alter table " + table + " add " + name + " " + gettype(code);
         if (isTextType(prop->type)) statement += " (" + std::to_string(prop->length) + ") ";
         statement += prop->isDBnullAllowed ? " null " : " not null ";
-        return executeStatement(statement) == kSuccess33000 ? kSuccessZero : kFailureMinusOne;
+        return SchemaStatus::ofDatabaseResult(executeStatement(statement), "add column");
     } catch (const SAException& e) {
         reportException("addColumn", table, e);
-        return kFailureMinusOne;
+        return SchemaStatus::databaseException("addColumn");
     }
 }
 
-long QZFMAlarmFieldDBInterface::dropColumn(QZFMAlarmFieldLog* log, const std::string& name) const {
+SchemaStatus QZFMAlarmFieldDBInterface::tryDropColumn(QZFMAlarmFieldLog* log,
+                                                      const std::string& name) const {
     if (log == nullptr) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::dropColumn, ptr_QZFMAlarmFieldLog is NULL!");
-        return kFailureMinusOne;
+        return SchemaStatus::refused("no field log");
     }
     const std::string& table = log->m_tableName;
     if (!checkTableName("dropColumn", table) || !checkColumnName("dropColumn", name)) {
-        return kFailureMinusOne;
+        return SchemaStatus::refused("statement name");
     }
     try {
-        if (!CFMDBTools::isColumnExist(table.c_str(), name.c_str())) return kSuccessZero;
+        if (!CFMDBTools::isColumnExist(table.c_str(), name.c_str())) return SchemaStatus();
         std::string statement;
-        if (columnDropStatement("dropColumn", table, name, clientType(), &statement) !=
-            kSuccessZero) {
-            return kFailureMinusOne;
-        }
-        return executeStatement(statement) == kSuccess33000 ? kSuccessZero : kFailureMinusOne;
+        const SchemaStatus built =
+            columnDropStatement("dropColumn", table, name, clientType(), &statement);
+        // The operation answers -1 for every failure here, also when the lookup of the
+        // column's default constraint could not be made.
+        if (!built.ok()) return SchemaStatus::refused("drop statement");
+        return SchemaStatus::ofDatabaseResult(executeStatement(statement), "drop column");
     } catch (const SAException& e) {
         reportException("dropColumn", table, e);
-        return kFailureMinusOne;
+        return SchemaStatus::databaseException("dropColumn");
     }
 }
 
@@ -328,62 +372,68 @@ bool QZFMAlarmFieldDBInterface::checkTruncationName(const char* operation, int c
     return !isSybaseLike(client) || checkColumnName(operation, m_alarmDBParams.getDBName());
 }
 
-long QZFMAlarmFieldDBInterface::addFieldToTable(const std::string& tableName,
-                                                const PropList& fields,
-                                                int* failedStatements) const {
-    if (fields.empty()) return kSuccessZero;
+SchemaStatus QZFMAlarmFieldDBInterface::addFieldToTable(const std::string& tableName,
+                                                        const PropList& fields,
+                                                        PassedOverStatements* passedOver) const {
+    if (fields.empty()) return SchemaStatus();
     const int client = clientType();
-    if (!checkStatementNames("addFieldToTable", tableName, fields, client)) return kFailureMinusOne;
+    if (!checkStatementNames("addFieldToTable", tableName, fields, client)) {
+        return SchemaStatus::refused("statement name");
+    }
     try {
         for (const QZFMAlarmFieldProp* field : fields) {
             const SADBType::SADBdt_T code = gettype(field->type, field->length);
             if (code == SADBType::SADBdt_Unknown) {
                 QZFM_TRACE(QZFM_LEVEL_ERROR, "addFieldToTable, get field [%s] type failed!",
                            field->dbName.c_str());
-                return kFailureMinusOne;
+                return SchemaStatus::refused("no column type");
             }
             const std::string statement = addFieldStatement(tableName, *field, gettype(code));
             std::string constraint;
             if (!field->isDBnullAllowed) {
                 if (client != kClientOracle) {
-                    const long lookup =
+                    const SchemaStatus lookup =
                         lookUpDefaultConstraint(tableName, field->dbName, &constraint);
-                    if (lookup != kSuccessZero) return lookup;
+                    if (!lookup.ok()) return lookup;
                 }
             }
             if (isSybaseLike(client)) {
                 truncateTransactionLog(TruncatingOperation::AddField, m_alarmDBParams.getDBName());
             }
-            int failed = 0;
-            if (executeStatement(statement) != kSuccess33000) {
+            const SchemaStatus added =
+                SchemaStatus::ofDatabaseResult(executeStatement(statement), "add column");
+            if (!added.ok()) {
                 QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::ExecuteSQL failed 1");
-                ++failed;
             }
-            if (!constraint.empty() && !dropFormerDefault(tableName, constraint)) ++failed;
-            if (failedStatements != nullptr) *failedStatements += failed;
+            const SchemaStatus defaultDropped =
+                constraint.empty() ? SchemaStatus() : dropFormerDefault(tableName, constraint);
+            if (passedOver != nullptr) {
+                passedOver->add(added);
+                passedOver->add(defaultDropped);
+            }
         }
     } catch (const SAException& e) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::addFieldToTable :ErrText %s",
                    e.ErrText().c_str());
         CFMDBTools::showDBErrMsg(e, "QZFMAlarmFieldDBInterface::addFieldToTable");
-        return kFailureMinusOne;
+        return SchemaStatus::databaseException("addFieldToTable");
     }
-    return kSuccessZero;
+    return SchemaStatus();
 }
 
-long QZFMAlarmFieldDBInterface::updateOneFieldToTable(const std::string& tableName,
-                                                      const QZFMAlarmFieldProp* field) const {
+SchemaStatus QZFMAlarmFieldDBInterface::updateOneFieldToTable(
+    const std::string& tableName, const QZFMAlarmFieldProp* field) const {
     const int client = clientType();
     if (!checkTableName("updateOneFieldToTable", tableName) ||
         !checkColumnName("updateOneFieldToTable", field->dbName) ||
         !checkTruncationName("updateOneFieldToTable", client)) {
-        return kFailureMinusOne;
+        return SchemaStatus::refused("statement name");
     }
     const SADBType::SADBdt_T code = gettype(field->type, field->length);
     if (code == SADBType::SADBdt_Unknown) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "updateFieldFromTable, get field %s type failed!",
                    field->dbName.c_str());
-        return kFailureMinusOne;
+        return SchemaStatus::refused("no column type");
     }
     const std::string statement = columnChangeStatement(tableName, *field, gettype(code), client);
     try {
@@ -394,67 +444,77 @@ long QZFMAlarmFieldDBInterface::updateOneFieldToTable(const std::string& tableNa
         const int result = executeStatement(statement);
         QZFM_TRACE(QZFM_LEVEL_DETAIL, "QZFMAlarmFieldDBInterface::updateOneFieldToTable, return:%d",
                    result);
-        return result;
+        return SchemaStatus::ofDatabaseResult(result, "change column");
     } catch (const SAException& e) {
         reportException("updateOneFieldToTable", tableName, e);
-        return kFailureMinusOne;
+        return SchemaStatus::databaseException("updateOneFieldToTable");
     }
 }
 
-long QZFMAlarmFieldDBInterface::updateFieldFromTable(const std::string& tableName,
-                                                     const PropList& fields) const {
-    if (fields.empty()) return kSuccessZero;
+SchemaStatus QZFMAlarmFieldDBInterface::updateFieldFromTable(const std::string& tableName,
+                                                             const PropList& fields) const {
+    if (fields.empty()) return SchemaStatus();
     if (!checkStatementNames("updateFieldFromTable", tableName, fields, clientType())) {
-        return kFailureMinusOne;
+        return SchemaStatus::refused("statement name");
     }
     for (const QZFMAlarmFieldProp* field : fields) {
-        if (updateOneFieldToTable(tableName, field) != kSuccess33000) {
+        const SchemaStatus changed = updateOneFieldToTable(tableName, field);
+        if (!changed.ok()) {
             QZFM_TRACE(QZFM_LEVEL_DETAIL,
                        "QZFMAlarmFieldDBInterface::updateFieldFromTable, update one field %s fail",
                        field->dbName.c_str());
-            return kFailureMinusOne;
+            return changed;
         }
     }
-    return kSuccessZero;
+    return SchemaStatus();
 }
 
-long QZFMAlarmFieldDBInterface::delFieldFromTable(const std::string& tableName,
-                                                  const PropList& fields) const {
-    if (fields.empty()) return kSuccessZero;
+SchemaStatus QZFMAlarmFieldDBInterface::delFieldFromTable(const std::string& tableName,
+                                                          const PropList& fields) const {
+    if (fields.empty()) return SchemaStatus();
     const int client = clientType();
-    if (!checkStatementNames("delFieldFromTable", tableName, fields, client))
-        return kFailureMinusOne;
+    if (!checkStatementNames("delFieldFromTable", tableName, fields, client)) {
+        return SchemaStatus::refused("statement name");
+    }
     try {
         for (const QZFMAlarmFieldProp* field : fields) {
             std::string statement;
-            const long built = columnDropStatement("delFieldFromTable", tableName, field->dbName,
-                                                   client, &statement);
+            const SchemaStatus built = columnDropStatement("delFieldFromTable", tableName,
+                                                           field->dbName, client, &statement);
             if (isSybaseLike(client)) {
                 truncateTransactionLog(TruncatingOperation::DelField, m_alarmDBParams.getDBName());
             }
-            if (built != kSuccessZero || executeStatement(statement) != kSuccess33000) {
+            // A drop statement that could not be made fails the drops like a refused one
+            // (-1), also when the default constraint's lookup found no connection.
+            const SchemaStatus dropped =
+                built.ok()
+                    ? SchemaStatus::ofDatabaseResult(executeStatement(statement), "drop column")
+                    : SchemaStatus::refused("drop statement");
+            if (!dropped.ok()) {
                 QZFM_TRACE(QZFM_LEVEL_ERROR,
                            "QZFMAlarmFieldDBInterface::delFieldFromTable failed, table "
                            "name:%s,field name %s",
                            tableName.c_str(), field->dbName.c_str());
-                return kFailureMinusOne;
+                return dropped;
             }
         }
     } catch (const SAException& e) {
         reportException("delFieldFromTable", tableName, e);
-        return kFailureMinusOne;
+        return SchemaStatus::databaseException("delFieldFromTable");
     }
-    return kSuccessZero;
+    return SchemaStatus();
 }
 
 // ---- Schema reconciliation ------------------------------------------------------------------
 
-long QZFMAlarmFieldDBInterface::getColumnsFromTable(const std::string& tableName,
-                                                    ColumnList& columns) const {
-    if (!checkTableName("getColumnsFromTable", tableName)) return kFailureMinusOne;
+SchemaStatus QZFMAlarmFieldDBInterface::getColumnsFromTable(const std::string& tableName,
+                                                            ColumnList& columns) const {
+    if (!checkTableName("getColumnsFromTable", tableName)) {
+        return SchemaStatus::refused("table name");
+    }
     try {
         FMDB_CONNECTION_GUARD(guard);
-        if (!guard.ok()) return guard.result();
+        if (!guard.ok()) return SchemaStatus::unavailable("no connection");
         // Selects no row; it only describes the table's columns.
         SACommand& command = guard.command(("select * from " + tableName + " where 1=0").c_str());
         command.Execute();
@@ -464,22 +524,22 @@ long QZFMAlarmFieldDBInterface::getColumnsFromTable(const std::string& tableName
                                        field.FieldSize(), field.FieldPrecision(),
                                        !field.isFieldRequired()));
         }
-        return kSuccessZero;
+        return SchemaStatus();
     } catch (const SAException& e) {
         CFMDBTools::showDBErrMsg(e, "QZFMAlarmFieldDBInterface::getColumnsFromTable");
-        return kFailureMinusOne;
+        return SchemaStatus::databaseException("getColumnsFromTable");
     }
 }
 
-long QZFMAlarmFieldDBInterface::getDefinedAlarmField(const QZFMAlarmFieldLog& log,
-                                                     PropList& fields) const {
+SchemaStatus QZFMAlarmFieldDBInterface::getDefinedAlarmField(const QZFMAlarmFieldLog& log,
+                                                             PropList& fields) const {
     QZFMAlarmFieldPropManager* manager = QZFMAlarmFieldPropManager::instance();
     for (const std::string& fieldName : log.m_fieldNames) {
         QZFMAlarmFieldProp* prop = manager->getProp(fieldName);
-        if (prop == nullptr) return kFailureMinusOne;
+        if (prop == nullptr) return SchemaStatus::refused("unknown field");
         fields.push_back(prop);
     }
-    return kSuccessZero;
+    return SchemaStatus();
 }
 
 // Tables have hundreds of columns and fields: both sides are matched through a hashed key
@@ -532,26 +592,28 @@ void QZFMAlarmFieldDBInterface::getNeedUpdateFields(const ColumnList& columns,
     }
 }
 
-long QZFMAlarmFieldDBInterface::updateTable(QZFMAlarmFieldLog* log) {
+SchemaStatus QZFMAlarmFieldDBInterface::tryUpdateTable(QZFMAlarmFieldLog* log) const {
     if (log == nullptr) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::updateTable, ptr_QZFMAlarmFieldLog is NULL!");
-        return kFailureMinusOne;
+        return SchemaStatus::refused("no field log");
     }
     const std::string tableName = log->m_tableName;
     // Refused as the reading of the columns refuses it, before a lock is asked for the name.
-    if (!checkTableName("getColumnsFromTable", tableName)) return kFailureMinusOne;
+    if (!checkTableName("getColumnsFromTable", tableName)) {
+        return SchemaStatus::refused("table name");
+    }
     // What is read below decides what is changed, so no one else may change the table between.
     const QZFMSchemaTurn turn("updateTable", tableName);
-    if (!turn.taken()) return kFailureMinusOne;
+    if (!turn.taken()) return SchemaStatus::refused("schema lock");
     // Under the turn the table changes only by the statements below: its catalogue is read once.
     const kORTfmdb::CatalogueScope catalogue;
     ColumnList columns;
-    long result = getColumnsFromTable(tableName, columns);
-    if (result != kSuccessZero) return result;
+    SchemaStatus status = getColumnsFromTable(tableName, columns);
+    if (!status.ok()) return status;
     PropList fields;
-    result = getDefinedAlarmField(*log, fields);
-    if (result != kSuccessZero) return result;
+    status = getDefinedAlarmField(*log, fields);
+    if (!status.ok()) return status;
 
     PropList toAdd;
     PropList toUpdate;
@@ -569,38 +631,38 @@ long QZFMAlarmFieldDBInterface::updateTable(QZFMAlarmFieldLog* log) {
     all.insert(all.end(), toDrop.begin(), toDrop.end());
     all.insert(all.end(), toUpdate.begin(), toUpdate.end());
     if (!all.empty() && !checkStatementNames("updateTable", tableName, all, client)) {
-        return kFailureMinusOne;
+        return SchemaStatus::refused("statement name");
     }
 
     // During a rolling upgrade the other version's services reconcile the same table: what
     // could lose values waits for the operator, so that neither undoes the other.
     if (QZFMSchemaChangeSettings::leaveDestructive()) {
-        result = qzfm::leaveToOperator(tableName, client, toDrop, toUpdate);
-        if (result != kSuccessZero) return result;
+        status = qzfm::leaveToOperator(tableName, client, toDrop, toUpdate);
+        if (!status.ok()) return status;
     }
 
     QZFM_TRACE(QZFM_LEVEL_DETAIL, "updateTable, insert table %s %d columns", tableName.c_str(),
                static_cast<int>(toAdd.size()));
     // A failed addition does not stop the drops and changes (each stands on its own), but the
     // call does not report success then: the table is not in line with the log.
-    int failedAdditions = 0;
-    result = addFieldToTable(tableName, toAdd, &failedAdditions);
-    if (result != kSuccessZero) return result;
+    PassedOverStatements failedAdditions;
+    status = addFieldToTable(tableName, toAdd, &failedAdditions);
+    if (!status.ok()) return status;
     QZFM_TRACE(QZFM_LEVEL_DETAIL, "updateTable, delete table %s %d columns", tableName.c_str(),
                static_cast<int>(toDrop.size()));
-    result = delFieldFromTable(tableName, toDrop);
-    if (result != kSuccessZero) return result;
+    status = delFieldFromTable(tableName, toDrop);
+    if (!status.ok()) return status;
     QZFM_TRACE(QZFM_LEVEL_DETAIL, "updateTable, update table %s %d columns", tableName.c_str(),
                static_cast<int>(toUpdate.size()));
-    result = updateFieldFromTable(tableName, toUpdate);
-    if (result != kSuccessZero) return result;
-    if (failedAdditions > 0) {
+    status = updateFieldFromTable(tableName, toUpdate);
+    if (!status.ok()) return status;
+    if (failedAdditions.count > 0) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "QZFMAlarmFieldDBInterface::updateTable, table %s, %d statements of the "
                    "additions failed",
-                   tableName.c_str(), failedAdditions);
-        return kFailureMinusOne;
+                   tableName.c_str(), failedAdditions.count);
+        return failedAdditions.first;
     }
     QZFM_TRACE(QZFM_LEVEL_DETAIL, "QZFMAlarmFieldDBInterface::updateTable successfully");
-    return kSuccessZero;
+    return SchemaStatus();
 }

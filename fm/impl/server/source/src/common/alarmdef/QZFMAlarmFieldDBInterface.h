@@ -13,9 +13,9 @@
 // own: the object holds only its two parameter members, which only construction and assignment
 // change.
 //
-// Results: 0 success, -1 failure, and the fault database's 33002 where a function says so. An
-// SAException of the fault database is caught, traced and reported as a failure; only
-// std::bad_alloc passes to the caller.
+// Results: 0 success and -1 failure, with 33002 where a function says so; dropTable alone
+// answers as the fault database does (33000 success). An SAException of the fault database is
+// caught, traced and reported as a failure; only std::bad_alloc passes to the caller.
 #ifndef QZFM_ALARMDEF_QZFMALARMFIELDDBINTERFACE_H
 #define QZFM_ALARMDEF_QZFMALARMFIELDDBINTERFACE_H
 
@@ -31,6 +31,9 @@
 struct QZFMAlarmFieldProp;
 class QZFMAlarmFieldLog;
 class SAColumn;
+namespace qzfm {
+class SchemaStatus;
+}
 
 class QZFM_EXPORT QZFMAlarmFieldDBInterface {
   public:
@@ -50,9 +53,13 @@ class QZFM_EXPORT QZFMAlarmFieldDBInterface {
     ~QZFMAlarmFieldDBInterface();
 
     // Creates the log's table, one column per field in log order, then its indexes. 0 when
-    // done; -1 when the table exists already, a field is unknown, or creation fails.
+    // done; -1 when the table exists already, a field is unknown, a name cannot be written into
+    // a statement, the schema lock is not had, or the creation fails (a table whose index
+    // creation failed stays).
     long createTable(QZFMAlarmFieldLog* log, bool generatedIndexNames) const;
-    // The fault database's result of dropping the log's table; 33002 for a null log.
+    // The fault database's result of dropping the log's table (33000 when dropped); 33002 for a
+    // null log, a name that cannot be written into a statement, the schema lock not had, or an
+    // exception.
     long dropTable(QZFMAlarmFieldLog* log) const;
     // Adds the column of the field `name` to the log's table (0 also when it exists), or -1.
     long addColumn(QZFMAlarmFieldLog* log, const std::string& name) const;
@@ -61,13 +68,21 @@ class QZFM_EXPORT QZFMAlarmFieldDBInterface {
     // lookup as "no such column", so a connection failure there drops nothing and gives 0.
     long dropColumn(QZFMAlarmFieldLog* log, const std::string& name) const;
     // Brings the log's existing table in line with the log: all additions, then all drops,
-    // then all changes. 0, or the failing step's code (-1, or 33002 without a connection); -1
-    // also when an addition failed, which does not stop the drops and changes after it.
+    // then all changes. 0, or the failing step's code: 33002 when no connection can be had (or
+    // the default-constraint lookup of an addition fails), -1 otherwise; -1 also when an
+    // addition failed, which does not stop the drops and changes after it.
     // Earlier changes are not undone when a later one fails. Holds the table's schema lock.
     long updateTable(QZFMAlarmFieldLog* log);
 
   private:
     friend class QZFMAlarmFieldDBInterfacePeer;  // tests
+
+    // The public operations above, each a conversion of one of these into its code.
+    qzfm::SchemaStatus tryCreateTable(QZFMAlarmFieldLog* log, bool generatedIndexNames) const;
+    qzfm::SchemaStatus tryDropTable(QZFMAlarmFieldLog* log) const;
+    qzfm::SchemaStatus tryAddColumn(QZFMAlarmFieldLog* log, const std::string& name) const;
+    qzfm::SchemaStatus tryDropColumn(QZFMAlarmFieldLog* log, const std::string& name) const;
+    qzfm::SchemaStatus tryUpdateTable(QZFMAlarmFieldLog* log) const;
 
     // Column type of a field type code and length (0 when it cannot be stored).
     SADBType::SADBdt_T gettype(long type, long length) const;
@@ -79,20 +94,29 @@ class QZFM_EXPORT QZFMAlarmFieldDBInterface {
     void getIndexFields(const QZFMAlarmFieldProp* prop, const std::string& columnName,
                         const std::string& fieldName, const std::string& tableName,
                         IndexList& unique, IndexList& plain) const;
-    long createIndexsForTable(const IndexList& plain, bool generatedIndexNames,
-                              const std::string& tableName, const IndexList& unique) const;
+    // Single failed index requests are passed over; only an exception fails.
+    qzfm::SchemaStatus createIndexsForTable(const IndexList& plain, bool generatedIndexNames,
+                                            const std::string& tableName,
+                                            const IndexList& unique) const;
 
+    // The statements of the additions that failed and were passed over: how many, the first.
+    struct PassedOverStatements;
     // Passes over a failed ADD or constraint drop and goes on with the next field, as the
-    // reconciliation always has; `failedStatements` (when given) counts them, so that the
+    // reconciliation always has; `passedOver` (when given) keeps them, so that the
     // reconciliation does not report them as success.
-    long addFieldToTable(const std::string& tableName, const PropList& fields,
-                         int* failedStatements = nullptr) const;
-    long updateFieldFromTable(const std::string& tableName, const PropList& fields) const;
-    long updateOneFieldToTable(const std::string& tableName, const QZFMAlarmFieldProp* field) const;
-    long delFieldFromTable(const std::string& tableName, const PropList& fields) const;
+    qzfm::SchemaStatus addFieldToTable(const std::string& tableName, const PropList& fields,
+                                       PassedOverStatements* passedOver = nullptr) const;
+    // Stops at the first field whose change fails.
+    qzfm::SchemaStatus updateFieldFromTable(const std::string& tableName,
+                                            const PropList& fields) const;
+    qzfm::SchemaStatus updateOneFieldToTable(const std::string& tableName,
+                                             const QZFMAlarmFieldProp* field) const;
+    // Stops at the first column whose drop fails.
+    qzfm::SchemaStatus delFieldFromTable(const std::string& tableName,
+                                         const PropList& fields) const;
 
-    long getColumnsFromTable(const std::string& tableName, ColumnList& columns) const;
-    long getDefinedAlarmField(const QZFMAlarmFieldLog& log, PropList& fields) const;
+    qzfm::SchemaStatus getColumnsFromTable(const std::string& tableName, ColumnList& columns) const;
+    qzfm::SchemaStatus getDefinedAlarmField(const QZFMAlarmFieldLog& log, PropList& fields) const;
     void getNeedAddFields(const ColumnList& columns, const PropList& fields, PropList& toAdd) const;
     void getNeedUpdateFields(const ColumnList& columns, const PropList& fields, PropList& toUpdate,
                              OwnedPropList& toDelete) const;

@@ -4,7 +4,6 @@
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMColumnTypes.h"
 #include "QZFMProductSteps.h"
-#include "QZFMResultCodes.h"
 #include "QZFMTrace.h"
 #include "fmdb/api/CFMDBTools.h"
 #include "fmdb/product/SchemaChangeKind.h"
@@ -13,15 +12,12 @@ namespace qzfm {
 
 namespace {
 
-using qzfm::kFailureMinusOne;
-using qzfm::kSuccessZero;
-
 // The table's columns as the classification reads them: the described result fields of a query
 // that selects no row, as the reconciliation itself reads them.
-long readColumnTypes(const std::string& table, int client, kORTfmdb::ColumnTypes* types) {
+SchemaStatus readColumnTypes(const std::string& table, int client, kORTfmdb::ColumnTypes* types) {
     try {
         FMDB_CONNECTION_GUARD(guard);
-        if (!guard.ok()) return guard.result();
+        if (!guard.ok()) return SchemaStatus::unavailable("no connection");
         SACommand& command = guard.command(("select * from " + table + " where 1=0").c_str());
         command.Execute();
         for (int position = 1; position <= command.FieldCount(); ++position) {
@@ -29,10 +25,10 @@ long readColumnTypes(const std::string& table, int client, kORTfmdb::ColumnTypes
             (*types)[kORTfmdb::upperCase(field.Name().str())] =
                 kORTfmdb::reportedColumnType(field.FieldNativeType(), field.FieldSize(), client);
         }
-        return kSuccessZero;
+        return SchemaStatus();
     } catch (const SAException& e) {
         kORTfmdb::CFMDBTools::showDBErrMsg(e, "QZFMAlarmFieldDBInterface::updateTable");
-        return kFailureMinusOne;
+        return SchemaStatus::databaseException("column types");
     }
 }
 
@@ -44,12 +40,13 @@ void traceLeftOut(const std::string& table, const std::string& step) {
 
 }  // namespace
 
-long leaveToOperator(const std::string& table, int client, std::vector<QZFMAlarmFieldProp*>& toDrop,
-                     std::vector<QZFMAlarmFieldProp*>& toUpdate) {
-    if (toDrop.empty() && toUpdate.empty()) return kSuccessZero;
+SchemaStatus leaveToOperator(const std::string& table, int client,
+                             std::vector<QZFMAlarmFieldProp*>& toDrop,
+                             std::vector<QZFMAlarmFieldProp*>& toUpdate) {
+    if (toDrop.empty() && toUpdate.empty()) return SchemaStatus();
     kORTfmdb::ColumnTypes types;
-    const long read = readColumnTypes(table, client, &types);
-    if (read != kSuccessZero) return read;
+    const SchemaStatus read = readColumnTypes(table, client, &types);
+    if (!read.ok()) return read;
     // A dropped column loses every value it holds, whatever its type.
     for (const QZFMAlarmFieldProp* field : toDrop)
         traceLeftOut(table, "drop column " + field->dbName);
@@ -70,7 +67,7 @@ long leaveToOperator(const std::string& table, int client, std::vector<QZFMAlarm
         kept.push_back(field);
     }
     toUpdate.swap(kept);
-    return kSuccessZero;
+    return SchemaStatus();
 }
 
 }  // namespace qzfm

@@ -7,14 +7,16 @@
 // either version needs, each as wide as the wider one wants, until the operator removes what
 // the last version no longer has. Internal (not installed).
 //
-// Results: 0, or the connection guard's 33002 / -1 when the table's column types cannot be
-// read (nothing is left out then, and the reconciliation stops). Each step left out is traced
-// at level 3. std::bad_alloc passes.
+// Results: ok, or unavailable (no connection) / a database exception when the table's column
+// types cannot be read (nothing is left out then, and the reconciliation stops). Each step left
+// out is traced at level 3. std::bad_alloc passes.
 #ifndef QZFM_ALARMDEF_QZFMDESTRUCTIVESTEPS_H
 #define QZFM_ALARMDEF_QZFMDESTRUCTIVESTEPS_H
 
 #include <string>
 #include <vector>
+
+#include "QZFMSchemaStatus.h"
 
 struct QZFMAlarmFieldProp;
 
@@ -22,8 +24,9 @@ namespace qzfm {
 
 // Takes out of `toDrop` every column and out of `toUpdate` every change of `table` on `client`
 // that could lose a stored value.
-long leaveToOperator(const std::string& table, int client, std::vector<QZFMAlarmFieldProp*>& toDrop,
-                     std::vector<QZFMAlarmFieldProp*>& toUpdate);
+SchemaStatus leaveToOperator(const std::string& table, int client,
+                             std::vector<QZFMAlarmFieldProp*>& toDrop,
+                             std::vector<QZFMAlarmFieldProp*>& toUpdate);
 
 }  // namespace qzfm
 

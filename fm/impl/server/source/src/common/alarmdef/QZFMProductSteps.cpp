@@ -2,7 +2,6 @@
 
 #include "FMDBConnectionGuard.h"
 #include "QZFMAlarmFieldProp.h"
-#include "QZFMResultCodes.h"
 #include "QZFMStatementNames.h"
 #include "QZFMTrace.h"
 #include "fmdb/api/CDBMaintain.h"
@@ -14,9 +13,6 @@ namespace {
 
 using kORTfmdb::CFMDBTools;
 using qzfm::checkColumnName;
-using qzfm::kFailure33002;
-using qzfm::kSuccess33000;
-using qzfm::kSuccessZero;
 
 // Lock wait of every statement the schema operations run, in seconds.
 const int kStatementBusySeconds = 5;
@@ -63,11 +59,11 @@ void reportException(const char* operation, const std::string& table, const SAEx
     CFMDBTools::showDBErrMsg(e, context.c_str());
 }
 
-long lookUpDefaultConstraint(const std::string& table, const std::string& column,
-                             std::string* constraint, const char* context) {
+SchemaStatus lookUpDefaultConstraint(const std::string& table, const std::string& column,
+                                     std::string* constraint, const char* context) {
     try {
         FMDB_CONNECTION_GUARD(guard);
-        if (!guard.ok()) return guard.result();
+        if (!guard.ok()) return SchemaStatus::unavailable("no connection");
         SACommand& command = guard.command(kDefaultConstraintQuery);
         command.Param(1).setAsString() = column.c_str();
         command.Param(2).setAsString() = table.c_str();
@@ -78,9 +74,9 @@ long lookUpDefaultConstraint(const std::string& table, const std::string& column
         }
     } catch (const SAException& e) {
         CFMDBTools::showDBErrMsg(e, context);
-        return kFailure33002;
+        return SchemaStatus::unavailable("default constraint lookup");
     }
-    return kSuccessZero;
+    return SchemaStatus();
 }
 
 std::string columnChangeStatement(const std::string& table, const QZFMAlarmFieldProp& field,
@@ -97,19 +93,19 @@ std::string columnChangeStatement(const std::string& table, const QZFMAlarmField
     return statement + " NULL";
 }
 
-long columnDropStatement(const char* operation, const std::string& table, const std::string& column,
-                         int client, std::string* statement) {
+SchemaStatus columnDropStatement(const char* operation, const std::string& table,
+                                 const std::string& column, int client, std::string* statement) {
     *statement =
         "alter table " + table + (isSybaseLike(client) ? " drop " : " drop column ") + column;
-    if (client != kClientSqlServer) return kSuccessZero;
+    if (client != kClientSqlServer) return SchemaStatus();
     std::string constraint;
-    const long lookup = lookUpDefaultConstraint(
+    const SchemaStatus lookup = lookUpDefaultConstraint(
         table, column, &constraint,
         (std::string("QZFMAlarmFieldDBInterface::") + operation + " get constrain fail").c_str());
-    if (lookup != kSuccessZero || constraint.empty()) return lookup;
-    if (!checkColumnName(operation, constraint)) return kFailure33002;
+    if (!lookup.ok() || constraint.empty()) return lookup;
+    if (!checkColumnName(operation, constraint)) return SchemaStatus::refused("constraint name");
     *statement = "alter table " + table + " drop constraint " + constraint + ", column " + column;
-    return kSuccessZero;
+    return SchemaStatus();
 }
 
 }  // namespace qzfm

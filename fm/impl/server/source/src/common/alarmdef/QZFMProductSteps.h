@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "QZFMSchemaStatus.h"
 #include "fmdb/api/SQLAPI.h"
 
 struct QZFMAlarmFieldProp;
@@ -22,7 +23,8 @@ int clientType();
 // Sybase, and the product handled exactly like it.
 bool isSybaseLike(int client);
 
-// Runs one statement with the schema operations' lock wait; the fault database's result.
+// Runs one statement with the schema operations' lock wait; the fault database's result, which
+// the caller traces or makes a SchemaStatus of.
 int executeStatement(const std::string& statement);
 
 // The operations that truncate the transaction log before their ALTER statements.
@@ -36,8 +38,9 @@ void reportException(const char* operation, const std::string& table, const SAEx
 
 // The default constraint bound to `column` of `table`, if the table has such a column: a new
 // not-null column brings a default of its own, and the old one would otherwise be left over.
-// 0 (constraint name or empty), or 33002 when there is no connection or the lookup throws.
-long lookUpDefaultConstraint(
+// ok (constraint name or empty), or unavailable when there is no connection or the lookup
+// throws.
+SchemaStatus lookUpDefaultConstraint(
     const std::string& table, const std::string& column, std::string* constraint,
     const char* context = "QZFMAlarmFieldDBInterface::addFieldToTable get constrain fail");
 
@@ -51,10 +54,10 @@ std::string columnChangeStatement(const std::string& table, const QZFMAlarmField
 // Sybase "drop C"). SQL Server keeps a column's default as a named constraint and refuses to
 // drop the column while it exists (a not-null column this library added has one): the
 // constraint goes in the same statement ("drop constraint DF, column C"), so that a drop the
-// server refuses for another reason leaves the column with its default. 0, or 33002 when the
-// lookup fails or the constraint's name cannot be written into a statement.
-long columnDropStatement(const char* operation, const std::string& table, const std::string& column,
-                         int client, std::string* statement);
+// server refuses for another reason leaves the column with its default. ok; unavailable when
+// the lookup fails, refused when the constraint's name cannot be written into a statement.
+SchemaStatus columnDropStatement(const char* operation, const std::string& table,
+                                 const std::string& column, int client, std::string* statement);
 
 }  // namespace qzfm
 

@@ -4,7 +4,9 @@
 // - 33000 success, 33002 failure: module start-up, the factory's reading steps, the match-key
 //   helpers, the connection guard, and every call into the fault database, which answers the
 //   same way. QZFMAlarmDefineUtil::RESULT_SUCCESS and RESULT_FAILURE are their public names.
-// - 0 success, -1 failure: the configuration readers and the alarm table maintenance.
+// - 0 success, -1 failure: the configuration readers and the alarm table maintenance's
+//   operations. Inside the table maintenance every step answers a qzfm::SchemaStatus
+//   (QZFMSchemaStatus.h), which each operation turns into its code in one place.
 // Operations that make an object (a field manager, a field log) give null on failure instead.
 // Each class's header says which convention its functions use and what they let through.
 // Every name carries its value, so that one convention's success cannot be written where the
