@@ -5,6 +5,7 @@
 // the table definition of "tbl_alm_log". Beyond the sanitizers it checks what the callers rely
 // on: a failed init leaves every query failing, a failed query leaves its output alone, and
 // init on the same file gives the same answers a second time.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +17,7 @@
 namespace {
 
 using kORTcommon::ConfigAdapter;
+using kORTcommon::NODEVIEW;
 using kORTcommon::PARAMPAIR;
 using kORTcommon::PARAMVIEW;
 
@@ -32,13 +34,21 @@ struct Answers {
     bool operator==(const Answers& o) const { return texts == o.texts && results == o.results; }
 };
 
-void addParams(Answers& out, ConfigAdapter& adapter, const std::string& path) {
+void sameParams(const std::vector<PARAMPAIR>& params, const std::vector<PARAMVIEW>& views) {
+    if (views.size() != params.size()) __builtin_trap();
+    for (size_t i = 0; i < views.size(); ++i)
+        if (views[i].first != params[i].first || views[i].second != params[i].second)
+            __builtin_trap();
+}
+
+// Returns the parameters found (empty when the query failed).
+std::vector<PARAMPAIR> addParams(Answers& out, ConfigAdapter& adapter, const std::string& path) {
     std::vector<PARAMPAIR> params;
     const int rc = adapter.getAllSysParam(path, params);
     out.results.push_back(rc);
     if (rc != 0) {
         if (!params.empty()) __builtin_trap();  // a failed query fills nothing
-        return;
+        return params;
     }
     for (const PARAMPAIR& p : params) {
         out.texts.push_back(p.first);
@@ -46,11 +56,9 @@ void addParams(Answers& out, ConfigAdapter& adapter, const std::string& path) {
     }
     // The views of the same node say the same.
     std::vector<PARAMVIEW> views;
-    if (adapter.getAllSysParamViews(path, views) != 0 || views.size() != params.size())
-        __builtin_trap();
-    for (size_t i = 0; i < views.size(); ++i)
-        if (views[i].first != params[i].first || views[i].second != params[i].second)
-            __builtin_trap();
+    if (adapter.getAllSysParamViews(path, views) != 0) __builtin_trap();
+    sameParams(params, views);
+    return params;
 }
 
 Answers askEverything(ConfigAdapter& adapter) {
@@ -59,9 +67,20 @@ Answers askEverything(ConfigAdapter& adapter) {
     const int rc = adapter.getSysParamGroups(kFieldDefine, fields);
     out.results.push_back(rc);
     if (rc != 0 && !fields.empty()) __builtin_trap();
-    for (const std::string& field : fields) {
+    // The node views list the same children; the first of each name reads as its path does.
+    std::vector<NODEVIEW> nodes;
+    if (adapter.getChildNodeViews(kFieldDefine, nodes) != rc || nodes.size() != fields.size())
+        __builtin_trap();
+    std::vector<PARAMVIEW> byNode;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const std::string& field = fields[i];
         out.texts.push_back(field);
-        addParams(out, adapter, std::string(kFieldDefine) + "/" + field);
+        const std::vector<PARAMPAIR> params =
+            addParams(out, adapter, std::string(kFieldDefine) + "/" + field);
+        if (nodes[i].name != field || adapter.getAllSysParamViews(nodes[i], byNode) != 0)
+            __builtin_trap();
+        if (std::find(fields.begin(), fields.begin() + i, field) == fields.begin() + i)
+            sameParams(params, byNode);
     }
     for (const char* node : kLayoutNodes) {
         std::string count = "untouched";

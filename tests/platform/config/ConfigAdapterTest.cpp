@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 namespace {
 
 using kORTcommon::ConfigAdapter;
+using kORTcommon::NODEVIEW;
 using kORTcommon::PARAMPAIR;
 using kORTcommon::PARAMVIEW;
 using kORTcommon::TraceCapture;
@@ -83,9 +85,37 @@ class ConfigAdapterTest : public ::testing::Test {
         for (const PARAMVIEW& view : views) out.emplace_back(view.first, view.second);
         return out;
     }
+    // The names of the children, checked to be those of the node views, each of which reads
+    // as its own element: the first of a name as its path does, a later one as that element.
     Names children(const std::string& path) {
         Names out;
         EXPECT_EQ(0, m_adapter.getSysParamGroups(path, out)) << path;
+        std::vector<NODEVIEW> nodes{{"stale", nullptr}};
+        EXPECT_EQ(0, m_adapter.getChildNodeViews(path, nodes)) << path;
+        Names viewed;
+        std::set<std::string> seen;
+        for (const NODEVIEW& node : nodes) {
+            viewed.emplace_back(node.name);
+            std::vector<PARAMVIEW> byNode{{"stale", "x"}};
+            EXPECT_EQ(0, m_adapter.getAllSysParamViews(node, byNode)) << path;
+            const std::string childPath = path + "/" + std::string(node.name);
+            if (seen.insert(std::string(node.name)).second) {
+                EXPECT_EQ(copied(views(childPath)), copied(byNode)) << childPath;
+            }
+        }
+        EXPECT_EQ(out, viewed) << path;
+        return out;
+    }
+    // The parameters of each child element in document order, read through its node view.
+    std::vector<Params> childParams(const std::string& path) {
+        std::vector<NODEVIEW> nodes;
+        EXPECT_EQ(0, m_adapter.getChildNodeViews(path, nodes)) << path;
+        std::vector<Params> out;
+        std::vector<PARAMVIEW> byNode;
+        for (const NODEVIEW& node : nodes) {
+            EXPECT_EQ(0, m_adapter.getAllSysParamViews(node, byNode)) << path;
+            out.push_back(copied(byNode));
+        }
         return out;
     }
     std::string param(const std::string& path, const std::string& name) {
@@ -100,6 +130,11 @@ class ConfigAdapterTest : public ::testing::Test {
         Names n{"keep"};
         std::string v = "keep";
         std::vector<PARAMVIEW> views{{"keep", "me"}};
+        const std::vector<NODEVIEW> keptNodes{{"keep", nullptr}};
+        std::vector<NODEVIEW> nodes = keptNodes;
+        EXPECT_NE(0, m_adapter.getChildNodeViews(path, nodes)) << path;
+        ASSERT_EQ(1u, nodes.size());
+        EXPECT_EQ("keep", nodes[0].name);
         EXPECT_NE(0, m_adapter.getAllSysParam(path, p)) << path;
         EXPECT_NE(0, m_adapter.getAllSysParamViews(path, views)) << path;
         EXPECT_EQ(Params({{"keep", "me"}}), copied(views));
@@ -149,6 +184,23 @@ TEST_F(ConfigAdapterTest, RepeatedNamesAreListedAsOftenAsTheyOccur) {
     EXPECT_THAT(children("AlarmFieldDef/TableDef/tbl_alm_log"), ElementsAre("a", "b", "a"));
 }
 
+// Walked through their node views, children of one name are each their own element, where
+// a path reaches only the first.
+TEST_F(ConfigAdapterTest, NodeViewsReadEveryChildWhereAPathReadsTheFirstOfItsName) {
+    load("<R><N id='1'><k>one</k></N><M/><N id='2'/><N><id>3</id></N></R>");
+    EXPECT_EQ(std::vector<Params>({{{"id", "1"}, {"k", "one"}}, {}, {{"id", "2"}}, {{"id", "3"}}}),
+              childParams("R"));
+    EXPECT_EQ(Params({{"id", "1"}, {"k", "one"}}), params("R/N"));
+    EXPECT_THAT(children("R"), ElementsAre("N", "M", "N", "N"));
+    // Once an init has failed, no node view is read, not even one of the document before.
+    std::vector<NODEVIEW> before;
+    ASSERT_EQ(0, m_adapter.getChildNodeViews("R", before));
+    ASSERT_NE(0, m_adapter.init(pathOf("missing.xml")));
+    std::vector<PARAMVIEW> none{{"keep", "me"}};
+    EXPECT_NE(0, m_adapter.getAllSysParamViews(before.front(), none));
+    EXPECT_EQ(Params({{"keep", "me"}}), copied(none));
+}
+
 TEST_F(ConfigAdapterTest, EachPathStepSelectsTheFirstChildOfThatName) {
     load("<R><N id='1'><k v='first'/></N><M/><N id='2'><k v='second'/><only/></N></R>");
     EXPECT_EQ("1", param("R/N", "id"));
@@ -193,6 +245,7 @@ TEST_F(ConfigAdapterTest, EmptyNodeGivesSuccessAndEmptyLists) {
         EXPECT_EQ(0, m_adapter.getAllSysParam(path, p));
         EXPECT_EQ(0, m_adapter.getSysParamGroups(path, n));
         EXPECT_THAT(views(path), IsEmpty());
+        EXPECT_THAT(children(path), IsEmpty());
         EXPECT_THAT(p, IsEmpty());
         EXPECT_THAT(n, IsEmpty());
     }

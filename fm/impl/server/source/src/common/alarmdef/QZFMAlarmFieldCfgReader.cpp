@@ -11,6 +11,7 @@
 #include "ExtDefaultSet.h"
 #include "ExtParaIndex.h"
 #include "QZFMAlarmFieldProp.h"
+#include "QZFMDefinitionViews.h"
 #include "QZFMResultCodes.h"
 #include "QZFMText.h"
 #include "QZFMTrace.h"
@@ -280,19 +281,26 @@ long Trim(std::string& text) {
     return kSuccessZero;
 }
 
-long QZFMAlarmFieldCfgReader::read_all_node(kORTcommon::ConfigAdapter* adapter,
-                                            const std::string& path,
-                                            std::vector<std::string>& names) {
-    std::vector<std::string> children;
-    if (adapter->getSysParamGroups(path, children) != 0) {
+long qzfm::readChildNodes(kORTcommon::ConfigAdapter* adapter, const std::string& path,
+                          std::vector<kORTcommon::NODEVIEW>& nodes) {
+    if (adapter->getChildNodeViews(path, nodes) != 0) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "getAllSysParam failed!");
         return kFailureMinusOne;
     }
+    return kSuccessZero;
+}
+
+long QZFMAlarmFieldCfgReader::read_all_node(kORTcommon::ConfigAdapter* adapter,
+                                            const std::string& path,
+                                            std::vector<std::string>& names) {
+    std::vector<kORTcommon::NODEVIEW> children;
+    if (qzfm::readChildNodes(adapter, path, children) != kSuccessZero) return kFailureMinusOne;
     names.reserve(names.size() + children.size());
-    for (std::string& child : children) {
-        if (Trim(child) != kSuccessZero)
+    for (const kORTcommon::NODEVIEW& child : children) {
+        std::string name(child.name);
+        if (Trim(name) != kSuccessZero)
             QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldCfgReader::read_all_node,Trim failed");
-        names.push_back(std::move(child));
+        names.push_back(std::move(name));
     }
     return kSuccessZero;
 }
@@ -317,9 +325,9 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
                                               const std::string& fieldName,
                                               QZFMAlarmFieldProp*& prop,
                                               kORTfm::ExtDefaultSet& defaults) {
-    // Kept by the thread from field to field: a build reads tens of thousands of fields, so
-    // the path and the list reuse their buffers. The parameters are views of the adapter's
-    // document, read only within this call: no field's texts are copied but those it keeps.
+    // Kept by the thread from field to field: a caller may read tens of thousands of fields,
+    // so the path and the list reuse their buffers. The parameters are views of the adapter's
+    // document, read only within this call.
     thread_local std::string path;
     thread_local std::vector<kORTcommon::PARAMVIEW> params;
     path.assign(parentPath).append("/").append(fieldName);
@@ -329,20 +337,25 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
                    path.c_str());
         return kFailureMinusOne;
     }
-    prop->setName(std::string_view(fieldName));
+    return qzfm::readFieldAttributes(params, fieldName, *prop, defaults);
+}
 
+long qzfm::readFieldAttributes(const std::vector<kORTcommon::PARAMVIEW>& params,
+                               std::string_view fieldName, QZFMAlarmFieldProp& prop,
+                               kORTfm::ExtDefaultSet& defaults) {
+    // Nothing of a field is copied but what the record keeps.
     const AttrMap attrs(params);
-
     try {
-        prop->setDbName(attrOr(attrs, ATTR_DB_NAME, fieldName));
-        const std::string_view dbTypeWord = readSlotAndTypes(attrs, *prop);
-        readExtDefault(attrs, dbTypeWord, *prop, defaults);
-        readLengths(attrs, *prop);
-        setTrimmedText(attrs, ATTR_TITLE, [prop](std::string_view text) { prop->setTitle(text); });
+        prop.setName(fieldName);
+        prop.setDbName(attrOr(attrs, ATTR_DB_NAME, fieldName));
+        const std::string_view dbTypeWord = readSlotAndTypes(attrs, prop);
+        readExtDefault(attrs, dbTypeWord, prop, defaults);
+        readLengths(attrs, prop);
+        setTrimmedText(attrs, ATTR_TITLE, [&prop](std::string_view text) { prop.setTitle(text); });
         setTrimmedText(attrs, ATTR_DESCRIPTION,
-                       [prop](std::string_view text) { prop->setDescription(text); });
-        readFlags(attrs, *prop);
-        setTrimmedText(attrs, ATTR_IDMAP, [prop](std::string_view text) { prop->setIdMap(text); });
+                       [&prop](std::string_view text) { prop.setDescription(text); });
+        readFlags(attrs, prop);
+        setTrimmedText(attrs, ATTR_IDMAP, [&prop](std::string_view text) { prop.setIdMap(text); });
     } catch (...) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "read field attr failed!");
         return kFailureMinusOne;

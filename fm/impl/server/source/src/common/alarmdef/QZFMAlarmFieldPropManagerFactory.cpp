@@ -146,20 +146,20 @@ int mergeModuleFile(const std::string& path, kORTcommon::ConfigAdapter& adapter,
         qzfm::rejectUnreadFile(adapter, findings);
         return kFailure33002;
     }
-    std::vector<std::string> names;
-    if (!qzfm::readFieldNames(&adapter, qzfm::kModuleFile, names, findings)) return kFailure33002;
-    if (hasRepeat(names)) {
+    qzfm::FieldNodes fields;
+    if (!qzfm::readFieldNodes(&adapter, qzfm::kModuleFile, fields, findings)) return kFailure33002;
+    if (hasRepeat(fields)) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,
                    "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, Field repeat! File path "
                    "is %s.",
                    path.c_str());
-        if (!qzfm::rejectRepeats(names, findings)) return kFailure33002;
+        if (!qzfm::rejectRepeats(fields, findings)) return kFailure33002;
     }
     int32_t fileGroup = 0;
     bool failed = false;
-    for (const std::string& fieldName : names) {
+    for (const kORTcommon::NODEVIEW& field : fields) {
         std::unique_ptr<QZFMAlarmFieldProp> prop =
-            qzfm::readCheckedField(&adapter, fieldName, defaults, qzfm::kModuleFile, findings);
+            qzfm::readCheckedField(&adapter, field, defaults, qzfm::kModuleFile, findings);
         if (!prop || !checkModuleGroup(*prop, fileGroup, findings)) {
             if (!findings.collecting()) return kFailure33002;
             failed = true;
@@ -167,6 +167,7 @@ int mergeModuleFile(const std::string& path, kORTcommon::ConfigAdapter& adapter,
         }
         // The earliest file in scan order wins; a later definition is dropped.
         if (merge.props.count(prop->getName()) != 0) {
+            const std::string& fieldName = prop->getName();
             if (findings.collecting())
                 findings.add("module-field-dropped", QZFMDefinitionFinding::SEVERITY_WARNING,
                              findings.at(fieldPath(fieldName)), fieldName,
@@ -336,18 +337,18 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfm::ExtSlots::Outcome
 // Reads, checks and enters the main file's fields into `manager`, taking their slots. False
 // (traced) at the first field that fails; a collecting build goes on with the next field and
 // takes no slot once the layout could not be read (`slots` null).
-bool addMainFields(kORTcommon::ConfigAdapter* mainFile, const std::vector<std::string>& names,
+bool addMainFields(kORTcommon::ConfigAdapter* mainFile, const qzfm::FieldNodes& fields,
                    kORTfm::ExtDefaultSet& defaults, qzfm::ExtSlots* slots,
                    SlotFindings* slotFindings, QZFMAlarmFieldPropManager& manager,
                    AppendInfoLimit& appendInfo, Findings& findings) {
     bool failed = false;
     // Handed to the manager together at the end, which enters thousands of records faster.
     std::vector<std::unique_ptr<QZFMAlarmFieldProp>> props;
-    props.reserve(names.size());
+    props.reserve(fields.size());
     std::vector<std::unique_ptr<QZFMAlarmFieldProp>> checked;
-    for (const std::string& name : names) {
+    for (const kORTcommon::NODEVIEW& field : fields) {
         std::unique_ptr<QZFMAlarmFieldProp> prop =
-            qzfm::readCheckedField(mainFile, name, defaults, qzfm::kMainFile, findings);
+            qzfm::readCheckedField(mainFile, field, defaults, qzfm::kMainFile, findings);
         if (!prop) {
             if (!findings.collecting()) return false;
             failed = true;
@@ -420,9 +421,10 @@ bool addModuleFields(std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>>&
 
 // For a collecting build: a module field with the name of a main-file field replaces it in the
 // lookups by name.
-void noteReplacedMainFields(const std::vector<std::string>& mainNames, ModuleMerge& merge,
+void noteReplacedMainFields(const qzfm::FieldNodes& mainFields, ModuleMerge& merge,
                             Findings& findings) {
-    for (const std::string& name : mainNames) {
+    for (const kORTcommon::NODEVIEW& field : mainFields) {
+        const std::string name(field.name);
         if (merge.props.count(name) == 0) continue;
         findings.setFile(merge.fileOf[name]);
         findings.add("module-replaces-main", QZFMDefinitionFinding::SEVERITY_WARNING,
@@ -623,20 +625,20 @@ bool buildFromMain(kORTcommon::ConfigAdapter* mainFile, ModuleMerge& merge,
     if (!layoutRead && !findings.collecting()) return false;
     if (layoutRead) qzfm::installExtLayout(layout, manager);
 
-    std::vector<std::string> names;
-    if (!qzfm::readFieldNames(mainFile, qzfm::kMainFile, names, findings)) return false;
-    if (hasRepeat(names)) {
+    qzfm::FieldNodes fields;
+    if (!qzfm::readFieldNodes(mainFile, qzfm::kMainFile, fields, findings)) return false;
+    if (hasRepeat(fields)) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "XML Verify Error, Field repeat!");
-        if (!qzfm::rejectRepeats(names, findings)) return false;
+        if (!qzfm::rejectRepeats(fields, findings)) return false;
     }
-    if (findings.collecting()) noteReplacedMainFields(names, merge, findings);
+    if (findings.collecting()) noteReplacedMainFields(fields, merge, findings);
     findings.setFile(mainNumber);
-    if (!findings.collecting()) manager.reserve(names.size() + merge.props.size());
+    if (!findings.collecting()) manager.reserve(fields.size() + merge.props.size());
     qzfm::ExtSlots slots(layout);
     std::unique_ptr<SlotFindings> slotFindings;
     if (findings.collecting() && layoutRead)
         slotFindings.reset(new SlotFindings(layout, merge, findings));
-    const bool mainAdded = addMainFields(mainFile, names, defaults, layoutRead ? &slots : nullptr,
+    const bool mainAdded = addMainFields(mainFile, fields, defaults, layoutRead ? &slots : nullptr,
                                          slotFindings.get(), manager, appendInfo, findings);
     if (!mainAdded && !findings.collecting()) return false;
     if (!layoutRead) return false;

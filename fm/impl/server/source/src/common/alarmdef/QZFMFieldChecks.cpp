@@ -9,6 +9,7 @@
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMCheckFindings.h"
 #include "QZFMDefinitionFiles.h"
+#include "QZFMDefinitionViews.h"
 #include "QZFMText.h"
 #include "QZFMTrace.h"
 #include "config/ConfigAdapter.h"
@@ -57,53 +58,66 @@ std::string typeSuggestion(const std::string& word) {
 
 }  // namespace
 
-std::string fieldPath(const std::string& name) {
-    return std::string(qzfm::kFieldDefinePath) + "/" + name;
+std::string fieldPath(std::string_view name) {
+    std::string path(qzfm::kFieldDefinePath);
+    return path.append("/").append(name);
 }
+
+namespace {
+
+std::string_view nameOf(const std::string& name) { return name; }
+std::string_view nameOf(const kORTcommon::NODEVIEW& field) { return field.name; }
 
 // The names are viewed, not copied, in one open-addressing table: a definition file may hold
 // tens of thousands.
-bool hasRepeat(const std::vector<std::string>& names) {
+template <typename Named>
+bool anyNameRepeats(const std::vector<Named>& items) {
     size_t capacity = 16;
-    while (capacity < 2 * names.size()) capacity *= 2;
+    while (capacity < 2 * items.size()) capacity *= 2;
     const size_t mask = capacity - 1;
-    std::vector<const std::string*> seen(capacity, nullptr);
-    for (const std::string& name : names) {
+    std::vector<const Named*> seen(capacity, nullptr);
+    for (const Named& item : items) {
+        const std::string_view name = nameOf(item);
         size_t i = std::hash<std::string_view>()(name) & mask;
         for (; seen[i] != nullptr; i = (i + 1) & mask)
-            if (*seen[i] == name) return true;
-        seen[i] = &name;
+            if (nameOf(*seen[i]) == name) return true;
+        seen[i] = &item;
     }
     return false;
 }
 
-bool rejectRepeats(std::vector<std::string>& names, qzfm::Findings& findings) {
+}  // namespace
+
+bool hasRepeat(const std::vector<std::string>& names) { return anyNameRepeats(names); }
+bool hasRepeat(const FieldNodes& fields) { return anyNameRepeats(fields); }
+
+bool rejectRepeats(FieldNodes& fields, qzfm::Findings& findings) {
     if (!findings.collecting()) return false;
     // Where each name first stands, as a child of the field list.
-    std::unordered_map<std::string, size_t> first;
-    first.reserve(names.size());
-    std::vector<std::string> kept;
-    kept.reserve(names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-        const auto entry = first.emplace(names[i], i);
+    std::unordered_map<std::string_view, size_t> first;
+    first.reserve(fields.size());
+    FieldNodes kept;
+    kept.reserve(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const auto entry = first.emplace(fields[i].name, i);
         if (entry.second) {
-            kept.push_back(names[i]);
+            kept.push_back(fields[i]);
             continue;
         }
+        const std::string name(fields[i].name);
         qzfm::Place place = findings.at(qzfm::kFieldDefinePath);
         place.childIndex = static_cast<long>(i);
-        findings.reject("duplicate-field", place, names[i], [&] {
-            return "field " + qzfm::quoted(names[i]) + " is defined twice in this file";
+        findings.reject("duplicate-field", place, name, [&] {
+            return "field " + qzfm::quoted(name) + " is defined twice in this file";
         });
     }
-    names.swap(kept);
+    fields.swap(kept);
     return true;
 }
 
-bool readFieldNames(kORTcommon::ConfigAdapter* file, const Wording& wording,
-                    std::vector<std::string>& names, qzfm::Findings& findings) {
-    if (QZFMAlarmFieldCfgReader::read_all_node(file, qzfm::kFieldDefinePath, names) == 0)
-        return true;
+bool readFieldNodes(kORTcommon::ConfigAdapter* file, const Wording& wording, FieldNodes& fields,
+                    qzfm::Findings& findings) {
+    if (qzfm::readChildNodes(file, qzfm::kFieldDefinePath, fields) == 0) return true;
     QZFM_TRACE(QZFM_LEVEL_ERROR, "%s read_all_node failed!", wording.reader);
     findings.reject("missing-element", findings.at(""), "", [] {
         return std::string(
@@ -115,25 +129,31 @@ bool readFieldNames(kORTcommon::ConfigAdapter* file, const Wording& wording,
 
 bool readFieldNames(kORTcommon::ConfigAdapter* file, const Wording& wording,
                     std::vector<std::string>& names) {
-    qzfm::Findings findings(qzfm::Findings::StopAtFirst);
-    return readFieldNames(file, wording, names, findings);
+    if (QZFMAlarmFieldCfgReader::read_all_node(file, qzfm::kFieldDefinePath, names) == 0)
+        return true;
+    QZFM_TRACE(QZFM_LEVEL_ERROR, "%s read_all_node failed!", wording.reader);
+    return false;
 }
 
 std::unique_ptr<QZFMAlarmFieldProp> readCheckedField(kORTcommon::ConfigAdapter* file,
-                                                     const std::string& name,
+                                                     const kORTcommon::NODEVIEW& field,
                                                      kORTfm::ExtDefaultSet& defaults,
                                                      const Wording& wording,
                                                      qzfm::Findings& findings) {
+    // Kept by the thread from field to field: a build reads tens of thousands of fields, so
+    // the list reuses its buffer. Its views are read only within this call.
+    thread_local std::vector<kORTcommon::PARAMVIEW> params;
     std::unique_ptr<QZFMAlarmFieldProp> prop(new QZFMAlarmFieldProp());
-    QZFMAlarmFieldProp* filled = prop.get();
-    if (QZFMAlarmFieldCfgReader::read_field_attr(file, qzfm::kFieldDefinePath, name, filled,
-                                                 defaults) != 0) {
+    if (file->getAllSysParamViews(field, params) != 0 ||
+        qzfm::readFieldAttributes(params, field.name, *prop, defaults) != 0) {
+        const std::string name(field.name);
         QZFM_TRACE(QZFM_LEVEL_ERROR, "%s read_field_attr failed!", wording.reader);
         findings.reject("library-rejection", findings.at(fieldPath(name)), name, [&] {
             return "the attributes of field " + qzfm::quoted(name) + " cannot be read";
         });
         return nullptr;
     }
+    const std::string& name = prop->getName();
     if (prop->getType() == QZFMAlarmFieldProp::TYPE_UNKNOWN) {
         QZFM_TRACE(QZFM_LEVEL_ERROR, "%sXML Verify Error, unknown type", wording.verifyPrefix);
         std::string word;

@@ -8,11 +8,11 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace kORTcommon {
-class ConfigAdapter;
-}
+#include "config/ConfigAdapter.h"
+
 namespace kORTfm {
 class ExtDefaultSet;
 }
@@ -33,32 +33,39 @@ struct Wording {
 extern const Wording kMainFile;
 extern const Wording kModuleFile;
 
+// The field definitions of a file in document order, each its name and node: views of the
+// file, valid while its adapter holds it.
+typedef std::vector<kORTcommon::NODEVIEW> FieldNodes;
+
 // True when a name occurs twice (compared as bytes).
 bool hasRepeat(const std::vector<std::string>& names);
+bool hasRepeat(const FieldNodes& fields);
 
-// For a name list with repeats (already traced): each later occurrence of a name is a
-// finding. Collecting, they are removed from `names` so that the build goes on with the first
-// of each name, and true is returned; stopping at the first, false.
-bool rejectRepeats(std::vector<std::string>& names, qzfm::Findings& findings);
+// For a field list with repeats (already traced): each later occurrence of a name is a
+// finding. Collecting, they are removed from `fields` so that the build goes on with the
+// first of each name (the one a lookup by name finds), and true is returned; stopping at the
+// first, false.
+bool rejectRepeats(FieldNodes& fields, qzfm::Findings& findings);
 
-// Appends the field names of the file's field definitions to `names`; false (traced, and a
-// finding) when they cannot be read.
-bool readFieldNames(kORTcommon::ConfigAdapter* file, const Wording& wording,
-                    std::vector<std::string>& names, qzfm::Findings& findings);
-// The same outside a build (traced, no finding).
+// Appends the field definitions of the file to `fields`; false (traced, and a finding) when
+// they cannot be read.
+bool readFieldNodes(kORTcommon::ConfigAdapter* file, const Wording& wording, FieldNodes& fields,
+                    qzfm::Findings& findings);
+// The field names of the file, appended to `names`, outside a build (traced, no finding).
 bool readFieldNames(kORTcommon::ConfigAdapter* file, const Wording& wording,
                     std::vector<std::string>& names);
 
-// The record of the field `name`, its extension default added to `defaults`; null (traced, and
-// a finding) when it cannot be read or fails a check. std::bad_alloc passes to the caller.
+// The record of the field `field` of `file`, its extension default added to `defaults`; null
+// (traced, and a finding) when it cannot be read or fails a check. std::bad_alloc passes to
+// the caller.
 std::unique_ptr<QZFMAlarmFieldProp> readCheckedField(kORTcommon::ConfigAdapter* file,
-                                                     const std::string& name,
+                                                     const kORTcommon::NODEVIEW& field,
                                                      kORTfm::ExtDefaultSet& defaults,
                                                      const Wording& wording,
                                                      qzfm::Findings& findings);
 
 // The adapter path of the field `name`.
-std::string fieldPath(const std::string& name);
+std::string fieldPath(std::string_view name);
 
 }  // namespace qzfm
 

@@ -175,6 +175,8 @@ class ConfigAdapter::Document {
     // The text content of `element` as a view valid as long as the document: the text itself
     // when it is one piece (it lies in m_text), else the pieces joined once and kept.
     std::string_view textOf(const pugi::xml_node& element);
+    // The parameters of `node` as views into `params`; std::bad_alloc leaves it empty.
+    void paramViewsOf(const pugi::xml_node& node, std::vector<PARAMVIEW>& params);
 
   private:
     pugi::xml_node findFromRoot(std::string_view path);
@@ -249,6 +251,24 @@ std::string_view ConfigAdapter::Document::textOf(const pugi::xml_node& element) 
         piece = child;
     }
     return piece ? std::string_view(piece.value()) : std::string_view();
+}
+
+void ConfigAdapter::Document::paramViewsOf(const pugi::xml_node& node,
+                                           std::vector<PARAMVIEW>& params) {
+    params.clear();
+    try {
+        forEachParam(
+            node,
+            [&](const pugi::xml_attribute& a) {
+                params.emplace_back(std::string_view(a.name()), std::string_view(a.value()));
+            },
+            [&](const pugi::xml_node& leaf) {
+                params.emplace_back(std::string_view(leaf.name()), textOf(leaf));
+            });
+    } catch (...) {
+        params.clear();
+        throw;
+    }
 }
 
 pugi::xml_node ConfigAdapter::Document::find(const std::string& path) {
@@ -410,24 +430,31 @@ int ConfigAdapter::getAllSysParam(const std::string& path, std::vector<PARAMPAIR
     return 0;
 }
 
+int ConfigAdapter::getChildNodeViews(const std::string& path, std::vector<NODEVIEW>& children) {
+    if (!m_document) return -1;
+    const pugi::xml_node node = m_document->find(path);
+    if (!node) return -1;
+    std::vector<NODEVIEW> found;  // std::bad_alloc leaves `children` as it was
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            found.push_back(NODEVIEW{std::string_view(child.name()), child.internal_object()});
+    children.swap(found);
+    return 0;
+}
+
 int ConfigAdapter::getAllSysParamViews(const std::string& path, std::vector<PARAMVIEW>& params) {
     if (!m_document) return -1;
     const pugi::xml_node node = m_document->find(path);
     if (!node) return -1;
-    params.clear();
-    try {
-        forEachParam(
-            node,
-            [&](const pugi::xml_attribute& a) {
-                params.emplace_back(std::string_view(a.name()), std::string_view(a.value()));
-            },
-            [&](const pugi::xml_node& leaf) {
-                params.emplace_back(std::string_view(leaf.name()), m_document->textOf(leaf));
-            });
-    } catch (...) {
-        params.clear();
-        throw;
-    }
+    m_document->paramViewsOf(node, params);
+    return 0;
+}
+
+int ConfigAdapter::getAllSysParamViews(const NODEVIEW& node, std::vector<PARAMVIEW>& params) {
+    if (!m_document || node.node == nullptr) return -1;
+    // The handle is the pugixml node it was made from (getChildNodeViews).
+    const pugi::xml_node element(static_cast<pugi::xml_node_struct*>(const_cast<void*>(node.node)));
+    m_document->paramViewsOf(element, params);
     return 0;
 }
 

@@ -26,6 +26,12 @@ struct LoadFailure;
 typedef std::pair<std::string, std::string> PARAMPAIR;
 // One parameter as views of the parsed file: first its name, then its value.
 typedef std::pair<std::string_view, std::string_view> PARAMVIEW;
+// One child node as a view of the parsed file: its name, and the node itself, which only the
+// adapter that handed it out reads (getAllSysParamViews), until its next init or its end.
+struct NODEVIEW {
+    std::string_view name;
+    const void* node;
+};
 
 class ConfigAdapter {
   public:
@@ -42,6 +48,9 @@ class ConfigAdapter {
 
     // Names of the child nodes of the node at `path`, in document order.
     int getSysParamGroups(const std::string& path, std::vector<std::string>& names);
+    // The same child nodes as views, for readers that take every child in turn: one walk of
+    // the children, nothing copied and no index of them by name made.
+    int getChildNodeViews(const std::string& path, std::vector<NODEVIEW>& children);
     // All parameters of the node at `path`, in order. The list is refilled in place (a caller
     // that passes the same list again reuses its buffers); std::bad_alloc leaves it empty.
     int getAllSysParam(const std::string& path, std::vector<PARAMPAIR>& params);
@@ -49,6 +58,9 @@ class ConfigAdapter {
     // the adapter's end; nothing is copied, for readers that look at every parameter once.
     // std::bad_alloc leaves the list empty.
     int getAllSysParamViews(const std::string& path, std::vector<PARAMVIEW>& params);
+    // The parameters of a child node that getChildNodeViews of this adapter handed out since
+    // its last init, as views; the node is not looked up again.
+    int getAllSysParamViews(const NODEVIEW& node, std::vector<PARAMVIEW>& params);
     // The value of the parameter `name` of the node at `path` (the first of that name).
     int getSysParam(const std::string& path, const std::string& name, std::string& value);
 
