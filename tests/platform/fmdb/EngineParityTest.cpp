@@ -169,6 +169,33 @@ TEST_P(EngineParityTest, AChangeAStoredValueWouldNotSurviveChangesNothing) {
     EXPECT_EQ("300", command.Field(2).asString());
 }
 
+// A column an index still uses stays, on every engine, where the product keeps the index
+// (the default product and Sybase ASE); Oracle drops the column's own index with it.
+TEST_P(EngineParityTest, AColumnAnIndexTheProductKeepsUsesIsNotDropped) {
+    exec("insert into t (a, c, f, e) values (1, 10, 'x', 'one')");
+    const struct {
+        int client;
+        const char* drop;
+        bool dropped;
+    } cases[] = {
+        {0, "alter table t drop column e", false},
+        {8, "alter table t drop e", false},
+        {2, "alter table t drop column e", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drop);
+        CDBMaintain::instance()->setClientType(0);
+        if (!CFMDBTools::isColumnExist("t", "e")) exec("alter table t add e varchar(40)");
+        ASSERT_EQ(33000, CFMDBTools::CreateIndex("t", "I_t_e", {"e"}, false));
+        CDBMaintain::instance()->setClientType(c.client);
+        EXPECT_EQ(c.dropped ? 33000 : 33002, CFMDBTools::ExecuteSQL(c.drop, 5, true));
+        EXPECT_NE(c.dropped, CFMDBTools::isColumnExist("t", "e"));
+        EXPECT_NE(c.dropped, CFMDBTools::IsIndexExist("t", "I_t_e"));
+        if (!c.dropped) exec("drop index I_t_e");
+    }
+    EXPECT_EQ((Rows{{"1", "10"}}), alarmdef_test::queryRows(m_database, "select a, c from t"));
+}
+
 // A schema change behind another client's open transaction waits for it up to the schema
 // wait, then fails and changes nothing; when the transaction ends within the wait, it is made.
 TEST_P(EngineParityTest, ASchemaChangeWaitsForItsLocksUpToTheSchemaWait) {

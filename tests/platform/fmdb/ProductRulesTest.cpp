@@ -243,12 +243,18 @@ TEST(ProductRulesTest, DropColumnPerProduct) {
         const char* column;
         const char* sqlServerBlockedBy;  // "" when SQL Server drops it
         std::vector<std::string> oracleDropsIndexes;
+        std::vector<std::string> oracleKeeps;  // indexes that keep the column on Oracle
+        std::vector<std::string> othersKeep;   // ... on Sybase and the default product
     } cases[] = {
-        {"I", "'I_tbl_x_0'", {"I_tbl_x_0"}},
-        {"U", "'sqlite_autoindex_tbl_x_1'", {}},
-        {"F", "'FOREIGN KEY references other'", {}},
-        {"D", "'DF__tbl_x__D__", {}},
-        {"P", "", {}},
+        {"I", "'I_tbl_x_0'", {"I_tbl_x_0"}, {}, {"I_tbl_x_0"}},
+        {"U",
+         "'sqlite_autoindex_tbl_x_1'",
+         {},
+         {"sqlite_autoindex_tbl_x_1"},
+         {"sqlite_autoindex_tbl_x_1"}},
+        {"F", "'FOREIGN KEY references other'", {}, {}, {}},
+        {"D", "'DF__tbl_x__D__", {}, {}, {}},
+        {"P", "", {}, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.column);
@@ -266,9 +272,25 @@ TEST(ProductRulesTest, DropColumnPerProduct) {
         EXPECT_EQ(
             "", decideRefusal(Product::Oracle, "alter table tbl_x drop column " + column, &oracle));
         EXPECT_EQ(c.oracleDropsIndexes, oracle.indexesDroppedWithColumn);
+        EXPECT_EQ(c.oracleKeeps, oracle.indexesKeepingColumn);
         ProductDecision sybase;
         EXPECT_EQ("", decideRefusal(Product::Sybase, "alter table tbl_x drop " + column, &sybase));
         EXPECT_TRUE(sybase.indexesDroppedWithColumn.empty());
+        EXPECT_EQ(c.othersKeep, sybase.indexesKeepingColumn);
+        ProductDecision other;
+        EXPECT_EQ(
+            "", decideRefusal(Product::Default, "alter table tbl_x drop column " + column, &other));
+        EXPECT_EQ(c.othersKeep, other.indexesKeepingColumn);
+        if (!other.indexesKeepingColumn.empty()) {
+            try {
+                kORTfmdb::refuseDropOfIndexedColumn(other);
+            } catch (const SAException& e) {
+                EXPECT_EQ(
+                    "cannot drop column " + column + ": index " + c.othersKeep.front() + " uses it",
+                    e.ErrText().str());
+                EXPECT_EQ(1, e.ErrNativeCode());
+            }
+        }
     }
 }
 

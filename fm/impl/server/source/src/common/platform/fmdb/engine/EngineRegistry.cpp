@@ -21,9 +21,9 @@ std::unique_ptr<EngineConnection> connectWith(const std::string& target, int loc
 const std::vector<EngineDescriptor>& registeredEngines() {
     // SQLite comes last: it takes every setting that is no URI as a file path.
     static const std::vector<EngineDescriptor> engines = {
-        {DatabaseLocation::Kind::Postgres, "postgresql:// or postgres://",
-         recognisePostgresSetting, DatabaseLocation::kPostgresLongestName,
-         connectWith<FailoverConnection>, makePostgresSchemaLock},
+        {DatabaseLocation::Kind::Postgres, "postgresql:// or postgres://", recognisePostgresSetting,
+         DatabaseLocation::kPostgresLongestName, connectWith<FailoverConnection>,
+         makePostgresSchemaLock},
         {DatabaseLocation::Kind::SqliteFile, "an SQLite file path", recogniseSqliteSetting, 0,
          connectWith<SqliteConnection>, makeSqliteSchemaLock},
     };

@@ -146,9 +146,9 @@ void checkTextLength(const ProductFacts& f, ProductStatement* s) {
                                std::to_string(max) + ").");
 }
 
-bool uses(const std::vector<std::string>& columns, const std::string& column) {
-    for (const std::string& c : columns) {
-        if (sameName(c, column)) return true;
+bool includesName(const std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& n : names) {
+        if (sameName(n, name)) return true;
     }
     return false;
 }
@@ -157,7 +157,7 @@ std::vector<std::string> indexesUsing(const TableSnapshot& t, const std::string&
                                       bool constraintIndexesToo) {
     std::vector<std::string> names;
     for (const TableSnapshot::Index& index : t.indexes) {
-        if ((constraintIndexesToo || !index.ofConstraint) && uses(index.columns, column))
+        if ((constraintIndexesToo || !index.ofConstraint) && includesName(index.columns, column))
             names.push_back(index.name);
     }
     return names;
@@ -166,7 +166,7 @@ std::vector<std::string> indexesUsing(const TableSnapshot& t, const std::string&
 std::vector<std::string> constraintsUsing(const TableSnapshot& t, const std::string& column) {
     std::vector<std::string> names;
     for (const TableSnapshot::Constraint& c : t.constraints) {
-        if (uses(c.columns, column)) names.push_back(c.name);
+        if (includesName(c.columns, column)) names.push_back(c.name);
     }
     return names;
 }
@@ -233,7 +233,7 @@ void checkSqlServerChange(const ProductStatement& s, const TableSnapshot& t) {
     const bool widens = widensTextInItsType(column->type, s);
     std::vector<std::string> blocking;
     for (const TableSnapshot::Index& index : t.indexes) {
-        if (uses(index.columns, s.name) && (!widens || index.primaryKey))
+        if (includesName(index.columns, s.name) && (!widens || index.primaryKey))
             blocking.push_back(index.name);
     }
     for (const std::string& c : constraintsUsing(t, s.name)) blocking.push_back(c);
@@ -312,6 +312,14 @@ ProductDecision decideStatement(const ProductFacts& f, const ProductStatement& s
             // Oracle: "Dropping a column ... drops all indexes defined on it."
             if (f.dropColumnDropsIndexes)
                 d.indexesDroppedWithColumn = indexesUsing(t, s.name, false);
+            // What is left keeps the column on every product: Sybase ASE refuses to drop a
+            // column that is part of an index, SQL Server refused above (Msg 5074), Oracle
+            // keeps the indexes of a key or unique constraint, and the default product drops
+            // no index with a column.
+            for (const std::string& index : indexesUsing(t, s.name, true)) {
+                if (!includesName(d.indexesDroppedWithColumn, index))
+                    d.indexesKeepingColumn.push_back(index);
+            }
             return d;
         case Kind::DropConstraint:
             if (f.namedDefaultConstraints) {
@@ -334,6 +342,11 @@ ProductDecision decideStatement(const ProductFacts& f, const ProductStatement& s
             return d;
     }
     return d;
+}
+
+void refuseDropOfIndexedColumn(const ProductDecision& d) {
+    throw defaultError("cannot drop column " + d.statement.name + ": index " +
+                       d.indexesKeepingColumn.front() + " uses it");
 }
 
 void checkNameForProduct(const ProductFacts& f, const std::string& name, NameRole role) {

@@ -53,6 +53,9 @@ struct ProductDecision {
     ProductStatement statement;  // kind and length as the product reads them
     // drop column: indexes the product drops with the column.
     std::vector<std::string> indexesDroppedWithColumn;
+    // drop column: the other indexes that use the column. While there is one, the product
+    // refuses the drop (refuseDropOfIndexedColumn).
+    std::vector<std::string> indexesKeepingColumn;
     // drop constraint: the column whose default constraint goes.
     std::string columnLosingDefault;
     // change column: the unit stored texts are measured in against the new length, and the
@@ -96,6 +99,12 @@ void checkNameForProduct(const ProductFacts& facts, const std::string& name, Nam
 // `length` < 0: none.
 void checkNewColumnForProduct(const ProductFacts& facts, const std::string& column,
                               const std::string& typeName, long length);
+
+// The refusal of a drop column whose decision names indexes keeping the column, in the fault
+// database's own words (native code 1). SQLite refuses the same drop itself, in its own words,
+// so its engine leaves the refusal to it; an engine whose server would drop the indexes with
+// the column throws this instead.
+[[noreturn]] void refuseDropOfIndexedColumn(const ProductDecision& decision);
 
 // The name of the default constraint SQL Server gives a column's default ("DF__" with the
 // start of the table and column names and a hash of both, as its generated names look).

@@ -794,23 +794,8 @@ void PostgresConnection::carryOutOnServer(const ProductDecision& d) {
         }
         case ProductStatement::Kind::DropColumn: {
             const StoredColumn& target = findColumn(columns, s.table.name(), s.name);
-            const TableSnapshot snapshot = describeTable(s.table);
-            // PostgreSQL would drop every index on the column with it; the fault database
-            // drops only those the product drops, and refuses while others use the column, as
-            // it does on every engine.
-            for (const TableSnapshot::Index& index : snapshot.indexes) {
-                bool dropped = false;
-                for (const std::string& name : d.indexesDroppedWithColumn) {
-                    dropped = dropped || lower(name) == lower(index.name);
-                }
-                for (const std::string& used : index.columns) {
-                    if (!dropped && used == target.written) {
-                        throw SAException(
-                            "cannot drop column " + s.name + ": index " + index.name + " uses it",
-                            errorCode::kGeneral);
-                    }
-                }
-            }
+            // PostgreSQL would drop every index on the column with it; the product may not.
+            if (!d.indexesKeepingColumn.empty()) refuseDropOfIndexedColumn(d);
             inLockingTransaction(*this, m_conn.get(), [&] {
                 for (const std::string& index : d.indexesDroppedWithColumn) {
                     run("drop index " + table.schema + "." + newName(index), {});

@@ -112,6 +112,8 @@ void changeColumn(sqlite3* db, const ProductDecision& d) {
     });
 }
 
+// While an index keeps the column (ProductDecision::indexesKeepingColumn), SQLite refuses the
+// drop itself, in its own words, and the transaction leaves every index in place.
 void dropColumn(sqlite3* db, const ProductDecision& d) {
     const ProductStatement& s = d.statement;
     inWriteTransaction(db, [&] {
