@@ -43,7 +43,8 @@ class PostgresTestSchema {
     std::string m_uri;
 };
 
-// The engines a test runs on, for parameterised tests, with a name for the test's name.
+// The engines a test runs on, for parameterised tests (EngineSuites.h lists them), with a name
+// for the test's name.
 enum class Engine { kSqlite, kPostgres };
 const char* engineName(Engine engine);
 

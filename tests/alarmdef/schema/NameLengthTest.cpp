@@ -11,6 +11,7 @@
 #include "QZFMAlarmFieldDBInterface.h"
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/harness/StatementJournal.h"
+#include "support/EngineSuites.h"
 #include "support/SchemaTest.h"
 #include "trace/TraceCapture.h"
 
@@ -18,8 +19,6 @@ namespace schema_test {
 namespace {
 
 using alarmdef_test::Engine;
-
-const Engine kEngines[] = {Engine::kSqlite, Engine::kPostgres};
 
 // "tbl_alm_log" padded with 'x' to `length` characters.
 std::string tableOf(size_t length) {
@@ -131,10 +130,7 @@ TEST_P(NameLengthTest, UpdateTableRefusesANameTheDatabaseWouldCutAndKeepsTheTabl
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, NameLengthTest, ::testing::ValuesIn(kEngines),
-                         [](const ::testing::TestParamInfo<Engine>& info) {
-                             return std::string(alarmdef_test::engineName(info.param));
-                         });
+ALARMDEF_ENGINE_SUITE(NameLengthTest);
 
 }  // namespace
 }  // namespace schema_test

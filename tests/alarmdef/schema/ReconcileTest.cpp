@@ -16,6 +16,7 @@
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/harness/FaultPlan.h"
 #include "fmdb/harness/StatementJournal.h"
+#include "support/EngineSuites.h"
 #include "support/SchemaTest.h"
 #include "trace/TraceCapture.h"
 
@@ -24,8 +25,6 @@ namespace {
 
 using Texts = std::vector<std::string>;
 using alarmdef_test::Engine;
-
-const Engine kEngines[] = {Engine::kSqlite, Engine::kPostgres};
 
 const char* const kTable = "tbl_alm_log_e2e";
 
@@ -163,15 +162,11 @@ TEST_P(ReconcileTest, CreateThenReconcileWithChangedDefinitions) {
 
 INSTANTIATE_TEST_SUITE_P(ClientTypes, ReconcileTest,
                          ::testing::Combine(::testing::Values(0, 2, 3, 8, 11),
-                                            ::testing::ValuesIn(kEngines)),
+                                            ::testing::ValuesIn(alarmdef_test::testEngines())),
                          [](const ::testing::TestParamInfo<std::tuple<int, Engine>>& info) {
                              return "client" + std::to_string(std::get<0>(info.param)) + "_" +
                                     alarmdef_test::engineName(std::get<1>(info.param));
                          });
-
-std::string engineTestName(const ::testing::TestParamInfo<Engine>& info) {
-    return alarmdef_test::engineName(info.param);
-}
 
 // The end-to-end suite on every strict product: each case creates a table from its first
 // definitions, fills it, and reconciles it with each later set in turn. The table of expected
@@ -332,8 +327,7 @@ TEST_P(ReconcileCasesTest, EveryCaseOnEveryStrictProduct) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ReconcileCasesTest, ::testing::ValuesIn(kEngines),
-                         engineTestName);
+ALARMDEF_ENGINE_SUITE(ReconcileCasesTest);
 
 class ReconcileRulesTest : public SchemaTest {};
 
@@ -551,8 +545,7 @@ TEST_P(ReconcileStepsTest, AnAdditionThatCannotGetItsTableLockFailsTheUpdate) {
     EXPECT_EQ(asStored(Rows{{"A", "int", "0"}, {"N", "int", "0"}}), columns("t"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ReconcileStepsTest, ::testing::ValuesIn(kEngines),
-                         engineTestName);
+ALARMDEF_ENGINE_SUITE(ReconcileStepsTest);
 
 }  // namespace
 }  // namespace schema_test

@@ -12,6 +12,7 @@
 #include "QZFMSchemaChangeSettings.h"
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/harness/StatementJournal.h"
+#include "support/EngineSuites.h"
 #include "support/SchemaTest.h"
 #include "trace/TraceCapture.h"
 
@@ -96,7 +97,7 @@ TEST_P(RollingUpgradeTest, OffByDefaultTheVersionsUndoEachOther) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EnginesAndProducts, RollingUpgradeTest,
-                         ::testing::Combine(::testing::Values(Engine::kSqlite, Engine::kPostgres),
+                         ::testing::Combine(::testing::ValuesIn(alarmdef_test::testEngines()),
                                             ::testing::Values(0, 3)),
                          [](const ::testing::TestParamInfo<std::tuple<Engine, int>>& info) {
                              return std::string(

@@ -11,6 +11,7 @@
 #include "QZFMSchemaChangeSettings.h"
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/SchemaLock.h"
+#include "support/EngineSuites.h"
 #include "support/LockHoldingProcess.h"
 #include "support/SchemaTest.h"
 #include "trace/TraceCapture.h"
@@ -105,11 +106,7 @@ TEST_P(SchemaTurnTest, ACallerHoldingTheLockItselfIsNotKeptWaiting) {
     EXPECT_EQ(asStored({{"A", "int", "0"}, {"N", "int", "0"}}), columns("t"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SchemaTurnTest,
-                         ::testing::Values(Engine::kSqlite, Engine::kPostgres),
-                         [](const ::testing::TestParamInfo<Engine>& info) {
-                             return alarmdef_test::engineName(info.param);
-                         });
+ALARMDEF_ENGINE_SUITE(SchemaTurnTest);
 
 }  // namespace
 }  // namespace schema_test

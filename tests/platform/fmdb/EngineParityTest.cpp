@@ -17,6 +17,7 @@
 #include "fmdb/api/SQLAPI.h"
 #include "support/AlarmDefTest.h"
 #include "support/DescribedColumns.h"
+#include "support/EngineSuites.h"
 #include "support/FmdbTestSupport.h"
 #include "support/PostgresTestServer.h"
 
@@ -248,11 +249,7 @@ TEST_P(EngineParityTest, AReadOnlyPoolReadsAndChangesNothing) {
     EXPECT_EQ((Rows{{"1"}}), alarmdef_test::queryRows(m_database, "select count(*) from t"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, EngineParityTest,
-                         ::testing::Values(Engine::kSqlite, Engine::kPostgres),
-                         [](const ::testing::TestParamInfo<Engine>& info) {
-                             return alarmdef_test::engineName(info.param);
-                         });
+ALARMDEF_ENGINE_SUITE(EngineParityTest);
 
 }  // namespace
 }  // namespace fmdb_test

@@ -12,6 +12,7 @@
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/CFMDBTools.h"
 #include "fmdb/api/CFMThreadLimitSingle.h"
+#include "support/EngineSuites.h"
 #include "support/FmdbTest.h"
 #include "support/PostgresTestServer.h"
 
@@ -67,12 +68,7 @@ TEST_P(FmdbEnginesConcurrency, ExecuteSQLFromManyThreadsLosesNothing) {
         rows("select count(*), count(distinct thread * 1000 + n) from t"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, FmdbEnginesConcurrency,
-                         ::testing::Values(alarmdef_test::Engine::kSqlite,
-                                           alarmdef_test::Engine::kPostgres),
-                         [](const ::testing::TestParamInfo<alarmdef_test::Engine>& info) {
-                             return alarmdef_test::engineName(info.param);
-                         });
+ALARMDEF_ENGINE_SUITE(FmdbEnginesConcurrency);
 
 TEST_F(FmdbConcurrency, ThreadLimitBoundsEachPlaceOnItsOwn) {
     // Two threads fill place A's bound and stay inside; a third at A must wait, while two at

@@ -17,6 +17,7 @@
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/api/SchemaLock.h"
 #include "support/AlarmDefTest.h"
+#include "support/EngineSuites.h"
 #include "support/FmdbTestSupport.h"
 #include "support/LockHoldingProcess.h"
 #include "support/PostgresTestServer.h"
@@ -25,10 +26,6 @@ namespace {
 
 using alarmdef_test::Engine;
 using kORTfmdb::SchemaLock;
-
-std::string engineName(const ::testing::TestParamInfo<Engine>& info) {
-    return alarmdef_test::engineName(info.param);
-}
 
 class SchemaLockTest : public ::testing::TestWithParam<Engine> {
   protected:
@@ -149,8 +146,7 @@ TEST_P(SchemaLockTest, ReentrantForItsHolder) {
     EXPECT_TRUE(lockIsFree(m_table));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SchemaLockTest,
-                         ::testing::Values(Engine::kSqlite, Engine::kPostgres), engineName);
+ALARMDEF_ENGINE_SUITE(SchemaLockTest);
 
 // Threads of one process take turns as processes do: never two holders at once.
 class SchemaLockConcurrency : public SchemaLockTest {};
@@ -182,8 +178,7 @@ TEST_P(SchemaLockConcurrency, OneHolderAtATime) {
     EXPECT_EQ(1, mostInside.load());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SchemaLockConcurrency,
-                         ::testing::Values(Engine::kSqlite, Engine::kPostgres), engineName);
+ALARMDEF_ENGINE_SUITE(SchemaLockConcurrency);
 
 TEST(SchemaLockErrors, ReasonsWithoutSecrets) {
     try {

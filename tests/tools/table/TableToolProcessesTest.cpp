@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/AlarmDefTest.h"
+#include "support/EngineSuites.h"
 #include "support/FmdbTestSupport.h"
 #include "support/PostgresTestServer.h"
 #include "support/TableUpdaters.h"
@@ -43,10 +44,6 @@ TEST_P(TableToolProcesses, EightReconcileOneTableAtOnce) {
     updaters.expectOneReconciledAndNothingLost();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, TableToolProcesses,
-                         ::testing::Values(Engine::kSqlite, Engine::kPostgres),
-                         [](const ::testing::TestParamInfo<Engine>& info) {
-                             return alarmdef_test::engineName(info.param);
-                         });
+ALARMDEF_ENGINE_SUITE(TableToolProcesses);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/AlarmDefTest.h"
+#include "support/EngineSuites.h"
 #include "support/FmdbTestSupport.h"
 #include "support/LockHoldingProcess.h"
 #include "support/PostgresTestServer.h"
@@ -593,11 +594,6 @@ TEST_F(TableToolTest, PlanAndGuardOnPostgres) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, TableToolEngineTest,
-                         ::testing::Values(alarmdef_test::Engine::kSqlite,
-                                           alarmdef_test::Engine::kPostgres),
-                         [](const ::testing::TestParamInfo<alarmdef_test::Engine>& info) {
-                             return alarmdef_test::engineName(info.param);
-                         });
+ALARMDEF_ENGINE_SUITE(TableToolEngineTest);
 
 }  // namespace
