@@ -26,9 +26,8 @@ std::string engineTestName(const ::testing::TestParamInfo<Engine>& info);
 
 }  // namespace alarmdef_test
 
-#define ALARMDEF_ENGINE_SUITE(suite_)                                                   \
-    INSTANTIATE_TEST_SUITE_P(Engines, suite_,                                           \
-                             ::testing::ValuesIn(::alarmdef_test::testEngines()),       \
+#define ALARMDEF_ENGINE_SUITE(suite_)                                                              \
+    INSTANTIATE_TEST_SUITE_P(Engines, suite_, ::testing::ValuesIn(::alarmdef_test::testEngines()), \
                              ::alarmdef_test::engineTestName)
 
 #endif

@@ -32,8 +32,8 @@ TEST(SchemaStatusTest, EveryKindGivesTheCodeOfEachConvention) {
          Kind::kStatementFailed, -1, 4711, "failed (4711): DropTable"},
         {"zero from the database", SchemaStatus::ofDatabaseResult(0, "DropTable"),
          Kind::kStatementFailed, -1, 0, "failed (0): DropTable"},
-        {"exception", SchemaStatus::databaseException("createTable"), Kind::kDatabaseException,
-         -1, 33002, "database exception: createTable"},
+        {"exception", SchemaStatus::databaseException("createTable"), Kind::kDatabaseException, -1,
+         33002, "database exception: createTable"},
         {"unavailable", SchemaStatus::unavailable("no connection"), Kind::kUnavailable, 33002,
          33002, "database unavailable: no connection"},
     };
