@@ -9,7 +9,7 @@ FMDBConnectionGuard::FMDBConnectionGuard(const char* file, int line)
     : m_threadLimit(file, line), m_result(kNoConnection) {
     kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
     if (maintain->GetDBPool() == nullptr && maintain->Init() != qzfm::kSuccess33000) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "FMDB_CONNECTION_GUARD Get database connection fail!");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "FMDB_CONNECTION_GUARD Get database connection fail!");
         return;
     }
     const int timeOut = maintain->getConnPoolTimeOut();
@@ -17,12 +17,12 @@ FMDBConnectionGuard::FMDBConnectionGuard(const char* file, int line)
     try {
         m_connection = m_transaction->getConn();
     } catch (const SAException& e) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "Get database connection throw SAException!");
-        kORTfmdb::CFMDBTools::showDBErrMsg(e, "FMDB_CONNECTION_GUARD");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "Get database connection throw SAException!");
+        kORTfmdb::CFMDBTools::showDBErrMsg(e, QZFM_FIXED_TEXT("FMDB_CONNECTION_GUARD"));
         return;
     }
     if (static_cast<SAConnection*>(m_connection) == nullptr || !m_connection->isConnected()) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "Get database connection fail!");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "Get database connection fail!");
         return;
     }
     m_result = kConnected;

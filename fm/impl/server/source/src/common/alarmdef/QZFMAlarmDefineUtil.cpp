@@ -122,8 +122,9 @@ long makeNewKey(const std::string& oldKey, const std::string& oldDn, const std::
     std::vector<std::string> fields;
     kORTUtils::split(oldKey, QZFMAlarmDefineUtil::KEY_SEPARATOR, fields);
     if (index < 1 || static_cast<size_t>(index) > fields.size()) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "makeNewKey failed! index:%d, oldKey:%s, oldDn:%s, newDn:%s",
-                   index, oldKey.c_str(), oldDn.c_str(), newDn.c_str());
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                         "makeNewKey failed! index:%d, oldKey:%s, oldDn:%s, newDn:%s", index,
+                         oldKey.c_str(), oldDn.c_str(), newDn.c_str());
         newKey.clear();
         return QZFMAlarmDefineUtil::RESULT_FAILURE;
     }
@@ -135,10 +136,10 @@ long makeNewKey(const std::string& oldKey, const std::string& oldDn, const std::
         return QZFMAlarmDefineUtil::RESULT_FAILURE;
     }
     if (pos != 0) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "makeNewKey failed! ipos is not start pos. index:%d, oldKey:%s, oldDn:%s, "
-                   "newDn:%s",
-                   index, oldKey.c_str(), oldDn.c_str(), newDn.c_str());
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                         "makeNewKey failed! ipos is not start pos. index:%d, oldKey:%s, oldDn:%s, "
+                         "newDn:%s",
+                         index, oldKey.c_str(), oldDn.c_str(), newDn.c_str());
         newKey.clear();
         return QZFMAlarmDefineUtil::RESULT_FAILURE;
     }
@@ -181,10 +182,10 @@ long QZFMAlarmDefineUtil::GetAlarmMatchStrategy(const kORTfm::AlmRecord_t& recor
             break;
     }
     if (record.strategyFlag == 0 || configured == 3) return 3;
-    QZFM_TRACE(QZFM_LEVEL_ERROR,
-               "QZFMAlarmDefineUtil::GetAlarmMatchStrategy: bad strategy %ld from "
-               "ProductCustomizeModuleManager.",
-               configured);
+    QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                     "QZFMAlarmDefineUtil::GetAlarmMatchStrategy: bad strategy %ld from "
+                     "ProductCustomizeModuleManager.",
+                     configured);
     return 0;
 }
 
@@ -193,11 +194,11 @@ long QZFMAlarmDefineUtil::GetAlmMatchKeyByStrategy(const kORTfm::AlmRecord_t& re
     if (strategy == STRATEGY_FROM_RECORD) strategy = GetAlarmMatchStrategy(record);
     if (!hasKeyLayout(strategy)) {
         // The record's values are read inside the macro, i.e. only when the trace is written.
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "QZFMAlarmDefineUtil::GetAlmMatchKeyInfo, invalid match strategy:%d, "
-                   "nefdn:%s, devcsn:%d, almid:%d, csn:%d",
-                   static_cast<int>(strategy), record.getNE().neDn.c_str(), record.getAgentCsn(),
-                   record.getAlarmId(), record.getListId());
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                         "QZFMAlarmDefineUtil::GetAlmMatchKeyInfo, invalid match strategy:%d, "
+                         "nefdn:%s, devcsn:%d, almid:%d, csn:%d",
+                         static_cast<int>(strategy), record.getNE().neDn.c_str(),
+                         record.getAgentCsn(), record.getAlarmId(), record.getListId());
         return RESULT_FAILURE;
     }
     KeyBuffer buffer;
@@ -211,9 +212,9 @@ long QZFMAlarmDefineUtil::CreateAlmMatchInfo(const kORTfm::AlmRecord_t& record,
     const long strategy = GetAlarmMatchStrategy(record);
     long result = GetAlmMatchKeyByStrategy(record, matchKey, strategy);
     if (result != RESULT_SUCCESS) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "QZFMAlarmDefineUtil::CreateAlmMatchInfo,GetAlmMatchKeyInfo fail:%d",
-                   static_cast<int>(result));
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                         "QZFMAlarmDefineUtil::CreateAlmMatchInfo,GetAlmMatchKeyInfo fail:%d",
+                         static_cast<int>(result));
         return RESULT_FAILURE;
     }
     const char* sep = KEY_SEPARATOR.c_str();
@@ -231,9 +232,10 @@ long QZFMAlarmDefineUtil::CreateAlmMatchInfoByStrategy(const kORTfm::AlmRecord_t
     if (strategy == STRATEGY_FROM_RECORD) strategy = GetAlarmMatchStrategy(record);
     long result = GetAlmMatchKeyByStrategy(record, info.matchKey, strategy);
     if (result != RESULT_SUCCESS) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "QZFMAlarmDefineUtil::CreateAlmMatchInfoByStrategy,GetAlmMatchKeyInfo fail:%d",
-                   static_cast<int>(result));
+        QZFM_TRACE_FIXED(
+            QZFM_LEVEL_ERROR,
+            "QZFMAlarmDefineUtil::CreateAlmMatchInfoByStrategy,GetAlmMatchKeyInfo fail:%d",
+            static_cast<int>(result));
         return RESULT_FAILURE;
     }
     info.alarmId = record.getAlarmId();
@@ -265,9 +267,9 @@ long QZFMAlarmDefineUtil::getAlmNewKey(const std::string& oldFdn, const std::str
                                        const std::string& oldKey, long strategy,
                                        std::string& newKey) {
     if (!hasKeyLayout(strategy)) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "QZFMAlarmDefineUtil::getFdnByStrategy, invalid match strategy:%d, ",
-                   static_cast<int>(strategy));
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                         "QZFMAlarmDefineUtil::getFdnByStrategy, invalid match strategy:%d, ",
+                         static_cast<int>(strategy));
         return RESULT_FAILURE;
     }
     // The key holds one name, the NE's or the managed object's, in the field its layout gives

@@ -130,7 +130,7 @@ std::string_view attrOr(const AttrMap& attrs, AttrId name, std::string_view fall
 // Trims `text`; an empty value stays empty and, where a `message` is given, is reported with it.
 void trimOrTrace(std::string& text, const char* message) {
     if (Trim(text) != kSuccessZero && message != nullptr)
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "%s", message);
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "%s", message);
 }
 
 const std::string_view kNoValue;
@@ -140,7 +140,7 @@ const std::string_view kNoValue;
 // is given, as Trim's failure is.
 std::string_view trimmedView(std::string_view text, const char* message) {
     if (text.empty()) {
-        if (message != nullptr) QZFM_TRACE(QZFM_LEVEL_ERROR, "%s", message);
+        if (message != nullptr) QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "%s", message);
         return std::string_view();
     }
     return qzfm::trimBlanks(text);
@@ -179,16 +179,19 @@ long typeOf(std::string_view typeWord) {
 // column type word, which also decides whether the field carries a default value.
 std::string_view readSlotAndTypes(const AttrMap& attrs, QZFMAlarmFieldProp& prop) {
     prop.setGroup(toNumber(readTrimmed(
-        attrs, ATTR_GROUP, "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim group_ failed")));
+        attrs, ATTR_GROUP,
+        QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_field_count,Trim group_ failed"))));
     prop.setIndex(toNumber(readTrimmed(
-        attrs, ATTR_INDEX, "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim index_ failed")));
+        attrs, ATTR_INDEX,
+        QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_field_count,Trim index_ failed"))));
     const std::string_view typeWord = readTrimmed(
-        attrs, ATTR_TYPE, "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim type_ failed");
+        attrs, ATTR_TYPE,
+        QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_field_count,Trim type_ failed"));
     prop.setType(typeOf(typeWord));
     // The column type falls back to the field type only when "dbType" is absent.
-    const std::string_view dbTypeWord =
-        readTrimmed(attrs, ATTR_DB_TYPE, attrOr(attrs, ATTR_TYPE, kNoValue),
-                    "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim dbType failed");
+    const std::string_view dbTypeWord = readTrimmed(
+        attrs, ATTR_DB_TYPE, attrOr(attrs, ATTR_TYPE, kNoValue),
+        QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_field_count,Trim dbType failed"));
     prop.setDbType(typeOf(dbTypeWord));
     return dbTypeWord;
 }
@@ -201,56 +204,60 @@ void readExtDefault(const AttrMap& attrs, std::string_view dbTypeWord,
     kORTfm::ExtParaIndex slot(static_cast<int32_t>(prop.getGroup()),
                               static_cast<int32_t>(prop.getIndex()));
     if (dbTypeWord == "IntExt") {
-        const std::string_view text =
-            trimmedView(*defaultValue,
-                        "QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend int "
-                        "param defaultValue failed");
+        const std::string_view text = trimmedView(
+            *defaultValue,
+            QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend int "
+                            "param defaultValue failed"));
         defaults.insertInt(slot, static_cast<int32_t>(toNumber(text)));
     } else if (dbTypeWord == "StrExt") {
-        const std::string_view text =
-            trimmedView(*defaultValue,
-                        "QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend str "
-                        "param defaultValue failed");
+        const std::string_view text = trimmedView(
+            *defaultValue,
+            QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend str "
+                            "param defaultValue failed"));
         defaults.insertStr(slot, std::string(text));
     }
 }
 
 void readLengths(const AttrMap& attrs, QZFMAlarmFieldProp& prop) {
-    prop.setLength(toNumber(
-        readTrimmed(attrs, ATTR_LENGTH,
-                    "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim length_ failed")));
+    prop.setLength(toNumber(readTrimmed(
+        attrs, ATTR_LENGTH,
+        QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_field_count,Trim length_ failed"))));
     // Like the column type, the column length falls back only when "dbLength" is absent.
-    prop.setDbLength(toNumber(
-        readTrimmed(attrs, ATTR_DB_LENGTH, attrOr(attrs, ATTR_LENGTH, kNoValue),
-                    "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim dbLength failed")));
+    prop.setDbLength(toNumber(readTrimmed(
+        attrs, ATTR_DB_LENGTH, attrOr(attrs, ATTR_LENGTH, kNoValue),
+        QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_field_count,Trim dbLength failed"))));
 }
 
 void readFlags(const AttrMap& attrs, QZFMAlarmFieldProp& prop) {
     prop.setIsDbIndex(
         readFlag(attrs, ATTR_IS_DB_INDEX,
-                 "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBIndex_ failed"));
+                 QZFM_FIXED_TEXT(
+                     "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBIndex_ failed")));
     prop.setIsDBUnique(
         readFlag(attrs, ATTR_IS_DB_UNIQUE,
-                 "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBUnique_ failed"));
-    prop.setIsDBnullAllowed(
-        readFlag(attrs, ATTR_IS_DB_NULL_ALLOWED,
-                 "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBnullAllowed_ failed"));
-    prop.setIsPersistent(
-        readFlag(attrs, ATTR_IS_PERSISTENT,
-                 "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isPersistent_ failed"));
+                 QZFM_FIXED_TEXT(
+                     "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBUnique_ failed")));
+    prop.setIsDBnullAllowed(readFlag(
+        attrs, ATTR_IS_DB_NULL_ALLOWED,
+        QZFM_FIXED_TEXT(
+            "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBnullAllowed_ failed")));
+    prop.setIsPersistent(readFlag(
+        attrs, ATTR_IS_PERSISTENT,
+        QZFM_FIXED_TEXT(
+            "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isPersistent_ failed")));
 }
 
 // Reads the "GroupCount" parameter of `path` into `text`.
 bool readGroupCount(kORTcommon::ConfigAdapter* adapter, const char* path, std::string& text) {
     if (adapter->getSysParam(path, GROUP_COUNT_PARAM, text) == 0) return true;
-    QZFM_TRACE(QZFM_LEVEL_ERROR, "read xml, get para GroupCount failed!");
+    QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "read xml, get para GroupCount failed!");
     return false;
 }
 
 bool readGroupDefine(kORTcommon::ConfigAdapter* adapter, const char* path,
                      std::vector<kORTcommon::PARAMPAIR>& params) {
     if (adapter->getAllSysParam(path, params) == 0) return true;
-    QZFM_TRACE(QZFM_LEVEL_ERROR, "read xml, get para GroupDefine failed!");
+    QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "read xml, get para GroupDefine failed!");
     return false;
 }
 
@@ -258,7 +265,7 @@ bool readGroupDefine(kORTcommon::ConfigAdapter* adapter, const char* path,
 bool appendGroupCounts(const std::vector<kORTcommon::PARAMPAIR>& params, long groupCount,
                        const char* trimMessage, std::vector<long>& counts) {
     if (static_cast<long>(params.size()) != groupCount) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "group count dismatch!");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "group count dismatch!");
         return false;
     }
     for (const kORTcommon::PARAMPAIR& param : params) {
@@ -284,7 +291,7 @@ long Trim(std::string& text) {
 long qzfm::readChildNodes(kORTcommon::ConfigAdapter* adapter, const std::string& path,
                           std::vector<kORTcommon::NODEVIEW>& nodes) {
     if (adapter->getChildNodeViews(path, nodes) != 0) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "getAllSysParam failed!");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "getAllSysParam failed!");
         return kFailureMinusOne;
     }
     return kSuccessZero;
@@ -299,7 +306,8 @@ long QZFMAlarmFieldCfgReader::read_all_node(kORTcommon::ConfigAdapter* adapter,
     for (const kORTcommon::NODEVIEW& child : children) {
         std::string name(child.name);
         if (Trim(name) != kSuccessZero)
-            QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldCfgReader::read_all_node,Trim failed");
+            QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                             "QZFMAlarmFieldCfgReader::read_all_node,Trim failed");
         names.push_back(std::move(name));
     }
     return kSuccessZero;
@@ -314,7 +322,7 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
     try {
         kORTfm::CExtParaHolder::instance()->publish(defaults);
     } catch (...) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "read field attr failed!");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "read field attr failed!");
         return kFailureMinusOne;
     }
     return result;
@@ -332,9 +340,10 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
     thread_local std::vector<kORTcommon::PARAMVIEW> params;
     path.assign(parentPath).append("/").append(fieldName);
     if (adapter->getAllSysParamViews(path, params) != 0) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "QZFMAlarmFieldCfgReader::read_field_attr, read path %s attr group failed!",
-                   path.c_str());
+        QZFM_TRACE_FIXED(
+            QZFM_LEVEL_ERROR,
+            "QZFMAlarmFieldCfgReader::read_field_attr, read path %s attr group failed!",
+            path.c_str());
         return kFailureMinusOne;
     }
     return qzfm::readFieldAttributes(params, fieldName, *prop, defaults);
@@ -357,7 +366,7 @@ long qzfm::readFieldAttributes(const std::vector<kORTcommon::PARAMVIEW>& params,
         readFlags(attrs, prop);
         setTrimmedText(attrs, ATTR_IDMAP, [&prop](std::string_view text) { prop.setIdMap(text); });
     } catch (...) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "read field attr failed!");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "read field attr failed!");
         return kFailureMinusOne;
     }
     return kSuccessZero;
@@ -378,27 +387,32 @@ long QZFMAlarmFieldCfgReader::read_extend_field_count(kORTcommon::ConfigAdapter*
         return kFailureMinusOne;
 
     try {
-        trimOrTrace(intGroupText,
-                    "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim int_ext_group_count  "
-                    "failed");
+        trimOrTrace(
+            intGroupText,
+            QZFM_FIXED_TEXT(
+                "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim int_ext_group_count  "
+                "failed"));
         intGroupCount = toNumber(intGroupText);
         trimOrTrace(strGroupText,
-                    "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim str_ext_group_count "
-                    "failed");
+                    QZFM_FIXED_TEXT(
+                        "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim str_ext_group_count "
+                        "failed"));
         strGroupCount = toNumber(strGroupText);
 
         // The IntExt side is checked and filled completely before the StrExt side is looked at.
-        if (!appendGroupCounts(intGroups, intGroupCount,
-                               "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim int_list "
-                               "failed",
-                               intCounts) ||
-            !appendGroupCounts(strGroups, strGroupCount,
-                               "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim str_list "
-                               "failed",
-                               strCounts))
+        if (!appendGroupCounts(
+                intGroups, intGroupCount,
+                QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_field_count,Trim int_list "
+                                "failed"),
+                intCounts) ||
+            !appendGroupCounts(
+                strGroups, strGroupCount,
+                QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_field_count,Trim str_list "
+                                "failed"),
+                strCounts))
             return kFailureMinusOne;
     } catch (...) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "atoi count failed!");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "atoi count failed!");
         return kFailureMinusOne;
     }
     return kSuccessZero;
@@ -410,13 +424,14 @@ long QZFMAlarmFieldCfgReader::read_concrete_table(kORTcommon::ConfigAdapter* ada
                                                   std::vector<std::string>& fieldNames) {
     std::vector<kORTcommon::PARAMPAIR> params;
     if (adapter->getAllSysParam(parentPath + "/" + tableName, params) != 0) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "read table %s failed!", tableName.c_str());
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "read table %s failed!", tableName.c_str());
         return kFailureMinusOne;
     }
     for (kORTcommon::PARAMPAIR& param : params) {
         if (Trim(param.first) != kSuccessZero)
-            QZFM_TRACE(QZFM_LEVEL_ERROR,
-                       "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim field_list failed");
+            QZFM_TRACE_FIXED(
+                QZFM_LEVEL_ERROR,
+                "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim field_list failed");
         fieldNames.push_back(param.first);
     }
     return kSuccessZero;

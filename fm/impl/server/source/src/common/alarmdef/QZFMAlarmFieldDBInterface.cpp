@@ -67,15 +67,15 @@ SchemaStatus dropFormerDefault(const std::string& tableName, const std::string& 
         return SchemaStatus::refused("constraint name");
     }
     const std::string drop = "alter table " + tableName + " drop constraint " + constraint;
-    QZFM_TRACE(QZFM_LEVEL_ERROR,
-               "QZFMAlarmFieldDBInterface::addFieldToTable alter table: %s,"
-               "                                          "
-               "drop constraint: %s ",
-               tableName.c_str(), constraint.c_str());
+    QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                     "QZFMAlarmFieldDBInterface::addFieldToTable alter table: %s,"
+                     "                                          "
+                     "drop constraint: %s ",
+                     tableName.c_str(), constraint.c_str());
     const SchemaStatus dropped =
         SchemaStatus::ofDatabaseResult(executeStatement(drop), "drop constraint");
     if (!dropped.ok())
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::ExecuteSQL failed 2");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::ExecuteSQL failed 2");
     return dropped;
 }
 
@@ -159,8 +159,8 @@ long QZFMAlarmFieldDBInterface::updateTable(QZFMAlarmFieldLog* log) {
 SchemaStatus QZFMAlarmFieldDBInterface::tryCreateTable(QZFMAlarmFieldLog* log,
                                                        bool generatedIndexNames) const {
     if (log == nullptr) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "QZFMAlarmFieldDBInterface::createTable, ptr_QZFMAlarmFieldLog is NULL!");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                         "QZFMAlarmFieldDBInterface::createTable, ptr_QZFMAlarmFieldLog is NULL!");
         return SchemaStatus::refused("no field log");
     }
     const std::string tableName = log->m_tableName;
@@ -181,8 +181,8 @@ SchemaStatus QZFMAlarmFieldDBInterface::tryCreateTable(QZFMAlarmFieldLog* log,
         for (const std::string& fieldName : log->m_fieldNames) {
             const QZFMAlarmFieldProp* prop = manager->getProp(fieldName);
             if (prop == nullptr) {
-                QZFM_TRACE(QZFM_LEVEL_ERROR,
-                           "QZFMAlarmFieldDBInterface::createTable, getConcreteProp failed!");
+                QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                                 "QZFMAlarmFieldDBInterface::createTable, getConcreteProp failed!");
                 return SchemaStatus::refused("unknown field");
             }
             if (!checkColumnName("createTable", prop->dbName)) {
@@ -204,28 +204,29 @@ SchemaStatus QZFMAlarmFieldDBInterface::tryCreateTable(QZFMAlarmFieldLog* log,
         }
         schema.SetTableName(SAString(tableName));
         const int result = CFMDBTools::CreateTable(schema);
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "QZFMAlarmFieldDBInterface::createTable: tableName:%s, ret:%d!",
-                   tableName.c_str(), result);
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                         "QZFMAlarmFieldDBInterface::createTable: tableName:%s, ret:%d!",
+                         tableName.c_str(), result);
         const SchemaStatus created = SchemaStatus::ofDatabaseResult(result, "CreateTable");
         if (!created.ok()) return created;
     } catch (const SAException& e) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "QZFMAlarmFieldDBInterface::createTable failed, table name:%s,ErrText:%s",
-                   tableName.c_str(), e.ErrText().c_str());
-        CFMDBTools::showDBErrMsg(e, "QZFMAlarmFieldDBInterface::createTable");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                         "QZFMAlarmFieldDBInterface::createTable failed, table name:%s,ErrText:%s",
+                         tableName.c_str(), e.ErrText().c_str());
+        CFMDBTools::showDBErrMsg(e, QZFM_FIXED_TEXT("QZFMAlarmFieldDBInterface::createTable"));
         return SchemaStatus::databaseException("createTable");
     }
 
     const SchemaStatus indexed =
         createIndexsForTable(plainIndexes, generatedIndexNames, tableName, uniqueIndexes);
     if (!indexed.ok()) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "QZFMAlarmFieldDBInterface::createTable,createIndexsForTable failed");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                         "QZFMAlarmFieldDBInterface::createTable,createIndexsForTable failed");
         return indexed;
     }
-    QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::createTable, table %s successful",
-               tableName.c_str());
+    QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                     "QZFMAlarmFieldDBInterface::createTable, table %s successful",
+                     tableName.c_str());
     return SchemaStatus();
 }
 
@@ -258,24 +259,26 @@ SchemaStatus QZFMAlarmFieldDBInterface::createIndexsForTable(const IndexList& pl
                                 IndexEntry(1, qzfm::kFdnIdColumn), false, false);
         return SchemaStatus();
     } catch (const SAException& e) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "QZFMAlarmFieldDBInterface::createIndexsForTable, create index failed, table "
-                   "name:%s,ErrText:%s",
-                   tableName.c_str(), e.ErrText().c_str());
-        CFMDBTools::showDBErrMsg(e, "QZFMAlarmFieldDBInterface::createIndex");
+        QZFM_TRACE_FIXED(
+            QZFM_LEVEL_ERROR,
+            "QZFMAlarmFieldDBInterface::createIndexsForTable, create index failed, table "
+            "name:%s,ErrText:%s",
+            tableName.c_str(), e.ErrText().c_str());
+        CFMDBTools::showDBErrMsg(e, QZFM_FIXED_TEXT("QZFMAlarmFieldDBInterface::createIndex"));
         return SchemaStatus::databaseException("CreateIndex");
     } catch (...) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "QZFMAlarmFieldDBInterface::createIndexsForTable, create index failed, throw "
-                   "exption");
+        QZFM_TRACE_FIXED(
+            QZFM_LEVEL_ERROR,
+            "QZFMAlarmFieldDBInterface::createIndexsForTable, create index failed, throw "
+            "exption");
         return SchemaStatus::databaseException("CreateIndex");
     }
 }
 
 SchemaStatus QZFMAlarmFieldDBInterface::tryDropTable(QZFMAlarmFieldLog* log) const {
     if (log == nullptr) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "QZFMAlarmFieldDBInterface::dropTable, ptr_QZFMAlarmFieldLog is NULL!");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                         "QZFMAlarmFieldDBInterface::dropTable, ptr_QZFMAlarmFieldLog is NULL!");
         return SchemaStatus::refused("no field log");
     }
     if (!checkTableName("dropTable", log->m_tableName)) return SchemaStatus::refused("table name");
@@ -295,8 +298,8 @@ SchemaStatus QZFMAlarmFieldDBInterface::tryDropTable(QZFMAlarmFieldLog* log) con
 SchemaStatus QZFMAlarmFieldDBInterface::tryAddColumn(QZFMAlarmFieldLog* log,
                                                      const std::string& name) const {
     if (log == nullptr) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "QZFMAlarmFieldDBInterface::addColumn, ptr_QZFMAlarmFieldLog is NULL!");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                         "QZFMAlarmFieldDBInterface::addColumn, ptr_QZFMAlarmFieldLog is NULL!");
         return SchemaStatus::refused("no field log");
     }
     const std::string& table = log->m_tableName;
@@ -305,19 +308,20 @@ SchemaStatus QZFMAlarmFieldDBInterface::tryAddColumn(QZFMAlarmFieldLog* log,
     }
     try {
         if (CFMDBTools::isColumnExist(table.c_str(), name.c_str())) {
-            QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::addColumn successfully");
+            QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::addColumn successfully");
             return SchemaStatus();
         }
         // The name is both the field looked up and the new column's name.
         const QZFMAlarmFieldProp* prop = QZFMAlarmFieldPropManager::instance()->getProp(name);
         if (prop == nullptr) {
-            QZFM_TRACE(QZFM_LEVEL_ERROR,
-                       "QZFMAlarmFieldDBInterface::addColumn, getConcreteProp failed!");
+            QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                             "QZFMAlarmFieldDBInterface::addColumn, getConcreteProp failed!");
             return SchemaStatus::refused("unknown field");
         }
         const SADBType::SADBdt_T code = gettype(prop->type, prop->length);
         if (code == SADBType::SADBdt_Unknown) {
-            QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::addColumn, gettype failed!");
+            QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                             "QZFMAlarmFieldDBInterface::addColumn, gettype failed!");
             return SchemaStatus::refused("no column type");
         }
         // A text column gets its length: without one the products make it one character
@@ -335,8 +339,8 @@ SchemaStatus QZFMAlarmFieldDBInterface::tryAddColumn(QZFMAlarmFieldLog* log,
 SchemaStatus QZFMAlarmFieldDBInterface::tryDropColumn(QZFMAlarmFieldLog* log,
                                                       const std::string& name) const {
     if (log == nullptr) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "QZFMAlarmFieldDBInterface::dropColumn, ptr_QZFMAlarmFieldLog is NULL!");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                         "QZFMAlarmFieldDBInterface::dropColumn, ptr_QZFMAlarmFieldLog is NULL!");
         return SchemaStatus::refused("no field log");
     }
     const std::string& table = log->m_tableName;
@@ -384,8 +388,8 @@ SchemaStatus QZFMAlarmFieldDBInterface::addFieldToTable(const std::string& table
         for (const QZFMAlarmFieldProp* field : fields) {
             const SADBType::SADBdt_T code = gettype(field->type, field->length);
             if (code == SADBType::SADBdt_Unknown) {
-                QZFM_TRACE(QZFM_LEVEL_ERROR, "addFieldToTable, get field [%s] type failed!",
-                           field->dbName.c_str());
+                QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "addFieldToTable, get field [%s] type failed!",
+                                 field->dbName.c_str());
                 return SchemaStatus::refused("no column type");
             }
             const std::string statement = addFieldStatement(tableName, *field, gettype(code));
@@ -403,7 +407,8 @@ SchemaStatus QZFMAlarmFieldDBInterface::addFieldToTable(const std::string& table
             const SchemaStatus added =
                 SchemaStatus::ofDatabaseResult(executeStatement(statement), "add column");
             if (!added.ok()) {
-                QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::ExecuteSQL failed 1");
+                QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                                 "QZFMAlarmFieldDBInterface::ExecuteSQL failed 1");
             }
             const SchemaStatus defaultDropped =
                 constraint.empty() ? SchemaStatus() : dropFormerDefault(tableName, constraint);
@@ -413,9 +418,9 @@ SchemaStatus QZFMAlarmFieldDBInterface::addFieldToTable(const std::string& table
             }
         }
     } catch (const SAException& e) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::addFieldToTable :ErrText %s",
-                   e.ErrText().c_str());
-        CFMDBTools::showDBErrMsg(e, "QZFMAlarmFieldDBInterface::addFieldToTable");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "QZFMAlarmFieldDBInterface::addFieldToTable :ErrText %s",
+                         e.ErrText().c_str());
+        CFMDBTools::showDBErrMsg(e, QZFM_FIXED_TEXT("QZFMAlarmFieldDBInterface::addFieldToTable"));
         return SchemaStatus::databaseException("addFieldToTable");
     }
     return SchemaStatus();
@@ -431,8 +436,8 @@ SchemaStatus QZFMAlarmFieldDBInterface::updateOneFieldToTable(
     }
     const SADBType::SADBdt_T code = gettype(field->type, field->length);
     if (code == SADBType::SADBdt_Unknown) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "updateFieldFromTable, get field %s type failed!",
-                   field->dbName.c_str());
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "updateFieldFromTable, get field %s type failed!",
+                         field->dbName.c_str());
         return SchemaStatus::refused("no column type");
     }
     const std::string statement = columnChangeStatement(tableName, *field, gettype(code), client);
@@ -440,10 +445,10 @@ SchemaStatus QZFMAlarmFieldDBInterface::updateOneFieldToTable(
         if (isSybaseLike(client)) {
             truncateTransactionLog(TruncatingOperation::UpdateField, m_alarmDBParams.getDBName());
         }
-        QZFM_TRACE(QZFM_LEVEL_DETAIL, "updateFieldFromTable, SQL:%s", statement.c_str());
+        QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL, "updateFieldFromTable, SQL:%s", statement.c_str());
         const int result = executeStatement(statement);
-        QZFM_TRACE(QZFM_LEVEL_DETAIL, "QZFMAlarmFieldDBInterface::updateOneFieldToTable, return:%d",
-                   result);
+        QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL,
+                         "QZFMAlarmFieldDBInterface::updateOneFieldToTable, return:%d", result);
         return SchemaStatus::ofDatabaseResult(result, "change column");
     } catch (const SAException& e) {
         reportException("updateOneFieldToTable", tableName, e);
@@ -460,9 +465,10 @@ SchemaStatus QZFMAlarmFieldDBInterface::updateFieldFromTable(const std::string& 
     for (const QZFMAlarmFieldProp* field : fields) {
         const SchemaStatus changed = updateOneFieldToTable(tableName, field);
         if (!changed.ok()) {
-            QZFM_TRACE(QZFM_LEVEL_DETAIL,
-                       "QZFMAlarmFieldDBInterface::updateFieldFromTable, update one field %s fail",
-                       field->dbName.c_str());
+            QZFM_TRACE_FIXED(
+                QZFM_LEVEL_DETAIL,
+                "QZFMAlarmFieldDBInterface::updateFieldFromTable, update one field %s fail",
+                field->dbName.c_str());
             return changed;
         }
     }
@@ -491,10 +497,10 @@ SchemaStatus QZFMAlarmFieldDBInterface::delFieldFromTable(const std::string& tab
                     ? SchemaStatus::ofDatabaseResult(executeStatement(statement), "drop column")
                     : SchemaStatus::refused("drop statement");
             if (!dropped.ok()) {
-                QZFM_TRACE(QZFM_LEVEL_ERROR,
-                           "QZFMAlarmFieldDBInterface::delFieldFromTable failed, table "
-                           "name:%s,field name %s",
-                           tableName.c_str(), field->dbName.c_str());
+                QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                                 "QZFMAlarmFieldDBInterface::delFieldFromTable failed, table "
+                                 "name:%s,field name %s",
+                                 tableName.c_str(), field->dbName.c_str());
                 return dropped;
             }
         }
@@ -526,7 +532,8 @@ SchemaStatus QZFMAlarmFieldDBInterface::getColumnsFromTable(const std::string& t
         }
         return SchemaStatus();
     } catch (const SAException& e) {
-        CFMDBTools::showDBErrMsg(e, "QZFMAlarmFieldDBInterface::getColumnsFromTable");
+        CFMDBTools::showDBErrMsg(e,
+                                 QZFM_FIXED_TEXT("QZFMAlarmFieldDBInterface::getColumnsFromTable"));
         return SchemaStatus::databaseException("getColumnsFromTable");
     }
 }
@@ -578,7 +585,8 @@ void QZFMAlarmFieldDBInterface::getNeedUpdateFields(const ColumnList& columns,
             std::unique_ptr<QZFMAlarmFieldProp> undefined = std::make_unique<QZFMAlarmFieldProp>();
             undefined->setDbName(column.Name().c_str());
             toDelete.push_back(std::move(undefined));
-            QZFM_TRACE(QZFM_LEVEL_DETAIL, "updateTable, delete column:%s", column.Name().c_str());
+            QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL, "updateTable, delete column:%s",
+                             column.Name().c_str());
             continue;
         }
         // Oracle columns are never changed; elsewhere only extension columns are resized.
@@ -594,8 +602,8 @@ void QZFMAlarmFieldDBInterface::getNeedUpdateFields(const ColumnList& columns,
 
 SchemaStatus QZFMAlarmFieldDBInterface::tryUpdateTable(QZFMAlarmFieldLog* log) const {
     if (log == nullptr) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "QZFMAlarmFieldDBInterface::updateTable, ptr_QZFMAlarmFieldLog is NULL!");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                         "QZFMAlarmFieldDBInterface::updateTable, ptr_QZFMAlarmFieldLog is NULL!");
         return SchemaStatus::refused("no field log");
     }
     const std::string tableName = log->m_tableName;
@@ -641,19 +649,19 @@ SchemaStatus QZFMAlarmFieldDBInterface::tryUpdateTable(QZFMAlarmFieldLog* log) c
         if (!status.ok()) return status;
     }
 
-    QZFM_TRACE(QZFM_LEVEL_DETAIL, "updateTable, insert table %s %d columns", tableName.c_str(),
-               static_cast<int>(toAdd.size()));
+    QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL, "updateTable, insert table %s %d columns",
+                     tableName.c_str(), static_cast<int>(toAdd.size()));
     // A failed addition does not stop the drops and changes (each stands on its own), but the
     // call does not report success then: the table is not in line with the log.
     PassedOverStatements failedAdditions;
     status = addFieldToTable(tableName, toAdd, &failedAdditions);
     if (!status.ok()) return status;
-    QZFM_TRACE(QZFM_LEVEL_DETAIL, "updateTable, delete table %s %d columns", tableName.c_str(),
-               static_cast<int>(toDrop.size()));
+    QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL, "updateTable, delete table %s %d columns",
+                     tableName.c_str(), static_cast<int>(toDrop.size()));
     status = delFieldFromTable(tableName, toDrop);
     if (!status.ok()) return status;
-    QZFM_TRACE(QZFM_LEVEL_DETAIL, "updateTable, update table %s %d columns", tableName.c_str(),
-               static_cast<int>(toUpdate.size()));
+    QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL, "updateTable, update table %s %d columns",
+                     tableName.c_str(), static_cast<int>(toUpdate.size()));
     status = updateFieldFromTable(tableName, toUpdate);
     if (!status.ok()) return status;
     if (failedAdditions.count > 0) {
@@ -663,6 +671,6 @@ SchemaStatus QZFMAlarmFieldDBInterface::tryUpdateTable(QZFMAlarmFieldLog* log) c
                    tableName.c_str(), failedAdditions.count);
         return failedAdditions.first;
     }
-    QZFM_TRACE(QZFM_LEVEL_DETAIL, "QZFMAlarmFieldDBInterface::updateTable successfully");
+    QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL, "QZFMAlarmFieldDBInterface::updateTable successfully");
     return SchemaStatus();
 }

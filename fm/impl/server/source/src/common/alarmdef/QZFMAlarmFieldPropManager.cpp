@@ -255,8 +255,8 @@ QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::findProp(const std::string& name)
 QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getProp(const std::string& name) const {
     QZFMAlarmFieldProp* prop = findProp(name);
     if (prop != nullptr) return prop;
-    QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldPropManager::getProp, not found, field name:%s",
-               name.c_str());
+    QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                     "QZFMAlarmFieldPropManager::getProp, not found, field name:%s", name.c_str());
     return nullptr;
 }
 
@@ -270,8 +270,9 @@ QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getPropByDbName(const std::string
         return sameColumn(*e.prop, (e.hash & kUpperKey) != 0, key);
     });
     if (prop != nullptr) return prop;
-    QZFM_TRACE(QZFM_LEVEL_ERROR,
-               "QZFMAlarmFieldPropManager::getPropByDbName, not found, field name:%s", key.c_str());
+    QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                     "QZFMAlarmFieldPropManager::getPropByDbName, not found, field name:%s",
+                     key.c_str());
     return nullptr;
 }
 

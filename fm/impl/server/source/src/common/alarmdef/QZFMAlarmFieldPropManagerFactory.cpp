@@ -66,8 +66,8 @@ using qzfm::quoted;
 bool checkModuleGroup(const QZFMAlarmFieldProp& prop, int32_t& fileGroup, Findings& findings) {
     const std::string& name = prop.getName();
     if (prop.getGroup() < 0 || prop.getIndex() < 0) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, group/index < 0");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                         "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, group/index < 0");
         findings.reject("negative-slot",
                         findings.at(fieldPath(name), prop.getGroup() < 0 ? "group" : "index"), name,
                         [&] {
@@ -92,8 +92,8 @@ bool checkModuleGroup(const QZFMAlarmFieldProp& prop, int32_t& fileGroup, Findin
     }
     if (fileGroup == 0) fileGroup = group;
     if (group != fileGroup) {
-        QZFM_TRACE(QZFM_LEVEL_LIFECYCLE,
-                   "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, group diff");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_LIFECYCLE,
+                         "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, group diff");
         findings.reject("module-mixed-groups", findings.at(fieldPath(name), "group"), name, [&] {
             return "group " + std::to_string(group) + " in a module file of group " +
                    std::to_string(fileGroup);
@@ -139,20 +139,23 @@ void noteModuleField(const QZFMAlarmFieldProp& prop, size_t file, ModuleMerge& m
 int mergeModuleFile(const std::string& path, kORTcommon::ConfigAdapter& adapter,
                     kORTfm::ExtDefaultSet& defaults, ModuleMerge& merge, GroupFiles& groupFiles,
                     Findings& findings) {
-    QZFM_TRACE(QZFM_LEVEL_LIFECYCLE, "getQZFMAlarmFieldPropManagerMsg file name: %s", path.c_str());
+    QZFM_TRACE_FIXED(QZFM_LEVEL_LIFECYCLE, "getQZFMAlarmFieldPropManagerMsg file name: %s",
+                     path.c_str());
     if (adapter.init(path) != 0) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "getQZFMAlarmFieldPropManagerMsg, read config file %s fail!",
-                   path.c_str());
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                         "getQZFMAlarmFieldPropManagerMsg, read config file %s fail!",
+                         path.c_str());
         qzfm::rejectUnreadFile(adapter, findings);
         return kFailure33002;
     }
     qzfm::FieldNodes fields;
     if (!qzfm::readFieldNodes(&adapter, qzfm::kModuleFile, fields, findings)) return kFailure33002;
     if (hasRepeat(fields)) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, Field repeat! File path "
-                   "is %s.",
-                   path.c_str());
+        QZFM_TRACE_FIXED(
+            QZFM_LEVEL_ERROR,
+            "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, Field repeat! File path "
+            "is %s.",
+            path.c_str());
         if (!qzfm::rejectRepeats(fields, findings)) return kFailure33002;
     }
     int32_t fileGroup = 0;
@@ -371,17 +374,18 @@ bool addMainFields(kORTcommon::ConfigAdapter* mainFile, const qzfm::FieldNodes& 
         props.push_back(std::move(prop));
         if (isLocation) {
             manager.setAlmLocInfoLimit(length);
-            QZFM_TRACE(QZFM_LEVEL_DETAIL,
-                       "QZFMAlarmDefineModule::initAlarmClass, set Alarm Location Info max length "
-                       "to %d",
-                       static_cast<int>(length));
+            QZFM_TRACE_FIXED(
+                QZFM_LEVEL_DETAIL,
+                "QZFMAlarmDefineModule::initAlarmClass, set Alarm Location Info max length "
+                "to %d",
+                static_cast<int>(length));
         } else if (isAppendInfo) {
             appendInfo.defined = true;
             appendInfo.length = length;
-            QZFM_TRACE(QZFM_LEVEL_DETAIL,
-                       "QZFMAlarmDefineModule::initAlarmClass, set Alarm AppendInfo Info max "
-                       "length to %d",
-                       static_cast<int>(length));
+            QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL,
+                             "QZFMAlarmDefineModule::initAlarmClass, set Alarm AppendInfo Info max "
+                             "length to %d",
+                             static_cast<int>(length));
         }
     }
     const size_t mainNumber = findings.file();
@@ -472,9 +476,9 @@ void noteUnderusedGroups(const qzfm::ExtLayout& layout, const qzfm::ExtSlots& sl
 bool readColumnNames(const std::string& tableName, std::vector<std::string>& names) {
     if (kORTfmdb::CFMDBTools::getFieldNameFromDB(SAString(tableName), names) == kSuccess33000)
         return true;
-    QZFM_TRACE(QZFM_LEVEL_ERROR,
-               "QZFMAlarmFieldCfgReader CFMDBTools::getFieldNameFromDB failed!tableName [%s]",
-               tableName.c_str());
+    QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                     "QZFMAlarmFieldCfgReader CFMDBTools::getFieldNameFromDB failed!tableName [%s]",
+                     tableName.c_str());
     return false;
 }
 
@@ -486,9 +490,9 @@ bool addLogFields(const std::vector<std::string>& names, bool byColumn, QZFMAlar
         const QZFMAlarmFieldProp* prop =
             byColumn ? manager->getPropByDbName(name) : manager->getProp(name);
         if (prop == nullptr) {
-            QZFM_TRACE(QZFM_LEVEL_ERROR,
-                       "XML Verify Error, unknown log field, fieldname=%s, tablename=%s",
-                       name.c_str(), log.m_tableName.c_str());
+            QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                             "XML Verify Error, unknown log field, fieldname=%s, tablename=%s",
+                             name.c_str(), log.m_tableName.c_str());
             return false;
         }
         log.m_fieldNames.push_back(byColumn ? prop->getName() : name);
@@ -501,11 +505,11 @@ bool addLogFields(const std::vector<std::string>& names, bool byColumn, QZFMAlar
 QZFMAlarmFieldPropManagerFactory::~QZFMAlarmFieldPropManagerFactory() = default;
 
 std::unique_ptr<kORTcommon::ConfigAdapter> QZFMAlarmFieldPropManagerFactory::readMainFile() {
-    QZFM_TRACE(QZFM_LEVEL_LIFECYCLE, "QZFMAlarmFieldPropManagerFactory m_config inited");
+    QZFM_TRACE_FIXED(QZFM_LEVEL_LIFECYCLE, "QZFMAlarmFieldPropManagerFactory m_config inited");
     const std::string path = qzfm::definitionFilePath(qzfm::kMainFileName);
     std::unique_ptr<kORTcommon::ConfigAdapter> adapter(new kORTcommon::ConfigAdapter());
     if (adapter->init(path) != 0) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "read config file %s fail!", path.c_str());
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "read config file %s fail!", path.c_str());
         return nullptr;
     }
     return adapter;
@@ -540,16 +544,16 @@ bool QZFMAlarmFieldPropManagerFactory::mainFileLockFree() {
 void QZFMAlarmFieldPropManagerFactory::CleanCfg() {
     ACE_Guard<ACE_Thread_Mutex> guard(mainFile().mutex);
     if (!mainFile().adapter) return;
-    QZFM_TRACE(QZFM_LEVEL_LIFECYCLE, "QZFMAlarmFieldPropManagerFactory m_config cleaned");
+    QZFM_TRACE_FIXED(QZFM_LEVEL_LIFECYCLE, "QZFMAlarmFieldPropManagerFactory m_config cleaned");
     mainFile().adapter.reset();
 }
 
 int QZFMAlarmFieldPropManagerFactory::getFilesInDir(std::vector<std::string>& allMduNames) {
     QZFM_FUNC_TRACE("QZFMAlarmFieldPropManagerFactory::getFilesInDir");
     if (qzfm::listModuleFiles(allMduNames) != kSuccess33000) return kFailure33002;
-    QZFM_TRACE(QZFM_LEVEL_DETAIL,
-               "QZFMAlarmFieldPropManagerFactory::getFilesInDir, allMduNames size: [%d]",
-               static_cast<int>(allMduNames.size()));
+    QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL,
+                     "QZFMAlarmFieldPropManagerFactory::getFilesInDir, allMduNames size: [%d]",
+                     static_cast<int>(allMduNames.size()));
     return kSuccess33000;
 }
 
@@ -602,17 +606,17 @@ int mergeModules(ModuleSource& files, ModuleMerge& merge, kORTfm::ExtDefaultSet&
         }
     }
 
-    QZFM_TRACE(QZFM_LEVEL_DETAIL,
-               "getQZFMAlarmFieldPropManagerMsg pre AlarmFieldPropGroupMsgMap size: [%d]",
-               static_cast<int>(merge.groups.size()));
+    QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL,
+                     "getQZFMAlarmFieldPropManagerMsg pre AlarmFieldPropGroupMsgMap size: [%d]",
+                     static_cast<int>(merge.groups.size()));
     // Module groups line up with the layout by position after the main file's groups 0 and 1,
     // so every group from 2 up to the highest needs an entry, empty where no field used it.
     for (int32_t g = 2; g <= merge.highestGroup; ++g) {
         if (merge.usedGroups.count(g) == 0) merge.groups.emplace(g, tagAlarmFieldPropMsg{0, 0});
     }
-    QZFM_TRACE(QZFM_LEVEL_DETAIL,
-               "getQZFMAlarmFieldPropManagerMsg post AlarmFieldPropGroupMsgMap size: [%d,%d]",
-               static_cast<int>(merge.groups.size()), static_cast<int>(merge.props.size()));
+    QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL,
+                     "getQZFMAlarmFieldPropManagerMsg post AlarmFieldPropGroupMsgMap size: [%d,%d]",
+                     static_cast<int>(merge.groups.size()), static_cast<int>(merge.props.size()));
     return failed ? kFailure33002 : kSuccess33000;
 }
 
@@ -628,7 +632,7 @@ bool buildFromMain(kORTcommon::ConfigAdapter* mainFile, ModuleMerge& merge,
     qzfm::FieldNodes fields;
     if (!qzfm::readFieldNodes(mainFile, qzfm::kMainFile, fields, findings)) return false;
     if (hasRepeat(fields)) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "XML Verify Error, Field repeat!");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "XML Verify Error, Field repeat!");
         if (!qzfm::rejectRepeats(fields, findings)) return false;
     }
     if (findings.collecting()) noteReplacedMainFields(fields, merge, findings);
@@ -658,7 +662,7 @@ int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
     allMduNames.clear();
     if (getFilesInDir(allMduNames) != kSuccess33000) {
         // No readable definition directory means no module files, not a failure.
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "getQZFMAlarmFieldPropManagerMsg getFilesInDir failed!");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "getQZFMAlarmFieldPropManagerMsg getFilesInDir failed!");
         return kSuccess33000;
     }
     if (allMduNames.empty()) return kSuccess33000;
@@ -696,8 +700,9 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::buildManager(
     std::vector<std::string> allMduNames;
     if (getQZFMAlarmFieldPropManagerMsg(groupMap, modulePropMap, allMduNames, defaults) !=
         kSuccess33000) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "QZFMAlarmFieldPropManagerFactory getQZFMAlarmFieldPropManagerMsg failed!");
+        QZFM_TRACE_FIXED(
+            QZFM_LEVEL_ERROR,
+            "QZFMAlarmFieldPropManagerFactory getQZFMAlarmFieldPropManagerMsg failed!");
         return nullptr;
     }
 
@@ -711,7 +716,7 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::buildManager(
     if (!qzfm::buildFromMain(mainAdapter, merge, defaults, *manager, appendInfo, findings))
         return nullptr;
 
-    QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldPropManagerXMLFactory init successful");
+    QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "QZFMAlarmFieldPropManagerXMLFactory init successful");
     return manager.release();
 }
 
@@ -722,7 +727,8 @@ int QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLogMsg(
     std::vector<std::string> allMduNames;
     QZFMAlarmFieldPropManager::instance()->getMsgAllMduNames(allMduNames);
     if (allMduNames.empty()) {
-        QZFM_TRACE(QZFM_LEVEL_DETAIL, "getConcreteAlarmFieldLogMsg, m_allMduNames size == 0!");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL,
+                         "getConcreteAlarmFieldLogMsg, m_allMduNames size == 0!");
         return kSuccess33000;
     }
 
@@ -730,11 +736,13 @@ int QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLogMsg(
     std::unordered_set<std::string> taken;
     for (const std::string& fileName : allMduNames) {
         const std::string path = prefix + fileName;
-        QZFM_TRACE(QZFM_LEVEL_DETAIL, "getConcreteAlarmFieldLogMsg file name: %s", path.c_str());
+        QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL, "getConcreteAlarmFieldLogMsg file name: %s",
+                         path.c_str());
         kORTcommon::ConfigAdapter adapter;
         if (adapter.init(path) != 0) {
-            QZFM_TRACE(QZFM_LEVEL_ERROR, "getConcreteAlarmFieldLogMsg, read config file %s fail!",
-                       path.c_str());
+            QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                             "getConcreteAlarmFieldLogMsg, read config file %s fail!",
+                             path.c_str());
             return kFailure33002;
         }
         // A module that stores nothing in this table is normal: its file adds nothing, and
@@ -747,14 +755,15 @@ int QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLogMsg(
         std::vector<std::string> names;
         if (QZFMAlarmFieldCfgReader::read_concrete_table(&adapter, kTableDefPath, tableName,
                                                          names) != 0) {
-            QZFM_TRACE(QZFM_LEVEL_ERROR, "getConcreteAlarmFieldLogMsg read_concrete_table failed!");
+            QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                             "getConcreteAlarmFieldLogMsg read_concrete_table failed!");
             return kFailure33002;
         }
         for (const std::string& name : names)
             if (taken.insert(name).second) fieldname_list.push_back(name);
     }
-    QZFM_TRACE(QZFM_LEVEL_DETAIL, "getConcreteAlarmFieldLogMsg fieldname_list size: [%d]",
-               static_cast<int>(fieldname_list.size()));
+    QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL, "getConcreteAlarmFieldLogMsg fieldname_list size: [%d]",
+                     static_cast<int>(fieldname_list.size()));
     return kSuccess33000;
 }
 
@@ -762,8 +771,8 @@ QZFMAlarmFieldLog* QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLog(
     const std::string& tableName, bool anyTableName, bool fieldsFromDB) {
     const bool builtIn = tableName == ALARM_LOG_TABLE || tableName == EVENT_LOG_TABLE;
     if (!anyTableName && !builtIn) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "Unknown Product:%s, getConcreteAlarmFieldLog failed!",
-                   tableName.c_str());
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "Unknown Product:%s, getConcreteAlarmFieldLog failed!",
+                         tableName.c_str());
         return nullptr;
     }
 
@@ -772,9 +781,9 @@ QZFMAlarmFieldLog* QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLog(
 
     std::unique_ptr<QZFMAlarmFieldLog> log(new (std::nothrow) QZFMAlarmFieldLog());
     if (!log) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLog,"
-                   "ptr_QZFMAlarmFieldLog is NULL");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                         "QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLog,"
+                         "ptr_QZFMAlarmFieldLog is NULL");
         return nullptr;
     }
     log->m_tableName = tableName;
@@ -786,26 +795,28 @@ QZFMAlarmFieldLog* QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLog(
     } else {
         if (QZFMAlarmFieldCfgReader::read_concrete_table(mainFile().adapter.get(), kTableDefPath,
                                                          tableName, names) != 0) {
-            QZFM_TRACE(QZFM_LEVEL_ERROR, "QZFMAlarmFieldCfgReader read_concrete_table failed!");
+            QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                             "QZFMAlarmFieldCfgReader read_concrete_table failed!");
             return nullptr;
         }
         // Module contributions are optional: what was gathered before a failure still counts.
         std::vector<std::string> moduleNames;
         if (getConcreteAlarmFieldLogMsg(tableName, moduleNames) != kSuccess33000)
-            QZFM_TRACE(QZFM_LEVEL_ERROR,
-                       "QZFMAlarmFieldCfgReader getConcreteAlarmFieldLogMsg failed!continue");
+            QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                             "QZFMAlarmFieldCfgReader getConcreteAlarmFieldLogMsg failed!continue");
         names.insert(names.end(), moduleNames.begin(), moduleNames.end());
     }
 
     if (hasRepeat(names)) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "XML Verify Error, log field repeat, the table name is %s",
-                   tableName.c_str());
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                         "XML Verify Error, log field repeat, the table name is %s",
+                         tableName.c_str());
         return nullptr;
     }
 
     if (!addLogFields(names, fromDB, *log)) return nullptr;
 
-    QZFM_TRACE(QZFM_LEVEL_ERROR,
-               "QZFMAlarmFieldPropManagerXMLFactory getConcreteAlarmFieldLog successful");
+    QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                     "QZFMAlarmFieldPropManagerXMLFactory getConcreteAlarmFieldLog successful");
     return log.release();
 }

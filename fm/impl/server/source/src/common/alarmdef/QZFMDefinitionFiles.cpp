@@ -91,7 +91,7 @@ int listModuleFiles(const std::string& dir, std::vector<std::string>& names,
     KORT_OS::stat_t status;
     if (KORT_OS::stat(dir.c_str(), &status, OS_ENCODING) < 0) {
         if (!quiet)
-            QZFM_TRACE(
+            QZFM_TRACE_FIXED(
                 QZFM_LEVEL_ERROR,
                 "QZFMAlarmFieldPropManagerFactory::getFilesInDir, fail to execute stat, file: [%s]",
                 dir.c_str());
@@ -99,17 +99,19 @@ int listModuleFiles(const std::string& dir, std::vector<std::string>& names,
     }
     if (!isDirectory(status)) {
         if (!quiet)
-            QZFM_TRACE(QZFM_LEVEL_ERROR,
-                       "QZFMAlarmFieldPropManagerFactory::getFilesInDir, not a directory: [%s]",
-                       dir.c_str());
+            QZFM_TRACE_FIXED(
+                QZFM_LEVEL_ERROR,
+                "QZFMAlarmFieldPropManagerFactory::getFilesInDir, not a directory: [%s]",
+                dir.c_str());
         return qzfm::kFailure33002;
     }
     DirHandle handle(dir);
     if (handle.get() == nullptr) {
         if (!quiet)
-            QZFM_TRACE(QZFM_LEVEL_ERROR,
-                       "QZFMAlarmFieldPropManagerFactory::getFilesInDir, Fail to open dir: [%s]",
-                       dir.c_str());
+            QZFM_TRACE_FIXED(
+                QZFM_LEVEL_ERROR,
+                "QZFMAlarmFieldPropManagerFactory::getFilesInDir, Fail to open dir: [%s]",
+                dir.c_str());
         return qzfm::kFailure33002;
     }
     std::string prefix = dir;
@@ -123,8 +125,8 @@ int listModuleFiles(const std::string& dir, std::vector<std::string>& names,
     while (true) {
         // An error is reported also when it ends the scan without an entry.
         if (rc != 0 && !quiet)
-            QZFM_TRACE(QZFM_LEVEL_ERROR,
-                       "QZFMAlarmFieldPropManagerFactory::getFilesInDir, readdir_r Fail");
+            QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                             "QZFMAlarmFieldPropManagerFactory::getFilesInDir, readdir_r Fail");
         if (result == nullptr) break;
         const std::string name(result->d_name);
         KORT_OS::stat_t entryStatus;

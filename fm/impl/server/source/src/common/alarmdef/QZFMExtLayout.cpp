@@ -40,10 +40,10 @@ int32_t groupCountOf(int64_t count) {
 void countInto(int32_t& count, int32_t index, const char* kind) {
     count = groupCountOf(int64_t{count} + 1);
     if (index > count - 1) {
-        QZFM_TRACE(QZFM_LEVEL_DETAIL,
-                   "QZFMAlarmFieldPropManagerFactory::insertAlarmFieldProp %s index "
-                   "extend,CurIdx:%d, CurCnt:%d",
-                   kind, static_cast<int>(index), static_cast<int>(count));
+        QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL,
+                         "QZFMAlarmFieldPropManagerFactory::insertAlarmFieldProp %s index "
+                         "extend,CurIdx:%d, CurCnt:%d",
+                         kind, static_cast<int>(index), static_cast<int>(count));
         count = groupCountOf(int64_t{index} + 1);
     }
 }
@@ -133,9 +133,9 @@ void countModuleField(const QZFMAlarmFieldProp& prop, AlarmFieldPropGroupMsgMap&
         // The first field of a group counts one, whatever its index.
         groups.emplace(group, tagAlarmFieldPropMsg{isInt ? 1 : 0, isStr ? 1 : 0});
     } else if (isInt) {
-        countInto(it->second.m_siIntCount, index, "int");
+        countInto(it->second.m_siIntCount, index, QZFM_FIXED_TEXT("int"));
     } else if (isStr) {
-        countInto(it->second.m_siStrCount, index, "str");
+        countInto(it->second.m_siStrCount, index, QZFM_FIXED_TEXT("str"));
     }
 }
 
@@ -144,8 +144,8 @@ bool readExtLayout(kORTcommon::ConfigAdapter* mainFile, const AlarmFieldPropGrou
     if (QZFMAlarmFieldCfgReader::read_extend_field_count(mainFile, layout.ints.groupCount,
                                                          layout.strs.groupCount, layout.ints.counts,
                                                          layout.strs.counts) != 0) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "QZFMAlarmFieldPropManagerFactory read_extend_field_count failed!");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                         "QZFMAlarmFieldPropManagerFactory read_extend_field_count failed!");
         if (findings.collecting()) explainUnreadLayout(mainFile, findings);
         return false;
     }
@@ -153,16 +153,16 @@ bool readExtLayout(kORTcommon::ConfigAdapter* mainFile, const AlarmFieldPropGrou
     layout.ints.groupCount += static_cast<long>(groups.size());
     layout.strs.groupCount += static_cast<long>(groups.size());
     for (const auto& entry : groups) {
-        QZFM_TRACE(QZFM_LEVEL_DETAIL,
-                   "QZFMAlarmFieldPropManagerFactory m_siIntCount [%d], m_siStrCount [%d]",
-                   static_cast<int>(entry.second.m_siIntCount),
-                   static_cast<int>(entry.second.m_siStrCount));
+        QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL,
+                         "QZFMAlarmFieldPropManagerFactory m_siIntCount [%d], m_siStrCount [%d]",
+                         static_cast<int>(entry.second.m_siIntCount),
+                         static_cast<int>(entry.second.m_siStrCount));
         layout.ints.counts.push_back(entry.second.m_siIntCount);
         layout.strs.counts.push_back(entry.second.m_siStrCount);
     }
     if (layout.ints.groupCount != static_cast<long>(layout.ints.counts.size()) ||
         layout.strs.groupCount != static_cast<long>(layout.strs.counts.size())) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "XML Verify Error, head count setting error");
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "XML Verify Error, head count setting error");
         findings.reject("library-rejection", findings.at(EXT_PARAM_COUNT_PATH), "", [] {
             return std::string("the group counts disagree with the group lists");
         });

@@ -20,7 +20,7 @@ bool ExtSlots::checkContinuity() const {
 
 ExtSlots::Kind::Kind(bool isInt, const KindLayout& layout)
     : m_isInt(isInt),
-      m_kind(isInt ? "IntExt" : "StrExt"),
+      m_kind(isInt ? QZFM_FIXED_TEXT("IntExt") : QZFM_FIXED_TEXT("StrExt")),
       m_layout(layout),
       m_taken(layout.counts.size()),
       m_used(layout.counts.size(), 0) {}
@@ -30,21 +30,21 @@ ExtSlots::Outcome ExtSlots::Kind::take(const QZFMAlarmFieldProp& prop) {
     const int group = static_cast<int>(prop.getGroup());
     const int index = static_cast<int>(prop.getIndex());
     if (group < 0 || group >= m_layout.groupCount || static_cast<size_t>(group) >= counts.size()) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "XML Verify Error, %s group=%d", m_kind, group);
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "XML Verify Error, %s group=%d", m_kind, group);
         return kGroupOutside;
     }
     if (index < 0 || index >= counts[group]) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "XML Verify Error, %s group=%d, index=%d", m_kind, group,
-                   index);
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "XML Verify Error, %s group=%d, index=%d", m_kind, group,
+                         index);
         return kIndexOutside;
     }
     // A group's flags are made when its first slot is taken, at the group's declared size.
     std::vector<bool>& taken = m_taken[group];
     if (taken.empty()) taken.resize(static_cast<size_t>(counts[group]), false);
     if (taken[index]) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "XML Verify Error, %s group and index repeat, group=%d, index=%d", m_kind, group,
-                   index);
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                         "XML Verify Error, %s group and index repeat, group=%d, index=%d", m_kind,
+                         group, index);
         return kTakenBefore;
     }
     taken[index] = true;
@@ -59,17 +59,20 @@ bool ExtSlots::Kind::checkContinuity() const {
         const int fact = static_cast<int>(m_used[j]);
         if (declared != fact) {
             if (m_isInt)
-                QZFM_TRACE(QZFM_LEVEL_ERROR,
-                           "XML Verify info, IntExt index is not continuing , pre=%d, fact=%d",
-                           declared, fact);
+                QZFM_TRACE_FIXED(
+                    QZFM_LEVEL_ERROR,
+                    "XML Verify info, IntExt index is not continuing , pre=%d, fact=%d", declared,
+                    fact);
             else
-                QZFM_TRACE(QZFM_LEVEL_ERROR,
-                           "XML Verify Error, StrExt index is not continuing, pre=%d, fact=%d",
-                           declared, fact);
+                QZFM_TRACE_FIXED(
+                    QZFM_LEVEL_ERROR,
+                    "XML Verify Error, StrExt index is not continuing, pre=%d, fact=%d", declared,
+                    fact);
         }
         if (declared < fact) {
-            QZFM_TRACE(QZFM_LEVEL_ERROR, "XML Verify Error, %s count dismatch, pre=%d, fact=%d",
-                       m_kind, declared, fact);
+            QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
+                             "XML Verify Error, %s count dismatch, pre=%d, fact=%d", m_kind,
+                             declared, fact);
             return false;
         }
     }

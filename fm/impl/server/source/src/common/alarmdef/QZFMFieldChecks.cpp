@@ -16,9 +16,9 @@
 
 namespace qzfm {
 
-const Wording kMainFile = {"QZFMAlarmFieldCfgReaderSingleton", ""};
-const Wording kModuleFile = {"getQZFMAlarmFieldPropManagerMsg",
-                             "getQZFMAlarmFieldPropManagerMsg, "};
+const Wording kMainFile = {QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReaderSingleton"), ""};
+const Wording kModuleFile = {QZFM_FIXED_TEXT("getQZFMAlarmFieldPropManagerMsg"),
+                             QZFM_FIXED_TEXT("getQZFMAlarmFieldPropManagerMsg, ")};
 
 namespace {
 
@@ -118,7 +118,7 @@ bool rejectRepeats(FieldNodes& fields, qzfm::Findings& findings) {
 bool readFieldNodes(kORTcommon::ConfigAdapter* file, const Wording& wording, FieldNodes& fields,
                     qzfm::Findings& findings) {
     if (qzfm::readChildNodes(file, qzfm::kFieldDefinePath, fields) == 0) return true;
-    QZFM_TRACE(QZFM_LEVEL_ERROR, "%s read_all_node failed!", wording.reader);
+    QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "%s read_all_node failed!", wording.reader);
     findings.reject("missing-element", findings.at(""), "", [] {
         return std::string(
             "no FieldDefine element under AlarmFieldDef: the library cannot list "
@@ -131,7 +131,7 @@ bool readFieldNames(kORTcommon::ConfigAdapter* file, const Wording& wording,
                     std::vector<std::string>& names) {
     if (QZFMAlarmFieldCfgReader::read_all_node(file, qzfm::kFieldDefinePath, names) == 0)
         return true;
-    QZFM_TRACE(QZFM_LEVEL_ERROR, "%s read_all_node failed!", wording.reader);
+    QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "%s read_all_node failed!", wording.reader);
     return false;
 }
 
@@ -147,7 +147,7 @@ std::unique_ptr<QZFMAlarmFieldProp> readCheckedField(kORTcommon::ConfigAdapter* 
     if (file->getAllSysParamViews(field, params) != 0 ||
         qzfm::readFieldAttributes(params, field.name, *prop, defaults) != 0) {
         const std::string name(field.name);
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "%s read_field_attr failed!", wording.reader);
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "%s read_field_attr failed!", wording.reader);
         findings.reject("library-rejection", findings.at(fieldPath(name)), name, [&] {
             return "the attributes of field " + qzfm::quoted(name) + " cannot be read";
         });
@@ -155,7 +155,8 @@ std::unique_ptr<QZFMAlarmFieldProp> readCheckedField(kORTcommon::ConfigAdapter* 
     }
     const std::string& name = prop->getName();
     if (prop->getType() == QZFMAlarmFieldProp::TYPE_UNKNOWN) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "%sXML Verify Error, unknown type", wording.verifyPrefix);
+        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "%sXML Verify Error, unknown type",
+                         wording.verifyPrefix);
         std::string word;
         const bool hasType = file->getSysParam(fieldPath(name), "type", word) == 0;
         findings.reject("unknown-type", findings.at(fieldPath(name), "type"), name, [&] {
@@ -166,9 +167,9 @@ std::unique_ptr<QZFMAlarmFieldProp> readCheckedField(kORTcommon::ConfigAdapter* 
         return nullptr;
     }
     if (prop->getType() == QZFMAlarmFieldProp::TYPE_INTEGER && !isIntegerWidth(prop->getLength())) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR, "%sXML Verify Error, type error, fieldname:%s, length=%d",
-                   wording.verifyPrefix, prop->getName().c_str(),
-                   static_cast<int>(prop->getLength()));
+        QZFM_TRACE_FIXED(
+            QZFM_LEVEL_ERROR, "%sXML Verify Error, type error, fieldname:%s, length=%d",
+            wording.verifyPrefix, prop->getName().c_str(), static_cast<int>(prop->getLength()));
         findings.reject("integer-width", findings.at(fieldPath(name), "length"), name, [&] {
             return "an Integer field of length " + std::to_string(prop->getLength()) +
                    " (the width in bytes must be 1, 2 or 4)";

@@ -61,9 +61,10 @@ long QZFMLiveDefinitions::initialize() {
     QZFMAlarmFieldPropManagerFactory factory;
     std::unique_ptr<QZFMAlarmFieldPropManager> manager(factory.getQZFMAlarmFieldPropManager());
     if (!manager) {
-        QZFM_TRACE(QZFM_LEVEL_ERROR,
-                   "QZFMAlarmDefineModule::initialize, get QZFMAlarmFieldPropManager instance "
-                   "fail!");
+        QZFM_TRACE_FIXED(
+            QZFM_LEVEL_ERROR,
+            "QZFMAlarmDefineModule::initialize, get QZFMAlarmFieldPropManager instance "
+            "fail!");
         return kFailure33002;
     }
     // Everything that can fail before the manager is installed. A history that took fields of

@@ -41,15 +41,16 @@ void truncateTransactionLog(TruncatingOperation operation, const std::string& db
         const char* before;
         const char* after;
     };
-    static const Wording kWordings[] = {{"addFieldToTable", "addFieldToTable"},
-                                        {"updateFieldFromTable", "updateOneFieldToTable"},
-                                        {"delFieldFromTable", "delFieldFromTable"}};
+    static const Wording kWordings[] = {
+        {QZFM_FIXED_TEXT("addFieldToTable"), QZFM_FIXED_TEXT("addFieldToTable")},
+        {QZFM_FIXED_TEXT("updateFieldFromTable"), QZFM_FIXED_TEXT("updateOneFieldToTable")},
+        {QZFM_FIXED_TEXT("delFieldFromTable"), QZFM_FIXED_TEXT("delFieldFromTable")}};
     const Wording& wording = kWordings[static_cast<int>(operation)];
     const std::string truncate = "dump transaction " + dbName + " with truncate_only";
-    QZFM_TRACE(QZFM_LEVEL_DETAIL, "%s, strTruncate:%s", wording.before, truncate.c_str());
+    QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL, "%s, strTruncate:%s", wording.before, truncate.c_str());
     const int result = executeStatement(truncate);
-    QZFM_TRACE(QZFM_LEVEL_DETAIL, "QZFMAlarmFieldDBInterface::%s truncate log, return:%d",
-               wording.after, result);
+    QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL, "QZFMAlarmFieldDBInterface::%s truncate log, return:%d",
+                     wording.after, result);
 }
 
 void reportException(const char* operation, const std::string& table, const SAException& e) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "QZFMSchemaStatus.h"
+#include "QZFMTrace.h"
 #include "fmdb/api/SQLAPI.h"
 
 struct QZFMAlarmFieldProp;
@@ -42,7 +43,8 @@ void reportException(const char* operation, const std::string& table, const SAEx
 // throws.
 SchemaStatus lookUpDefaultConstraint(
     const std::string& table, const std::string& column, std::string* constraint,
-    const char* context = "QZFMAlarmFieldDBInterface::addFieldToTable get constrain fail");
+    const char* context =
+        QZFM_FIXED_TEXT("QZFMAlarmFieldDBInterface::addFieldToTable get constrain fail"));
 
 // The statement that changes the column of `field` to its type `typeName` ("varchar",
 // "smallint", ...) on `client`: " modify " on Oracle and Sybase, " alter column " elsewhere; the

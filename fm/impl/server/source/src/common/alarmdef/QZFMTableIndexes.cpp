@@ -45,8 +45,8 @@ void chooseIndex(const QZFMAlarmFieldProp& prop, const std::string& columnName,
     } else {
         plain.push_back(entry);
     }
-    QZFM_TRACE(QZFM_LEVEL_ERROR, "getIndexFields::createTable, get index fieldname : %s",
-               fieldName.c_str());
+    QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "getIndexFields::createTable, get index fieldname : %s",
+                     fieldName.c_str());
 }
 
 std::string IndexNamer::next() {
@@ -59,8 +59,9 @@ std::string IndexNamer::next() {
         name = "ALMI_" + std::to_string(m_counter++) + "_" +
                std::to_string(static_cast<long long>(std::time(nullptr)));
     } while (kORTfmdb::CFMDBTools::IsIndexExist(m_tableName.c_str(), name.c_str()));
-    QZFM_TRACE(QZFM_LEVEL_DETAIL, "QZFMAlarmFieldDBInterface::createIndexsForTable, index name:%s",
-               name.c_str());
+    QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL,
+                     "QZFMAlarmFieldDBInterface::createIndexsForTable, index name:%s",
+                     name.c_str());
     return name;
 }
 
