@@ -19,21 +19,10 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // The four wordings the library knows: Oracle, SQL Server, Sybase and the default.
-const int kAllClientTypes[] = {2, 3, 8, 0};
+const int kAllClientTypes[] = {kORTfmdb::kClientOracle, kORTfmdb::kClientSqlServer,
+                               kORTfmdb::kClientSybase, kORTfmdb::kClientDefault};
 
-const char* productName(int clientType) {
-    switch (clientType) {
-        case 2:
-            return "Oracle";
-        case 3:
-            return "SQL Server";
-        case 8:
-        case 11:
-            return "Sybase";
-        default:
-            return "default wording";
-    }
-}
+const char* productName(int clientType) { return kORTfmdb::productFacts(clientType).wordingName; }
 
 // A fresh fault database in a temporary directory of its own, set as the fault database with
 // the given client type while it lives; the directory goes with it.

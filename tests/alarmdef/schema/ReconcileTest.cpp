@@ -16,6 +16,7 @@
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/harness/FaultPlan.h"
 #include "fmdb/harness/StatementJournal.h"
+#include "fmdb/product/ClientType.h"
 #include "support/EngineSuites.h"
 #include "support/SchemaTest.h"
 #include "trace/TraceCapture.h"
@@ -401,7 +402,7 @@ TEST_F(ReconcileRulesTest, IntegerExtensionColumnsCompareTheirWidthOnEveryClient
         QZFMAlarmFieldDBInterface db;
         clearJournal();
         ASSERT_EQ(0, db.updateTable(&log));
-        const std::string change = client == 8 || client == 11
+        const std::string change = kORTfmdb::isSybaseClient(client)
                                        ? " alter table t modify M int NULL"
                                        : " alter table t alter column M int NULL";
         EXPECT_EQ(change, statements().back()) << "client " << client;

@@ -2,6 +2,7 @@
 // product's unit.
 #include <gtest/gtest.h>
 
+#include "fmdb/product/ClientType.h"
 #include "fmdb/product/ProductFacts.h"
 #include "utils/KortText.h"
 
@@ -12,15 +13,28 @@ using kORTfmdb::TextUnit;
 namespace {
 
 TEST(ProductFactsTest, ClientTypesPickTheirProduct) {
+    // The product's own name (the linter's findings) and its wording's (the tool's plan).
     const struct {
         int clientType;
         Product product;
-    } cases[] = {{2, Product::Oracle},   {3, Product::SqlServer}, {8, Product::Sybase},
-                 {11, Product::Sybase},  {0, Product::Default},   {1, Product::Default},
-                 {-3, Product::Default}, {9, Product::Default}};
+        const char* name;
+        const char* wordingName;
+    } cases[] = {
+        {2, Product::Oracle, "Oracle", "Oracle"},
+        {3, Product::SqlServer, "SQL Server", "SQL Server"},
+        {8, Product::Sybase, "Sybase ASE", "Sybase"},
+        {11, Product::Sybase, "Sybase ASE", "Sybase"},
+        {0, Product::Default, "default", "default wording"},
+        {1, Product::Default, "default", "default wording"},
+        {-3, Product::Default, "default", "default wording"},
+        {9, Product::Default, "default", "default wording"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.clientType);
         EXPECT_EQ(c.product, productFacts(c.clientType).product);
+        EXPECT_STREQ(c.name, productFacts(c.clientType).name);
+        EXPECT_STREQ(c.wordingName, productFacts(c.clientType).wordingName);
+        EXPECT_EQ(c.product == Product::Sybase, kORTfmdb::isSybaseClient(c.clientType));
     }
     EXPECT_EQ(8000, productFacts(3).varchar.maxLength);
     EXPECT_EQ(4000, productFacts(3).nvarchar.maxLength);

@@ -20,9 +20,13 @@
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/CFMDBTools.h"
 #include "fmdb/engine/DatabaseEngine.h"
+#include "fmdb/product/ClientType.h"
 
 using kORTfmdb::CDBMaintain;
 using kORTfmdb::CFMDBTools;
+using kORTfmdb::isSybaseClient;
+using kORTfmdb::kClientOracle;
+using kORTfmdb::kClientSqlServer;
 
 namespace {
 
@@ -36,10 +40,7 @@ using qzfm::equalsIgnoringCase;
 using qzfm::executeStatement;
 using qzfm::isExtensionType;
 using qzfm::isIntegerType;
-using qzfm::isSybaseLike;
 using qzfm::isTextType;
-using qzfm::kClientOracle;
-using qzfm::kClientSqlServer;
 using qzfm::lookUpDefaultConstraint;
 using qzfm::reportException;
 using qzfm::SchemaStatus;
@@ -373,7 +374,7 @@ bool QZFMAlarmFieldDBInterface::checkStatementNames(const char* operation,
 }
 
 bool QZFMAlarmFieldDBInterface::checkTruncationName(const char* operation, int client) const {
-    return !isSybaseLike(client) || checkColumnName(operation, m_alarmDBParams.getDBName());
+    return !isSybaseClient(client) || checkColumnName(operation, m_alarmDBParams.getDBName());
 }
 
 SchemaStatus QZFMAlarmFieldDBInterface::addFieldToTable(const std::string& tableName,
@@ -401,7 +402,7 @@ SchemaStatus QZFMAlarmFieldDBInterface::addFieldToTable(const std::string& table
                     if (!lookup.ok()) return lookup;
                 }
             }
-            if (isSybaseLike(client)) {
+            if (isSybaseClient(client)) {
                 truncateTransactionLog(TruncatingOperation::AddField, m_alarmDBParams.getDBName());
             }
             const SchemaStatus added =
@@ -442,7 +443,7 @@ SchemaStatus QZFMAlarmFieldDBInterface::updateOneFieldToTable(
     }
     const std::string statement = columnChangeStatement(tableName, *field, gettype(code), client);
     try {
-        if (isSybaseLike(client)) {
+        if (isSybaseClient(client)) {
             truncateTransactionLog(TruncatingOperation::UpdateField, m_alarmDBParams.getDBName());
         }
         QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL, "updateFieldFromTable, SQL:%s", statement.c_str());
@@ -487,7 +488,7 @@ SchemaStatus QZFMAlarmFieldDBInterface::delFieldFromTable(const std::string& tab
             std::string statement;
             const SchemaStatus built = columnDropStatement("delFieldFromTable", tableName,
                                                            field->dbName, client, &statement);
-            if (isSybaseLike(client)) {
+            if (isSybaseClient(client)) {
                 truncateTransactionLog(TruncatingOperation::DelField, m_alarmDBParams.getDBName());
             }
             // A drop statement that could not be made fails the drops like a refused one

@@ -13,10 +13,10 @@
 #include "QZFMText.h"
 #include "QZFMTrace.h"
 #include "fmdb/api/CDBMaintain.h"
+#include "fmdb/product/ClientType.h"
 
 namespace {
 
-const int kClientTypeOracle = 2;
 const int32_t kDefaultLocationLimit = 255;
 const int32_t kDefaultAppendInfoLimit = 250;
 
@@ -68,7 +68,9 @@ int32_t QZFMAlarmFieldPropManager::getAlmAppendInfoLimit() {
 
 namespace {
 
-bool onOracle() { return kORTfmdb::CDBMaintain::instance()->getDBType() == kClientTypeOracle; }
+bool onOracle() {
+    return kORTfmdb::CDBMaintain::instance()->getDBType() == kORTfmdb::kClientOracle;
+}
 
 uint64_t hashText(std::string_view text) { return std::hash<std::string_view>()(text); }
 

@@ -6,12 +6,16 @@
 #include "QZFMTrace.h"
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/CFMDBTools.h"
+#include "fmdb/product/ClientType.h"
 
 namespace qzfm {
 
 namespace {
 
 using kORTfmdb::CFMDBTools;
+using kORTfmdb::isSybaseClient;
+using kORTfmdb::kClientOracle;
+using kORTfmdb::kClientSqlServer;
 using qzfm::checkColumnName;
 
 // Lock wait of every statement the schema operations run, in seconds.
@@ -26,8 +30,6 @@ const int kPreFetchRows = 200;
 }  // namespace
 
 int clientType() { return kORTfmdb::CDBMaintain::instance()->getDBType(); }
-
-bool isSybaseLike(int client) { return client == 8 || client == 11; }
 
 int executeStatement(const std::string& statement) {
     return CFMDBTools::ExecuteSQL(statement.c_str(), kStatementBusySeconds, false);
@@ -84,7 +86,7 @@ std::string columnChangeStatement(const std::string& table, const QZFMAlarmField
                                   const std::string& typeName, int client) {
     std::string statement =
         " alter table " + table +
-        (client == kClientOracle || isSybaseLike(client) ? " modify " : " alter column ");
+        (client == kClientOracle || isSybaseClient(client) ? " modify " : " alter column ");
     statement += field.dbName + " ";
     if (typeName == "varchar" || typeName == "nvarchar") {
         statement += typeName + " ( " + std::to_string(field.length) + " ) ";
@@ -97,7 +99,7 @@ std::string columnChangeStatement(const std::string& table, const QZFMAlarmField
 SchemaStatus columnDropStatement(const char* operation, const std::string& table,
                                  const std::string& column, int client, std::string* statement) {
     *statement =
-        "alter table " + table + (isSybaseLike(client) ? " drop " : " drop column ") + column;
+        "alter table " + table + (isSybaseClient(client) ? " drop " : " drop column ") + column;
     if (client != kClientSqlServer) return SchemaStatus();
     std::string constraint;
     const SchemaStatus lookup = lookUpDefaultConstraint(

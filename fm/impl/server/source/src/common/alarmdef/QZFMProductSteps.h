@@ -16,13 +16,8 @@ struct QZFMAlarmFieldProp;
 
 namespace qzfm {
 
-inline constexpr int kClientOracle = 2;
-inline constexpr int kClientSqlServer = 3;
-
-// The client type the fault database reports now.
+// The client type the fault database reports now (fmdb/product/ClientType.h names them).
 int clientType();
-// Sybase, and the product handled exactly like it.
-bool isSybaseLike(int client);
 
 // Runs one statement with the schema operations' lock wait; the fault database's result, which
 // the caller traces or makes a SchemaStatus of.

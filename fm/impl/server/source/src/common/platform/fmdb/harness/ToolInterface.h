@@ -11,7 +11,8 @@
 //                       a transaction of the tool's own for its queries (ToolTransaction)
 //   schema lock         SchemaLock, which services take as well around a table's maintenance
 //   product rules       table names (TableName), declared column types (DeclaredType), the
-//                       products' limits (ProductFacts) and statement forms (ProductStatement),
+//                       client types (ClientType), the products' limits and names
+//                       (ProductFacts) and statement forms (ProductStatement),
 //                       which the tool shows and checks definitions against, and what a
 //                       schema statement does to stored values (SchemaChangeKind)
 //
@@ -32,6 +33,7 @@
 #include "fmdb/api/SqlIdentifier.h"
 #include "fmdb/engine/DatabaseLocation.h"
 #include "fmdb/harness/StatementJournal.h"
+#include "fmdb/product/ClientType.h"
 #include "fmdb/product/DeclaredType.h"
 #include "fmdb/product/ProductFacts.h"
 #include "fmdb/product/ProductStatement.h"

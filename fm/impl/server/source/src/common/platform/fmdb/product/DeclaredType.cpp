@@ -3,11 +3,12 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "fmdb/product/ClientType.h"
+
 namespace kORTfmdb {
 
 namespace {
 
-const int kClientSqlServer = 3;
 const long kTextMaxSize = 2147483647L;
 const int kNationalBytesPerChar = 4;
 

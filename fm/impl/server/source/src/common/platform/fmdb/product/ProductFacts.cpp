@@ -1,5 +1,7 @@
 #include "fmdb/product/ProductFacts.h"
 
+#include "fmdb/product/ClientType.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -471,6 +473,7 @@ Row defaultRow() {
     ProductFacts f{};
     f.product = Product::Default;
     f.name = "default";
+    f.wordingName = "default wording";
     f.varchar = {0, TextUnit::Utf8Bytes};
     f.nvarchar = {0, TextUnit::Utf16CodeUnits};
     f.acceptsAlterColumn = true;
@@ -487,6 +490,7 @@ Row oracleRow() {
     ProductFacts f{};
     f.product = Product::Oracle;
     f.name = "Oracle";
+    f.wordingName = "Oracle";
     // VARCHAR2 up to 4000 bytes, NVARCHAR2 up to 4000 bytes = 2000 AL16UTF16 code units
     // (MAX_STRING_SIZE = STANDARD); the default length semantics are BYTE.
     f.varchar = {4000, TextUnit::Utf8Bytes};
@@ -509,6 +513,7 @@ Row sqlServerRow() {
     ProductFacts f{};
     f.product = Product::SqlServer;
     f.name = "SQL Server";
+    f.wordingName = "SQL Server";
     f.varchar = {8000, TextUnit::Utf8Bytes};        // varchar(n): n bytes, n <= 8000
     f.nvarchar = {4000, TextUnit::Utf16CodeUnits};  // nvarchar(n): n byte-pairs, n <= 4000
     f.identifierMaxLength = 128;
@@ -534,6 +539,7 @@ Row sybaseRow() {
     ProductFacts f{};
     f.product = Product::Sybase;
     f.name = "Sybase ASE";
+    f.wordingName = "Sybase";
     // A column may be declared up to the logical page size: 16384 bytes on the largest page.
     // nvarchar counts as varchar here; the library sends none to this product.
     f.varchar = {16384, TextUnit::Utf8Bytes};
@@ -628,17 +634,10 @@ bool ProductFacts::hasType(const std::string& typeName) const {
 }
 
 Product productOfClientType(int clientType) {
-    switch (clientType) {
-        case 2:
-            return Product::Oracle;
-        case 3:
-            return Product::SqlServer;
-        case 8:
-        case 11:
-            return Product::Sybase;
-        default:
-            return Product::Default;
-    }
+    if (clientType == kClientOracle) return Product::Oracle;
+    if (clientType == kClientSqlServer) return Product::SqlServer;
+    if (isSybaseClient(clientType)) return Product::Sybase;
+    return Product::Default;
 }
 
 const ProductFacts& productFacts(int clientType) {

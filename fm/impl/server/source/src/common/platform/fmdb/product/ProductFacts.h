@@ -1,7 +1,7 @@
 // ProductFacts: the one table of what each database product the fault database answers as
-// accepts and enforces. A client type (SQLAPI++ numbering) chooses the row: 2 Oracle,
-// 3 SQL Server, 8 and 11 Sybase ASE, any other number the default product (the library's
-// default wording, with no product rule beyond it).
+// accepts and enforces, and what it is called. A client type (ClientType.h) chooses the row:
+// 2 Oracle, 3 SQL Server, 8 and 11 Sybase ASE, any other number the default product (the
+// library's default wording, with no product rule beyond it).
 //
 // Each row holds the product's facts (reserved words, largest varchar and nvarchar in the
 // product's own unit, identifier length), the wordings it accepts and the rules that change an
@@ -37,6 +37,9 @@ enum class BareDrop { Refused, DropsColumn, DropsConstraint };
 struct ProductFacts {
     Product product;
     const char* name;  // "Oracle", "SQL Server", "Sybase ASE", "default"
+    // The name of its wording, as the tool's plan labels a client type: "Oracle", "SQL Server",
+    // "Sybase", "default wording".
+    const char* wordingName;
 
     TextTypeFacts varchar;
     TextTypeFacts nvarchar;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fmdb/product/ClientType.h"
 #include "fmdb/product/DeclaredType.h"
 #include "fmdb/product/ProductFacts.h"
 #include "utils/KortText.h"
@@ -18,7 +19,6 @@ const int kInt = 3;
 const int kBigint = 5;
 const int kVarchar = 8;
 const int kNvarchar = 13;
-const int kSqlServer = 3;
 const int kSqlServerBytesPerNationalChar = 4;
 
 // A character takes at most three bytes of UTF-8 per UTF-16 code unit (a character beyond the
@@ -92,7 +92,7 @@ std::string upperCase(const std::string& name) { return kORTtext::upperAscii(nam
 
 ColumnType reportedColumnType(int dataTypeCode, long fieldSize, int clientType) {
     ColumnType type{dataTypeCode, fieldSize};
-    if (clientType == kSqlServer && type.code == kNvarchar) {
+    if (clientType == kClientSqlServer && type.code == kNvarchar) {
         type.length /= kSqlServerBytesPerNationalChar;
     }
     return type;
