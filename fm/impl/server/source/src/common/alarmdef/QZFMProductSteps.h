@@ -43,7 +43,8 @@ SchemaStatus lookUpDefaultConstraint(
 
 // The statement that changes the column of `field` to its type `typeName` ("varchar",
 // "smallint", ...) on `client`: " modify " on Oracle and Sybase, " alter column " elsewhere; the
-// column always accepts NULL afterwards, so that the change never fails on stored rows.
+// column always accepts NULL afterwards, so that stored NULLs never make the change fail (a
+// stored value that the new type cannot hold still does).
 std::string columnChangeStatement(const std::string& table, const QZFMAlarmFieldProp& field,
                                   const std::string& typeName, int client);
 

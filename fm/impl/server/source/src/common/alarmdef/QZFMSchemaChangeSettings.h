@@ -5,15 +5,16 @@
 //
 //   KORT_SCHEMA_LOCK_WAIT          seconds that createTable, updateTable and dropTable wait for
 //                                  the table's schema lock while another process or thread
-//                                  holds it (default 60; 0: do not wait); setLockWait()
+//                                  holds it, 0 to 86400 (default 60; 0: do not wait);
+//                                  setLockWait()
 //   KORT_SCHEMA_LEAVE_DESTRUCTIVE  "1" or "true": updateTable leaves the steps that lose stored
 //                                  values (a column dropped, a column narrowed) to the operator
 //                                  and makes the others, as services of two definition
-//                                  versions need during a rolling upgrade (default off: every
-//                                  step is made); setLeaveDestructive()
+//                                  versions need during a rolling upgrade ("0", "false" or
+//                                  unset: every step is made); setLeaveDestructive()
 //
-// A value in the environment that is not one of these is traced (level 5) and the default
-// used. Results: none; nothing here fails (but std::bad_alloc).
+// Any other value in the environment is traced (level 5) and the default used. Results: none;
+// nothing here fails (but std::bad_alloc).
 #ifndef QZFM_ALARMDEF_QZFMSCHEMACHANGESETTINGS_H
 #define QZFM_ALARMDEF_QZFMSCHEMACHANGESETTINGS_H
 

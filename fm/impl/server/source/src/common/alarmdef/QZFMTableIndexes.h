@@ -25,7 +25,8 @@ void chooseIndex(const QZFMAlarmFieldProp& prop, const std::string& columnName,
                  IndexList& plain);
 
 // The names of one table's index requests, numbered from 0 in request order: "I_<table>_<n>",
-// or with `generated` "ALMI_<n>_<time>" with every number whose name the schema has skipped.
+// or with `generated` "ALMI_<n>_<time>", skipping each number whose name the schema has
+// already.
 // next() may throw the SAException of the existence check.
 class IndexNamer {
   public:
