@@ -1,8 +1,8 @@
-// `alarmdef check` on a generated definition set: the library's start-up with its traces held
-// back while the linter reads every file again with positions, then the linter's rules
+// `alarmdef check` on a generated definition set as a user runs it (no traces asked for): the
+// library's definition check, which is the start-up's own build, then the linter's rules
 // (BM_Check), next to the library's start-up and clean-up alone, traces off
-// (BM_Check_Baseline). The
-// linter is to cost at most half as much again as the build it explains.
+// (BM_Check_Baseline). The linter is to cost at most half as much again as the build it
+// explains.
 //
 // The argument is the number of main-file fields; eight module files of a 25th of that each
 // come with it (50,000 + 8 x 2,000).
@@ -31,8 +31,8 @@ namespace {
 
 using namespace alarmdef_bench;
 
-// What check captures at its default trace level: everything but the function guards.
-const int kCheckCaptureLevel = 2;
+// `alarmdef check` as a user runs it: no traces asked for, notes not shown.
+const alarmdef_lint::CheckSettings kDefaultCheck;
 
 void BM_Check(benchmark::State& state) {
     quietTrace();
@@ -41,8 +41,7 @@ void BM_Check(benchmark::State& state) {
     const std::string dir = set.root + "/common/alarm/conf";
     size_t findings = 0;
     for (auto _ : state) {
-        const alarmdef_lint::CheckOutcome outcome =
-            alarmdef_lint::runCheck(dir, kCheckCaptureLevel, false);
+        const alarmdef_lint::CheckOutcome outcome = alarmdef_lint::runCheck(dir, kDefaultCheck);
         if (!outcome.report.accepted) {
             state.SkipWithError("the generated set did not build");
             break;
@@ -113,7 +112,7 @@ void BM_CheckFindingsOnOneLine(benchmark::State& state) {
     size_t findings = 0;
     for (auto _ : state) {
         const alarmdef_lint::CheckOutcome outcome =
-            alarmdef_lint::runCheck(root + "/common/alarm/conf", kCheckCaptureLevel, false);
+            alarmdef_lint::runCheck(root + "/common/alarm/conf", kDefaultCheck);
         findings = outcome.report.errors + outcome.report.warnings;
         if (findings < static_cast<size_t>(state.range(0))) {
             state.SkipWithError("the findings are missing");
@@ -148,8 +147,7 @@ void BM_CheckMillionAttributes(benchmark::State& state) {
     QZFMAlarmFieldPropManagerFactory::CleanCfg();
     size_t findings = 0;
     for (auto _ : state) {
-        const alarmdef_lint::CheckOutcome outcome =
-            alarmdef_lint::runCheck(conf, kCheckCaptureLevel, false);
+        const alarmdef_lint::CheckOutcome outcome = alarmdef_lint::runCheck(conf, kDefaultCheck);
         findings = outcome.report.warnings;
     }
     state.counters["findings"] = static_cast<double>(findings);
@@ -171,9 +169,9 @@ void BM_Check_Baseline(benchmark::State& state) {
     }
 }
 
-// The wait a user has is wall time: the linter reads on a second thread while the library
-// starts. Both count the CPU time of the whole process as well, which shows what the second
-// thread costs.
+// The wait a user has is wall time: the check reads the main file on a second thread while it
+// merges the module files. Both count the CPU time of the whole process as well, which shows
+// what the second thread costs.
 BENCHMARK(BM_Check)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond)

@@ -1,8 +1,10 @@
-// `alarmdef check`: the definition linter. Starts the library on the definition directory (its
-// result is the verdict), reads the files itself with positions, and reports each finding at
-// the element or attribute responsible, as text, JSON or SARIF, then a summary of what the
-// library made of the set. Exit 0 when accepted without an error, 1 on any error (a rejection
-// included; with --strict also on a warning), 2 on a usage error.
+// `alarmdef check`: the definition linter. Runs the library's definition check on the
+// definition directory (the start-up's own build: its verdict is the start-up's; with -v or
+// --trace-file the library is started beside it for its traces), reads the files with
+// positions, and reports each finding at the element or attribute responsible, as text, JSON
+// or SARIF, then a summary of what the library made of the set. Exit 0 when accepted without an
+// error, 1 on any error (a rejection included; with --strict also on a warning), 2 on a usage
+// error.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -33,12 +35,16 @@ CheckOptions& checkOptions() {
     return options;
 }
 
-// The library's traces are held back while it starts, so that a valid set prints nothing but
-// the summary. When the user asked for traces (-v or --trace-file) they are passed on to the
-// trace client afterwards, unchanged: the trace file receives the start-up traces.
-void passTracesOn(const std::vector<kORTcommon::TraceRecord>& traces) {
+// Whether the user asked for the library's traces (-v or --trace-file).
+bool tracesWanted() {
     const CommonOptions& common = commonOptions();
-    if (!common.verbose && common.traceFile.empty()) return;
+    return common.verbose || !common.traceFile.empty();
+}
+
+// The start-up's traces are held back while it runs, so that the report comes out whole; they
+// are passed on to the trace client afterwards, unchanged: the trace file receives the
+// start-up traces.
+void passTracesOn(const std::vector<kORTcommon::TraceRecord>& traces) {
     kORTcommon::TraceClient* client = kORTcommon::TraceClient::instance();
     for (const kORTcommon::TraceRecord& record : traces)
         if (client->checkValid(record.level, record.module))
@@ -55,12 +61,16 @@ int runCheck() {
         return EXIT_USAGE;
     }
 
-    const int threshold = kORTcommon::TraceClient::instance()->level();
-    const alarmdef_lint::CheckOutcome outcome =
-        alarmdef_lint::runCheck(std::string(root) + "/common/alarm/conf",
-                                std::min(threshold, LOWEST_CAPTURED_LEVEL), options.notes);
+    alarmdef_lint::CheckSettings settings;
+    settings.withNotes = options.notes;
+    // Without traces to show, nothing is started: the library's check decides alone.
+    settings.startUpTraces = tracesWanted();
+    settings.traceLevel =
+        std::min(kORTcommon::TraceClient::instance()->level(), LOWEST_CAPTURED_LEVEL);
+    alarmdef_lint::CheckOutcome outcome =
+        alarmdef_lint::runCheck(std::string(root) + "/common/alarm/conf", settings);
     passTracesOn(outcome.traces);
-    alarmdef_lint::CheckReport report = outcome.report;
+    alarmdef_lint::CheckReport& report = outcome.report;
     if (options.columns == "bytes" && options.format != "sarif")
         alarmdef_lint::countColumnsInBytes(report);
 

@@ -3,13 +3,16 @@
 // back at their cause, and traces nothing.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CExtParaHolder.h"
 #include "QZFMAlarmDefineModule.h"
+#include "QZFMAlarmFieldPropManager.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "QZFMDefinitionCheck.h"
+#include "almrecord/AlmRecord.h"
 #include "support/AlarmDefTest.h"
 #include "support/DefinitionXml.h"
 #include "trace/TraceCapture.h"
@@ -189,6 +192,58 @@ TEST_F(AlarmDefTest, AMainFieldInAModuleGroupIsTheErrorNotTheModuleField) {
                   "main-field-in-module-group@dornsvc_alarm_define.xml:counter error",
                   "slot-taken@radio_alarm_define_ext.xml:cellId"}),
               seen);
+}
+
+// What the check says an accepted set builds is what the start-up publishes for it: fields,
+// module fields and files, the record layout with each StrExt slot's length, the limits of the
+// location and additional texts. A set that gives each of them a value of its own.
+TEST_F(AlarmDefTest, TheSummaryOfAnAcceptedSetIsWhatTheStartUpPublishes) {
+    writeMainFile(
+        mainXml({2, 1}, {1, 2},
+                field("counter", "IntExt", 4, 0, 0) + field("gauge", "IntExt", 4, 0, 1) +
+                    field("level", "IntExt", 4, 1, 0) + field("site", "StrExt", 16, 0, 0) +
+                    field("room", "StrExt", 24, 1, 0) + field("rack", "StrExt", 8, 1, 1) +
+                    field("location", "String", 300) + field("addtionalText", "String", 1500) +
+                    field("cellName", "String", 10)));
+    writeConf("a_alarm_define_ext.xml",
+              moduleXml(field("cellId", "IntExt", 4, 2, 0) + field("cellName", "String", 12, 2)));
+    writeConf("b_alarm_define_ext.xml",
+              moduleXml(field("sector", "StrExt", 40, 3, 0) + field("beam", "StrExt", 6, 3, 1)));
+
+    QZFMDefinitionCheck check(confDir());
+    ASSERT_TRUE(check.run()) << check.findings().front().message;
+    const QZFMDefinitionSummary summary = check.summary();
+
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
+    QZFMAlarmFieldPropManager& manager = *QZFMAlarmFieldPropManager::instance();
+    std::vector<std::string> moduleFiles;
+    manager.getMsgAllMduNames(moduleFiles);
+    QZFMAlarmFieldPropManager::PropMap moduleFields;
+    manager.popMsgPropMap(moduleFields);
+    const std::shared_ptr<const kORTfm::ExtLayout> ints =
+        kORTfm::AlmRecord_t::intExtMetadata.layout();
+    const std::shared_ptr<const kORTfm::ExtLayout> strs =
+        kORTfm::AlmRecord_t::strExtMetadata.layout();
+    EXPECT_EQ(manager.getPropCount(), summary.fields);
+    EXPECT_EQ(static_cast<long>(moduleFields.size()), summary.moduleFields);
+    EXPECT_EQ(moduleFiles, summary.moduleFiles);
+    EXPECT_EQ(ints->paramCounts, summary.intExtCounts);
+    EXPECT_EQ(strs->paramCounts, summary.strExtCounts);
+    EXPECT_EQ(strs->maxLengths, summary.strExtMaxLengths);
+    EXPECT_EQ(manager.getAlmLocInfoLimit(), summary.locationLimit);
+    EXPECT_EQ(QZFMAlarmFieldPropManager::getAlmAppendInfoLimit(), summary.additionalTextLimit);
+    QZFMAlarmDefineModule::cleanup();
+    QZFMAlarmFieldPropManagerFactory::CleanCfg();
+    kORTfm::CExtParaHolder::destroy();
+
+    // Not a restatement of the defaults: the set's own values.
+    EXPECT_EQ(13, summary.fields);
+    EXPECT_EQ(4, summary.moduleFields);
+    EXPECT_EQ((std::vector<unsigned>{2, 1, 1, 0}), summary.intExtCounts);
+    EXPECT_EQ((std::vector<std::vector<unsigned>>{{16}, {24, 8}, {}, {40, 6}}),
+              summary.strExtMaxLengths);
+    EXPECT_EQ(300, summary.locationLimit);
+    EXPECT_EQ(1500, summary.additionalTextLimit);
 }
 
 }  // namespace

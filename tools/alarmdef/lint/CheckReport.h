@@ -8,23 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "QZFMDefinitionCheck.h"
 #include "lint/Diagnostic.h"
 
 namespace alarmdef_lint {
 
-struct CheckSummary {
-    long fields = 0;
-    long moduleFields = 0;
-    std::vector<std::string> moduleFiles;
-    std::vector<unsigned> intExtCounts;  // parameters per IntExt group, as published
-    std::vector<unsigned> strExtCounts;
-    std::vector<std::vector<unsigned>> strExtMaxLengths;  // per StrExt group and index
-    long locationLimit = 0;
-    long additionalTextLimit = 0;
-};
+// What the library makes of an accepted set, as its definition check built it.
+typedef QZFMDefinitionSummary CheckSummary;
 
 struct CheckReport {
-    long result = 0;        // QZFMAlarmDefineModule::initialize
+    long result = 0;        // as QZFMAlarmDefineModule::initialize answers on the set
     bool accepted = false;  // result is success
     std::string definitionDir;
     std::vector<Diagnostic> diagnostics;  // in output order, notes only when asked for

@@ -6,39 +6,13 @@
 #include "CExtParaHolder.h"
 #include "QZFMAlarmDefineModule.h"
 #include "QZFMAlarmDefineUtil.h"
-#include "QZFMAlarmFieldPropManager.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
-#include "almrecord/AlmRecord.h"
 #include "lint/DefinitionLinter.h"
 #include "lint/RuleCatalogue.h"
 
 namespace alarmdef_lint {
 
 namespace {
-
-CheckSummary summarise(QZFMAlarmFieldPropManager& manager) {
-    CheckSummary summary;
-    manager.getMsgAllMduNames(summary.moduleFiles);
-    QZFMAlarmFieldPropManager::PropMap moduleFields;
-    manager.popMsgPropMap(moduleFields);
-    summary.fields = manager.getPropCount();
-    summary.moduleFields = static_cast<long>(moduleFields.size());
-
-    const kORTfm::QZFMIntSeqSeqMetadata& intLayout = kORTfm::AlmRecord_t::intExtMetadata;
-    const kORTfm::QZFMStrSeqSeqMetadata& strLayout = kORTfm::AlmRecord_t::strExtMetadata;
-    for (unsigned g = 0; g < intLayout.groupCount(); ++g)
-        summary.intExtCounts.push_back(intLayout.paramCount(g));
-    for (unsigned g = 0; g < strLayout.groupCount(); ++g) {
-        summary.strExtCounts.push_back(strLayout.paramCount(g));
-        std::vector<unsigned> lengths;
-        for (unsigned i = 0; i < strLayout.paramCount(g); ++i)
-            lengths.push_back(strLayout.maxLength(g, i));
-        summary.strExtMaxLengths.push_back(std::move(lengths));
-    }
-    summary.locationLimit = manager.getAlmLocInfoLimit();
-    summary.additionalTextLimit = QZFMAlarmFieldPropManager::getAlmAppendInfoLimit();
-    return summary;
-}
 
 // A thread joined when the object goes, also when the start-up beside it throws.
 class JoiningThread {
@@ -68,14 +42,19 @@ void reportUnexplainedRejection(const std::string& mainFile, DiagnosticList& dia
 
 }  // namespace
 
-CheckOutcome runCheck(const std::string& definitionDir, int captureLevel, bool withNotes) {
+CheckOutcome runCheck(const std::string& definitionDir, const CheckSettings& settings) {
     CheckOutcome outcome;
     CheckReport& report = outcome.report;
     report.definitionDir = definitionDir;
     DefinitionLinter linter(definitionDir);
-    {
+    if (!settings.startUpTraces) {
+        linter.run();
+        report.accepted = linter.accepted();
+        report.result = report.accepted ? QZFMAlarmDefineUtil::RESULT_SUCCESS
+                                        : QZFMAlarmDefineUtil::RESULT_FAILURE;
+    } else {
         // The start-up's traces are held back; the linter's thread traces nothing.
-        kORTcommon::TraceCapture capture(captureLevel);
+        kORTcommon::TraceCapture capture(settings.traceLevel);
         std::exception_ptr lintFailure;
         {
             JoiningThread reader([&linter, &lintFailure] {
@@ -87,7 +66,6 @@ CheckOutcome runCheck(const std::string& definitionDir, int captureLevel, bool w
             });
             report.result = QZFMAlarmDefineModule::initialize();
             report.accepted = report.result == QZFMAlarmDefineUtil::RESULT_SUCCESS;
-            if (report.accepted) report.summary = summarise(*QZFMAlarmFieldPropManager::instance());
             QZFMAlarmDefineModule::cleanup();
             QZFMAlarmFieldPropManagerFactory::CleanCfg();
             kORTfm::CExtParaHolder::destroy();
@@ -95,16 +73,17 @@ CheckOutcome runCheck(const std::string& definitionDir, int captureLevel, bool w
         outcome.traces = capture.records();
         if (lintFailure) std::rethrow_exception(lintFailure);
     }
+    if (report.accepted) report.summary = linter.summary();
 
     DiagnosticList diagnostics = linter.takeDiagnostics();
     if (!report.accepted) reportUnexplainedRejection("dornsvc_alarm_define.xml", diagnostics);
     diagnostics.sortByPlace(linter.fileNames());
     report.errors = diagnostics.count(Severity::Error);
     report.warnings = diagnostics.count(Severity::Warning);
-    report.notes = withNotes ? diagnostics.count(Severity::Note) : 0;
+    report.notes = settings.withNotes ? diagnostics.count(Severity::Note) : 0;
     report.diagnostics.reserve(diagnostics.size());
     for (Diagnostic& d : diagnostics.mutableItems()) {
-        if (d.severity == Severity::Note && !withNotes) continue;
+        if (d.severity == Severity::Note && !settings.withNotes) continue;
         report.diagnostics.push_back(std::move(d));
     }
     return outcome;

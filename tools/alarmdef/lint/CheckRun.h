@@ -1,7 +1,6 @@
-// CheckRun: one run of `alarmdef check` without its output: the library started on the
-// definition directory (its result is the verdict, its traces held back) while the linter
-// reads the same files, then the linter's rules, giving the report to write. The tool and the
-// benchmark share it.
+// CheckRun: one run of `alarmdef check` without its output: the library's definition check
+// (its verdict is the start-up's, its build the start-up's build) and the linter's rules on the
+// definition directory, giving the report to write. The tool and the benchmark share it.
 #ifndef ALARMDEF_TOOL_LINT_CHECKRUN_H
 #define ALARMDEF_TOOL_LINT_CHECKRUN_H
 
@@ -13,19 +12,26 @@
 
 namespace alarmdef_lint {
 
+struct CheckSettings {
+    bool withNotes = false;  // notes are reported too
+    // The start-up's own traces are wanted (-v, --trace-file): the library is then started on
+    // $KORT_ROOT beside the check (and cleaned up again), its traces at `traceLevel` and above
+    // recorded instead of written. Without, nothing is started: the check's build is the one a
+    // start-up runs, so the verdict and summary are the same.
+    bool startUpTraces = false;
+    int traceLevel = 2;
+};
+
 struct CheckOutcome {
     CheckReport report;
-    // The start-up's traces at the capture level and above, in order, to be passed on where
-    // the user asked for traces.
+    // With startUpTraces: the start-up's traces, in order, to be passed on where the user
+    // asked for them.
     std::vector<kORTcommon::TraceRecord> traces;
 };
 
-// Starts the library on $KORT_ROOT (its result is the verdict; the summary of an accepted set
-// is taken and everything cleaned up again: manager, main file, extension defaults) while the
-// linter checks `definitionDir` on a second thread; every start-up trace at `captureLevel` and
-// above is recorded instead of written. The report: diagnostics in file and position order
-// (notes only `withNotes`), their counts and the summary.
-CheckOutcome runCheck(const std::string& definitionDir, int captureLevel, bool withNotes);
+// Checks `definitionDir`. The report: diagnostics in file and position order (notes only
+// withNotes), their counts, the verdict and, for an accepted set, the summary.
+CheckOutcome runCheck(const std::string& definitionDir, const CheckSettings& settings);
 
 }  // namespace alarmdef_lint
 

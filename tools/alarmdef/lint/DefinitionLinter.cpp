@@ -166,6 +166,8 @@ void DefinitionLinter::check() {
 
 bool DefinitionLinter::accepted() const { return m_accepted; }
 
+const QZFMDefinitionSummary& DefinitionLinter::summary() const { return m_check->summary(); }
+
 const DiagnosticList& DefinitionLinter::diagnostics() const { return m_context->diagnostics; }
 
 DiagnosticList DefinitionLinter::takeDiagnostics() { return std::move(m_context->diagnostics); }

@@ -20,6 +20,7 @@
 #include "lint/Diagnostic.h"
 
 class QZFMDefinitionCheck;
+struct QZFMDefinitionSummary;
 
 namespace alarmdef_lint {
 
@@ -38,6 +39,8 @@ class DefinitionLinter {
 
     // The library's verdict on the set as its check found it (run() first).
     bool accepted() const;
+    // What a start-up makes of the set, when accepted (run() first).
+    const QZFMDefinitionSummary& summary() const;
     const DiagnosticList& diagnostics() const;
     // Hands the diagnostics over (the linter keeps none).
     DiagnosticList takeDiagnostics();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 #include "lint/LintContext.h"
 #include "utils/KortText.h"
@@ -37,6 +38,25 @@ const char* closestAttribute(std::string_view name) {
     }
     return best;
 }
+
+// closestAttribute, remembered per name for one run: a misspelling is usually made once and
+// copied into every field, and its search compares it with every attribute name. Names are
+// views into the files' text. A hostile file of a million distinct names fills it no further
+// than kLimit and is searched name by name beyond.
+class AttributeSuggestions {
+  public:
+    const char* closestTo(std::string_view name) {
+        const auto known = m_known.find(name);
+        if (known != m_known.end()) return known->second;
+        const char* meant = closestAttribute(name);
+        if (m_known.size() < kLimit) m_known.emplace(name, meant);
+        return meant;
+    }
+
+  private:
+    static const size_t kLimit = 4096;
+    std::unordered_map<std::string_view, const char*> m_known;
+};
 
 // The top-level element a name most likely meant, or null.
 const char* closestTopElement(std::string_view name) {
@@ -155,7 +175,8 @@ void checkNumber(LintContext& context, const FieldDefinition& field, const Param
 // The parameters of unknown names: the first of each name is reported as unknown, a later one
 // as given again. Sorted by name rather than hashed: a hostile field may carry a million.
 void checkUnknownAttributes(LintContext& context, const FieldDefinition& field,
-                            std::vector<const Parameter*>& unknown) {
+                            std::vector<const Parameter*>& unknown,
+                            AttributeSuggestions& suggestions) {
     std::stable_sort(unknown.begin(), unknown.end(),
                      [](const Parameter* a, const Parameter* b) { return a->name < b->name; });
     for (size_t i = 0; i < unknown.size(); ++i) {
@@ -165,7 +186,7 @@ void checkUnknownAttributes(LintContext& context, const FieldDefinition& field,
                            "attribute " + quoted(p.name) + " is given again; the first counts");
             continue;
         }
-        const char* meant = closestAttribute(p.name);
+        const char* meant = suggestions.closestTo(p.name);
         context.report(
             "unknown-attribute", field.file, p.offset, field.name,
             "unknown attribute " + quoted(p.name) + " is ignored",
@@ -173,7 +194,8 @@ void checkUnknownAttributes(LintContext& context, const FieldDefinition& field,
     }
 }
 
-void checkAttributes(LintContext& context, const FieldDefinition& field) {
+void checkAttributes(LintContext& context, const FieldDefinition& field,
+                     AttributeSuggestions& suggestions) {
     const DefinitionFile* file = field.file;
     const ParameterRange& parameters = field.node->parameters;
     std::vector<const Parameter*> unknown;
@@ -200,7 +222,7 @@ void checkAttributes(LintContext& context, const FieldDefinition& field) {
             checkNumber(context, field, p, quoted(p.name));
         }
     }
-    if (!unknown.empty()) checkUnknownAttributes(context, field, unknown);
+    if (!unknown.empty()) checkUnknownAttributes(context, field, unknown, suggestions);
     for (const Parameter& nested : field.node->nestedElements)
         context.report(
             "ignored-element", file, nested.offset, field.name,
@@ -257,6 +279,7 @@ void checkTypes(LintContext& context, const FieldDefinition& field) {
 }  // namespace
 
 void applyFileRules(LintContext& context) {
+    AttributeSuggestions suggestions;
     for (FileFields& entry : context.files) {
         // Whether a file can be read, has the elements the library needs and names each field
         // once is the library's check; its findings are there already.
@@ -273,7 +296,7 @@ void applyFileRules(LintContext& context) {
                 entry.repeated[i] = true;
                 continue;
             }
-            checkAttributes(context, field);
+            checkAttributes(context, field, suggestions);
             checkTypes(context, field);
         }
     }

@@ -337,6 +337,33 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfm::ExtSlots::Outcome
     m_findings.items().back().causeIndex = cause;
 }
 
+// A main-file field whose slot is taken, kept for the manager (entered all together); the
+// Location and AdditionalText fields give the limits of their texts.
+void keepMainField(std::unique_ptr<QZFMAlarmFieldProp> prop, QZFMAlarmFieldPropManager& manager,
+                   AppendInfoLimit& appendInfo,
+                   std::vector<std::unique_ptr<QZFMAlarmFieldProp>>& kept) {
+    // A record keeps its length in 32 bits, so the limits take it as it is.
+    const int32_t length = static_cast<int32_t>(prop->getLength());
+    const std::string& fieldName = prop->getName();
+    const bool isLocation = fieldName == QZFMAlarmFieldProp::ALARM_FIELD_NAME_LOCATION;
+    const bool isAppendInfo = fieldName == QZFMAlarmFieldProp::ALARM_FIELD_NAME_APPENDINFO;
+    kept.push_back(std::move(prop));
+    if (isLocation) {
+        manager.setAlmLocInfoLimit(length);
+        QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL,
+                         "QZFMAlarmDefineModule::initAlarmClass, set Alarm Location Info max "
+                         "length to %d",
+                         static_cast<int>(length));
+    } else if (isAppendInfo) {
+        appendInfo.defined = true;
+        appendInfo.length = length;
+        QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL,
+                         "QZFMAlarmDefineModule::initAlarmClass, set Alarm AppendInfo Info max "
+                         "length to %d",
+                         static_cast<int>(length));
+    }
+}
+
 // Reads, checks and enters the main file's fields into `manager`, taking their slots. False
 // (traced) at the first field that fails; a collecting build goes on with the next field and
 // takes no slot once the layout could not be read (`slots` null).
@@ -365,36 +392,18 @@ bool addMainFields(kORTcommon::ConfigAdapter* mainFile, const qzfm::FieldNodes& 
             continue;
         }
         if (slots->take(*prop) != qzfm::ExtSlots::kTaken) return false;
-
-        // A record keeps its length in 32 bits, so the limits take it as it is.
-        const int32_t length = static_cast<int32_t>(prop->getLength());
-        const std::string& fieldName = prop->getName();
-        const bool isLocation = fieldName == QZFMAlarmFieldProp::ALARM_FIELD_NAME_LOCATION;
-        const bool isAppendInfo = fieldName == QZFMAlarmFieldProp::ALARM_FIELD_NAME_APPENDINFO;
-        props.push_back(std::move(prop));
-        if (isLocation) {
-            manager.setAlmLocInfoLimit(length);
-            QZFM_TRACE_FIXED(
-                QZFM_LEVEL_DETAIL,
-                "QZFMAlarmDefineModule::initAlarmClass, set Alarm Location Info max length "
-                "to %d",
-                static_cast<int>(length));
-        } else if (isAppendInfo) {
-            appendInfo.defined = true;
-            appendInfo.length = length;
-            QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL,
-                             "QZFMAlarmDefineModule::initAlarmClass, set Alarm AppendInfo Info max "
-                             "length to %d",
-                             static_cast<int>(length));
-        }
+        keepMainField(std::move(prop), manager, appendInfo, props);
     }
     const size_t mainNumber = findings.file();
     for (std::unique_ptr<QZFMAlarmFieldProp>& prop : checked) {
         findings.setFile(mainNumber);
-        slotFindings->taken(*prop, slots->take(*prop), false);
+        const qzfm::ExtSlots::Outcome outcome = slots->take(*prop);
+        slotFindings->taken(*prop, outcome, false);
+        if (outcome == qzfm::ExtSlots::kTaken)
+            keepMainField(std::move(prop), manager, appendInfo, props);
     }
-    // A check keeps no manager: entering the records decides nothing.
-    if (!findings.collecting()) manager.pushPropList(props);
+    // A check enters them too: an accepted set's manager is what its summary describes.
+    manager.pushPropList(props);
     return !failed;
 }
 
@@ -407,14 +416,14 @@ bool addModuleFields(std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>>&
     QZFMAlarmFieldPropManager::PropMap references;
     std::vector<std::unique_ptr<QZFMAlarmFieldProp>> records;
     records.reserve(props.size());
-    if (slotFindings != nullptr) {
-        // A check takes the slots only; it keeps no manager.
-        for (auto& entry : props)
-            slotFindings->taken(*entry.second, slots.take(*entry.second), true);
-        return true;
-    }
     for (auto& entry : props) {
-        if (slots.take(*entry.second) != qzfm::ExtSlots::kTaken) return false;
+        const qzfm::ExtSlots::Outcome outcome = slots.take(*entry.second);
+        // A check goes on past a refused slot, entering the fields whose slot it took.
+        if (slotFindings != nullptr) slotFindings->taken(*entry.second, outcome, true);
+        if (outcome != qzfm::ExtSlots::kTaken) {
+            if (slotFindings == nullptr) return false;
+            continue;
+        }
         references.emplace_hint(references.end(), entry.first, entry.second.get());
         records.push_back(std::move(entry.second));
     }
@@ -637,7 +646,7 @@ bool buildFromMain(kORTcommon::ConfigAdapter* mainFile, ModuleMerge& merge,
     }
     if (findings.collecting()) noteReplacedMainFields(fields, merge, findings);
     findings.setFile(mainNumber);
-    if (!findings.collecting()) manager.reserve(fields.size() + merge.props.size());
+    manager.reserve(fields.size() + merge.props.size());
     qzfm::ExtSlots slots(layout);
     std::unique_ptr<SlotFindings> slotFindings;
     if (findings.collecting() && layoutRead)

@@ -9,7 +9,9 @@
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMCheckFindings.h"
 #include "QZFMDefinitionFiles.h"
+#include "QZFMDefinitionSet.h"
 #include "QZFMManagerBuild.h"
+#include "almrecord/QZFMSeqSeqMetadata.h"
 #include "config/ConfigAdapter.h"
 #include "config/ToolInterface.h"
 #include "os/KortOS.h"
@@ -31,6 +33,7 @@ struct QZFMDefinitionCheck::State {
     std::vector<bool> opened;
     std::vector<SkippedFile> skipped;
     std::vector<QZFMDefinitionFinding> findings;
+    QZFMDefinitionSummary summary;
 
     std::string pathOf(size_t file) const { return dir + KORT_OS::PATH_SEPARATOR + names[file]; }
     void addFile(const std::string& name) {
@@ -82,6 +85,30 @@ long topOffset(kORTcommon::ConfigAdapter& adapter) {
 
 bool isError(const QZFMDefinitionFinding& finding) {
     return finding.severity == QZFMDefinitionFinding::SEVERITY_ERROR;
+}
+
+// What the start-up publishes of `manager` (QZFMLiveDefinitions::initialize and the factory),
+// read the way it reads it.
+QZFMDefinitionSummary summarise(const QZFMAlarmFieldPropManager& manager,
+                                const qzfm::AppendInfoLimit& appendInfo,
+                                std::vector<std::string> moduleFiles) {
+    QZFMDefinitionSummary summary;
+    summary.fields = manager.getPropCount();
+    QZFMAlarmFieldPropManager::PropMap moduleFields;
+    manager.popMsgPropMap(moduleFields);
+    summary.moduleFields = static_cast<long>(moduleFields.size());
+    summary.moduleFiles = std::move(moduleFiles);
+    std::shared_ptr<const kORTfm::ExtLayout> ints;
+    std::shared_ptr<const kORTfm::ExtLayout> strs;
+    QZFMDefinitionSet::recordLayouts(manager, ints, strs);
+    summary.intExtCounts = ints->paramCounts;
+    summary.strExtCounts = strs->paramCounts;
+    summary.strExtMaxLengths = strs->maxLengths;
+    summary.locationLimit = manager.getAlmLocInfoLimit();
+    // The start-up sets the process-wide limit only when the main file defines the field.
+    summary.additionalTextLimit =
+        appendInfo.defined ? appendInfo.length : QZFMAlarmFieldPropManager::getAlmAppendInfoLimit();
+    return summary;
 }
 
 }  // namespace
@@ -155,7 +182,8 @@ bool QZFMDefinitionCheck::run() {
         } else {
             QZFMAlarmFieldPropManager manager;
             qzfm::AppendInfoLimit appendInfo;
-            qzfm::buildFromMain(&mainFile, merge, defaults, manager, appendInfo, found);
+            if (qzfm::buildFromMain(&mainFile, merge, defaults, manager, appendInfo, found))
+                state.summary = summarise(manager, appendInfo, moduleNames);
         }
     }
     for (const qzfm::SkippedEntry& entry : skipped) {
@@ -246,6 +274,8 @@ void QZFMDefinitionCheck::State::resolve(qzfm::Findings& found) {
 const std::vector<QZFMDefinitionFinding>& QZFMDefinitionCheck::findings() const {
     return m_state->findings;
 }
+
+const QZFMDefinitionSummary& QZFMDefinitionCheck::summary() const { return m_state->summary; }
 
 const std::vector<std::string>& QZFMDefinitionCheck::fileNames() const { return m_state->names; }
 

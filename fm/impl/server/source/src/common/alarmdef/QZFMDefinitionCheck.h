@@ -17,6 +17,9 @@
 // build does silently (a field dropped by the merge, a group larger than its fields, a module
 // file skipped). Each finding has its rule, file, line, column, field and message.
 //
+// For an accepted set, summary() tells what a start-up on it would publish (fields, layout,
+// limits), as the same build made it.
+//
 // run() traces nothing (the messages of its thread are held back while it runs) and touches no
 // process-wide state, so it may run on any thread, also beside a start-up. The object owns the
 // files it opened (adapter()) until it goes. Not for use by two threads at once.
@@ -47,6 +50,20 @@ struct QZFM_EXPORT QZFMDefinitionFinding {
     long cause = -1;  // for a consequence: the index (in findings()) of its cause
 };
 
+// What a start-up makes of an accepted set: the manager's fields and module files, the
+// extension layout the alarm records get, and the text limits. As the start-up would publish
+// them, without publishing anything.
+struct QZFM_EXPORT QZFMDefinitionSummary {
+    long fields = 0;                       // every field the manager holds, module fields included
+    long moduleFields = 0;                 // those the module files gave
+    std::vector<std::string> moduleFiles;  // in reading order, bare names
+    std::vector<unsigned> intExtCounts;    // parameters per IntExt group
+    std::vector<unsigned> strExtCounts;    // parameters per StrExt group
+    std::vector<std::vector<unsigned>> strExtMaxLengths;  // per StrExt group and index
+    long locationLimit = 0;                               // the location text's maximum length
+    long additionalTextLimit = 0;                         // the additional text's maximum length
+};
+
 class QZFM_EXPORT QZFMDefinitionCheck {
   public:
     // A module-like file of the directory that the build does not read, and why.
@@ -70,6 +87,9 @@ class QZFM_EXPORT QZFMDefinitionCheck {
 
     // In file order (main file first), then by place; notes last at their place.
     const std::vector<QZFMDefinitionFinding>& findings() const;
+
+    // When run() accepted the set: what a start-up on it would publish.
+    const QZFMDefinitionSummary& summary() const;
 
     // The files run() read or tried to read, in the build's order (main file first when it
     // exists), by bare name; the adapter each was read with (when it could not be read, the
