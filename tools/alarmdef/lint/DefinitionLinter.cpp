@@ -1,7 +1,14 @@
 #include "lint/DefinitionLinter.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <iterator>
+#include <mutex>
+#include <new>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "QZFMDefinitionCheck.h"
@@ -109,32 +116,107 @@ DefinitionLinter::DefinitionLinter(std::string definitionDir)
 
 DefinitionLinter::~DefinitionLinter() = default;
 
+// The files the library's check has read, handed to a thread of the linter's that reads each
+// for the rules while the check goes on; joined when the object goes.
+class DefinitionLinter::FileReader : public QZFMDefinitionCheck::FileListener {
+  public:
+    explicit FileReader(DefinitionLinter& linter) : m_thread([this, &linter] { work(linter); }) {}
+    ~FileReader() override {
+        close();
+        if (m_thread.joinable()) m_thread.join();
+    }
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    void fileRead(size_t file) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        try {
+            m_ready.push_back(file);
+        } catch (const std::bad_alloc&) {
+            return;  // the file is read after the check, with those the thread did not get to
+        }
+        m_wake.notify_one();
+    }
+
+    // No more files come: the thread finishes those it has and ends. Rethrows what it threw.
+    void finish() {
+        close();
+        m_thread.join();
+        if (m_failure) std::rethrow_exception(m_failure);
+    }
+
+  private:
+    void close() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = true;
+        m_wake.notify_one();
+    }
+
+    void work(DefinitionLinter& linter) {
+        try {
+            for (;;) {
+                size_t file = 0;
+                {
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    m_wake.wait(lock, [this] { return m_closed || !m_ready.empty(); });
+                    if (m_ready.empty()) return;
+                    file = m_ready.front();
+                    m_ready.pop_front();
+                }
+                linter.readFile(file);
+            }
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<size_t> m_ready;
+    bool m_closed = false;
+    std::exception_ptr m_failure;
+    std::thread m_thread;  // last: it starts once the rest is made
+};
+
 void DefinitionLinter::run() {
-    read();
+    m_check.reset(new QZFMDefinitionCheck(m_dir));
+    {
+        FileReader reader(*this);
+        m_accepted = m_check->run(&reader);
+        reader.finish();
+    }
+    // A file the reader was not handed (it could not queue it) is read now.
+    for (size_t i = 0; i < m_check->fileNames().size(); ++i) readFile(i);
+    takeLibraryFindings(*m_check, m_libraryDiagnostics);
     check();
 }
 
-void DefinitionLinter::read() {
-    m_check.reset(new QZFMDefinitionCheck(m_dir));
-    m_accepted = m_check->run();
+void DefinitionLinter::readFile(size_t file) {
     LintContext& context = *m_context;
-    takeLibraryFindings(*m_check, context.diagnostics);
-    context.mainPresent = m_check->mainFilePresent();
     const std::vector<std::string>& names = m_check->fileNames();
-    for (size_t i = 0; i < names.size(); ++i) {
-        FileFields entry;
-        entry.file.reset(new DefinitionFile(names[i]));
-        entry.file->attach(*m_check->adapter(i), m_dir + "/" + names[i]);
-        entry.isMain = i == 0 && context.mainPresent;
-        for (const Node& node : entry.file->fields())
-            entry.fields.push_back(readFieldDefinition(*entry.file, node));
-        context.files.push_back(std::move(entry));
+    if (context.files.empty()) {
+        context.mainPresent = m_check->mainFilePresent();
+        context.files.resize(names.size());
     }
+    FileFields& entry = context.files[file];
+    if (entry.file) return;  // read already
+    entry.file.reset(new DefinitionFile(names[file]));
+    entry.file->attach(*m_check->adapter(file), m_dir + "/" + names[file]);
+    entry.isMain = file == 0 && context.mainPresent;
+    entry.fields.reserve(entry.file->fields().size());
+    for (const Node& node : entry.file->fields())
+        entry.fields.push_back(readFieldDefinition(*entry.file, node));
+    applyFileRules(context, entry);
 }
 
 void DefinitionLinter::check() {
     LintContext& context = *m_context;
-    applyFileRules(context);
+    for (const FileFields& entry : context.files) {
+        if (!entry.holdsUnreadFields) continue;
+        context.unreadFieldsFile = entry.file.get();
+        context.unreadFieldsOffset = entry.unreadFieldsOffset;
+        break;
+    }
 
     // The fields the build keeps, in the order it takes their slots.
     const std::set<std::pair<std::string, std::string>> rejected = rejectedFields(*m_check);
@@ -162,6 +244,12 @@ void DefinitionLinter::check() {
     applyLayoutRules(context);
     applyTableRules(context);
     context.resolvePositions();
+    // The library's findings come first, so that of two at one place theirs is shown first.
+    std::vector<Diagnostic>& items = context.diagnostics.mutableItems();
+    std::vector<Diagnostic>& library = m_libraryDiagnostics.mutableItems();
+    items.insert(items.begin(), std::make_move_iterator(library.begin()),
+                 std::make_move_iterator(library.end()));
+    library.clear();
 }
 
 bool DefinitionLinter::accepted() const { return m_accepted; }

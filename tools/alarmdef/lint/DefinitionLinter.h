@@ -9,7 +9,9 @@
 // (QZFMDefinitionCheck): its findings are passed on as they are, and it reads the files (in
 // the library's order, through the library's adapter) for the linter's own rules, which add
 // only what concerns deployment (tables, columns on each database product) and authoring
-// (spelling, values read otherwise than written, content the library never reads).
+// (spelling, values read otherwise than written, content the library never reads). The rules
+// on each file by itself run on a thread of the linter's as soon as the check has read the
+// file, while the check goes on; the rules on the whole set once it is done.
 #ifndef ALARMDEF_TOOL_LINT_DEFINITIONLINTER_H
 #define ALARMDEF_TOOL_LINT_DEFINITIONLINTER_H
 
@@ -34,7 +36,7 @@ class DefinitionLinter {
     DefinitionLinter& operator=(const DefinitionLinter&) = delete;
 
     // Runs the library's check and the rules. Touches no state the library's start-up uses and
-    // traces nothing, so it may run on another thread meanwhile.
+    // traces nothing, so it may run beside a start-up.
     void run();
 
     // The library's verdict on the set as its check found it (run() first).
@@ -49,12 +51,17 @@ class DefinitionLinter {
     const std::string& definitionDir() const { return m_dir; }
 
   private:
-    void read();
+    class FileReader;
+
+    // Reads file number `file` of the check (once) and runs the rules on it alone.
+    void readFile(size_t file);
+    // The rules on the whole set, once every file is read.
     void check();
 
     std::string m_dir;
     std::unique_ptr<QZFMDefinitionCheck> m_check;
     std::unique_ptr<LintContext> m_context;
+    DiagnosticList m_libraryDiagnostics;  // the library's findings, until check()
     bool m_accepted = false;
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
 
 #include "lint/LintContext.h"
 #include "utils/KortText.h"
@@ -39,24 +38,19 @@ const char* closestAttribute(std::string_view name) {
     return best;
 }
 
-// closestAttribute, remembered per name for one run: a misspelling is usually made once and
-// copied into every field, and its search compares it with every attribute name. Names are
-// views into the files' text. A hostile file of a million distinct names fills it no further
-// than kLimit and is searched name by name beyond.
-class AttributeSuggestions {
-  public:
-    const char* closestTo(std::string_view name) {
-        const auto known = m_known.find(name);
-        if (known != m_known.end()) return known->second;
-        const char* meant = closestAttribute(name);
-        if (m_known.size() < kLimit) m_known.emplace(name, meant);
-        return meant;
-    }
-
-  private:
+// closestAttribute, remembered per name for the run: a misspelling is usually made once and
+// copied into every field, and its search compares it with every attribute name. A hostile
+// file of a million distinct names fills the memory no further than kLimit and is searched
+// name by name beyond.
+const char* suggestedAttribute(LintContext& context, std::string_view name) {
     static const size_t kLimit = 4096;
-    std::unordered_map<std::string_view, const char*> m_known;
-};
+    const auto known = context.attributeSuggestions.find(name);
+    if (known != context.attributeSuggestions.end()) return known->second;
+    const char* meant = closestAttribute(name);
+    if (context.attributeSuggestions.size() < kLimit)
+        context.attributeSuggestions.emplace(name, meant);
+    return meant;
+}
 
 // The top-level element a name most likely meant, or null.
 const char* closestTopElement(std::string_view name) {
@@ -97,9 +91,9 @@ void checkUnread(LintContext& context, FileFields& entry) {
                     context.misspeltMainTableDef = item.offset;
             }
         }
-        if (cost == UnreadItem::kFields && context.unreadFieldsFile == nullptr) {
-            context.unreadFieldsFile = &file;
-            context.unreadFieldsOffset = item.offset;
+        if (cost == UnreadItem::kFields && !entry.holdsUnreadFields) {
+            entry.holdsUnreadFields = true;
+            entry.unreadFieldsOffset = item.offset;
         }
         std::string consequence = ": the library does not read it";
         if (cost == UnreadItem::kFields)
@@ -175,8 +169,7 @@ void checkNumber(LintContext& context, const FieldDefinition& field, const Param
 // The parameters of unknown names: the first of each name is reported as unknown, a later one
 // as given again. Sorted by name rather than hashed: a hostile field may carry a million.
 void checkUnknownAttributes(LintContext& context, const FieldDefinition& field,
-                            std::vector<const Parameter*>& unknown,
-                            AttributeSuggestions& suggestions) {
+                            std::vector<const Parameter*>& unknown) {
     std::stable_sort(unknown.begin(), unknown.end(),
                      [](const Parameter* a, const Parameter* b) { return a->name < b->name; });
     for (size_t i = 0; i < unknown.size(); ++i) {
@@ -186,7 +179,7 @@ void checkUnknownAttributes(LintContext& context, const FieldDefinition& field,
                            "attribute " + quoted(p.name) + " is given again; the first counts");
             continue;
         }
-        const char* meant = suggestions.closestTo(p.name);
+        const char* meant = suggestedAttribute(context, p.name);
         context.report(
             "unknown-attribute", field.file, p.offset, field.name,
             "unknown attribute " + quoted(p.name) + " is ignored",
@@ -194,8 +187,7 @@ void checkUnknownAttributes(LintContext& context, const FieldDefinition& field,
     }
 }
 
-void checkAttributes(LintContext& context, const FieldDefinition& field,
-                     AttributeSuggestions& suggestions) {
+void checkAttributes(LintContext& context, const FieldDefinition& field) {
     const DefinitionFile* file = field.file;
     const ParameterRange& parameters = field.node->parameters;
     std::vector<const Parameter*> unknown;
@@ -222,7 +214,7 @@ void checkAttributes(LintContext& context, const FieldDefinition& field,
             checkNumber(context, field, p, quoted(p.name));
         }
     }
-    if (!unknown.empty()) checkUnknownAttributes(context, field, unknown, suggestions);
+    if (!unknown.empty()) checkUnknownAttributes(context, field, unknown);
     for (const Parameter& nested : field.node->nestedElements)
         context.report(
             "ignored-element", file, nested.offset, field.name,
@@ -278,27 +270,23 @@ void checkTypes(LintContext& context, const FieldDefinition& field) {
 
 }  // namespace
 
-void applyFileRules(LintContext& context) {
-    AttributeSuggestions suggestions;
-    for (FileFields& entry : context.files) {
-        // Whether a file can be read, has the elements the library needs and names each field
-        // once is the library's check; its findings are there already.
-        if (entry.file->status() != DefinitionFile::Status::Read || !entry.file->hasRoot())
-            continue;
-        checkEncoding(context, *entry.file);
-        checkUnread(context, entry);
+void applyFileRules(LintContext& context, FileFields& entry) {
+    // Whether a file can be read, has the elements the library needs and names each field
+    // once is the library's check; its findings are there already.
+    if (entry.file->status() != DefinitionFile::Status::Read || !entry.file->hasRoot()) return;
+    checkEncoding(context, *entry.file);
+    checkUnread(context, entry);
 
-        entry.byName.reserve(entry.fields.size());
-        entry.repeated.assign(entry.fields.size(), false);
-        for (size_t i = 0; i < entry.fields.size(); ++i) {
-            const FieldDefinition& field = entry.fields[i];
-            if (entry.byName.insert(field.name, &field) != &field) {
-                entry.repeated[i] = true;
-                continue;
-            }
-            checkAttributes(context, field, suggestions);
-            checkTypes(context, field);
+    entry.byName.reserve(entry.fields.size());
+    entry.repeated.assign(entry.fields.size(), false);
+    for (size_t i = 0; i < entry.fields.size(); ++i) {
+        const FieldDefinition& field = entry.fields[i];
+        if (entry.byName.insert(field.name, &field) != &field) {
+            entry.repeated[i] = true;
+            continue;
         }
+        checkAttributes(context, field);
+        checkTypes(context, field);
     }
 }
 

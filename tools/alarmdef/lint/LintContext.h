@@ -24,6 +24,9 @@ struct FileFields {
     std::vector<bool> repeated;
     // The first field of each name in this file. Filled by the file rules.
     NameIndex byName;
+    // Where the file's first unread element that holds fields stands (the file rules).
+    bool holdsUnreadFields = false;
+    size_t unreadFieldsOffset = 0;
 };
 
 struct LintContext {
@@ -42,10 +45,13 @@ struct LintContext {
     // Where the main file has a misspelt TableDef (0: it has none): the module files' table
     // entries are lost because of it.
     size_t misspeltMainTableDef = 0;
-    // The first unread element that holds fields (null: none): a table entry no file defines
-    // may be one of its fields.
+    // The first unread element that holds fields (null: none), in file order: a table entry no
+    // file defines may be one of its fields.
     const DefinitionFile* unreadFieldsFile = nullptr;
     size_t unreadFieldsOffset = 0;
+    // The attribute each unknown attribute name most likely meant (null: none), as found so
+    // far; names are views into the files' text.
+    std::unordered_map<std::string_view, const char*> attributeSuggestions;
 
     FileFields* mainFile() { return mainPresent ? &files.front() : nullptr; }
 
@@ -72,7 +78,9 @@ struct LintContext {
 // Quotes a name for a message: 'name'.
 std::string quoted(std::string_view text);
 
-void applyFileRules(LintContext& context);    // reading, elements, attributes, values
+// The rules on one file by itself (reading, elements, attributes, values), run as soon as it
+// is read; the others run on the whole set.
+void applyFileRules(LintContext& context, FileFields& entry);
 void applyLayoutRules(LintContext& context);  // numbers of the layout declaration
 void applyTableRules(LintContext& context);   // table definitions and columns
 

@@ -121,7 +121,7 @@ QZFMDefinitionCheck::~QZFMDefinitionCheck() = default;
 
 std::string QZFMDefinitionCheck::definitionDirectory() { return qzfm::definitionDir(); }
 
-bool QZFMDefinitionCheck::run() {
+bool QZFMDefinitionCheck::run(FileListener* listener) {
     State& state = *m_state;
     if (state.ran) return std::none_of(state.findings.begin(), state.findings.end(), isError);
     state.ran = true;
@@ -147,9 +147,10 @@ bool QZFMDefinitionCheck::run() {
     std::thread mainReader;
     if (state.mainPresent) {
         kORTcommon::ConfigAdapter* mainFile = state.adapters[0].get();
-        mainReader = std::thread([mainFile, &mainPath, &mainRead] {
+        mainReader = std::thread([mainFile, &mainPath, &mainRead, listener] {
             kORTcommon::ThreadTraceDiversion quietToo(kNoTraceLevel);
             mainRead = mainFile->init(mainPath);
+            if (listener != nullptr) listener->fileRead(0);
         });
     }
     struct Joiner {
@@ -165,6 +166,9 @@ bool QZFMDefinitionCheck::run() {
     kORTfm::ExtDefaultSet defaults;
     CheckModules modules(modulePaths, firstModule, state.adapters);
     qzfm::mergeModules(modules, merge, defaults, found);
+    // The main file's build reads none of them again.
+    if (listener != nullptr)
+        for (size_t i = firstModule; i < state.names.size(); ++i) listener->fileRead(i);
 
     if (!state.mainPresent) {
         qzfm::Place place;

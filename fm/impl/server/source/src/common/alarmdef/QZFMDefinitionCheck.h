@@ -81,9 +81,22 @@ class QZFM_EXPORT QZFMDefinitionCheck {
     // The directory a start-up reads: $KORT_ROOT/common/alarm/conf.
     static std::string definitionDirectory();
 
+    // Told of each file as soon as run() is done reading its document, so that a caller can
+    // walk the documents while run() goes on: once fileRead(file) was called, the document of
+    // adapter(file) (kORTcommon::parsedDocument) is complete and changes no more, and another
+    // thread may read it while run() carries on. fileNames(), adapter() and mainFilePresent()
+    // are settled before the first call. Called once per file, on the thread that read it (the
+    // main file is read on a thread of its own); must not throw.
+    class FileListener {
+      public:
+        virtual ~FileListener() = default;
+        virtual void fileRead(size_t file) = 0;
+    };
+
     // Reads and checks every file; true when a start-up would accept the set (no finding of
-    // severity error). May be called once; std::bad_alloc passes to the caller.
-    bool run();
+    // severity error). May be called once; std::bad_alloc passes to the caller. `listener`
+    // (may be null) is told of each file read.
+    bool run(FileListener* listener = nullptr);
 
     // In file order (main file first), then by place; notes last at their place.
     const std::vector<QZFMDefinitionFinding>& findings() const;
