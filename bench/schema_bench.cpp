@@ -299,7 +299,7 @@ class PostgresLayout : public Layout {
 std::string columnType(const Layout& layout, const QZFMAlarmFieldProp& prop, int extraLength) {
     switch (prop.getType()) {
         case QZFMAlarmFieldProp::TYPE_INTEGER:
-            return layout.integerType(prop.getLength());
+            return layout.integerType(static_cast<int>(prop.getLength()));
         case QZFMAlarmFieldProp::TYPE_INT_EXT:
             return "int";
         default:

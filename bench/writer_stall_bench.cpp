@@ -166,7 +166,7 @@ class Writer {
         m_longestUs = 0;
         m_failures = 0;
     }
-    double longestMs() const { return m_longestUs.load() / 1000.0; }
+    double longestMs() const { return static_cast<double>(m_longestUs.load()) / 1000.0; }
     long failures() const { return m_failures.load(); }
 
   private:

@@ -70,10 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         kORTfm::AlmRecord_t record;
         kORTfm::CExtParaHolder::instance()->fillIntAndStrExtVal(record);
         buildFieldLogs();
-    } else if (result != 33002) {
-        __builtin_trap();  // the module entry knows only these two results
-    } else if (QZFMAlarmFieldPropManager::instance()->getPropCount() != 0) {
-        __builtin_trap();  // a failed build must install nothing
+    } else if (result != 33002 || QZFMAlarmFieldPropManager::instance()->getPropCount() != 0) {
+        // The module entry knows only these two results, and a failed start installs nothing.
+        __builtin_trap();
     }
 
     // A second, independent build: returned to the caller, owned here.

@@ -320,7 +320,7 @@ TempRoot::TempRoot() {
     const char* base = getenv("TMPDIR");
     std::string pattern =
         std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/alarmdef-bench-XXXXXX";
-    if (mkdtemp(&pattern[0]) != nullptr) m_path = pattern;
+    if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
 }
 
 TempRoot::~TempRoot() {

@@ -41,9 +41,10 @@ const HaFormation& haFormation();
 #define ALARMDEF_REQUIRE_HA(variable_)                                                         \
     const ::alarmdef_test::HaFormation& variable_ = ::alarmdef_test::haFormation();            \
     do {                                                                                       \
-        if (!variable_.available && variable_.mustRun)                                         \
+        const ::alarmdef_test::HaFormation& formation_ = ::alarmdef_test::haFormation();       \
+        if (!formation_.available && formation_.mustRun)                                       \
             FAIL() << "no high-availability formation (ALARMDEF_TEST_HA_URI is not set)";      \
-        if (!variable_.available) {                                                            \
+        if (!formation_.available) {                                                           \
             GTEST_SKIP() << "no high-availability formation: ALARMDEF_TEST_HA_URI is not set " \
                             "(scripts/test starts one with scripts/pg-cluster start --ha)";    \
         }                                                                                      \

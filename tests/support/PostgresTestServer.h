@@ -31,14 +31,13 @@ const PostgresServer& postgresTestServer();
 // The parameter is named so that it cannot stand for a member name inside the macro (a
 // parameter `uri` would also replace the `.uri` it is read from).
 #define ALARMDEF_REQUIRE_POSTGRES(variable_)                                                    \
-    std::string variable_;                                                                      \
+    std::string variable_ = ::alarmdef_test::postgresTestServer().uri;                          \
     do {                                                                                        \
         const ::alarmdef_test::PostgresServer& server_ = ::alarmdef_test::postgresTestServer(); \
         if (server_.state == ::alarmdef_test::PostgresState::kFail) FAIL() << server_.message;  \
         if (server_.state == ::alarmdef_test::PostgresState::kSkip) {                           \
             GTEST_SKIP() << server_.message;                                                    \
         }                                                                                       \
-        variable_ = server_.uri;                                                                \
     } while (false)
 
 #endif

@@ -32,7 +32,7 @@ class ScratchDatabase {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern =
             std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/alarmdef-plan-XXXXXX";
-        if (mkdtemp(&pattern[0]) == nullptr) {
+        if (mkdtemp(pattern.data()) == nullptr) {
             throw SAException("cannot make a scratch directory in " + pattern);
         }
         m_directory = pattern;

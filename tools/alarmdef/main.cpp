@@ -53,6 +53,9 @@ const CommonOptions& commonOptions() { return mutableOptions(); }
 
 }  // namespace alarmdef_tool
 
+// The commands turn every failure they expect into a message and an exit code; anything else
+// that reaches main is a fault of the tool, and std::terminate's report (and core) is wanted.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     using namespace alarmdef_tool;
     CLI::App app{"alarmdef - alarm field definitions, alarm log tables and match keys"};

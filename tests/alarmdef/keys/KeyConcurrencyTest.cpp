@@ -39,7 +39,7 @@ TEST(KeyConcurrency, ThreadsGetTheSameResults) {
     for (int i = 0; i < 8; ++i) {
         kORTfm::AlmRecord_t record = keys_test::fullRecord();
         record.setAlarmId(i);
-        record.setMoDn("NE=" + std::to_string(i) + std::string(i * 40, 'x'));
+        record.setMoDn("NE=" + std::to_string(i) + std::string(static_cast<size_t>(i) * 40, 'x'));
         record.setClearMatchStrategy(static_cast<signed char>(i % 2 == 0 ? 3 : 10));
         records.push_back(record);
     }

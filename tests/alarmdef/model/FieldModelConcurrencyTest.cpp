@@ -86,7 +86,7 @@ TEST_F(ExtParaHolderConcurrency, RecordsFilledDuringRegistrationSeeAPrefix) {
             bool prefix = true;
             for (int i = ints; i < kSlots; ++i) prefix = prefix && record.getIntExtParam(0, i) == 0;
             for (int i = strs; i < kSlots; ++i)
-                prefix = prefix && record.getStrExtParam(0, i) == "";
+                prefix = prefix && record.getStrExtParam(0, i).empty();
             if (!prefix || (strs != ints && strs != ints - 1)) inconsistent.fetch_add(1);
             if (last && ints != kSlots) inconsistent.fetch_add(1);  // all in once writing ended
         }

@@ -301,6 +301,7 @@ TEST_F(FieldPropManagerTest, CountsLimitsAndSlotsAre32BitSignedForEveryCaller) {
     (void)static_cast<int32_t (M::*)() const>(&M::getPropCount);
 
     // So a wider value is cut to its 32 bits at the call, the same way on every platform.
+    // NOLINTBEGIN(bugprone-narrowing-conversions): the cut at the call is what is tested
     QZFMAlarmFieldPropManager m;
     QZFMAlarmFieldProp* intExt = push(m, makeProp("i13", "i13", kIntExt, 1, 3));
     EXPECT_EQ(intExt, m.getProp(kIntExt, beyond32Bits(1), 3));
@@ -312,6 +313,7 @@ TEST_F(FieldPropManagerTest, CountsLimitsAndSlotsAre32BitSignedForEveryCaller) {
     EXPECT_EQ(300, M::getAlmAppendInfoLimit());
     m.intExtGroupCount(beyond32Bits(2));
     EXPECT_EQ(2, m.intExtGroupCount());
+    // NOLINTEND(bugprone-narrowing-conversions)
 }
 
 TEST_F(FieldPropManagerTest, FieldNamesByMapTypeListColumnsInPushOrder) {

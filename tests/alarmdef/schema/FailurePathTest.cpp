@@ -101,6 +101,7 @@ TEST_F(FailurePathTest, CreateTable) {
         {"CreateIndex:2:throw",
          -1,
          {idxA, idxB, "QZFMAlarmFieldDBInterface::createTable: tableName:t, ret:33000!",
+          // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one trace line, split to fit
           "QZFMAlarmFieldDBInterface::createIndexsForTable, create index failed, table "
           "name:t,ErrText:fault plan: CreateIndex call 2",
           "QZFMAlarmFieldDBInterface::createIndex: fault plan: CreateIndex call 2 (code 0)",

@@ -76,10 +76,11 @@ std::string filledDefaults() {
     std::string out;
     for (unsigned g = 0; g < kORTfm::AlmRecord_t::intExtMetadata.groupCount(); ++g)
         for (unsigned i = 0; i < kORTfm::AlmRecord_t::intExtMetadata.paramCount(g); ++i)
-            out += std::to_string(record.getIntExtParam(g, i)) + ",";
+            out += std::to_string(record.getIntExtParam(static_cast<int>(g), static_cast<int>(i))) +
+                   ",";
     for (unsigned g = 0; g < kORTfm::AlmRecord_t::strExtMetadata.groupCount(); ++g)
         for (unsigned i = 0; i < kORTfm::AlmRecord_t::strExtMetadata.paramCount(g); ++i)
-            out += record.getStrExtParam(g, i) + ",";
+            out += record.getStrExtParam(static_cast<int>(g), static_cast<int>(i)) + ",";
     return out;
 }
 

@@ -39,7 +39,7 @@ std::string encodeAs(const std::string& utf8, const char* encoding) {
     std::string out(utf8.size() * 4 + 16, '\0');
     char* in = const_cast<char*>(utf8.data());
     size_t inLeft = utf8.size();
-    char* dst = &out[0];
+    char* dst = out.data();
     size_t dstLeft = out.size();
     const size_t rc = iconv(cd, &in, &inLeft, &dst, &dstLeft);
     iconv_close(cd);
@@ -546,7 +546,7 @@ TEST_F(ConfigAdapterFileTest, UnreadableFile) {
 
 // A file of exactly the limit is read; one byte more is refused before anything is read.
 TEST_F(ConfigAdapterFileTest, SizeLimitIs64MiB) {
-    const off_t kLimit = 64 * 1024 * 1024;
+    const off_t kLimit = off_t{64} * 1024 * 1024;
     const std::string path = write("<R a='1'/>");
     ASSERT_EQ(0, ::truncate(path.c_str(), kLimit + 1));  // sparse: no data written
     expectInitFails(path, "ConfigAdapter::init, file " + path + " is larger than 64 MiB");

@@ -61,7 +61,8 @@ TEST_F(AlarmdefToolTest, CheckReportsTheFindingThatStopsABrokenDirectory) {
     const std::string text = alarmdef_test::readFile(mainFile);
     const size_t at = text.find("index=\"7\"");
     const size_t lineStart = text.rfind('\n', at) + 1;
-    const std::string line = std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n'));
+    const std::string line = std::to_string(
+        1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
     const std::string column = std::to_string(at - lineStart + 1);
     EXPECT_THAT(result.out, HasSubstr(mainFile + ":" + line + ":" + column + ": error: "));
     EXPECT_THAT(result.out, HasSubstr(" [slot-outside-group]\n    hint: "));

@@ -229,11 +229,9 @@ void DefinitionFile::readModel() {
             continue;
         const std::string_view name = child.name();
         UnreadItem::Cost cost = UnreadItem::kNothing;
-        if (name == "FieldDefine")
-            cost = UnreadItem::kFields;
-        else if (name == "TableDef")
+        if (name == "TableDef")
             cost = UnreadItem::kTables;
-        else if (holdsFields(child))
+        else if (name == "FieldDefine" || holdsFields(child))
             cost = UnreadItem::kFields;
         noteUnread(child, false, cost);
         m_unread.back().topLevel = true;

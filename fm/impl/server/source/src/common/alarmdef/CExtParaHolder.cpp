@@ -63,12 +63,12 @@ void CExtParaHolder::publish(const ExtDefaultSet& defaults) {
     m_current.swap(merged);
 }
 
-void CExtParaHolder::replace(std::shared_ptr<const LayoutDefaults> next) {
+void CExtParaHolder::replace(const std::shared_ptr<const LayoutDefaults>& next) {
     QZFMStripedRWMutex::WriteGuard guard(*m_rwMutex);
     m_earlier.reserve(m_earlier.size() + 1);  // so that nothing below can fail
     m_earlier.push_back(std::move(m_current));
     // The holder never changes a shared entry in place (writableCurrent copies it first).
-    m_current = std::const_pointer_cast<LayoutDefaults>(std::move(next));
+    m_current = std::const_pointer_cast<LayoutDefaults>(next);
 }
 
 void CExtParaHolder::tieToLayouts(std::shared_ptr<const ExtLayout> intLayout,

@@ -46,7 +46,7 @@ class QZFM_EXPORT CExtParaHolder {
     void publish(const ExtDefaultSet& defaults);
     // Makes `next` the current defaults; the ones before are kept for the records laid out
     // with them (see above) until forgetEarlier() or destroy(). Takes no copy.
-    void replace(std::shared_ptr<const LayoutDefaults> next);
+    void replace(const std::shared_ptr<const LayoutDefaults>& next);
     // Ties the current defaults to the record layouts just published (the module start-up).
     void tieToLayouts(std::shared_ptr<const ExtLayout> intLayout,
                       std::shared_ptr<const ExtLayout> strLayout);

@@ -163,6 +163,7 @@ long makeNewKey(const std::string& oldKey, const std::string& oldDn, const std::
 bool QZFMAlarmDefineUtil::IsTekoIpStrategy(long strategy) { return strategy == 7 || strategy == 8; }
 
 long QZFMAlarmDefineUtil::GetAlarmMatchStrategy(const kORTfm::AlmRecord_t& record) {
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse): the strategy is a number, not a character
     const long configured = record.getClearMatchStrategy();
     if (record.strategySelector == STRATEGY_SELECTOR_AGENT) {
         if (configured == 5) return 5;

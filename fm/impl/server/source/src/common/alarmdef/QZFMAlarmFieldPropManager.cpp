@@ -216,7 +216,7 @@ void QZFMAlarmFieldPropManager::pushPropList(QZFMAlarmFieldProp* prop) {
     reserveIndexes(m_propList.size() + 1);
     const Keys keys = keysOf(*prop);
     m_propList.push_back(prop);
-    owned.release();
+    static_cast<void>(owned.release());  // the list owns it now
     enter(prop, keys);
 }
 

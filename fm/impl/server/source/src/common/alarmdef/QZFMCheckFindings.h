@@ -78,8 +78,9 @@ class Findings {
     template <typename MakeMessage>
     bool reject(const char* rule, Place place, std::string field, MakeMessage message) {
         if (!collecting()) return false;
+        std::string text = message();
         add(rule, QZFMDefinitionFinding::SEVERITY_ERROR, std::move(place), std::move(field),
-            message());
+            std::move(text));
         return true;
     }
 

@@ -35,8 +35,8 @@ uint64_t hashFile(const std::string& name, uint64_t hash) {
     if (in) {
         content.resize(static_cast<size_t>(in.tellg()));
         in.seekg(0);
-        read =
-            static_cast<bool>(in.read(&content[0], static_cast<std::streamsize>(content.size())));
+        read = static_cast<bool>(
+            in.read(content.data(), static_cast<std::streamsize>(content.size())));
     }
     hash = qzfm::fnv1a(read ? std::to_string(content.size()) : std::string("unreadable"), hash);
     return qzfm::fnv1a(content, qzfm::fnv1aStep(hash, 0));
@@ -133,7 +133,7 @@ uint64_t QZFMDefinitionSet::contentHash() {
 size_t QZFMDefinitionSet::approximateBytes(const QZFMAlarmFieldPropManager& manager,
                                            const kORTfm::LayoutDefaults* defaults) {
     // Per field: the record, its texts, its entries in the list and the two name indexes.
-    const size_t perEntry = sizeof(QZFMAlarmFieldProp) + sizeof(void*) + 2 * 48;
+    const size_t perEntry = sizeof(QZFMAlarmFieldProp) + sizeof(void*) + size_t{2} * 48;
     size_t bytes = sizeof(QZFMAlarmFieldPropManager);
     for (const QZFMAlarmFieldProp* prop : manager) {
         if (prop == nullptr) continue;
@@ -149,7 +149,7 @@ size_t QZFMDefinitionSet::approximateBytes(const QZFMAlarmFieldPropManager& mana
             if (layout == nullptr) continue;
             bytes += sizeof(kORTfm::ExtLayout) + layout->paramCounts.size() * sizeof(unsigned);
             for (const std::vector<unsigned>& lengths : layout->maxLengths)
-                bytes += sizeof(lengths) + lengths.size() * sizeof(unsigned);
+                bytes += sizeof(std::vector<unsigned>) + lengths.size() * sizeof(unsigned);
         }
     }
     return bytes;

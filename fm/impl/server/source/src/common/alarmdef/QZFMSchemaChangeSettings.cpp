@@ -18,11 +18,9 @@ std::atomic<long long> g_lockWaitMs{-1};
 std::atomic<int> g_leaveDestructive{-1};
 
 // Longest wait the environment may ask for: a day; a bigger number is a mistake.
-const long long kMostLockWaitSeconds = 24 * 60 * 60;
+const long long kMostLockWaitSeconds = 24LL * 60 * 60;
 
 }  // namespace
-
-constexpr std::chrono::seconds QZFMSchemaChangeSettings::kDefaultLockWait;
 
 std::chrono::milliseconds QZFMSchemaChangeSettings::lockWait() {
     const long long inCode = g_lockWaitMs.load(std::memory_order_relaxed);

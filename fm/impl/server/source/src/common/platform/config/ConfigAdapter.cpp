@@ -219,7 +219,7 @@ bool ConfigAdapter::Document::load(const std::string& path, LoadFailure* failure
     }
 
     const pugi::xml_parse_result result =
-        m_xml.load_buffer_inplace(&m_text[0], m_text.size(), kParseOptions, pugi::encoding_utf8);
+        m_xml.load_buffer_inplace(m_text.data(), m_text.size(), kParseOptions, pugi::encoding_utf8);
     if (!result) {
         int line = 0;
         int column = 0;

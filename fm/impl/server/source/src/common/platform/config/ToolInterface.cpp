@@ -18,11 +18,9 @@ TextPositions::Position TextPositions::at(size_t offset) {
         // Back to the start of the line the offset is on, and count from there.
         if (m_lineStarts.empty()) {
             m_lineStarts.push_back(0);
-            for (const char* p = m_text.data();
-                 (p = static_cast<const char*>(
-                      std::memchr(p, '\n', m_text.data() + m_text.size() - p))) != nullptr;
-                 ++p)
-                m_lineStarts.push_back(static_cast<size_t>(p - m_text.data()) + 1);
+            for (size_t newline = m_text.find('\n'); newline != std::string::npos;
+                 newline = m_text.find('\n', newline + 1))
+                m_lineStarts.push_back(newline + 1);
         }
         const auto next = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset);
         m_lineStart = *(next - 1);

@@ -20,7 +20,7 @@ namespace kORTcommon {
 
 class Utf8FileLoader {
   public:
-    static const size_t MAX_FILE_SIZE = 64u * 1024u * 1024u;
+    static const size_t MAX_FILE_SIZE = size_t{64} * 1024 * 1024;
 
     // Replaces `*text` with the file's content in UTF-8 (byte order mark removed) and returns
     // true; returns false after tracing the reason, with `*text` cleared and `*failure` (when

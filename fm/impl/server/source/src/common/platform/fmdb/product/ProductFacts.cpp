@@ -587,7 +587,8 @@ size_t sequenceLength(const std::string& s, size_t i, unsigned long* codePoint) 
     if (lead < 0x80) {
         *codePoint = lead;
         return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
+    }
+    if ((lead & 0xE0) == 0xC0) {
         n = 2;
         cp = lead & 0x1F;
     } else if ((lead & 0xF0) == 0xE0) {

@@ -145,7 +145,7 @@ std::string postgresType(const std::string& productType) {
 // The column's type in the products' words: the one kept in its comment while PostgreSQL's
 // type still is what that type becomes, else what PostgreSQL's type reads as.
 std::string declaredTypeOf(const std::string& formatted, const char* comment) {
-    const std::string kept = commentLine(comment, kTypeLine);
+    std::string kept = commentLine(comment, kTypeLine);
     if (!kept.empty()) {
         try {
             if (postgresType(kept) == formatted) return kept;
