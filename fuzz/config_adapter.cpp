@@ -79,8 +79,8 @@ Answers askEverything(ConfigAdapter& adapter) {
             addParams(out, adapter, std::string(kFieldDefine) + "/" + field);
         if (nodes[i].name != field || adapter.getAllSysParamViews(nodes[i], byNode) != 0)
             __builtin_trap();
-        if (std::find(fields.begin(), fields.begin() + i, field) == fields.begin() + i)
-            sameParams(params, byNode);
+        const auto earlier = fields.begin() + static_cast<std::ptrdiff_t>(i);
+        if (std::find(fields.begin(), earlier, field) == earlier) sameParams(params, byNode);
     }
     for (const char* node : kLayoutNodes) {
         std::string count = "untouched";
