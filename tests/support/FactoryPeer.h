@@ -10,6 +10,7 @@
 #include "ExtDefaultSet.h"
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
+#include "QZFMMainDefinitionFile.h"
 
 class QZFMAlarmFieldPropManagerFactoryPeer {
   public:
@@ -33,9 +34,16 @@ class QZFMAlarmFieldPropManagerFactoryPeer {
         QZFMAlarmFieldPropManagerFactory factory;
         return factory.getConcreteAlarmFieldLogMsg(table, names);
     }
-    static bool configOpen() { return QZFMAlarmFieldPropManagerFactory::mainFileOpen(); }
+    static bool configOpen() {
+        return QZFMAlarmFieldPropManagerFactory::mainFile().adapter != nullptr;
+    }
     // True when nobody holds the configuration mutex (it is taken and given back at once).
-    static bool configMutexFree() { return QZFMAlarmFieldPropManagerFactory::mainFileLockFree(); }
+    static bool configMutexFree() {
+        ACE_Thread_Mutex& mutex = QZFMAlarmFieldPropManagerFactory::mainFile().mutex;
+        if (mutex.tryacquire() != 0) return false;
+        mutex.release();
+        return true;
+    }
 };
 
 #endif

@@ -104,7 +104,8 @@ TEST_F(LintFixture, TheLinterAgreesWithTheStartUpOnEverySingleMistake) {
         EXPECT_EQ(accepted, linter.accepted());
         rejected += accepted ? 0 : 1;
         size_t errors = 0;
-        for (const alarmdef_lint::Diagnostic& d : linter.diagnostics().items()) {
+        const alarmdef_lint::DiagnosticList diagnostics = linter.takeDiagnostics();
+        for (const alarmdef_lint::Diagnostic& d : diagnostics.items()) {
             if (d.severity != alarmdef_lint::Severity::Error) continue;
             ++errors;
             const std::string text = alarmdef_test::readFile(confDir() + "/" + d.file);

@@ -256,8 +256,6 @@ bool DefinitionLinter::accepted() const { return m_accepted; }
 
 const QZFMDefinitionSummary& DefinitionLinter::summary() const { return m_check->summary(); }
 
-const DiagnosticList& DefinitionLinter::diagnostics() const { return m_context->diagnostics; }
-
 DiagnosticList DefinitionLinter::takeDiagnostics() { return std::move(m_context->diagnostics); }
 
 std::vector<std::string> DefinitionLinter::fileNames() const {

@@ -3,7 +3,7 @@
 //
 //   DefinitionLinter linter(definitionDir);
 //   linter.run();
-//   for (const Diagnostic& d : linter.diagnostics().items()) ...
+//   DiagnosticList diagnostics = linter.takeDiagnostics();
 //
 // What decides whether the library accepts the set is the library's own definition check
 // (QZFMDefinitionCheck): its findings are passed on as they are, and it reads the files (in
@@ -43,12 +43,10 @@ class DefinitionLinter {
     bool accepted() const;
     // What a start-up makes of the set, when accepted (run() first).
     const QZFMDefinitionSummary& summary() const;
-    const DiagnosticList& diagnostics() const;
     // Hands the diagnostics over (the linter keeps none).
     DiagnosticList takeDiagnostics();
     // The files in the library's reading order (main file first), by bare name.
     std::vector<std::string> fileNames() const;
-    const std::string& definitionDir() const { return m_dir; }
 
   private:
     class FileReader;

@@ -22,6 +22,7 @@
 #include "QZFMExtLayout.h"
 #include "QZFMExtSlots.h"
 #include "QZFMFieldChecks.h"
+#include "QZFMMainDefinitionFile.h"
 #include "QZFMManagerBuild.h"
 #include "QZFMResultCodes.h"
 #include "QZFMTrace.h"
@@ -31,19 +32,6 @@
 #include "os/KortOS.h"
 
 namespace {
-
-// The main definition file, open from the first build until CleanCfg(), and the lock that
-// serialises every read through it. Made on first use and never destroyed, as every
-// process-wide object of the library (QZFMProcessSlot.h lists them).
-struct MainFile {
-    std::unique_ptr<kORTcommon::ConfigAdapter> adapter;
-    ACE_Thread_Mutex mutex;
-};
-
-MainFile& mainFile() {
-    static auto* file = new MainFile();  // never destroyed
-    return *file;
-}
 
 using qzfm::definitionDir;
 using qzfm::hasRepeat;
@@ -541,13 +529,9 @@ void QZFMAlarmFieldPropManagerFactory::replaceMainFile(
     // The file before goes here, after the lock: nobody reads through it any more.
 }
 
-bool QZFMAlarmFieldPropManagerFactory::mainFileOpen() { return mainFile().adapter != nullptr; }
-
-bool QZFMAlarmFieldPropManagerFactory::mainFileLockFree() {
-    ACE_Thread_Mutex& mutex = mainFile().mutex;
-    if (mutex.tryacquire() != 0) return false;
-    mutex.release();
-    return true;
+qzfm::MainDefinitionFile& QZFMAlarmFieldPropManagerFactory::mainFile() {
+    static auto* file = new qzfm::MainDefinitionFile();  // never destroyed
+    return *file;
 }
 
 void QZFMAlarmFieldPropManagerFactory::CleanCfg() {

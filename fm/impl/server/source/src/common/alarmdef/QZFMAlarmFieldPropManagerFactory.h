@@ -30,6 +30,9 @@ class ConfigAdapter;
 namespace kORTfm {
 class ExtDefaultSet;
 }
+namespace qzfm {
+struct MainDefinitionFile;
+}
 struct QZFMAlarmFieldProp;
 class QZFMAlarmFieldPropManager;
 class QZFMAlarmFieldLog;
@@ -100,10 +103,8 @@ class QZFM_EXPORT QZFMAlarmFieldPropManagerFactory {
     int getConcreteAlarmFieldLogMsg(const std::string& tableName,
                                     std::vector<std::string>& fieldname_list);
 
-    // For the tests: whether the main file is open, and whether nobody holds its lock (it is
-    // taken and given back at once).
-    static bool mainFileOpen();
-    static bool mainFileLockFree();
+    // The main definition file the factory keeps open, and its lock.
+    static qzfm::MainDefinitionFile& mainFile();
 };
 
 #endif
