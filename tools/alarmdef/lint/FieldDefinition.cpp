@@ -84,7 +84,14 @@ TypeCode typeCodeOf(std::string_view word) {
 }
 
 size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<size_t> row(b.size() + 1);
+    // Names are short and compared by the thousand: their row stays on the stack.
+    size_t shortRow[64];
+    std::vector<size_t> longRow;
+    size_t* row = shortRow;
+    if (b.size() + 1 > sizeof shortRow / sizeof shortRow[0]) {
+        longRow.resize(b.size() + 1);
+        row = longRow.data();
+    }
     for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
     for (size_t i = 1; i <= a.size(); ++i) {
         size_t diagonal = row[0];

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <unordered_map>
 
 namespace alarmdef_lint {
@@ -177,16 +178,18 @@ const std::vector<RuleInfo>& ruleCatalogue() {
     return rules;
 }
 
-const RuleInfo& ruleInfo(const std::string& id) {
-    // Every finding looks its rule up: by a table, not a walk of the catalogue.
-    static const std::unordered_map<std::string, const RuleInfo*> byId = [] {
-        std::unordered_map<std::string, const RuleInfo*> table;
+const RuleInfo& ruleInfo(std::string_view id) {
+    // Every finding looks its rule up: by a table, not a walk of the catalogue, and without
+    // making a string of the id.
+    static const std::unordered_map<std::string_view, const RuleInfo*> byId = [] {
+        std::unordered_map<std::string_view, const RuleInfo*> table;
         for (const RuleInfo& rule : ruleCatalogue()) table.emplace(rule.id, &rule);
         return table;
     }();
     const auto found = byId.find(id);
     if (found != byId.end()) return *found->second;
-    std::fprintf(stderr, "alarmdef: internal error: unknown lint rule %s\n", id.c_str());
+    std::fprintf(stderr, "alarmdef: internal error: unknown lint rule %.*s\n",
+                 static_cast<int>(id.size()), id.data());
     std::abort();
 }
 

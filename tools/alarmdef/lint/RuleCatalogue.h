@@ -5,6 +5,7 @@
 #define ALARMDEF_TOOL_LINT_RULECATALOGUE_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lint/Diagnostic.h"
@@ -23,7 +24,7 @@ struct RuleInfo {
 
 const std::vector<RuleInfo>& ruleCatalogue();
 // The rule of that id; a rule id not in the catalogue is a programming error (aborts).
-const RuleInfo& ruleInfo(const std::string& id);
+const RuleInfo& ruleInfo(std::string_view id);
 
 }  // namespace alarmdef_lint
 

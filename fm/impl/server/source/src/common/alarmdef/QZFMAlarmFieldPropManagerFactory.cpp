@@ -258,15 +258,18 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfm::ExtSlots::Outcome
     const int64_t index = static_cast<int32_t>(prop.getIndex());
     const auto slotKey = std::make_pair(group, index);
     if (fromModule) m_findings.setFile(m_merge.fileOf[name]);
-    const std::string slot = std::string(kindName) + " group " + std::to_string(group) +
-                             ", index " + std::to_string(index);
+    // Named only in a finding: most fields take their slot without one.
+    auto slotText = [&] {
+        return std::string(kindName) + " group " + std::to_string(group) + ", index " +
+               std::to_string(index);
+    };
     if (outcome == qzfm::ExtSlots::kTaken) {
         Holder holder{name, fromModule, -1};
         if (!fromModule && group >= m_mainGroups[kind]) {
             holder.finding = static_cast<long>(m_findings.size());
             m_findings.add("main-field-in-module-group", QZFMDefinitionFinding::SEVERITY_WARNING,
                            m_findings.at(fieldPath(name), "group"), name,
-                           "main-file field " + quoted(name) + " uses " + slot +
+                           "main-file field " + quoted(name) + " uses " + slotText() +
                                ", a group the module files fill (the main file declares " +
                                std::to_string(m_mainGroups[kind]) + " " + kindName + " group(s))");
         }
@@ -283,11 +286,11 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfm::ExtSlots::Outcome
     if (group < 0 || index < 0) {
         rule = "negative-slot";
         param = group < 0 ? "group" : "index";
-        message = slot + ": groups and indexes count from 0";
+        message = slotText() + ": groups and indexes count from 0";
     } else if (outcome == qzfm::ExtSlots::kGroupOutside) {
         param = "group";
-        message = slot + ": the layout has " + std::to_string(m_layout.ints.counts.size()) + " " +
-                  kindName + " group(s)";
+        message = slotText() + ": the layout has " + std::to_string(m_layout.ints.counts.size()) +
+                  " " + kindName + " group(s)";
     } else if (outcome == qzfm::ExtSlots::kIndexOutside) {
         const long count = kind == 0 ? m_layout.ints.counts[group] : m_layout.strs.counts[group];
         const size_t perGroup = m_mainPerGroup[kind][static_cast<int32_t>(group)];
@@ -298,12 +301,12 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfm::ExtSlots::Outcome
                       std::to_string(count) + " parameter(s) but " + std::to_string(perGroup) +
                       " fields use it";
         } else {
-            message = slot + ": the group has " + std::to_string(count) + " parameter(s)";
+            message = slotText() + ": the group has " + std::to_string(count) + " parameter(s)";
         }
     } else {
         rule = "slot-taken";
         const auto holder = m_holders[kind].find(slotKey);
-        message = slot + " is already taken by " +
+        message = slotText() + " is already taken by " +
                   (holder != m_holders[kind].end() ? quoted(holder->second.name) : "another field");
         // A main field in a module group takes the slot a module field is given: the main
         // field is the mistake.
