@@ -52,6 +52,26 @@ void BM_Check(benchmark::State& state) {
     state.counters["findings"] = static_cast<double>(findings);
 }
 
+// `alarmdef check -v` or `--trace-file`: the library is started beside the check for its
+// traces, so the set is built twice, on two threads. No goal of its own: it shows what asking
+// for the traces costs.
+void BM_CheckWithStartUpTraces(benchmark::State& state) {
+    quietTrace();
+    const DefinitionSet& set = cachedSet(startupShape(static_cast<int>(state.range(0))));
+    useSet(set);
+    const std::string dir = set.root + "/common/alarm/conf";
+    alarmdef_lint::CheckSettings traced;
+    traced.startUpTraces = true;
+    for (auto _ : state) {
+        const alarmdef_lint::CheckOutcome outcome = alarmdef_lint::runCheck(dir, traced);
+        if (!outcome.report.accepted) {
+            state.SkipWithError("the generated set did not build");
+            break;
+        }
+        benchmark::DoNotOptimize(outcome.traces.size());
+    }
+}
+
 // Replaces every `from` in `text` with `to`.
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
     std::string out;
@@ -173,6 +193,11 @@ void BM_Check_Baseline(benchmark::State& state) {
 // merges the module files. Both count the CPU time of the whole process as well, which shows
 // what the second thread costs.
 BENCHMARK(BM_Check)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_CheckWithStartUpTraces)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()

@@ -38,6 +38,7 @@ def tolerance(name):
 # Benchmarks without a floor of their own, and the in-run benchmark they are measured against.
 REFERENCES = [
     (r"^BM_GetPropByDbName(/.*)?$", r"BM_GetProp_Baseline\1"),
+    (r"^BM_CheckWithStartUpTraces(/.*)?$", r"BM_Check_Baseline\1"),
 ]
 
 # Benchmarks that measure their own floor during the call: the figure is the call's time over
