@@ -14,7 +14,9 @@
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/FmdbErrorCode.h"
 #include "fmdb/api/SQLAPI.h"
+#include "fmdb/engine/postgres/PostgresPipeline.h"
 #include "fmdb/engine/postgres/PostgresText.h"
+#include "fmdb/engine/postgres/SchemaLeases.h"
 #include "fmdb/harness/ServerStatementLog.h"
 #include "fmdb/product/ProductRules.h"
 #include "fmdb/product/StoredValueCheck.h"
@@ -178,7 +180,11 @@ unsigned long newConnectionId() {
 }  // namespace
 
 PostgresConnection::PostgresConnection(const std::string& uri, int lockTimeOutMs, bool readOnly)
-    : m_conn(PQconnectdb(uri.c_str())), m_readOnly(readOnly), m_id(newConnectionId()) {
+    : m_conn(PQconnectdb(uri.c_str())),
+      m_database(uri),
+      m_readOnly(readOnly),
+      m_lockTimeOutMs(lockTimeOutMs),
+      m_id(newConnectionId()) {
     if (m_conn == nullptr) throw SAException("cannot connect to the fault database: out of memory");
     if (PQstatus(m_conn.get()) != CONNECTION_OK) {
         std::string why = PQerrorMessage(m_conn.get());
@@ -186,7 +192,6 @@ PostgresConnection::PostgresConnection(const std::string& uri, int lockTimeOutMs
         throw SAException("cannot connect to the fault database: " + why, errorCode::kCantOpen);
     }
     PQsetNoticeProcessor(m_conn.get(), ignoreNotice, nullptr);
-    setLockTimeOut(lockTimeOutMs);
 }
 
 namespace {
@@ -201,31 +206,66 @@ std::string firstWord(const std::string& sql) {
 }
 
 bool beginsTransaction(const std::string& word) { return word == "begin" || word == "start"; }
-bool controlsTransaction(const std::string& word) {
-    return beginsTransaction(word) || word == "commit" || word == "end" || word == "rollback" ||
-           word == "abort" || word == "savepoint" || word == "release" || word == "prepare";
+bool endsTransaction(const std::string& word) {
+    return word == "commit" || word == "end" || word == "rollback" || word == "abort";
 }
+bool controlsTransaction(const std::string& word) {
+    return beginsTransaction(word) || endsTransaction(word) || word == "savepoint" ||
+           word == "release" || word == "prepare";
+}
+// COMMIT AND CHAIN (ROLLBACK AND CHAIN) begins the next transaction at once.
+bool chainsTransaction(const std::string& sql) {
+    const std::string text = lower(sql);
+    return text.find("chain") != std::string::npos && text.find("no chain") == std::string::npos;
+}
+
+// What every transaction of a connection carries, set locally so that it ends with the
+// transaction: behind a transaction-pooling PgBouncer a session setting would stay on the
+// server connection and reach the pooler's other clients.
+const std::string kTransactionSettings = "select set_config('lock_timeout', $1, true)";
+const std::string kReadOnlyTransactionSettings =
+    "select set_config('lock_timeout', $1, true), set_config('transaction_read_only', 'on', true)";
 
 }  // namespace
 
 PgResult PostgresConnection::run(const std::string& sql, const Values& values) {
-    if (!m_readOnly) return runOnce(sql, values);
     const std::string word = firstWord(sql);
-    if (controlsTransaction(word)) {
+    if (transactionOpen()) {
         PgResult result = runOnce(sql, values);
-        if (beginsTransaction(word)) runOnce("set transaction read only", {});
+        if (endsTransaction(word) && chainsTransaction(sql) &&
+            PQtransactionStatus(m_conn.get()) == PQTRANS_INTRANS) {
+            runOnce(transactionSettings(), {std::to_string(m_lockTimeOutMs)});
+        }
         return result;
     }
-    if (transactionOpen()) return runOnce(sql, values);
-    runOnce("begin transaction read only", {});
-    try {
-        PgResult result = runOnce(sql, values);
-        runOnce("commit", {});
-        return result;
-    } catch (...) {
-        rollbackOpenTransaction();
-        throw;
+    if (beginsTransaction(word)) return runWithSettings(sql, values, false);
+    if (controlsTransaction(word)) return runOnce(sql, values);  // no transaction to carry them
+    return runWithSettings(sql, values, true);
+}
+
+const std::string& PostgresConnection::transactionSettings() const {
+    return m_readOnly ? kReadOnlyTransactionSettings : kTransactionSettings;
+}
+
+PgResult PostgresConnection::runWithSettings(const std::string& sql, const Values& values,
+                                             bool settingsFirst) {
+    const Values timeOut{std::to_string(m_lockTimeOutMs)};
+    const BatchStatement settings{transactionSettings(), timeOut};
+    const BatchStatement statement{sql, values};
+    std::vector<BatchStatement> batch;
+    if (settingsFirst) batch.push_back(settings);
+    batch.push_back(statement);
+    if (!settingsFirst) batch.push_back(settings);
+    for (const BatchStatement& sent : batch) noteServerStatement(sent.sql.c_str());
+    BatchOutcome outcome = runBatch(m_conn.get(), batch, settingsFirst ? 1 : 0);
+    if (outcome.answer != nullptr) return std::move(outcome.answer);
+    // A statement that runs in no transaction (VACUUM, ...) has none to carry the settings;
+    // on a read-only connection it stays refused, as everything must run read-only there.
+    if (settingsFirst && !m_readOnly && cannotRunInABatch(outcome.failure.get())) {
+        return runOnce(sql, values);
     }
+    if (!settingsFirst) rollbackOpenTransaction();  // a BEGIN whose settings failed
+    throwServerError(m_conn.get(), outcome.failure.get());
 }
 
 PgResult PostgresConnection::runOnce(const std::string& sql, const Values& values) {
@@ -275,7 +315,8 @@ bool lockRefused(const SAException& e) { return e.ErrNativeCode() == errorCode::
 // Runs `body` as inTransaction does, waiting for its locks in short attempts: each attempt
 // waits at most kLockAttemptMs (SET LOCAL, so the setting ends with the transaction and
 // nothing is left on the session), a refused one is rolled back and tried again after a
-// pause, until CDBMaintain::schemaWaitMs() is spent.
+// pause, until CDBMaintain::schemaWaitMs() is spent. Before it commits, the change confirms
+// the schema-lock leases its thread holds (SchemaLeases.h).
 void inLockingTransaction(PostgresConnection& c, PGconn* conn, const std::function<void()>& body) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
@@ -296,6 +337,8 @@ void inLockingTransaction(PostgresConnection& c, PGconn* conn, const std::functi
                 }
                 c.run("select set_config('lock_timeout', $1, true)", {std::to_string(wait) + "ms"});
                 body();
+                // Last, so that the lease row stays locked only while the change commits.
+                SchemaLeases::confirmInTransaction(c, c.database());
                 // Inside the caller's transaction the setting would outlive the savepoint.
                 if (!outer) c.run("select set_config('lock_timeout', $1, true)", {previous});
             });
@@ -866,9 +909,11 @@ UnfitValues PostgresConnection::countUnfitValues(const TableName& table, const s
 }
 
 void PostgresConnection::setLockTimeOut(int milliseconds) {
-    if (milliseconds == m_lockTimeOutMs) return;
-    run("select set_config('lock_timeout', $1, false)", {std::to_string(milliseconds)});
     m_lockTimeOutMs = milliseconds;
+    // A transaction open now takes it at once; every later one begins with it (run()).
+    if (PQtransactionStatus(m_conn.get()) == PQTRANS_INTRANS) {
+        runOnce("select set_config('lock_timeout', $1, true)", {std::to_string(milliseconds)});
+    }
 }
 
 void PostgresConnection::rollbackOpenTransaction() noexcept {
@@ -878,7 +923,9 @@ void PostgresConnection::rollbackOpenTransaction() noexcept {
     }
 }
 
-bool PostgresConnection::usable() const noexcept { return PQstatus(m_conn.get()) == CONNECTION_OK; }
+bool PostgresConnection::usable() const noexcept {
+    return PQstatus(m_conn.get()) == CONNECTION_OK && PQpipelineStatus(m_conn.get()) == PQ_PIPELINE_OFF;
+}
 
 bool PostgresConnection::stillConnected() noexcept {
     // libpq's socket never blocks: this only takes in what the server already sent.

@@ -18,15 +18,20 @@
 //              (counted in the server; a widening reads no value at all)
 //   locks      a schema change waits for its locks in attempts of 100 ms (SET LOCAL
 //              lock_timeout) with pauses between them, so writers never queue behind it for
-//              long, up to CDBMaintain::schemaWaitMs() in all
+//              long, up to CDBMaintain::schemaWaitMs() in all; it commits only while the
+//              schema-lock leases its thread holds are still its own (SchemaLeases.h)
 //   catalogue  the default-constraint lookup (sqlite/SqliteSystemCatalogue.h) is answered
 //              from pg_attrdef
 //   values     always bound (":n" and "?" become $n), one statement per call
-//   time-out   the lock time-out is the session's lock_timeout
+//   settings   nothing is set on the session: behind a transaction-pooling PgBouncer a session
+//              setting would stay on the server connection and reach the pooler's other
+//              clients. Every transaction carries what the connection needs, set locally
+//              (set_config(..., true)): the lock time-out (lock_timeout) and, on a read-only
+//              connection, transaction_read_only. A statement outside a transaction goes in
+//              one round trip with them (one implicit transaction), a BEGIN as well; statements
+//              are unnamed, so no prepared statement is left on a server connection
 //   read-only  a read-only connection runs each statement in a read-only transaction of its
-//              own (or makes the transaction its user begins read-only), never by a session
-//              setting: behind a transaction-pooling PgBouncer a session setting would stay on
-//              the server connection and reach the pooler's other clients
+//              own, or makes the transaction its user begins read-only
 // Server errors become SAException with the server's message; the URI, which may carry a
 // password, is never part of a message.
 //
@@ -74,6 +79,8 @@ class PostgresConnection : public EngineConnection {
     void setLockTimeOut(int milliseconds) override;
     void rollbackOpenTransaction() noexcept override;
     bool usable() const noexcept override;
+    // The URI the connection was made with.
+    const std::string& database() const noexcept { return m_database; }
     // True while a transaction is open (also an aborted one).
     bool transactionOpen() const noexcept;
     // False when the server has closed the connection since its last answer (it ended the
@@ -94,10 +101,18 @@ class PostgresConnection : public EngineConnection {
     void carryOutOnServer(const ProductDecision& decision);
 
     PgResult runOnce(const std::string& sql, const std::vector<std::optional<std::string>>& values);
+    // Runs a statement outside a transaction together with the settings every transaction of
+    // the connection carries, in one round trip: before it (its implicit transaction carries
+    // them) or after it (the transaction a BEGIN opens carries them).
+    PgResult runWithSettings(const std::string& sql,
+                             const std::vector<std::optional<std::string>>& values,
+                             bool settingsFirst);
+    const std::string& transactionSettings() const;
 
     PgConn m_conn;
+    std::string m_database;  // the URI, for the schema-lock leases held on it
     bool m_readOnly;
-    int m_lockTimeOutMs = -1;
+    int m_lockTimeOutMs;
     unsigned long m_id;  // tells this connection's catalogue from an earlier one's
 };
 

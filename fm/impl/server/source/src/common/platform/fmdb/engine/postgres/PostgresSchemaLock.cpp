@@ -13,6 +13,7 @@
 #include "fmdb/api/FmdbTrace.h"
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/engine/postgres/FailoverConnection.h"
+#include "fmdb/engine/postgres/SchemaLeases.h"
 
 namespace kORTfmdb {
 
@@ -27,12 +28,14 @@ const char* const kCreateTable =
 // the statement may run twice after a lost answer).
 const char* const kTake =
     "insert into fmdb_schema_lock as l (name, token, holder, since, expires) values (:1, :2, "
-    ":3, now(), now() + make_interval(secs => cast(:4 as int))) on conflict (name) do update set "
+    ":3, now(), now() + cast(:4 as int) * interval '1 millisecond') on conflict (name) do update "
+    "set "
     "token "
     "= excluded.token, holder = excluded.holder, since = excluded.since, expires = "
     "excluded.expires where l.expires < now() or l.token = excluded.token returning 1";
 const char* const kRenew =
-    "update fmdb_schema_lock set expires = now() + make_interval(secs => cast(:3 as int)) where "
+    "update fmdb_schema_lock set expires = now() + cast(:3 as int) * interval '1 millisecond' "
+    "where "
     "name = "
     ":1 and token = :2 returning 1";
 const char* const kRelease = "delete from fmdb_schema_lock where name = :1 and token = :2";
@@ -41,6 +44,9 @@ const char* const kHolder =
     "cast(ceil(extract(epoch from expires - now())) as int) from fmdb_schema_lock where name = :1 "
     "and "
     "expires >= now()";
+
+std::mutex g_timingMutex;  // guards g_timing
+LeaseTiming g_timing;
 
 // A token no other holder has: pid, time and randomness.
 std::string newToken() {
@@ -56,7 +62,11 @@ bool yieldsARow(std::unique_ptr<ResultRows> rows) { return rows != nullptr && ro
 class PostgresLeaseLock : public SchemaLockMechanism {
   public:
     PostgresLeaseLock(const std::string& uri, const std::string& name)
-        : m_name(name), m_token(newToken()), m_holder(thisProcessAsHolder()) {
+        : m_database(uri),
+          m_name(name),
+          m_token(newToken()),
+          m_holder(thisProcessAsHolder()),
+          m_timing(leaseTiming()) {
         try {
             m_conn = std::make_unique<FailoverConnection>(uri, CDBMaintain::kBusyTimeOutMs, false);
         } catch (const SAException& e) {
@@ -81,21 +91,24 @@ class PostgresLeaseLock : public SchemaLockMechanism {
         }
         m_wake.notify_all();
         if (m_renewer.joinable()) m_renewer.join();
+        SchemaLeases::released(m_token);
         if (!m_held) return;
         try {
             m_conn->executeRepeatable(kRelease, {{1, m_name}, {2, m_token}});
         } catch (const SAException& e) {
             // The lease ends by itself.
             FMDB_TRACE(FMDB_LEVEL_ERROR,
-                       "SchemaLock, cannot release %s (its lease ends within %d s): %s",
-                       m_name.c_str(), kLeaseSeconds, e.ErrText().c_str());
+                       "SchemaLock, cannot release %s (its lease ends within %lld ms): %s",
+                       m_name.c_str(), static_cast<long long>(m_timing.length.count()),
+                       e.ErrText().c_str());
         }
     }
 
     bool tryAcquire() override {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_held = yieldsARow(m_conn->executeRepeatable(
-            kTake, {{1, m_name}, {2, m_token}, {3, m_holder}, {4, std::to_string(kLeaseSeconds)}}));
+            kTake, {{1, m_name}, {2, m_token}, {3, m_holder}, {4, lengthMs()}}));
+        if (m_held) SchemaLeases::held({m_database, m_name, m_token, m_timing.length});
         if (m_held && !m_renewer.joinable()) m_renewer = std::thread([this] { renew(); });
         return m_held;
     }
@@ -116,11 +129,10 @@ class PostgresLeaseLock : public SchemaLockMechanism {
     // The holder's thread: renews the lease until the lock is let go.
     void renew() {
         std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_wake.wait_for(lock, std::chrono::milliseconds(kLeaseRenewalMs),
-                                [this] { return m_stopping; })) {
+        while (!m_wake.wait_for(lock, m_timing.renewal, [this] { return m_stopping; })) {
             try {
                 if (!yieldsARow(m_conn->executeRepeatable(
-                        kRenew, {{1, m_name}, {2, m_token}, {3, std::to_string(kLeaseSeconds)}}))) {
+                        kRenew, {{1, m_name}, {2, m_token}, {3, lengthMs()}}))) {
                     FMDB_TRACE(FMDB_LEVEL_ERROR,
                                "SchemaLock, the lease of %s ran out and another holder has it: "
                                "this process no longer holds the lock",
@@ -135,9 +147,13 @@ class PostgresLeaseLock : public SchemaLockMechanism {
         }
     }
 
+    std::string lengthMs() const { return std::to_string(m_timing.length.count()); }
+
+    std::string m_database;
     std::string m_name;
     std::string m_token;
     std::string m_holder;
+    LeaseTiming m_timing;
     std::unique_ptr<FailoverConnection> m_conn;
     std::mutex m_mutex;  // one statement at a time on m_conn; guards m_held and m_stopping
     std::condition_variable m_wake;
@@ -147,6 +163,16 @@ class PostgresLeaseLock : public SchemaLockMechanism {
 };
 
 }  // namespace
+
+void setLeaseTiming(LeaseTiming timing) {
+    std::lock_guard<std::mutex> lock(g_timingMutex);
+    g_timing = timing;
+}
+
+LeaseTiming leaseTiming() {
+    std::lock_guard<std::mutex> lock(g_timingMutex);
+    return g_timing;
+}
 
 std::unique_ptr<SchemaLockMechanism> makePostgresSchemaLock(const std::string& uri,
                                                             const std::string& name) {

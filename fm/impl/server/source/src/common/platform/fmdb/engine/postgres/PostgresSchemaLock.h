@@ -3,7 +3,10 @@
 // holder's token, who it is (pid, host, program), since when, and until when the lease runs.
 // Taking it is one statement that inserts the row, or takes over one whose lease ran out; a
 // thread of the holder renews the lease every 2 s, and the holder deletes its row when it lets
-// go. A holder that dies stops renewing: its lease ends at most kLeaseSeconds later.
+// go. A holder that dies stops renewing: its lease ends at most one lease length (20 s) later.
+// A lease that ran out while its holder still worked (an outage longer than the lease) may be
+// taken over; the holder's schema changes check their lease before they commit and are
+// refused once it is another's (SchemaLeases.h).
 //
 // Why a row and not an advisory lock: every statement stands alone (autocommit), so the lock
 // holds behind a transaction-pooling PgBouncer (where a session lock is taken on one server
@@ -15,6 +18,7 @@
 #ifndef KORT_PLATFORM_FMDB_ENGINE_POSTGRES_POSTGRESSCHEMALOCK_H
 #define KORT_PLATFORM_FMDB_ENGINE_POSTGRES_POSTGRESSCHEMALOCK_H
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -23,8 +27,13 @@
 namespace kORTfmdb {
 
 // How long a lease runs without renewal, and how often its holder renews it.
-constexpr int kLeaseSeconds = 20;
-constexpr int kLeaseRenewalMs = 2000;
+struct LeaseTiming {
+    std::chrono::milliseconds length{20000};
+    std::chrono::milliseconds renewal{2000};
+};
+// The timing of the leases taken from now on, process-wide (tests shorten it). Thread-safe.
+void setLeaseTiming(LeaseTiming timing);
+LeaseTiming leaseTiming();
 
 // Throws SAException when the server cannot be reached or the lock table cannot be made (the
 // URI is never part of the reason).

@@ -1,0 +1,47 @@
+// SchemaLeases: the schema-lock leases (PostgresSchemaLock.h) that the threads of this process
+// hold, and the check a schema change makes with them.
+//
+// A lease can run out while its holder still works: an outage longer than the lease stops its
+// renewals, and once the server is back another process may take the lease over. The former
+// holder must then not make its change, or two changes of one table would run at once. So a
+// schema change checks, in its own transaction and just before it commits, that every lease
+// its thread holds on that database still carries the holder's token, and renews it there:
+// the update locks the lease row until the transaction ends, so that one who would take the
+// lease over waits for the commit and then finds the lease renewed. A change whose lease is no
+// longer its holder's is refused and rolled back: nothing of it is kept.
+//
+// A lease is known by the URI its lock was taken with: a change made on a connection to the
+// same URI is checked. Thread-safe.
+#ifndef KORT_PLATFORM_FMDB_ENGINE_POSTGRES_SCHEMALEASES_H
+#define KORT_PLATFORM_FMDB_ENGINE_POSTGRES_SCHEMALEASES_H
+
+#include <chrono>
+#include <string>
+
+namespace kORTfmdb {
+
+class PostgresConnection;
+
+class SchemaLeases {
+  public:
+    struct Lease {
+        std::string database;  // the URI
+        std::string name;
+        std::string token;
+        std::chrono::milliseconds length;  // how long a renewal makes it run
+    };
+
+    // The calling thread holds `lease` from now on.
+    static void held(Lease lease);
+    // The lease with `token` is no longer held (by whichever thread held it).
+    static void released(const std::string& token);
+
+    // In the transaction open on `connection` (a connection to `database`): confirms and
+    // renews every lease the calling thread holds on `database`. Throws SAException when one
+    // is no longer this holder's; the caller rolls the transaction back.
+    static void confirmInTransaction(PostgresConnection& connection, const std::string& database);
+};
+
+}  // namespace kORTfmdb
+
+#endif
