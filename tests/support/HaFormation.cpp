@@ -36,8 +36,9 @@ HaFormation find() {
     ha.primaryUri = environment("ALARMDEF_TEST_HA_URI");
     ha.standbyUri = environment("ALARMDEF_TEST_HA_STANDBY_URI");
     ha.bouncerUri = environment("ALARMDEF_TEST_HA_BOUNCER_URI");
+    ha.sharedBouncerUri = environment("ALARMDEF_TEST_HA_SHARED_BOUNCER_URI");
     ha.available = !ha.dir.empty() && !ha.primaryUri.empty() && !ha.standbyUri.empty() &&
-                   !ha.bouncerUri.empty();
+                   !ha.bouncerUri.empty() && !ha.sharedBouncerUri.empty();
     return ha;
 }
 

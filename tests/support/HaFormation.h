@@ -24,6 +24,8 @@ struct HaFormation {
     std::string primaryUri;  // both nodes, target_session_attrs=read-write
     std::string standbyUri;  // both nodes, target_session_attrs=prefer-standby
     std::string bouncerUri;  // through PgBouncer
+    // Through PgBouncer, to a pool of one server connection: its clients take turns on it.
+    std::string sharedBouncerUri;
 
     // A planned failover; returns once the other node is the primary.
     ::testing::AssertionResult failover() const;

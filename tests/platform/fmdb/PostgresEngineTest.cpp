@@ -7,7 +7,10 @@
 #include <libpq-fe.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -303,6 +306,75 @@ TEST_F(PostgresChangeTest, AWriterIsNotQueuedBehindAChangeWaitingForItsLock) {
     change.join();
     EXPECT_EQ(33000, changed);
     EXPECT_TRUE(kORTfmdb::CFMDBTools::isColumnExist("t", "waited"));
+}
+
+// The connection's lock time-out holds in every transaction it runs, though nothing is set on
+// its session: a statement waiting for another client's lock fails as busy once its time-out
+// has passed, alone, in its user's transaction, on a read-only connection, and in a call of
+// CFMDBTools with a busy time-out of its own (which the pool's connection gives back after).
+TEST_F(PostgresChangeTest, EveryTransactionWaitsForALockNoLongerThanItsLockTimeOut) {
+    using Clock = std::chrono::steady_clock;
+    std::unique_ptr<PGconn, void (*)(PGconn*)> holder(PQconnectdb(database().c_str()), PQfinish);
+    PQclear(PQexec(holder.get(), "begin"));
+    PGresult* locked = PQexec(holder.get(), "lock table t in access exclusive mode");
+    ASSERT_EQ(PGRES_COMMAND_OK, PQresultStatus(locked));
+    PQclear(locked);
+    const auto statement = [&](bool readOnly, std::vector<std::string> sql) {
+        return [this, readOnly, sql] {
+            SAConnection connection;
+            connection.Connect(database(), 1000, readOnly);
+            for (const std::string& text : sql) SACommand(&connection, text).Execute();
+        };
+    };
+    const auto call = [](int busySeconds) {
+        return [busySeconds] {
+            if (kORTfmdb::CFMDBTools::ExecuteSQL("insert into t (id) values (2)", busySeconds,
+                                                 true) != 33000) {
+                throw SAException("busy", 5);  // the time-out passed (ExecuteSQL traces why)
+            }
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        long long timeOutMs;
+    } cases[] = {
+        {"alone", statement(false, {"insert into t (id) values (1)"}), 1000},
+        {"in its user's transaction", statement(false, {"begin", "select count(*) from t"}), 1000},
+        {"read-only", statement(true, {"select count(*) from t"}), 1000},
+        {"a call with a busy time-out of 2 s", call(2), 2000},
+        {"the next call, on the pool's own", call(0), 5000},
+    };
+    // A wait without a time-out would end only when the holder lets go, at 30 s.
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread release([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait_for(lock, std::chrono::seconds(30), [&] { return finished; });
+        PQclear(PQexec(holder.get(), "commit"));
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Clock::time_point start = Clock::now();
+        int code = 0;
+        try {
+            c.run();
+        } catch (const SAException& e) {
+            code = e.ErrNativeCode();
+        }
+        const long long waitedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        EXPECT_EQ(5, code);  // busy
+        EXPECT_GE(waitedMs, c.timeOutMs - 50);
+        EXPECT_LT(waitedMs, c.timeOutMs + 3000);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+    }
+    done.notify_all();
+    release.join();
 }
 
 // The server would cut a name of more than 63 bytes to 63 with no more than a notice: the

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -18,9 +19,11 @@
 #include "fmdb/api/CFMDBTools.h"
 #include "fmdb/api/FMAutoTransaction.h"
 #include "fmdb/api/SQLAPI.h"
+#include "fmdb/api/SchemaLock.h"
 #include "support/AlarmDefTest.h"
 #include "support/FmdbTestSupport.h"
 #include "support/HaFormation.h"
+#include "support/StalledLeaseHolder.h"
 #include "support/TableUpdaters.h"
 #include "support/ToolRunner.h"
 #include "trace/TraceCapture.h"
@@ -246,6 +249,59 @@ TEST_F(HighAvailabilityTest, ReadsMayUseTheStandbyAndSaySo) {
         EXPECT_NE(std::string::npos, alarmdef_test::readFile(tmp.path() + "/err.log").find(note));
         EXPECT_EQ(onPrimary.out, onStandby.out);
     }
+}
+
+// Behind a transaction-pooling PgBouncer clients take turns on the server connections, so
+// nothing the library sets may stay on one. Through a pool of one server connection (every
+// client on the same one): after the library's schema change under the schema lock, a call
+// with a busy time-out of its own, its user's transaction and a read on a read-only
+// connection, another client finds the server's own settings.
+TEST_F(HighAvailabilityTest, NothingTheLibrarySetsStaysOnThePoolersServerConnection) {
+    const std::string& shared = m_ha->sharedBouncerUri;
+    const std::string settings =
+        "select current_setting('lock_timeout'), current_setting('transaction_read_only')";
+    const Rows serverDefaults = alarmdef_test::queryRows(m_ha->primaryUri, settings);
+    ASSERT_TRUE(CDBMaintain::instance()->setDatabasePath(shared));
+    ASSERT_EQ(33000, CDBMaintain::instance()->Init(2));
+    const auto user = [&](bool readOnly, std::vector<std::string> sql) {
+        SAConnection connection;
+        connection.Connect(shared, 3000, readOnly);
+        for (const std::string& text : sql) SACommand(&connection, text).Execute();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> work;
+    } steps[] = {
+        {"a schema change",
+         [] {
+             kORTfmdb::SchemaLock lock("tbl_alm_log");
+             EXPECT_EQ(33000, CFMDBTools::ExecuteSQL(
+                                  "create table tbl_alm_log (LOGID int not null)", 5, false));
+             EXPECT_EQ(33000, CFMDBTools::ExecuteSQL(
+                                  "alter table tbl_alm_log add column NOTE varchar(8) null", 5,
+                                  false));
+         }},
+        {"a call with a busy time-out of its own",
+         [] {
+             EXPECT_EQ(33000, CFMDBTools::ExecuteSQL("insert into tbl_alm_log (LOGID) values (1)",
+                                                     7, false));
+         }},
+        {"its user's transaction",
+         [&] { user(false, {"begin", "insert into tbl_alm_log (LOGID) values (2)", "commit"}); }},
+        {"a read on a read-only connection",
+         [&] { user(true, {"select count(*) from tbl_alm_log"}); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.work();
+        EXPECT_EQ(serverDefaults, alarmdef_test::queryRows(shared, settings));
+    }
+}
+
+// A holder that stalls past its lease, through PgBouncer: refused once another has taken the
+// lease over, and its change made while no one has.
+TEST_F(HighAvailabilityTest, TheLeaseFencesAStalledHolderBehindThePooler) {
+    alarmdef_test::expectAStalledHolderChangesOnlyWhileTheLeaseIsItsOwn(m_ha->bouncerUri);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "support/FmdbTestSupport.h"
 #include "support/LockHoldingProcess.h"
 #include "support/PostgresTestServer.h"
+#include "support/StalledLeaseHolder.h"
 
 namespace {
 
@@ -179,6 +180,19 @@ TEST_P(SchemaLockConcurrency, OneHolderAtATime) {
 }
 
 ALARMDEF_ENGINE_SUITE(SchemaLockConcurrency);
+
+// A holder whose lease ran out while it still worked (an outage longer than the lease) must
+// not make its change once another holder has taken the lease over: two changes of one table
+// would run at once.
+TEST(SchemaLockLease, AStalledHolderChangesOnlyWhileTheLeaseIsItsOwn) {
+    ALARMDEF_REQUIRE_POSTGRES(uri);
+    alarmdef_test::resetFaultDatabase();
+    {
+        alarmdef_test::PostgresTestSchema schema(uri);
+        alarmdef_test::expectAStalledHolderChangesOnlyWhileTheLeaseIsItsOwn(schema.uri());
+    }
+    alarmdef_test::resetFaultDatabase();
+}
 
 TEST(SchemaLockErrors, ReasonsWithoutSecrets) {
     try {
