@@ -33,8 +33,7 @@ class ShortLeases {
 
 // Another process's try at the lock: a mechanism of its own, asked from a thread of its own.
 std::unique_ptr<kORTfmdb::SchemaLockMechanism> anotherTakes(const std::string& uri,
-                                                             const std::string& table,
-                                                             bool* took) {
+                                                            const std::string& table, bool* took) {
     std::unique_ptr<kORTfmdb::SchemaLockMechanism> other;
     std::thread([&] {
         other = kORTfmdb::makeSchemaLockMechanism(uri, table);
@@ -50,9 +49,8 @@ void expectAStalledHolderChangesOnlyWhileTheLeaseIsItsOwn(const std::string& uri
     const std::string table = "tbl_fence_" + std::to_string(::getpid());
     ASSERT_TRUE(kORTfmdb::CDBMaintain::instance()->setDatabasePath(uri));
     ASSERT_EQ(33000, CFMDBTools::ExecuteSQL(("drop table if exists " + table).c_str(), 5, false));
-    ASSERT_EQ(33000,
-              CFMDBTools::ExecuteSQL(("create table " + table + " (id int not null)").c_str(), 5,
-                                     false));
+    ASSERT_EQ(33000, CFMDBTools::ExecuteSQL(
+                         ("create table " + table + " (id int not null)").c_str(), 5, false));
     for (const bool takenOver : {true, false}) {
         SCOPED_TRACE(takenOver ? "its lease taken over" : "its lease ran out, no one took it");
         const std::string column = takenOver ? "after_takeover" : "after_stall";
@@ -64,10 +62,10 @@ void expectAStalledHolderChangesOnlyWhileTheLeaseIsItsOwn(const std::string& uri
             other = anotherTakes(uri, table, &took);
             ASSERT_TRUE(took);
         }
-        EXPECT_EQ(takenOver ? 33002 : 33000,
-                  CFMDBTools::ExecuteSQL(
-                      ("alter table " + table + " add column " + column + " int null").c_str(), 5,
-                      true));
+        EXPECT_EQ(
+            takenOver ? 33002 : 33000,
+            CFMDBTools::ExecuteSQL(
+                ("alter table " + table + " add column " + column + " int null").c_str(), 5, true));
         EXPECT_EQ(!takenOver, CFMDBTools::isColumnExist(table.c_str(), column.c_str()));
         if (!takenOver) {
             other = anotherTakes(uri, table, &took);

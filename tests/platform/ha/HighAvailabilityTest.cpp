@@ -277,9 +277,9 @@ TEST_F(HighAvailabilityTest, NothingTheLibrarySetsStaysOnThePoolersServerConnect
              kORTfmdb::SchemaLock lock("tbl_alm_log");
              EXPECT_EQ(33000, CFMDBTools::ExecuteSQL(
                                   "create table tbl_alm_log (LOGID int not null)", 5, false));
-             EXPECT_EQ(33000, CFMDBTools::ExecuteSQL(
-                                  "alter table tbl_alm_log add column NOTE varchar(8) null", 5,
-                                  false));
+             EXPECT_EQ(33000,
+                       CFMDBTools::ExecuteSQL(
+                           "alter table tbl_alm_log add column NOTE varchar(8) null", 5, false));
          }},
         {"a call with a busy time-out of its own",
          [] {
@@ -287,7 +287,9 @@ TEST_F(HighAvailabilityTest, NothingTheLibrarySetsStaysOnThePoolersServerConnect
                                                      7, false));
          }},
         {"its user's transaction",
-         [&] { user(false, {"begin", "insert into tbl_alm_log (LOGID) values (2)", "commit"}); }},
+         [&] {
+             user(false, {"begin", "insert into tbl_alm_log (LOGID) values (2)", "commit"});
+         }},
         {"a read on a read-only connection",
          [&] { user(true, {"select count(*) from tbl_alm_log"}); }},
     };

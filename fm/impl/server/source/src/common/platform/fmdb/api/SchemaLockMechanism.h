@@ -11,7 +11,7 @@
 //
 // Taking and releasing are not traced: the library takes the lock around every schema change,
 // and its traces of those stay as they were. Either is released when the holder dies (the lease
-// within kLeaseSeconds), so a crashed process leaves no stale lock for long.
+// within its length), so a crashed process leaves no stale lock for long.
 //
 // Results: no codes. The constructor of each, tryAcquire() and makeSchemaLockMechanism() throw
 // SAException with the reason (the URI, which may carry a password, is never part of it);

@@ -924,7 +924,8 @@ void PostgresConnection::rollbackOpenTransaction() noexcept {
 }
 
 bool PostgresConnection::usable() const noexcept {
-    return PQstatus(m_conn.get()) == CONNECTION_OK && PQpipelineStatus(m_conn.get()) == PQ_PIPELINE_OFF;
+    return PQstatus(m_conn.get()) == CONNECTION_OK &&
+           PQpipelineStatus(m_conn.get()) == PQ_PIPELINE_OFF;
 }
 
 bool PostgresConnection::stillConnected() noexcept {

@@ -11,8 +11,8 @@ BatchOutcome runBatch(PGconn* conn, const std::vector<BatchStatement>& batch, si
         std::vector<const char*> texts;
         texts.reserve(statement.values.size());
         for (const auto& v : statement.values) texts.push_back(v ? v->c_str() : nullptr);
-        if (PQsendQueryParams(conn, statement.sql.c_str(), static_cast<int>(texts.size()),
-                              nullptr, texts.data(), nullptr, nullptr, 0) != 1) {
+        if (PQsendQueryParams(conn, statement.sql.c_str(), static_cast<int>(texts.size()), nullptr,
+                              texts.data(), nullptr, nullptr, 0) != 1) {
             break;  // what was queued is still synced and read, so that the mode can end
         }
     }
