@@ -27,17 +27,13 @@ const char* const kCreateTable =
 // Inserts the row, or takes over one whose lease ran out (or that is already this holder's:
 // the statement may run twice after a lost answer).
 const char* const kTake =
-    "insert into fmdb_schema_lock as l (name, token, holder, since, expires) values (:1, :2, "
-    ":3, now(), now() + cast(:4 as int) * interval '1 millisecond') on conflict (name) do update "
-    "set "
-    "token "
-    "= excluded.token, holder = excluded.holder, since = excluded.since, expires = "
+    "insert into fmdb_schema_lock as l (name, token, holder, since, expires) values (:1, :2, :3, "
+    "now(), now() + cast(:4 as int) * interval '1 millisecond') on conflict (name) do update "
+    "set token = excluded.token, holder = excluded.holder, since = excluded.since, expires = "
     "excluded.expires where l.expires < now() or l.token = excluded.token returning 1";
 const char* const kRenew =
     "update fmdb_schema_lock set expires = now() + cast(:3 as int) * interval '1 millisecond' "
-    "where "
-    "name = "
-    ":1 and token = :2 returning 1";
+    "where name = :1 and token = :2 returning 1";
 const char* const kRelease = "delete from fmdb_schema_lock where name = :1 and token = :2";
 const char* const kHolder =
     "select holder, to_char(since at time zone 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), "
@@ -98,8 +94,8 @@ class PostgresLeaseLock : public SchemaLockMechanism {
         } catch (const SAException& e) {
             // The lease ends by itself.
             FMDB_TRACE(FMDB_LEVEL_ERROR,
-                       "SchemaLock, cannot release %s (its lease ends within %lld ms): %s",
-                       m_name.c_str(), static_cast<long long>(m_timing.length.count()),
+                       "SchemaLock, cannot release %s (its lease ends within %d s): %s",
+                       m_name.c_str(), static_cast<int>((m_timing.length.count() + 999) / 1000),
                        e.ErrText().c_str());
         }
     }
