@@ -319,7 +319,7 @@ TEST_F(PostgresChangeTest, EveryTransactionWaitsForALockNoLongerThanItsLockTimeO
     PGresult* locked = PQexec(holder.get(), "lock table t in access exclusive mode");
     ASSERT_EQ(PGRES_COMMAND_OK, PQresultStatus(locked));
     PQclear(locked);
-    const auto statement = [&](bool readOnly, std::vector<std::string> sql) {
+    const auto statement = [&](bool readOnly, const std::vector<std::string>& sql) {
         return [this, readOnly, sql] {
             SAConnection connection;
             connection.Connect(database(), 1000, readOnly);

@@ -263,7 +263,7 @@ TEST_F(HighAvailabilityTest, NothingTheLibrarySetsStaysOnThePoolersServerConnect
     const Rows serverDefaults = alarmdef_test::queryRows(m_ha->primaryUri, settings);
     ASSERT_TRUE(CDBMaintain::instance()->setDatabasePath(shared));
     ASSERT_EQ(33000, CDBMaintain::instance()->Init(2));
-    const auto user = [&](bool readOnly, std::vector<std::string> sql) {
+    const auto user = [&](bool readOnly, const std::vector<std::string>& sql) {
         SAConnection connection;
         connection.Connect(shared, 3000, readOnly);
         for (const std::string& text : sql) SACommand(&connection, text).Execute();
