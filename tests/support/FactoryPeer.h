@@ -11,10 +11,11 @@
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "QZFMMainDefinitionFile.h"
+#include "QZFMModuleFields.h"
 
 class QZFMAlarmFieldPropManagerFactoryPeer {
   public:
-    typedef QZFMAlarmFieldPropManagerFactory::ModulePropMap ModulePropMap;
+    typedef QZFMAlarmFieldPropManagerFactory::ModuleFields ModuleFields;
 
     static int InitCfg() {
         QZFMAlarmFieldPropManagerFactory factory;
@@ -24,7 +25,7 @@ class QZFMAlarmFieldPropManagerFactoryPeer {
         QZFMAlarmFieldPropManagerFactory factory;
         return factory.getFilesInDir(names);
     }
-    static int merge(AlarmFieldPropGroupMsgMap& groups, ModulePropMap& props,
+    static int merge(AlarmFieldPropGroupMsgMap& groups, ModuleFields& props,
                      std::vector<std::string>& names) {
         QZFMAlarmFieldPropManagerFactory factory;
         kORTfm::ExtDefaultSet defaults;

@@ -34,7 +34,7 @@ class ModuleMergeTest : public alarmdef_test::AlarmDefTest {
     }
 
     AlarmFieldPropGroupMsgMap m_groups;
-    Peer::ModulePropMap m_props;
+    Peer::ModuleFields m_props;
     std::vector<std::string> m_names;
 };
 
@@ -110,8 +110,8 @@ TEST_F(ModuleMergeTest, TheFileScannedFirstWinsARepeatedFieldName) {
     ASSERT_EQ(33000, merge());
     ASSERT_EQ(2u, m_names.size());
     const int firstGroup = m_names[0] == "a_alarm_define_ext.xml" ? 2 : 3;
-    ASSERT_EQ(1u, m_props.count("shared"));
-    EXPECT_EQ(firstGroup, m_props["shared"]->getGroup());
+    ASSERT_NE(nullptr, m_props.find("shared"));
+    EXPECT_EQ(firstGroup, m_props.find("shared")->getGroup());
     EXPECT_EQ(2u, m_props.size());
     EXPECT_TRUE(capture.contains(
         "getQZFMAlarmFieldPropManagerMsg post AlarmFieldPropGroupMsgMap size: [2,2]"));

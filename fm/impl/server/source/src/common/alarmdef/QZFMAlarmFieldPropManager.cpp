@@ -72,7 +72,7 @@ bool onOracle() {
     return kORTfmdb::CDBMaintain::instance()->getDBType() == kORTfmdb::kClientOracle;
 }
 
-uint64_t hashText(std::string_view text) { return std::hash<std::string_view>()(text); }
+uint64_t hashText(std::string_view text) { return qzfm::nameHash(text); }
 
 // The column index keeps in the lowest bit of an entry's hash whether its key is the record's
 // dbName upper-cased (handed over on Oracle) or the dbName as it is: the key a record was

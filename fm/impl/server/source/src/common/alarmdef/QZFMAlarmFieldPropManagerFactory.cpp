@@ -157,7 +157,7 @@ int mergeModuleFile(const std::string& path, kORTcommon::ConfigAdapter& adapter,
             continue;
         }
         // The earliest file in scan order wins; a later definition is dropped.
-        if (merge.props.count(prop->getName()) != 0) {
+        if (merge.props.find(prop->getName()) != nullptr) {
             const std::string& fieldName = prop->getName();
             if (findings.collecting())
                 findings.add("module-field-dropped", QZFMDefinitionFinding::SEVERITY_WARNING,
@@ -173,8 +173,7 @@ int mergeModuleFile(const std::string& path, kORTcommon::ConfigAdapter& adapter,
         qzfm::countModuleField(*prop, merge.groups);
         if (findings.collecting())
             noteModuleField(*prop, findings.file(), merge, groupFiles, findings);
-        const std::string name = prop->getName();
-        merge.props[name] = std::move(prop);
+        merge.props.add(std::move(prop));
     }
     return failed ? kFailure33002 : kSuccess33000;
 }
@@ -400,25 +399,25 @@ bool addMainFields(kORTcommon::ConfigAdapter* mainFile, const qzfm::FieldNodes& 
 
 // Hands the module fields to `manager`, taking their slots after the main file's. False
 // (traced) at the first field whose slot is refused.
-bool addModuleFields(std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>>& props,
-                     qzfm::ExtSlots& slots, SlotFindings* slotFindings,
+bool addModuleFields(qzfm::ModuleFields& props, qzfm::ExtSlots& slots, SlotFindings* slotFindings,
                      QZFMAlarmFieldPropManager& manager) {
     if (props.empty()) return true;
+    std::vector<std::unique_ptr<QZFMAlarmFieldProp>> records = props.takeInNameOrder();
+    std::vector<std::unique_ptr<QZFMAlarmFieldProp>> entered;
+    entered.reserve(records.size());
     QZFMAlarmFieldPropManager::PropMap references;
-    std::vector<std::unique_ptr<QZFMAlarmFieldProp>> records;
-    records.reserve(props.size());
-    for (auto& entry : props) {
-        const qzfm::ExtSlots::Outcome outcome = slots.take(*entry.second);
+    for (std::unique_ptr<QZFMAlarmFieldProp>& record : records) {
+        const qzfm::ExtSlots::Outcome outcome = slots.take(*record);
         // A check goes on past a refused slot, entering the fields whose slot it took.
-        if (slotFindings != nullptr) slotFindings->taken(*entry.second, outcome, true);
+        if (slotFindings != nullptr) slotFindings->taken(*record, outcome, true);
         if (outcome != qzfm::ExtSlots::kTaken) {
             if (slotFindings == nullptr) return false;
             continue;
         }
-        references.emplace_hint(references.end(), entry.first, entry.second.get());
-        records.push_back(std::move(entry.second));
+        references.emplace_hint(references.end(), record->getName(), record.get());
+        entered.push_back(std::move(record));
     }
-    manager.pushPropList(records);
+    manager.pushPropList(entered);
     manager.pushMsgPropMap(std::move(references));
     return true;
 }
@@ -428,8 +427,8 @@ bool addModuleFields(std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>>&
 void noteReplacedMainFields(const qzfm::FieldNodes& mainFields, ModuleMerge& merge,
                             Findings& findings) {
     for (const kORTcommon::NODEVIEW& field : mainFields) {
+        if (merge.props.find(field.name) == nullptr) continue;
         const std::string name(field.name);
-        if (merge.props.count(name) == 0) continue;
         findings.setFile(merge.fileOf[name]);
         findings.add("module-replaces-main", QZFMDefinitionFinding::SEVERITY_WARNING,
                      findings.at(fieldPath(name)), name,
@@ -652,7 +651,7 @@ bool buildFromMain(kORTcommon::ConfigAdapter* mainFile, ModuleMerge& merge,
 }  // namespace qzfm
 
 int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
-    AlarmFieldPropGroupMsgMap& groupMap, ModulePropMap& propMap,
+    AlarmFieldPropGroupMsgMap& groupMap, ModuleFields& moduleFields,
     std::vector<std::string>& allMduNames, kORTfm::ExtDefaultSet& defaults) {
     QZFM_FUNC_TRACE("QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg");
     allMduNames.clear();
@@ -664,7 +663,7 @@ int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
     if (allMduNames.empty()) return kSuccess33000;
 
     StartUpModules files(allMduNames);
-    ModuleMerge merge(groupMap, propMap);
+    ModuleMerge merge(groupMap, moduleFields);
     Findings findings(Findings::StopAtFirst);
     return qzfm::mergeModules(files, merge, defaults, findings);
 }
@@ -692,9 +691,9 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::buildManager(
     kORTfm::ExtDefaultSet& defaults, AppendInfoLimit& appendInfo) {
     QZFM_FUNC_TRACE("QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManager");
     AlarmFieldPropGroupMsgMap groupMap;
-    ModulePropMap modulePropMap;
+    ModuleFields moduleFields;
     std::vector<std::string> allMduNames;
-    if (getQZFMAlarmFieldPropManagerMsg(groupMap, modulePropMap, allMduNames, defaults) !=
+    if (getQZFMAlarmFieldPropManagerMsg(groupMap, moduleFields, allMduNames, defaults) !=
         kSuccess33000) {
         QZFM_TRACE_FIXED(
             QZFM_LEVEL_ERROR,
@@ -707,7 +706,7 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::buildManager(
 
     std::unique_ptr<QZFMAlarmFieldPropManager> manager(new QZFMAlarmFieldPropManager());
     manager->setMsgAllMduNames(allMduNames);
-    ModuleMerge merge(groupMap, modulePropMap);
+    ModuleMerge merge(groupMap, moduleFields);
     Findings findings(Findings::StopAtFirst);
     if (!qzfm::buildFromMain(mainAdapter, merge, defaults, *manager, appendInfo, findings))
         return nullptr;

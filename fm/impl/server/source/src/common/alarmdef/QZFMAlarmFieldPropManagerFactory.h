@@ -32,6 +32,7 @@ class ExtDefaultSet;
 }
 namespace qzfm {
 struct MainDefinitionFile;
+class ModuleFields;
 }
 struct QZFMAlarmFieldProp;
 class QZFMAlarmFieldPropManager;
@@ -87,8 +88,8 @@ class QZFM_EXPORT QZFMAlarmFieldPropManagerFactory {
     static void replaceMainFile(std::unique_ptr<kORTcommon::ConfigAdapter> adapter,
                                 const std::function<void()>& publish);
 
-    // Module field name -> record; owns the records until they go to the manager.
-    typedef std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>> ModulePropMap;
+    // The module fields by name; owns the records until they go to the manager.
+    typedef qzfm::ModuleFields ModuleFields;
 
     // Opens the main file unless open. 0 open, 1 not. Needs the main file's lock held.
     int InitCfg();
@@ -96,7 +97,8 @@ class QZFM_EXPORT QZFMAlarmFieldPropManagerFactory {
     int getFilesInDir(std::vector<std::string>& allMduNames);
     // Reads and checks every module file, gathering the defaults of its extension fields into
     // `defaults`. 33000 / 33002.
-    int getQZFMAlarmFieldPropManagerMsg(AlarmFieldPropGroupMsgMap& groupMap, ModulePropMap& propMap,
+    int getQZFMAlarmFieldPropManagerMsg(AlarmFieldPropGroupMsgMap& groupMap,
+                                        ModuleFields& moduleFields,
                                         std::vector<std::string>& allMduNames,
                                         kORTfm::ExtDefaultSet& defaults);
     // The table's field names from the module files, the first file naming a field winning.

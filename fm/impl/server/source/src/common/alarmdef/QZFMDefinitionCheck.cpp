@@ -161,7 +161,7 @@ bool QZFMDefinitionCheck::run(FileListener* listener) {
     } joiner{mainReader};
 
     AlarmFieldPropGroupMsgMap groups;
-    std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>> props;
+    qzfm::ModuleFields props;
     qzfm::ModuleMerge merge(groups, props);
     kORTfm::ExtDefaultSet defaults;
     CheckModules modules(modulePaths, firstModule, state.adapters);

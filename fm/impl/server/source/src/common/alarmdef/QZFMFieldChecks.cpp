@@ -78,7 +78,7 @@ bool anyNameRepeats(const std::vector<Named>& items) {
     std::vector<const Named*> seen(capacity, nullptr);
     for (const Named& item : items) {
         const std::string_view name = nameOf(item);
-        size_t i = std::hash<std::string_view>()(name) & mask;
+        size_t i = static_cast<size_t>(qzfm::nameHash(name)) & mask;
         for (; seen[i] != nullptr; i = (i + 1) & mask)
             if (nameOf(*seen[i]) == name) return true;
         seen[i] = &item;

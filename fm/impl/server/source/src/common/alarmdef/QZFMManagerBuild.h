@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "QZFMAlarmFieldPropManagerFactory.h"
+#include "QZFMModuleFields.h"
 #include "tagAlarmFieldPropMsg.h"
 
 namespace kORTcommon {
@@ -50,12 +51,11 @@ class ModuleSource {
 // winning) and the groups those fields fill; for a collecting build also where each kept
 // field came from and the fields without a group, which add a layout group of their own.
 struct ModuleMerge {
-    ModuleMerge(AlarmFieldPropGroupMsgMap& groupMap,
-                std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>>& propMap)
-        : groups(groupMap), props(propMap) {}
+    ModuleMerge(AlarmFieldPropGroupMsgMap& groupMap, ModuleFields& fields)
+        : groups(groupMap), props(fields) {}
 
     AlarmFieldPropGroupMsgMap& groups;
-    std::map<std::string, std::unique_ptr<QZFMAlarmFieldProp>>& props;
+    ModuleFields& props;
     std::set<int32_t> usedGroups;
     int32_t highestGroup = 0;
 

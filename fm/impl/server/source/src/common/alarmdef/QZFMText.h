@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "utils/KortText.h"
@@ -47,6 +48,42 @@ inline size_t hashIgnoringCase(std::string_view text) {
     uint64_t hash = kFnv1aOffset;
     for (char c : text) hash = fnv1aStep(hash, static_cast<unsigned char>(asciiLower(c)));
     return static_cast<size_t>(hash);
+}
+
+// The hash of a name in the in-memory indexes of a build and of a manager: eight bytes at a
+// time, each step mixed by a multiplication, the whole by splitmix64's finaliser, so that every
+// bit of the result depends on every byte and any range of its bits can pick a slot. Names are
+// tens of thousands of short words, where a byte-wise hash costs more than the probe. Not for
+// content hashes (those are fnv1a, fixed across versions).
+inline uint64_t nameHash(std::string_view text) {
+    uint64_t hash = 0x9e3779b97f4a7c15ULL ^ text.size();
+    auto step = [&hash](uint64_t word) {
+        hash = (hash ^ word) * 0xbf58476d1ce4e5b9ULL;
+        hash ^= hash >> 29;
+    };
+    const char* p = text.data();
+    const size_t size = text.size();
+    if (size >= 8) {
+        uint64_t word;
+        for (size_t at = 0; at + 8 <= size; at += 8) {
+            std::memcpy(&word, p + at, 8);
+            step(word);
+        }
+        if (size % 8 != 0) {  // the last eight bytes, overlapping the word before
+            std::memcpy(&word, p + size - 8, 8);
+            step(word);
+        }
+    } else if (size > 0) {
+        uint64_t word = 0;
+        for (size_t i = 0; i < size; ++i)
+            word |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+        step(word);
+    }
+    hash ^= hash >> 30;
+    hash *= 0xbf58476d1ce4e5b9ULL;
+    hash ^= hash >> 27;
+    hash *= 0x94d049bb133111ebULL;
+    return hash ^ (hash >> 31);
 }
 
 inline bool beginsWith(std::string_view text, std::string_view prefix) {
