@@ -185,6 +185,29 @@ const std::vector<ReloadCase>& reloadCases() {
              EXPECT_EQ(5, record.getIntExtParam(3, 0));
              EXPECT_EQ(4u, AlmRecord_t::intExtMetadata.groupCount());
          }},
+        {"a module field of a main field's name: only the record lookups find is compared",
+         [](Definitions& d) {
+             d.mainFields["5cell"] = field("cell", "StrExt", 12, 0, 1);
+             d.modules[kModuleFile] =
+                 moduleXml(field("mod", "StrExt", 8, 2, 0, "defaultValue=\"m\"") +
+                               field("cell", "StrExt", 20, 2, 1),
+                           "<tbl_alm_log><mod/></tbl_alm_log>");
+         },
+         33000,
+         {"cell"},
+         {},
+         {},
+         {},
+         [] {
+             EXPECT_EQ(2, QZFMAlarmFieldPropManager::instance()->getProp("cell")->getGroup());
+             // The same files again: the shadowed record is not taken for the field on
+             // either side, so nothing changes.
+             QZFMReloadReport again;
+             EXPECT_EQ(33000, QZFMAlarmDefineModule::reload(&again)) << describe(again.reasons);
+             EXPECT_THAT(again.added, ::testing::IsEmpty());
+             EXPECT_THAT(again.removed, ::testing::IsEmpty());
+             EXPECT_THAT(again.changed, ::testing::IsEmpty());
+         }},
         {"a module file removed: its group would shrink",
          [](Definitions& d) { d.modules.clear(); },
          33002,

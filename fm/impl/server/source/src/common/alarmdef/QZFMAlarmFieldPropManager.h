@@ -81,6 +81,9 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
     QZFMAlarmFieldProp* getPropByDbName(const std::string& dbName) const;
     QZFMAlarmFieldProp* getProp(int32_t type, int32_t group, int32_t index) const;
     int32_t getPropCount() const { return static_cast<int32_t>(m_propList.size()); }
+    // True when no two records share a name, so that every record of the list is the one its
+    // name's lookup finds.
+    bool namesAreUnique() const { return m_propMap.size() == m_propList.size(); }
     PropList::iterator begin() { return m_propList.begin(); }
     PropList::iterator end() { return m_propList.end(); }
     PropList::const_iterator begin() const { return m_propList.begin(); }

@@ -63,7 +63,7 @@ class ModuleFields {
     void grow();
 
     std::vector<std::unique_ptr<QZFMAlarmFieldProp>> m_records;  // in reading order
-    std::vector<uint32_t> m_slots;  // positions in m_records; at most half full
+    std::vector<uint32_t> m_slots;   // positions in m_records; at most half full
     std::vector<uint64_t> m_hashes;  // of m_records' names, by position
 };
 

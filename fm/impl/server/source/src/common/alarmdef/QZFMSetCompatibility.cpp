@@ -1,5 +1,6 @@
 #include "QZFMSetCompatibility.h"
 
+#include <optional>
 #include <vector>
 
 #include "ExtParaIndex.h"
@@ -183,16 +184,56 @@ std::string typeName(int32_t type) {
     }
 }
 
+namespace {
+
+// The records of a manager as its lookups by name answer them. A field is the record its
+// manager's lookup answers; another record of the same name is shadowed by it and not
+// compared. A reload mostly compares two sets of the same fields in the same order, so the
+// record at the same place of the list is tried before a lookup: without shadowed records,
+// one of the same name there is the answer.
+class FieldsOf {
+  public:
+    explicit FieldsOf(const QZFMAlarmFieldPropManager& manager)
+        : m_manager(manager),
+          m_unique(manager.namesAreUnique()),
+          m_size(static_cast<size_t>(manager.getPropCount())) {}
+
+    // Whether the record at `position` stands for its field.
+    bool standsForItsField(size_t position) const {
+        const QZFMAlarmFieldProp* prop = at(position);
+        return prop != nullptr && (m_unique || m_manager.findProp(prop->name) == prop);
+    }
+    // The record of the field `name`, tried at `position` first; null when there is none.
+    const QZFMAlarmFieldProp* find(const std::string& name, size_t position) const {
+        if (m_unique && position < m_size) {
+            const QZFMAlarmFieldProp* prop = at(position);
+            if (prop != nullptr && prop->name == name) return prop;
+        }
+        return m_manager.findProp(name);
+    }
+    const QZFMAlarmFieldProp* at(size_t position) const { return m_manager.begin()[position]; }
+    size_t size() const { return m_size; }
+
+  private:
+    const QZFMAlarmFieldPropManager& m_manager;
+    const bool m_unique;
+    const size_t m_size;
+};
+
+}  // namespace
+
 bool compare(const QZFMAlarmFieldPropManager* live, const kORTfm::ExtDefaultSet* liveDefaults,
              const QZFMAlarmFieldPropManager& next, const kORTfm::ExtDefaultSet& nextDefaults,
              const FieldHistory& history, const SourceOf& sourceOf, QZFMReloadReport& report) {
     const size_t reasonsBefore = report.reasons.size();
-    // A field is the record its manager's lookup answers; another record of the same name is
-    // shadowed by it and not compared.
-    for (const QZFMAlarmFieldProp* prop : next) {
-        if (prop == nullptr || next.findProp(prop->name) != prop) continue;
+    const FieldsOf nextFields(next);
+    std::optional<FieldsOf> liveFields;
+    if (live != nullptr) liveFields.emplace(*live);
+    for (size_t i = 0; i < nextFields.size(); ++i) {
+        if (!nextFields.standsForItsField(i)) continue;
+        const QZFMAlarmFieldProp* prop = nextFields.at(i);
         checkField(*prop, history, sourceOf, report.reasons);
-        const QZFMAlarmFieldProp* was = live != nullptr ? live->findProp(prop->name) : nullptr;
+        const QZFMAlarmFieldProp* was = liveFields ? liveFields->find(prop->name, i) : nullptr;
         if (was == nullptr) {
             report.added.push_back(prop->name);
             continue;
@@ -201,9 +242,10 @@ bool compare(const QZFMAlarmFieldPropManager* live, const kORTfm::ExtDefaultSet*
         if (!what.empty()) report.changed.push_back(QZFMReloadFieldChange{prop->name, what});
     }
     if (live != nullptr) {
-        for (const QZFMAlarmFieldProp* prop : *live) {
-            if (prop == nullptr || live->findProp(prop->name) != prop) continue;
-            if (next.findProp(prop->name) == nullptr) report.removed.push_back(prop->name);
+        for (size_t i = 0; i < liveFields->size(); ++i) {
+            if (!liveFields->standsForItsField(i)) continue;
+            const std::string& name = liveFields->at(i)->name;
+            if (nextFields.find(name, i) == nullptr) report.removed.push_back(name);
         }
         checkGroups(*live, next, sourceOf, report.reasons);
     }
