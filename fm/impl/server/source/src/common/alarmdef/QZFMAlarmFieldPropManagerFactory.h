@@ -33,7 +33,7 @@ class ExtDefaultSet;
 namespace qzfm {
 struct MainDefinitionFile;
 class ModuleFields;
-}
+}  // namespace qzfm
 struct QZFMAlarmFieldProp;
 class QZFMAlarmFieldPropManager;
 class QZFMAlarmFieldLog;
