@@ -91,20 +91,21 @@ bool useDatabaseReadOnly(const char* commandName) {
     kORTfmdb::useReadOnly(true);
     const kORTfmdb::DatabaseLocation location =
         kORTfmdb::DatabaseLocation::parse(kORTfmdb::databaseFile());
-    // A server is only connected to: it never creates the database.
-    if (location.isPostgres()) {
-        noteAStandby(commandName);
-        return true;
-    }
-    if (!location.isSqliteFile()) {
+    if (location.kind() == kORTfmdb::DatabaseLocation::Kind::Refused) {
         std::fprintf(stderr, "%s: %s\n", commandName, location.shown().c_str());
         return false;
     }
-    struct stat info {};
-    if (::stat(location.target().c_str(), &info) != 0) {
-        std::fprintf(stderr, "%s: no database file %s\n", commandName, location.shown().c_str());
-        return false;
+    if (location.isSqliteFile()) {
+        struct stat info {};
+        if (::stat(location.target().c_str(), &info) != 0) {
+            std::fprintf(stderr, "%s: no database file %s\n", commandName,
+                         location.shown().c_str());
+            return false;
+        }
+        return true;
     }
+    // A server is only connected to: it never creates the database.
+    if (location.isPostgres()) noteAStandby(commandName);
     return true;
 }
 
