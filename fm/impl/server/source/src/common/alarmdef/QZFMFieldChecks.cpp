@@ -1,6 +1,7 @@
 #include "QZFMFieldChecks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -69,19 +70,25 @@ std::string_view nameOf(const std::string& name) { return name; }
 std::string_view nameOf(const kORTcommon::NODEVIEW& field) { return field.name; }
 
 // The names are viewed, not copied, in one open-addressing table: a definition file may hold
-// tens of thousands.
+// tens of thousands. An entry keeps the upper half of its name's hash beside the name's
+// position, so that a probe compares a name only when the hashes agree.
 template <typename Named>
 bool anyNameRepeats(const std::vector<Named>& items) {
     size_t capacity = 16;
     while (capacity < 2 * items.size()) capacity *= 2;
     const size_t mask = capacity - 1;
-    std::vector<const Named*> seen(capacity, nullptr);
-    for (const Named& item : items) {
-        const std::string_view name = nameOf(item);
-        size_t i = static_cast<size_t>(qzfm::nameHash(name)) & mask;
-        for (; seen[i] != nullptr; i = (i + 1) & mask)
-            if (nameOf(*seen[i]) == name) return true;
-        seen[i] = &item;
+    const uint64_t kFree = 0;
+    std::vector<uint64_t> seen(capacity, kFree);  // hash's upper half, position + 1
+    for (size_t at = 0; at < items.size(); ++at) {
+        const std::string_view name = nameOf(items[at]);
+        const uint64_t hash = qzfm::nameHash(name);
+        const uint64_t upper = hash & 0xffffffff00000000ULL;
+        size_t i = static_cast<size_t>(hash) & mask;
+        for (; seen[i] != kFree; i = (i + 1) & mask) {
+            if ((seen[i] & 0xffffffff00000000ULL) != upper) continue;
+            if (nameOf(items[(seen[i] & 0xffffffffULL) - 1]) == name) return true;
+        }
+        seen[i] = upper | (static_cast<uint64_t>(at) + 1);
     }
     return false;
 }
