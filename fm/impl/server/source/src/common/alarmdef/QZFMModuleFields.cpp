@@ -49,8 +49,9 @@ std::vector<std::unique_ptr<QZFMAlarmFieldProp>> ModuleFields::takeInNameOrder()
     const std::vector<QZFMAlarmFieldProp*> ordered = inNameOrder();
     std::vector<std::unique_ptr<QZFMAlarmFieldProp>> records;
     records.reserve(ordered.size());
-    // Released only once nothing can fail any more.
-    for (std::unique_ptr<QZFMAlarmFieldProp>& record : m_records) record.release();
+    // Released only once nothing can fail any more; `records` owns them from here.
+    for (std::unique_ptr<QZFMAlarmFieldProp>& record : m_records)
+        static_cast<void>(record.release());
     for (QZFMAlarmFieldProp* record : ordered) records.emplace_back(record);
     clear();
     return records;

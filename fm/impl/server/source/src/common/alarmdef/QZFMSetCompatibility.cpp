@@ -1,5 +1,6 @@
 #include "QZFMSetCompatibility.h"
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -211,7 +212,9 @@ class FieldsOf {
         }
         return m_manager.findProp(name);
     }
-    const QZFMAlarmFieldProp* at(size_t position) const { return m_manager.begin()[position]; }
+    const QZFMAlarmFieldProp* at(size_t position) const {
+        return m_manager.begin()[static_cast<std::ptrdiff_t>(position)];
+    }
     size_t size() const { return m_size; }
 
   private:
