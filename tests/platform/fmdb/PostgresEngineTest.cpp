@@ -341,6 +341,8 @@ TEST_F(PostgresChangeTest, EveryTransactionWaitsForALockNoLongerThanItsLockTimeO
     } cases[] = {
         {"alone", statement(false, {"insert into t (id) values (1)"}), 1000},
         {"in its user's transaction", statement(false, {"begin", "select count(*) from t"}), 1000},
+        {"in the transaction a COMMIT AND CHAIN begins",
+         statement(false, {"begin", "commit and chain", "select count(*) from t"}), 1000},
         {"read-only", statement(true, {"select count(*) from t"}), 1000},
         {"a call with a busy time-out of 2 s", call(2), 2000},
         {"the next call, on the pool's own", call(0), 5000},
@@ -375,6 +377,25 @@ TEST_F(PostgresChangeTest, EveryTransactionWaitsForALockNoLongerThanItsLockTimeO
     }
     done.notify_all();
     release.join();
+}
+
+// A statement that cannot run inside a transaction (VACUUM) has no transaction to carry the
+// connection's settings and is sent alone; on a read-only connection it stays refused.
+TEST_F(PostgresChangeTest, AStatementThatRunsInNoTransactionIsSentAloneButNeverReadOnly) {
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "read-write");
+        SAConnection connection;
+        connection.Connect(database(), 1000, readOnly);
+        bool ran = true;
+        try {
+            SACommand(&connection, "vacuum t").Execute();
+        } catch (const SAException&) {
+            ran = false;
+        }
+        EXPECT_EQ(!readOnly, ran);
+        SACommand after(&connection, "select count(*) from t");  // the connection goes on
+        EXPECT_NO_THROW(after.Execute());
+    }
 }
 
 // The server would cut a name of more than 63 bytes to 63 with no more than a notice: the
