@@ -75,7 +75,8 @@ enum AttrId {
     ATTR_COUNT
 };
 
-const char* const kAttrNames[ATTR_COUNT] = {
+// Views, so that comparing a name with one measures nothing.
+constexpr std::string_view kAttrNames[ATTR_COUNT] = {
     "dbName",    "type",       "dbType",          "group",        "index",
     "length",    "dbLength",   "defaultValue",    "title",        "description",
     "isDBIndex", "isDBUnique", "isDBnullAllowed", "isPersistent", "idmap"};
@@ -109,7 +110,7 @@ class AttrMap {
             for (auto& byLetter : at)
                 for (int8_t& id : byLetter) id = -1;
             for (int id = 0; id < ATTR_COUNT; ++id) {
-                const std::string_view name(kAttrNames[id]);
+                const std::string_view name = kAttrNames[id];
                 at[name.size()][static_cast<unsigned char>(name[2])] = static_cast<int8_t>(id);
             }
         }
