@@ -1,5 +1,6 @@
 #include "lint/CheckRun.h"
 
+#include <algorithm>
 #include <exception>
 #include <thread>
 
@@ -81,11 +82,14 @@ CheckOutcome runCheck(const std::string& definitionDir, const CheckSettings& set
     report.errors = diagnostics.count(Severity::Error);
     report.warnings = diagnostics.count(Severity::Warning);
     report.notes = settings.withNotes ? diagnostics.count(Severity::Note) : 0;
-    report.diagnostics.reserve(diagnostics.size());
-    for (Diagnostic& d : diagnostics.mutableItems()) {
-        if (d.severity == Severity::Note && !settings.withNotes) continue;
-        report.diagnostics.push_back(std::move(d));
-    }
+    // Handed over as they are (tens of thousands on a hostile set), notes taken out in place.
+    std::vector<Diagnostic>& items = diagnostics.mutableItems();
+    if (!settings.withNotes)
+        items.erase(
+            std::remove_if(items.begin(), items.end(),
+                           [](const Diagnostic& d) { return d.severity == Severity::Note; }),
+            items.end());
+    report.diagnostics = std::move(items);
     return outcome;
 }
 
