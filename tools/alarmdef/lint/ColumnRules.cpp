@@ -27,17 +27,25 @@ void addName(std::string& names, const char* name) {
     names += name;
 }
 
-// The products whose limit `length` exceeds, with the smallest such limit.
-std::string productsRefusingLength(long long length, long* smallestLimit) {
-    std::string names;
-    *smallestLimit = 0;
-    for (kORTfmdb::Product product : kProducts) {
-        const kORTfmdb::ProductFacts& facts = kORTfmdb::productFacts(product);
-        const long limit = textLimit(facts);
-        if (limit <= 0 || length <= limit) continue;
-        addName(names, facts.name);
-        if (*smallestLimit == 0 || limit < *smallestLimit) *smallestLimit = limit;
+const size_t kProductCount = sizeof kProducts / sizeof kProducts[0];
+
+// The smallest limit (limitOf a product's facts) among the products in `mask`.
+template <typename LimitOf>
+long smallestLimit(unsigned mask, LimitOf limitOf) {
+    long smallest = 0;
+    for (size_t i = 0; i < kProductCount; ++i) {
+        if ((mask & (1u << i)) == 0) continue;
+        const long limit = limitOf(kORTfmdb::productFacts(kProducts[i]));
+        if (smallest == 0 || limit < smallest) smallest = limit;
     }
+    return smallest;
+}
+
+// The names of the products in `mask`, in list order.
+std::string productNames(unsigned mask) {
+    std::string names;
+    for (size_t i = 0; i < kProductCount; ++i)
+        if ((mask & (1u << i)) != 0) addName(names, kORTfmdb::productFacts(kProducts[i]).name);
     return names;
 }
 
@@ -58,6 +66,24 @@ bool isPlainTableName(std::string_view name) {
     return isPlainIdentifier(name.substr(0, dot)) && isPlainIdentifier(name.substr(dot + 1));
 }
 
+ColumnFacts columnFactsOf(const FieldDefinition& field) {
+    ColumnFacts facts;
+    facts.plainName = isPlainIdentifier(field.dbName);
+    const std::string name = facts.plainName ? std::string(field.dbName) : std::string();
+    for (size_t i = 0; i < kProductCount; ++i) {
+        const kORTfmdb::ProductFacts& product = kORTfmdb::productFacts(kProducts[i]);
+        if (facts.plainName) {
+            if (product.isReservedWord(name)) facts.reservedOn |= 1u << i;
+            if (product.identifierMaxLength > 0 && name.size() > product.identifierMaxLength)
+                facts.tooLongOn |= 1u << i;
+        }
+        const long limit = textLimit(product);
+        if (isTextKind(field.dbType) && field.dbLength > 0 && limit > 0 && field.dbLength > limit)
+            facts.lengthRefusedOn |= 1u << i;
+    }
+    return facts;
+}
+
 void checkColumn(LintContext& context, const FieldDefinition& field) {
     const bool tabled = field.listedByTable;
     const Severity severity = tabled ? Severity::Error : Severity::Warning;
@@ -65,7 +91,8 @@ void checkColumn(LintContext& context, const FieldDefinition& field) {
         tabled ? ": creating its tables fails" : " (no table lists the field yet)";
     const DefinitionFile* file = field.file;
 
-    if (!isPlainIdentifier(field.dbName))
+    const ColumnFacts& facts = field.column;
+    if (!facts.plainName)
         context.report(
             "invalid-column-name", severity, file, field.offsetOf(ATTR_DB_NAME), field.name,
             "column name " + quoted(field.dbName) +
@@ -88,51 +115,41 @@ void checkColumn(LintContext& context, const FieldDefinition& field) {
                            " has no column type (1, 2 or 4)" + consequence);
     }
 
-    if (isPlainIdentifier(field.dbName)) {
-        std::string reservedBy;
-        std::string tooLongFor;
-        size_t shortestLimit = 0;
-        const std::string name(field.dbName);
-        for (kORTfmdb::Product product : kProducts) {
-            const kORTfmdb::ProductFacts& facts = kORTfmdb::productFacts(product);
-            if (facts.isReservedWord(name)) addName(reservedBy, facts.name);
-            if (facts.identifierMaxLength > 0 && name.size() > facts.identifierMaxLength) {
-                addName(tooLongFor, facts.name);
-                if (shortestLimit == 0 || facts.identifierMaxLength < shortestLimit)
-                    shortestLimit = facts.identifierMaxLength;
-            }
-        }
-        if (!reservedBy.empty())
+    if (facts.plainName) {
+        const size_t size = field.dbName.size();
+        if (facts.reservedOn != 0)
             context.report("reserved-column-name", severity, file, field.offsetOf(ATTR_DB_NAME),
                            field.name,
                            "column name " + quoted(field.dbName) + " is a reserved word on " +
-                               reservedBy + consequence);
-        if (!tooLongFor.empty())
-            context.report(
-                "column-name-too-long", severity, file, field.offsetOf(ATTR_DB_NAME), field.name,
-                "column name " + quoted(field.dbName) + " has " + std::to_string(name.size()) +
-                    " characters, more than " + tooLongFor + " allows (" +
-                    std::to_string(shortestLimit) + ")" + consequence);
-        if (name.size() > kORTfmdb::DatabaseLocation::kPostgresLongestName)
+                               productNames(facts.reservedOn) + consequence);
+        if (facts.tooLongOn != 0) {
+            const long shortestLimit =
+                smallestLimit(facts.tooLongOn, [](const kORTfmdb::ProductFacts& product) {
+                    return static_cast<long>(product.identifierMaxLength);
+                });
+            context.report("column-name-too-long", severity, file, field.offsetOf(ATTR_DB_NAME),
+                           field.name,
+                           "column name " + quoted(field.dbName) + " has " + std::to_string(size) +
+                               " characters, more than " + productNames(facts.tooLongOn) +
+                               " allows (" + std::to_string(shortestLimit) + ")" + consequence);
+        }
+        if (size > kORTfmdb::DatabaseLocation::kPostgresLongestName)
             context.report("postgresql-name-too-long", severity, file, field.offsetOf(ATTR_DB_NAME),
                            field.name,
-                           "column name " + quoted(field.dbName) + " has " +
-                               std::to_string(name.size()) +
+                           "column name " + quoted(field.dbName) + " has " + std::to_string(size) +
                                " bytes, more than PostgreSQL keeps of a name (" +
                                std::to_string(kORTfmdb::DatabaseLocation::kPostgresLongestName) +
                                ")" + consequence);
     }
 
-    if (isTextKind(field.dbType) && field.dbLength > 0) {
-        long limit = 0;
-        const std::string refusing = productsRefusingLength(field.dbLength, &limit);
-        if (!refusing.empty())
-            context.report(
-                "text-length-unstorable", severity, file,
-                field.offsetOf(field.given[ATTR_DB_LENGTH] ? ATTR_DB_LENGTH : ATTR_LENGTH),
-                field.name,
-                "a text column of length " + std::to_string(field.dbLength) + " is longer than " +
-                    refusing + " can store (" + std::to_string(limit) + ")" + consequence);
+    if (facts.lengthRefusedOn != 0) {
+        const long limit = smallestLimit(facts.lengthRefusedOn, textLimit);
+        context.report("text-length-unstorable", severity, file,
+                       field.offsetOf(field.given[ATTR_DB_LENGTH] ? ATTR_DB_LENGTH : ATTR_LENGTH),
+                       field.name,
+                       "a text column of length " + std::to_string(field.dbLength) +
+                           " is longer than " + productNames(facts.lengthRefusedOn) +
+                           " can store (" + std::to_string(limit) + ")" + consequence);
     }
     if (isTextKind(field.dbType) && field.dbLength <= 0)
         context.report("text-length-unstorable", severity, file,

@@ -15,6 +15,10 @@ bool isPlainIdentifier(std::string_view name);
 // ("owner.table").
 bool isPlainTableName(std::string_view name);
 
+// The field's column as the products see it, by their facts (it takes no other state, so it
+// may run on any thread).
+ColumnFacts columnFactsOf(const FieldDefinition& field);
+// Reports what columnFactsOf found, and the column type, once the tables tell the severity.
 void checkColumn(LintContext& context, const FieldDefinition& field);
 
 }  // namespace alarmdef_lint

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "QZFMDefinitionCheck.h"
+#include "lint/ColumnRules.h"
 #include "lint/LintContext.h"
 #include "lint/RuleCatalogue.h"
 
@@ -204,8 +205,10 @@ void DefinitionLinter::readFile(size_t file) {
     entry.file->attach(*m_check->adapter(file), m_dir + "/" + names[file]);
     entry.isMain = file == 0 && context.mainPresent;
     entry.fields.reserve(entry.file->fields().size());
-    for (const Node& node : entry.file->fields())
+    for (const Node& node : entry.file->fields()) {
         entry.fields.push_back(readFieldDefinition(*entry.file, node));
+        entry.fields.back().column = columnFactsOf(entry.fields.back());
+    }
     applyFileRules(context, entry);
 }
 

@@ -58,6 +58,16 @@ TypeCode typeCodeOf(std::string_view trimmedWord);
 // misspelt one meant.
 size_t editDistance(std::string_view a, std::string_view b);
 
+// What the database products make of a field's column, by the products' facts alone (no
+// table needed): found with the file's other rules, reported once the tables are known. Each
+// mask has bit i for product i of the column rules' list.
+struct ColumnFacts {
+    bool plainName = false;        // dbName is a plain SQL identifier
+    unsigned reservedOn = 0;       // products that reserve dbName as a word
+    unsigned tooLongOn = 0;        // products whose identifiers are shorter than dbName
+    unsigned lengthRefusedOn = 0;  // products that cannot store a text of dbLength
+};
+
 struct FieldDefinition {
     const DefinitionFile* file = nullptr;
     const Node* node = nullptr;
@@ -74,6 +84,8 @@ struct FieldDefinition {
     TypeCode dbType = TYPE_UNKNOWN;
     long long length = 0;
     long long dbLength = 0;
+
+    ColumnFacts column;  // columnFactsOf(), once the field is read
 
     // Set by the table rules when a table lists the field: its column rules are errors then.
     mutable bool listedByTable = false;
