@@ -1,6 +1,9 @@
 #include "lint/ColumnRules.h"
 
+#include <unordered_set>
+
 #include "fmdb/harness/ToolInterface.h"
+#include "utils/KortText.h"
 
 namespace alarmdef_lint {
 
@@ -28,6 +31,20 @@ void addName(std::string& names, const char* name) {
 }
 
 const size_t kProductCount = sizeof kProducts / sizeof kProducts[0];
+
+// Whether some product may reserve `name`, a plain (ASCII) identifier in any letter case: the
+// reserved words of every product in one table, upper-cased as the products compare them. A
+// name it holds is then looked up in each product's own list.
+bool anyProductReserves(const std::string& name) {
+    static const std::unordered_set<std::string> words = [] {
+        std::unordered_set<std::string> all;
+        for (kORTfmdb::Product product : kProducts)
+            for (const std::string& word : kORTfmdb::productFacts(product).reservedWords())
+                all.insert(kORTtext::upperAscii(word));
+        return all;
+    }();
+    return words.count(kORTtext::upperAscii(name)) != 0;
+}
 
 // The smallest limit (limitOf a product's facts) among the products in `mask`.
 template <typename LimitOf>
@@ -70,10 +87,13 @@ ColumnFacts columnFactsOf(const FieldDefinition& field) {
     ColumnFacts facts;
     facts.plainName = isPlainIdentifier(field.dbName);
     const std::string name = facts.plainName ? std::string(field.dbName) : std::string();
+    // Nearly every name is reserved by no product: one lookup says so, before any product's
+    // list is searched.
+    const bool reservedSomewhere = facts.plainName && anyProductReserves(name);
     for (size_t i = 0; i < kProductCount; ++i) {
         const kORTfmdb::ProductFacts& product = kORTfmdb::productFacts(kProducts[i]);
         if (facts.plainName) {
-            if (product.isReservedWord(name)) facts.reservedOn |= 1u << i;
+            if (reservedSomewhere && product.isReservedWord(name)) facts.reservedOn |= 1u << i;
             if (product.identifierMaxLength > 0 && name.size() > product.identifierMaxLength)
                 facts.tooLongOn |= 1u << i;
         }
