@@ -78,7 +78,8 @@ CheckOutcome runCheck(const std::string& definitionDir, const CheckSettings& set
 
     DiagnosticList diagnostics = linter.takeDiagnostics();
     if (!report.accepted) reportUnexplainedRejection("dornsvc_alarm_define.xml", diagnostics);
-    diagnostics.sortByPlace(linter.fileNames());
+    diagnostics.sortByPlace(linter.fileNames(), linter.libraryFindingsBegin(),
+                            linter.libraryFindingsEnd());
     report.errors = diagnostics.count(Severity::Error);
     report.warnings = diagnostics.count(Severity::Warning);
     report.notes = settings.withNotes ? diagnostics.count(Severity::Note) : 0;

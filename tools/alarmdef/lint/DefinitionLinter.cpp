@@ -75,14 +75,14 @@ std::set<std::pair<std::string, std::string>> rejectedFields(const QZFMDefinitio
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-void LintContext::report(const char* rule, const DefinitionFile* file, size_t offset,
-                         std::string_view field, std::string message, std::string hint) {
+void DiagnosticSink::report(const char* rule, const DefinitionFile* file, size_t offset,
+                            std::string_view field, std::string message, std::string hint) {
     report(rule, ruleInfo(rule).severity, file, offset, field, std::move(message), std::move(hint));
 }
 
-void LintContext::report(const char* rule, Severity severity, const DefinitionFile* file,
-                         size_t offset, std::string_view field, std::string message,
-                         std::string hint) {
+void DiagnosticSink::report(const char* rule, Severity severity, const DefinitionFile* file,
+                            size_t offset, std::string_view field, std::string message,
+                            std::string hint) {
     Diagnostic d;
     d.severity = severity;
     d.rule = rule;
@@ -94,7 +94,7 @@ void LintContext::report(const char* rule, Severity severity, const DefinitionFi
     diagnostics.add(std::move(d));
 }
 
-void LintContext::resolvePositions() {
+void DiagnosticSink::resolvePositions() {
     std::stable_sort(m_pending.begin(), m_pending.end(),
                      [](const PendingPosition& a, const PendingPosition& b) {
                          if (a.file != b.file) return a.file < b.file;
@@ -117,14 +117,18 @@ DefinitionLinter::DefinitionLinter(std::string definitionDir)
 
 DefinitionLinter::~DefinitionLinter() = default;
 
-// The files the library's check has read, handed to a thread of the linter's that reads each
-// for the rules while the check goes on; joined when the object goes.
+// The files the library's check has read, handed to the linter's reading threads, which read
+// each for the rules while the check goes on (the main file on one, the module files beside
+// it); joined when the object goes.
 class DefinitionLinter::FileReader : public QZFMDefinitionCheck::FileListener {
   public:
-    explicit FileReader(DefinitionLinter& linter) : m_thread([this, &linter] { work(linter); }) {}
+    explicit FileReader(DefinitionLinter& linter) : m_linter(linter) {
+        for (size_t i = 0; i < kThreads; ++i) m_threads.emplace_back([this] { work(); });
+    }
     ~FileReader() override {
         close();
-        if (m_thread.joinable()) m_thread.join();
+        for (std::thread& thread : m_threads)
+            if (thread.joinable()) thread.join();
     }
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
@@ -132,28 +136,32 @@ class DefinitionLinter::FileReader : public QZFMDefinitionCheck::FileListener {
     void fileRead(size_t file) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         try {
+            if (!m_prepared) m_linter.prepareFiles();
+            m_prepared = true;
             m_ready.push_back(file);
         } catch (const std::bad_alloc&) {
-            return;  // the file is read after the check, with those the thread did not get to
+            return;  // the file is read after the check, with those the threads did not get to
         }
         m_wake.notify_one();
     }
 
-    // No more files come: the thread finishes those it has and ends. Rethrows what it threw.
+    // No more files come: the threads finish those they have and end. Rethrows what one threw.
     void finish() {
         close();
-        m_thread.join();
+        for (std::thread& thread : m_threads) thread.join();
         if (m_failure) std::rethrow_exception(m_failure);
     }
 
   private:
+    static const size_t kThreads = 2;
+
     void close() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_closed = true;
-        m_wake.notify_one();
+        m_wake.notify_all();
     }
 
-    void work(DefinitionLinter& linter) {
+    void work() {
         try {
             for (;;) {
                 size_t file = 0;
@@ -164,19 +172,22 @@ class DefinitionLinter::FileReader : public QZFMDefinitionCheck::FileListener {
                     file = m_ready.front();
                     m_ready.pop_front();
                 }
-                linter.readFile(file);
+                m_linter.readFile(file);
             }
         } catch (...) {
-            m_failure = std::current_exception();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_failure) m_failure = std::current_exception();
         }
     }
 
+    DefinitionLinter& m_linter;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<size_t> m_ready;
+    bool m_prepared = false;
     bool m_closed = false;
     std::exception_ptr m_failure;
-    std::thread m_thread;  // last: it starts once the rest is made
+    std::vector<std::thread> m_threads;  // last: they start once the rest is made
 };
 
 void DefinitionLinter::run() {
@@ -187,18 +198,22 @@ void DefinitionLinter::run() {
         reader.finish();
     }
     // A file the reader was not handed (it could not queue it) is read now.
+    prepareFiles();
     for (size_t i = 0; i < m_check->fileNames().size(); ++i) readFile(i);
     takeLibraryFindings(*m_check, m_libraryDiagnostics);
     check();
 }
 
+void DefinitionLinter::prepareFiles() {
+    LintContext& context = *m_context;
+    if (!context.files.empty()) return;
+    context.mainPresent = m_check->mainFilePresent();
+    context.files.resize(m_check->fileNames().size());
+}
+
 void DefinitionLinter::readFile(size_t file) {
     LintContext& context = *m_context;
     const std::vector<std::string>& names = m_check->fileNames();
-    if (context.files.empty()) {
-        context.mainPresent = m_check->mainFilePresent();
-        context.files.resize(names.size());
-    }
     FileFields& entry = context.files[file];
     if (entry.file) return;  // read already
     entry.file.reset(new DefinitionFile(names[file]));
@@ -209,16 +224,32 @@ void DefinitionLinter::readFile(size_t file) {
         entry.fields.push_back(readFieldDefinition(*entry.file, node));
         entry.fields.back().column = columnFactsOf(entry.fields.back());
     }
-    applyFileRules(context, entry);
+    applyFileRules(entry);
+    entry.findings.resolvePositions();
 }
 
 void DefinitionLinter::check() {
     LintContext& context = *m_context;
-    for (const FileFields& entry : context.files) {
-        if (!entry.holdsUnreadFields) continue;
-        context.unreadFieldsFile = entry.file.get();
-        context.unreadFieldsOffset = entry.unreadFieldsOffset;
-        break;
+    // The file rules' findings first (the files' order among them does not matter: each file
+    // is sorted by itself), the largest list taken over as it is; what each file remembered
+    // for the set.
+    std::vector<Diagnostic>& items = context.diagnostics.mutableItems();
+    FileFields* largest = nullptr;
+    for (FileFields& entry : context.files)
+        if (largest == nullptr ||
+            entry.findings.diagnostics.size() > largest->findings.diagnostics.size())
+            largest = &entry;
+    if (largest != nullptr) items.swap(largest->findings.diagnostics.mutableItems());
+    for (FileFields& entry : context.files) {
+        std::vector<Diagnostic>& found = entry.findings.diagnostics.mutableItems();
+        items.insert(items.end(), std::make_move_iterator(found.begin()),
+                     std::make_move_iterator(found.end()));
+        found.clear();
+        if (entry.isMain) context.misspeltMainTableDef = entry.findings.misspeltTableDef;
+        if (entry.holdsUnreadFields && context.unreadFieldsFile == nullptr) {
+            context.unreadFieldsFile = entry.file.get();
+            context.unreadFieldsOffset = entry.unreadFieldsOffset;
+        }
     }
 
     // The fields the build keeps, in the order it takes their slots.
@@ -247,11 +278,12 @@ void DefinitionLinter::check() {
     applyLayoutRules(context);
     applyTableRules(context);
     context.resolvePositions();
-    // The library's findings come first, so that of two at one place theirs is shown first.
-    std::vector<Diagnostic>& items = context.diagnostics.mutableItems();
+    // The library's findings count as made first: of two at one place theirs is shown first.
     std::vector<Diagnostic>& library = m_libraryDiagnostics.mutableItems();
-    items.insert(items.begin(), std::make_move_iterator(library.begin()),
+    m_libraryBegin = items.size();
+    items.insert(items.end(), std::make_move_iterator(library.begin()),
                  std::make_move_iterator(library.end()));
+    m_libraryEnd = items.size();
     library.clear();
 }
 

@@ -10,7 +10,7 @@
 // the library's order, through the library's adapter) for the linter's own rules, which add
 // only what concerns deployment (tables, columns on each database product) and authoring
 // (spelling, values read otherwise than written, content the library never reads). The rules
-// on each file by itself run on a thread of the linter's as soon as the check has read the
+// on each file by itself run on threads of the linter's as soon as the check has read the
 // file, while the check goes on; the rules on the whole set once it is done.
 #ifndef ALARMDEF_TOOL_LINT_DEFINITIONLINTER_H
 #define ALARMDEF_TOOL_LINT_DEFINITIONLINTER_H
@@ -43,15 +43,22 @@ class DefinitionLinter {
     bool accepted() const;
     // What a start-up makes of the set, when accepted (run() first).
     const QZFMDefinitionSummary& summary() const;
-    // Hands the diagnostics over (the linter keeps none).
+    // Hands the diagnostics over (the linter keeps none), unsorted: the library's findings
+    // stand at [libraryFindingsBegin(), libraryFindingsEnd()) and count as made first
+    // (DiagnosticList::sortByPlace).
     DiagnosticList takeDiagnostics();
+    size_t libraryFindingsBegin() const { return m_libraryBegin; }
+    size_t libraryFindingsEnd() const { return m_libraryEnd; }
     // The files in the library's reading order (main file first), by bare name.
     std::vector<std::string> fileNames() const;
 
   private:
     class FileReader;
 
-    // Reads file number `file` of the check (once) and runs the rules on it alone.
+    // Makes room for every file of the check, once its file list is settled.
+    void prepareFiles();
+    // Reads file number `file` of the check (once) and runs the rules on it alone; two files
+    // may be read at once.
     void readFile(size_t file);
     // The rules on the whole set, once every file is read.
     void check();
@@ -60,6 +67,8 @@ class DefinitionLinter {
     std::unique_ptr<QZFMDefinitionCheck> m_check;
     std::unique_ptr<LintContext> m_context;
     DiagnosticList m_libraryDiagnostics;  // the library's findings, until check()
+    size_t m_libraryBegin = 0;
+    size_t m_libraryEnd = 0;
     bool m_accepted = false;
 };
 

@@ -28,7 +28,8 @@ bool DiagnosticList::has(const std::string& rule) const {
                        [&](const Diagnostic& d) { return d.rule == rule; });
 }
 
-void DiagnosticList::sortByPlace(const std::vector<std::string>& fileOrder) {
+void DiagnosticList::sortByPlace(const std::vector<std::string>& fileOrder, size_t madeFirstBegin,
+                                 size_t madeFirstEnd) {
     std::unordered_map<std::string, size_t> rank;
     for (size_t i = 0; i < fileOrder.size(); ++i) rank.emplace(fileOrder[i], i);
     // Each diagnostic's place worked out once, then sorted by it (ties in the order made).
@@ -36,20 +37,28 @@ void DiagnosticList::sortByPlace(const std::vector<std::string>& fileOrder) {
         size_t rank;
         int line;
         int column;
+        size_t made;
         size_t index;
     };
     std::vector<Key> keys;
     keys.reserve(m_items.size());
+    const size_t madeFirst = madeFirstEnd - madeFirstBegin;
     for (size_t i = 0; i < m_items.size(); ++i) {
         const auto it = rank.find(m_items[i].file);
+        // The order made: the range made first, then the others as they stand.
+        size_t made = i;
+        if (i >= madeFirstBegin && i < madeFirstEnd)
+            made = i - madeFirstBegin;
+        else if (i < madeFirstBegin)
+            made = madeFirst + i;
         keys.push_back(Key{it == rank.end() ? fileOrder.size() : it->second, m_items[i].line,
-                           m_items[i].column, i});
+                           m_items[i].column, made, i});
     }
     std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         if (a.rank != b.rank) return a.rank < b.rank;
         if (a.line != b.line) return a.line < b.line;
         if (a.column != b.column) return a.column < b.column;
-        return a.index < b.index;
+        return a.made < b.made;
     });
     std::vector<Diagnostic> sorted;
     sorted.reserve(m_items.size());

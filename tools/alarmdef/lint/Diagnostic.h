@@ -39,8 +39,10 @@ class DiagnosticList {
     // True when a diagnostic of `rule` is present.
     bool has(const std::string& rule) const;
     // Orders by file (in the given order of file names), then line and column; findings of
-    // one place keep the order in which they were made.
-    void sortByPlace(const std::vector<std::string>& fileOrder);
+    // one place keep the order in which they were made, where those at [madeFirstBegin,
+    // madeFirstEnd) of the list count as made before all others.
+    void sortByPlace(const std::vector<std::string>& fileOrder, size_t madeFirstBegin = 0,
+                     size_t madeFirstEnd = 0);
 
   private:
     std::vector<Diagnostic> m_items;

@@ -38,18 +38,20 @@ const char* closestAttribute(std::string_view name) {
     return best;
 }
 
-// closestAttribute, remembered per name for the run: a misspelling is usually made once and
-// copied into every field, and its search compares it with every attribute name. A hostile
-// file of a million distinct names fills the memory no further than kLimit and is searched
-// name by name beyond.
-const char* suggestedAttribute(LintContext& context, std::string_view name) {
+// The finding's message and hint for an unknown attribute name, made once per name: a
+// misspelling is usually made once and copied into every field, and the search for the name it
+// meant compares it with every attribute name. A hostile file of a million distinct names fills
+// the memory no further than kLimit; beyond, each is made anew.
+UnknownAttributeText unknownAttributeText(FileFindings& context, std::string_view name) {
     static const size_t kLimit = 4096;
-    const auto known = context.attributeSuggestions.find(name);
-    if (known != context.attributeSuggestions.end()) return known->second;
+    const auto known = context.unknownAttributes.find(name);
+    if (known != context.unknownAttributes.end()) return known->second;
     const char* meant = closestAttribute(name);
-    if (context.attributeSuggestions.size() < kLimit)
-        context.attributeSuggestions.emplace(name, meant);
-    return meant;
+    UnknownAttributeText text;
+    text.message = "unknown attribute " + quoted(name) + " is ignored";
+    if (meant != nullptr) text.hint = std::string("did you mean ") + quoted(meant) + "?";
+    if (context.unknownAttributes.size() < kLimit) context.unknownAttributes.emplace(name, text);
+    return text;
 }
 
 // The top-level element a name most likely meant, or null.
@@ -71,7 +73,7 @@ const char* closestTopElement(std::string_view name) {
 
 // Every element and attribute the library never reads, at its own place: an error where it
 // costs fields or table entries, a warning otherwise.
-void checkUnread(LintContext& context, FileFields& entry) {
+void checkUnread(FileFindings& context, FileFields& entry) {
     const DefinitionFile& file = *entry.file;
     for (const UnreadItem& item : file.unread()) {
         const std::string what =
@@ -87,8 +89,7 @@ void checkUnread(LintContext& context, FileFields& entry) {
                 cost = UnreadItem::kFields;
             if (std::string_view(meant) == "TableDef" && !file.hasTableDef()) {
                 cost = UnreadItem::kTables;
-                if (entry.isMain && !context.misspeltMainTableDef)
-                    context.misspeltMainTableDef = item.offset;
+                if (!context.misspeltTableDef) context.misspeltTableDef = item.offset;
             }
         }
         if (cost == UnreadItem::kFields && !entry.holdsUnreadFields) {
@@ -128,7 +129,7 @@ void checkUnread(LintContext& context, FileFields& entry) {
 
 // Characters a wrong encoding declaration makes: the library reads such a file without
 // complaint, but not as it was written.
-void checkEncoding(LintContext& context, const DefinitionFile& file) {
+void checkEncoding(FileFindings& context, const DefinitionFile& file) {
     if (file.privateUseCount() == 0) return;
     const std::string encoding =
         file.declaredEncoding().empty() ? std::string("UTF-8") : file.declaredEncoding();
@@ -149,7 +150,7 @@ bool isFlagAttribute(Attribute a) {
 
 // A number the reader would take otherwise than it reads: junk after the digits, no digits,
 // or beyond the 32-bit range the library keeps.
-void checkNumber(LintContext& context, const FieldDefinition& field, const Parameter& p,
+void checkNumber(FileFindings& context, const FieldDefinition& field, const Parameter& p,
                  const std::string& what) {
     const std::string_view text = trimBlanks(p.value);
     if (text.empty()) return;
@@ -168,7 +169,7 @@ void checkNumber(LintContext& context, const FieldDefinition& field, const Param
 
 // The parameters of unknown names: the first of each name is reported as unknown, a later one
 // as given again. Sorted by name rather than hashed: a hostile field may carry a million.
-void checkUnknownAttributes(LintContext& context, const FieldDefinition& field,
+void checkUnknownAttributes(FileFindings& context, const FieldDefinition& field,
                             std::vector<const Parameter*>& unknown) {
     std::stable_sort(unknown.begin(), unknown.end(),
                      [](const Parameter* a, const Parameter* b) { return a->name < b->name; });
@@ -179,15 +180,13 @@ void checkUnknownAttributes(LintContext& context, const FieldDefinition& field,
                            "attribute " + quoted(p.name) + " is given again; the first counts");
             continue;
         }
-        const char* meant = suggestedAttribute(context, p.name);
-        context.report(
-            "unknown-attribute", field.file, p.offset, field.name,
-            "unknown attribute " + quoted(p.name) + " is ignored",
-            meant != nullptr ? std::string("did you mean ") + quoted(meant) + "?" : std::string());
+        UnknownAttributeText text = unknownAttributeText(context, p.name);
+        context.report("unknown-attribute", field.file, p.offset, field.name,
+                       std::move(text.message), std::move(text.hint));
     }
 }
 
-void checkAttributes(LintContext& context, const FieldDefinition& field) {
+void checkAttributes(FileFindings& context, const FieldDefinition& field) {
     const DefinitionFile* file = field.file;
     const ParameterRange& parameters = field.node->parameters;
     std::vector<const Parameter*> unknown;
@@ -221,7 +220,7 @@ void checkAttributes(LintContext& context, const FieldDefinition& field) {
             "element " + quoted(nested.name) + " has child elements; the library ignores it");
 }
 
-void checkTypes(LintContext& context, const FieldDefinition& field) {
+void checkTypes(FileFindings& context, const FieldDefinition& field) {
     const DefinitionFile* file = field.file;
 
     const Parameter* defaultValue = field.given[ATTR_DEFAULT_VALUE];
@@ -270,7 +269,8 @@ void checkTypes(LintContext& context, const FieldDefinition& field) {
 
 }  // namespace
 
-void applyFileRules(LintContext& context, FileFields& entry) {
+void applyFileRules(FileFields& entry) {
+    FileFindings& context = entry.findings;
     // Whether a file can be read, has the elements the library needs and names each field
     // once is the library's check; its findings are there already.
     if (entry.file->status() != DefinitionFile::Status::Read || !entry.file->hasRoot()) return;

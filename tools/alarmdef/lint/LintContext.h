@@ -16,48 +16,14 @@
 
 namespace alarmdef_lint {
 
-struct FileFields {
-    std::unique_ptr<DefinitionFile> file;
-    bool isMain = false;
-    std::vector<FieldDefinition> fields;  // in file order
-    // Per field: its name was seen earlier in the same file (the library rejects the file).
-    std::vector<bool> repeated;
-    // The first field of each name in this file. Filled by the file rules.
-    NameIndex byName;
-    // Where the file's first unread element that holds fields stands (the file rules).
-    bool holdsUnreadFields = false;
-    size_t unreadFieldsOffset = 0;
-};
-
-struct LintContext {
-    std::string dir;
-    bool mainPresent = false;
-    std::vector<FileFields> files;  // main file first (when present), then module files
+// Diagnostics as rules make them: at a byte offset of a file, whose line and column are found
+// by resolvePositions(), all at once.
+class DiagnosticSink {
+  public:
     DiagnosticList diagnostics;
 
-    // The fields the library keeps (none its check rejected), in the order it takes their
-    // slots: main fields in file order, then module fields by name (the first module file
-    // defining a name winning).
-    std::vector<const FieldDefinition*> acceptedMain;
-    std::vector<const FieldDefinition*> acceptedModule;
-    NameIndex acceptedModuleByName;
-
-    // Where the main file has a misspelt TableDef (0: it has none): the module files' table
-    // entries are lost because of it.
-    size_t misspeltMainTableDef = 0;
-    // The first unread element that holds fields (null: none), in file order: a table entry no
-    // file defines may be one of its fields.
-    const DefinitionFile* unreadFieldsFile = nullptr;
-    size_t unreadFieldsOffset = 0;
-    // The attribute each unknown attribute name most likely meant (null: none), as found so
-    // far; names are views into the files' text.
-    std::unordered_map<std::string_view, const char*> attributeSuggestions;
-
-    FileFields* mainFile() { return mainPresent ? &files.front() : nullptr; }
-
     // Adds a diagnostic of `rule` at `offset` of `file` (null: the definition directory's
-    // main file name, line 1). `severity` defaults to the rule's own. Its line and column are
-    // found by resolvePositions(), all at once.
+    // main file name, line 1). `severity` defaults to the rule's own.
     void report(const char* rule, const DefinitionFile* file, size_t offset, std::string_view field,
                 std::string message, std::string hint = "");
     void report(const char* rule, Severity severity, const DefinitionFile* file, size_t offset,
@@ -75,12 +41,68 @@ struct LintContext {
     std::vector<PendingPosition> m_pending;
 };
 
+// What the linter says of an attribute name it does not know: the message and the hint (the
+// name it most likely meant; empty: none).
+struct UnknownAttributeText {
+    std::string message;
+    std::string hint;
+};
+
+// What the rules on one file by itself find, and remember as they go. Each file's rules run on
+// one reading thread, files side by side.
+struct FileFindings : DiagnosticSink {
+    // What is said of each unknown attribute name, as found so far; names are views into the
+    // file's text.
+    std::unordered_map<std::string_view, UnknownAttributeText> unknownAttributes;
+    // Where a misspelt TableDef stands (0: none).
+    size_t misspeltTableDef = 0;
+};
+
+struct FileFields {
+    std::unique_ptr<DefinitionFile> file;
+    bool isMain = false;
+    std::vector<FieldDefinition> fields;  // in file order
+    // Per field: its name was seen earlier in the same file (the library rejects the file).
+    std::vector<bool> repeated;
+    // The first field of each name in this file. Filled by the file rules.
+    NameIndex byName;
+    // Where the file's first unread element that holds fields stands (the file rules).
+    bool holdsUnreadFields = false;
+    size_t unreadFieldsOffset = 0;
+    // The file rules' findings, until they join the set's.
+    FileFindings findings;
+};
+
+// The set-wide rules report into the context itself.
+struct LintContext : DiagnosticSink {
+    std::string dir;
+    bool mainPresent = false;
+    std::vector<FileFields> files;  // main file first (when present), then module files
+
+    // The fields the library keeps (none its check rejected), in the order it takes their
+    // slots: main fields in file order, then module fields by name (the first module file
+    // defining a name winning).
+    std::vector<const FieldDefinition*> acceptedMain;
+    std::vector<const FieldDefinition*> acceptedModule;
+    NameIndex acceptedModuleByName;
+
+    // Where the main file has a misspelt TableDef (0: it has none): the module files' table
+    // entries are lost because of it.
+    size_t misspeltMainTableDef = 0;
+    // The first unread element that holds fields (null: none), in file order: a table entry no
+    // file defines may be one of its fields.
+    const DefinitionFile* unreadFieldsFile = nullptr;
+    size_t unreadFieldsOffset = 0;
+
+    FileFields* mainFile() { return mainPresent ? &files.front() : nullptr; }
+};
+
 // Quotes a name for a message: 'name'.
 std::string quoted(std::string_view text);
 
 // The rules on one file by itself (reading, elements, attributes, values), run as soon as it
-// is read; the others run on the whole set.
-void applyFileRules(LintContext& context, FileFields& entry);
+// is read, into entry.findings; the others run on the whole set.
+void applyFileRules(FileFields& entry);
 void applyLayoutRules(LintContext& context);  // numbers of the layout declaration
 void applyTableRules(LintContext& context);   // table definitions and columns
 
