@@ -16,10 +16,13 @@ import re
 import sys
 
 # Ratio goals: a benchmark "BM_X" or "BM_X/args" is compared with its baseline "BM_X_Baseline"
-# (or "BM_X_Baseline/args"). The first pattern that matches the benchmark's name gives its
+# (or "BM_X_Baseline/args"). Every pattern that matches the benchmark's name gives one goal, its
 # highest allowed ratio; a pair that matches no pattern has no ratio goal and is not checked.
+# A third member names a goal beside another one on the same benchmark.
 RATIO_TARGETS = [
     (r"^BM_StartupBuild/50000$", 2.0),
+    # The cold start a long-running service pays before it can reload: the looser, later goal.
+    (r"^BM_StartupBuild/50000$", 2.5, "BM_StartupBuild/50000_cold_start"),
     (r"^BM_Reload/50000$", 1.2),
     (r"^BM_FieldLog$", 2.0),
     (r"^BM_Check/50000/", 1.5),
@@ -47,11 +50,11 @@ def ratio_goals(times):
         base = baseline_name(name)
         if base not in times:
             continue
-        target = next((t for p, t in RATIO_TARGETS if re.search(p, name)), None)
-        if target is None:
-            continue
         ratio = times[name] / times[base]
-        yield name, "%.2f" % ratio, "%.2f" % target, ratio <= target
+        for pattern, target, *label in RATIO_TARGETS:
+            if re.search(pattern, name):
+                goal = label[0] if label else name
+                yield goal, "%.2f" % ratio, "%.2f" % target, ratio <= target
 
 
 # Goals on rates, thread scaling and counters. These read the runs themselves (RUNS: name ->
