@@ -83,28 +83,6 @@ TypeCode typeCodeOf(std::string_view word) {
     return TYPE_UNKNOWN;
 }
 
-size_t editDistance(std::string_view a, std::string_view b) {
-    // Names are short and compared by the thousand: their row stays on the stack.
-    size_t shortRow[64];
-    std::vector<size_t> longRow;
-    size_t* row = shortRow;
-    if (b.size() + 1 > sizeof shortRow / sizeof shortRow[0]) {
-        longRow.resize(b.size() + 1);
-        row = longRow.data();
-    }
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 FieldDefinition readFieldDefinition(const DefinitionFile& file, const Node& node) {
     FieldDefinition field;
     field.file = &file;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "lint/DefinitionFile.h"
+#include "utils/KortText.h"
 
 namespace alarmdef_lint {
 
@@ -54,9 +55,8 @@ long long libraryNumber(std::string_view text);
 // True when the trimmed text is a whole decimal number (optional sign, digits only).
 bool isWholeNumber(std::string_view trimmed);
 TypeCode typeCodeOf(std::string_view trimmedWord);
-// Edit distance of two words (insertions, deletions, substitutions), for suggesting the name a
-// misspelt one meant.
-size_t editDistance(std::string_view a, std::string_view b);
+// Edit distance of two words, letter case counting, for suggesting the name a misspelt one meant.
+using kORTtext::editDistance;
 
 // What the database products make of a field's column, by the products' facts alone (no
 // table needed): found with the file's other rules, reported once the tables are known. Each

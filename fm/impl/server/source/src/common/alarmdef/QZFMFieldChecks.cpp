@@ -25,30 +25,14 @@ namespace {
 
 bool isIntegerWidth(long length) { return length == 1 || length == 2 || length == 4; }
 
-// Edit distance of two short words, ignoring ASCII case.
-size_t editDistance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            const bool same = qzfm::asciiLower(a[i - 1]) == qzfm::asciiLower(b[j - 1]);
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 // " (did you mean 'StrExt'?)" for a type word close to one of the four, else empty.
 std::string typeSuggestion(const std::string& word) {
     static const char* const kTypes[] = {"Integer", "String", "IntExt", "StrExt"};
     const char* best = nullptr;
     size_t bestDistance = 4;
     for (const char* type : kTypes) {
-        const size_t distance = editDistance(word, type);
+        const size_t distance =
+            kORTtext::editDistance(word, type, kORTtext::LetterCase::kIgnoreAscii);
         if (distance < bestDistance) {
             bestDistance = distance;
             best = type;
