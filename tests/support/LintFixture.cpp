@@ -72,7 +72,7 @@ alarmdef_test::RunResult LintFixture::check(const std::string& more) {
 }
 
 nlohmann::json LintFixture::checkJson(const std::string& more, int* exitCode) {
-    const alarmdef_test::RunResult result = check("--format json " + more);
+    const alarmdef_test::RunResult result = check("--format json --notes " + more);
     if (exitCode != nullptr) *exitCode = result.exitCode;
     nlohmann::json document = nlohmann::json::parse(result.out, nullptr, false);
     EXPECT_FALSE(document.is_discarded()) << result.out;
@@ -117,8 +117,7 @@ Position LintFixture::positionOf(const std::string& file, const std::string& mar
 std::vector<nlohmann::json> findings(const nlohmann::json& document) {
     std::vector<nlohmann::json> found;
     if (!document.contains("diagnostics")) return found;
-    for (const nlohmann::json& d : document["diagnostics"])
-        if (d["severity"] != "note") found.push_back(d);
+    for (const nlohmann::json& d : document["diagnostics"]) found.push_back(d);
     return found;
 }
 

@@ -1,7 +1,7 @@
 // The fixture of the linter's tests: writes a small definition directory (a valid main file
 // with one field of each type and a module file, changed by a case's edits), runs
-// `alarmdef check --format json` on it and finds where a case's marker text stands, so that a
-// case can assert the line and column of a finding without counting lines by hand.
+// `alarmdef check --format json --notes` on it and finds where a case's marker text stands, so that
+// a case can assert the line and column of a finding without counting lines by hand.
 #ifndef ALARMDEF_TESTS_SUPPORT_LINTFIXTURE_H
 #define ALARMDEF_TESTS_SUPPORT_LINTFIXTURE_H
 
@@ -52,7 +52,7 @@ class LintFixture : public ::testing::Test {
     // Writes the base files with the edits applied (an edit of a file not in the base
     // creates it from `to`).
     void writeSet(const std::vector<Edit>& edits);
-    // Runs `check --format json` (plus `more`); the document and the exit code.
+    // Runs `check --format json --notes` (plus `more`); the document and the exit code.
     nlohmann::json checkJson(const std::string& more = "", int* exitCode = nullptr);
     alarmdef_test::RunResult check(const std::string& more = "");
 
@@ -66,7 +66,8 @@ class LintFixture : public ::testing::Test {
     alarmdef_test::TempDir m_tmp;
 };
 
-// The diagnostics of a document whose severity is error or warning.
+// The diagnostics of a document, notes included (checkJson asks for them, so that a lost or
+// extra note fails a comparison as an error or warning would).
 std::vector<nlohmann::json> findings(const nlohmann::json& document);
 
 }  // namespace alarmdef_lint_test

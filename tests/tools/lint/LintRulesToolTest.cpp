@@ -1,10 +1,12 @@
 // The linter's rules, one mistake per case: each case changes the small clean set of the
-// fixture, and `alarmdef check --format json` must report exactly the expected findings, the
-// main one with its severity and rule at the file, line, column and field responsible, while
-// the verdict stays the library's.
+// fixture, and `alarmdef check --format json --notes` must report exactly the expected
+// findings, notes included, the main one with its severity and rule at the file, line, column
+// and field responsible, and each note that follows from it naming it, while the verdict stays
+// the library's.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +15,22 @@
 
 namespace alarmdef_lint_test {
 namespace {
+
+// How a note names the case's main finding as its cause.
+enum class Pointer {
+    None,      // it does not
+    Line,      // its message holds "FILE:LINE)" of the main finding
+    Position,  // that, and its hint is "correct the error at FILE:LINE:COLUMN; ..."
+};
+
+// A note the case implies (the notes are compared as exactly as the errors and warnings).
+struct Note {
+    const char* rule;
+    Pointer pointer;
+};
+
+// What an edit that leaves a declared slot unused implies.
+const Note kUnderused{"group-underused", Pointer::None};
 
 struct LintCase {
     const char* name;
@@ -25,10 +43,14 @@ struct LintCase {
     const char* after;   // the marker is searched from here ("" from the start)
     const char* field;
     std::vector<std::string> alsoRules;  // further errors and warnings the case implies
+    std::vector<Note> notes{};           // every note the case implies
     // For file kLaterModule: the marker and field when the base module file is the later one.
     const char* markerIfBaseModuleLater = nullptr;
     const char* fieldIfBaseModuleLater = nullptr;
 };
+
+// A failure names the case rather than dumping its bytes.
+void PrintTo(const LintCase& c, std::ostream* os) { *os << c.name; }
 
 // The module file read later: the library reads module files in directory order.
 const char* const kLaterModule = "(later module file)";
@@ -102,7 +124,8 @@ const std::vector<LintCase>& rejectionCases() {
          "index=\"1\"",
          "",
          "counter",
-         {}},
+         {},
+         {kUnderused}},
         {"IndexBeyondTheIntegerRange",
          {M(R"(group="0" index="0" length="4" dbName="ALM_COUNTER")",
             R"(group="0" index="4294967296" length="4" dbName="ALM_COUNTER")")},
@@ -113,7 +136,8 @@ const std::vector<LintCase>& rejectionCases() {
          "index=",
          "<counter",
          "counter",
-         {"number-format"}},  // held at the 32-bit maximum, never wrapped to slot 0
+         {"number-format"},  // held at the 32-bit maximum, never wrapped to slot 0
+         {kUnderused}},
         {"GroupOutsideLayout",
          {M(R"(group="0" index="0" length="64")", R"(group="5" index="0" length="64")")},
          false,
@@ -123,7 +147,8 @@ const std::vector<LintCase>& rejectionCases() {
          "group=\"5\"",
          "",
          "siteName",
-         {}},
+         {},
+         {kUnderused}},
         {"SlotTakenTwice",
          {M(R"(group0="1" group1="0"/></IntExtParam>)", R"(group0="2" group1="0"/></IntExtParam>)"),
           mainField(R"(<other type="IntExt" group="0" index="0" length="4" dbName="OTHER_NUM"/>)")},
@@ -134,7 +159,8 @@ const std::vector<LintCase>& rejectionCases() {
          "index=",
          "<other",
          "other",
-         {}},
+         {},
+         {kUnderused}},
         {"GroupOverfull",
          {mainField(R"(<other type="IntExt" group="0" index="1" length="4" dbName="OTHER_NUM"/>)")},
          false,
@@ -155,7 +181,8 @@ const std::vector<LintCase>& rejectionCases() {
          "group=\"-1\"",
          "",
          "counter",
-         {}},
+         {},
+         {kUnderused}},
         {"NegativeIndexInModule",
          {X(R"(index="0" length="4" dbName="CELL_ID")",
             R"(index="-1" length="4" dbName="CELL_ID")")},
@@ -588,6 +615,7 @@ const std::vector<LintCase>& surpriseCases() {
          "",
          "cellKind",
          {},
+         {},
          "group=",
          "cellId"},
         {"ModuleFieldWithoutGroup",
@@ -602,7 +630,11 @@ const std::vector<LintCase>& surpriseCases() {
          "cellFlag",
          // The extra group shifts group 2 to the place of group 3, which has no slots: the
          // refused slots are notes pointing here.
-         {}},
+         {},
+         {kUnderused,
+          kUnderused,
+          {"slot-outside-group", Pointer::Position},
+          {"slot-outside-group", Pointer::Position}}},
         {"ElementNestedInATable",
          {mainAlarmLog("<more><siteName/></more>")},
          true,
@@ -707,7 +739,9 @@ const std::vector<LintCase>& unreadAndCauseCases() {
          "<Tabledef>",
          "",
          "",
-         {}},  // the module's table entries are notes pointing here
+         {},
+         // The module's table entries are notes pointing here.
+         {{"table-not-in-main", Pointer::Line}, {"table-not-in-main", Pointer::Line}}},
         {"MisspeltTableDefInAModuleFile",
          {X("<TableDef>", "<TableDefs>"), X("</TableDef>", "</TableDefs>")},
          true,
@@ -739,7 +773,8 @@ const std::vector<LintCase>& unreadAndCauseCases() {
          "<FieldDefine>",
          "</FieldDefine>",
          "",
-         {}},
+         {},
+         {{"table-unknown-field", Pointer::Line}}},
         {"SecondElementOfOneTable",
          {M("  </TableDef>", "    <tbl_alm_log><location/></tbl_alm_log>\n  </TableDef>")},
          true,
@@ -779,7 +814,13 @@ const std::vector<LintCase>& unreadAndCauseCases() {
          "group=\"g2\"",
          "",
          "cellId",
-         {"number-format"}},  // the slots it shifts are notes
+         {"number-format"},
+         // The slots it shifts are notes pointing here (group 0 gets a module field, group 2
+         // moves to the place of group 3).
+         {kUnderused,
+          kUnderused,
+          {"slot-taken", Pointer::Position},
+          {"slot-outside-group", Pointer::Position}}},
         {"MainFieldMovedToAModuleGroup",
          {M(R"(<counter type="IntExt" group="0")", R"(<counter type="IntExt" group="2")")},
          false,
@@ -789,7 +830,9 @@ const std::vector<LintCase>& unreadAndCauseCases() {
          "group=\"2\"",
          "",
          "counter",
-         {}},  // the module field refused its slot is a note
+         {},
+         // The module field refused its slot is a note pointing here.
+         {kUnderused, {"slot-taken", Pointer::Position}}},
         {"TextDefaultLongerThanItsField",
          {M(R"(group="0" index="0" length="64" dbName="SITE_NAME")",
             R"(group="0" index="0" length="8" dbName="SITE_NAME" defaultValue="Dorn Networks International")")},
@@ -820,9 +863,22 @@ const std::vector<LintCase>& unreadAndCauseCases() {
          "type=\"StringExt\"",
          "",
          "siteName",
-         {}},
+         {},
+         {kUnderused}},
     };
     return cases;
+}
+
+std::string described(const Note& note) {
+    switch (note.pointer) {
+        case Pointer::None:
+            return note.rule;
+        case Pointer::Line:
+            return std::string(note.rule) + " naming the cause's file and line";
+        case Pointer::Position:
+            return std::string(note.rule) + " naming the cause's position in message and hint";
+    }
+    return note.rule;
 }
 
 class LintRulesToolTest : public LintFixture, public ::testing::WithParamInterface<LintCase> {};
@@ -840,15 +896,34 @@ TEST_P(LintRulesToolTest, ReportsTheMistakeWhereItStands) {
 
     const std::vector<nlohmann::json> found = findings(document);
     std::multiset<std::string> rules;
-    for (const nlohmann::json& d : found) rules.insert(d["rule"].get<std::string>());
+    for (const nlohmann::json& d : found)
+        if (d["severity"] != "note") rules.insert(d["rule"].get<std::string>());
     std::multiset<std::string> expectedRules(c.alsoRules.begin(), c.alsoRules.end());
     expectedRules.insert(c.rule);
     EXPECT_EQ(expectedRules, rules) << document.dump(2);
 
     const nlohmann::json* main = nullptr;
     for (const nlohmann::json& d : found)
-        if (d["rule"] == c.rule && main == nullptr) main = &d;
+        if (d["rule"] == c.rule && d["severity"] != "note" && main == nullptr) main = &d;
     ASSERT_NE(nullptr, main) << document.dump(2);
+
+    // The notes, each with how it names the main finding as its cause.
+    const std::string cause =
+        (*main)["file"].get<std::string>() + ":" + std::to_string((*main)["line"].get<int>());
+    const std::string causeHint = "correct the error at " + cause + ":" +
+                                  std::to_string((*main)["column"].get<int>()) +
+                                  "; this follows from it";
+    std::multiset<std::string> notes;
+    for (const nlohmann::json& d : found) {
+        if (d["severity"] != "note") continue;
+        Pointer pointer = Pointer::None;
+        if (d["message"].get<std::string>().find(cause + ")") != std::string::npos)
+            pointer = d["hint"] == causeHint ? Pointer::Position : Pointer::Line;
+        notes.insert(described(Note{d["rule"].get_ref<const std::string&>().c_str(), pointer}));
+    }
+    std::multiset<std::string> expectedNotes;
+    for (const Note& note : c.notes) expectedNotes.insert(described(note));
+    EXPECT_EQ(expectedNotes, notes) << document.dump(2);
     std::string file = c.file;
     const char* marker = c.marker;
     const char* field = c.field;
