@@ -118,9 +118,10 @@ TEST_P(DefinitionCheckTest, AgreesWithTheStartUpAndLocatesTheMistake) {
         EXPECT_TRUE(errors.empty()) << errors.front()->message;
         return;
     }
-    ASSERT_EQ(1u, errors.size()) << errors[1]->rule << ": " << errors[1]->message;
+    ASSERT_EQ(1u, errors.size()) << QZFMDefinitionRuleId(errors[1]->rule) << ": "
+                                 << errors[1]->message;
     const QZFMDefinitionFinding& error = *errors[0];
-    EXPECT_EQ(c.rule, error.rule) << error.message;
+    EXPECT_STREQ(c.rule, QZFMDefinitionRuleId(error.rule)) << error.message;
     EXPECT_EQ(c.file, error.file);
     EXPECT_EQ(c.field, error.field);
     EXPECT_FALSE(error.message.empty());
@@ -160,7 +161,7 @@ TEST_F(AlarmDefTest, AShiftedModuleGroupIsOneErrorAtItsCause) {
         if (findings[i].severity != QZFMDefinitionFinding::SEVERITY_ERROR) continue;
         ++errors;
         causeIndex = static_cast<long>(i);
-        EXPECT_EQ("module-field-no-group", findings[i].rule);
+        EXPECT_EQ(QZFMDefinitionRule::ModuleFieldNoGroup, findings[i].rule);
         EXPECT_EQ("a_alarm_define_ext.xml", findings[i].file);
         EXPECT_EQ("flag", findings[i].field);
     }
@@ -186,7 +187,8 @@ TEST_F(AlarmDefTest, AMainFieldInAModuleGroupIsTheErrorNotTheModuleField) {
     std::vector<std::string> seen;
     for (const QZFMDefinitionFinding& f : check.findings())
         if (f.severity != QZFMDefinitionFinding::SEVERITY_NOTE || f.cause >= 0)
-            seen.push_back(f.rule + "@" + f.file + ":" + f.field +
+            seen.push_back(std::string(QZFMDefinitionRuleId(f.rule)) + "@" + f.file + ":" +
+                           f.field +
                            (f.severity == QZFMDefinitionFinding::SEVERITY_ERROR ? " error" : ""));
     EXPECT_EQ((std::vector<std::string>{
                   "main-field-in-module-group@dornsvc_alarm_define.xml:counter error",

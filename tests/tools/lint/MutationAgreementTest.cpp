@@ -112,9 +112,10 @@ TEST_F(LintFixture, TheLinterAgreesWithTheStartUpOnEverySingleMistake) {
             const std::vector<std::string> lines = linesOf(text);
             const bool mainMissing = d.file == kMainFile && text.empty();
             EXPECT_TRUE(mainMissing || (d.line >= 1 && static_cast<size_t>(d.line) <= lines.size()))
-                << d.rule << " at " << d.file << ":" << d.line << ": " << d.message;
-            EXPECT_GE(d.column, 1) << d.rule;
-            EXPECT_FALSE(d.message.empty()) << d.rule;
+                << QZFMDefinitionRuleId(d.rule) << " at " << d.file << ":" << d.line << ": "
+                << d.message;
+            EXPECT_GE(d.column, 1) << QZFMDefinitionRuleId(d.rule);
+            EXPECT_FALSE(d.message.empty()) << QZFMDefinitionRuleId(d.rule);
         }
         if (!accepted) {
             EXPECT_GT(errors, 0u);

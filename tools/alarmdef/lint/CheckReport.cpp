@@ -118,7 +118,7 @@ void writeText(std::FILE* out, const CheckReport& report) {
     for (const Diagnostic& d : report.diagnostics) {
         std::fprintf(out, "%s/%s:%d:%d: %s: %s [%s]\n", oneLine(report.definitionDir).c_str(),
                      oneLine(d.file).c_str(), d.line, d.column, severityName(d.severity),
-                     oneLine(d.message).c_str(), d.rule.c_str());
+                     oneLine(d.message).c_str(), QZFMDefinitionRuleId(d.rule));
         std::fprintf(out, "    hint: %s\n", oneLine(d.hint).c_str());
     }
     if (report.accepted) {
@@ -151,7 +151,7 @@ void writeJson(std::FILE* out, const CheckReport& report) {
     Json diagnostics = Json::array();
     for (const Diagnostic& d : report.diagnostics) {
         diagnostics.push_back(Json{{"severity", severityName(d.severity)},
-                                   {"rule", d.rule},
+                                   {"rule", QZFMDefinitionRuleId(d.rule)},
                                    {"file", d.file},
                                    {"line", d.line},
                                    {"column", d.column},
@@ -166,20 +166,18 @@ void writeJson(std::FILE* out, const CheckReport& report) {
 
 void writeSarif(std::FILE* out, const CheckReport& report, const std::string& toolVersion) {
     Json rules = Json::array();
-    for (const RuleInfo& rule : ruleCatalogue()) {
-        rules.push_back(Json{{"id", rule.id},
+    for (size_t i = 0; i < kQZFMDefinitionRuleCount; ++i) {
+        const RuleInfo rule = ruleInfo(static_cast<Rule>(i));
+        rules.push_back(Json{{"id", QZFMDefinitionRuleId(static_cast<Rule>(i))},
                              {"shortDescription", {{"text", rule.catches}}},
                              {"help", {{"text", rule.fix}}},
                              {"defaultConfiguration", {{"level", sarifLevel(rule.severity)}}}});
     }
     Json results = Json::array();
     for (const Diagnostic& d : report.diagnostics) {
-        size_t ruleIndex = 0;
-        while (ruleIndex < ruleCatalogue().size() && d.rule != ruleCatalogue()[ruleIndex].id)
-            ++ruleIndex;
         Json result{
-            {"ruleId", d.rule},
-            {"ruleIndex", ruleIndex},
+            {"ruleId", QZFMDefinitionRuleId(d.rule)},
+            {"ruleIndex", static_cast<size_t>(d.rule)},
             {"level", sarifLevel(d.severity)},
             {"message", {{"text", d.message + " (" + d.hint + ")"}}},
             {"locations",

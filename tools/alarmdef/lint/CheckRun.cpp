@@ -34,7 +34,7 @@ void reportUnexplainedRejection(const std::string& mainFile, DiagnosticList& dia
     for (const Diagnostic& d : diagnostics.items())
         if (d.severity == Severity::Error) return;
     Diagnostic d;
-    d.rule = "library-rejection";
+    d.rule = Rule::LibraryRejection;
     d.file = mainFile;
     d.message = "the library's start-up rejected the definitions (its traces say why)";
     d.hint = ruleInfo(d.rule).fix;

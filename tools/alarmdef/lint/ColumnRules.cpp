@@ -114,23 +114,23 @@ void checkColumn(LintContext& context, const FieldDefinition& field) {
     const ColumnFacts& facts = field.column;
     if (!facts.plainName)
         context.report(
-            "invalid-column-name", severity, file, field.offsetOf(ATTR_DB_NAME), field.name,
+            Rule::InvalidColumnName, severity, file, field.offsetOf(ATTR_DB_NAME), field.name,
             "column name " + quoted(field.dbName) +
                 " is no plain SQL identifier, table maintenance refuses it" + consequence);
 
     // Creation takes dbType and dbLength; the column operations of a reconciliation take
     // type and length, so an extension field needs a column type by both.
     if (field.dbType == TYPE_UNKNOWN) {
-        context.report("no-column-type", severity, file, field.offsetOf(ATTR_DB_TYPE), field.name,
+        context.report(Rule::NoColumnType, severity, file, field.offsetOf(ATTR_DB_TYPE), field.name,
                        "dbType " + quoted(field.dbTypeWord) + " has no column type" + consequence);
     } else if (isIntegerKind(field.dbType) && !isIntegerWidth(field.dbLength)) {
-        context.report("no-column-type", severity, file,
+        context.report(Rule::NoColumnType, severity, file,
                        field.offsetOf(field.given[ATTR_DB_LENGTH] ? ATTR_DB_LENGTH : ATTR_LENGTH),
                        field.name,
                        "an integer column of width " + std::to_string(field.dbLength) +
                            " has no column type (1, 2 or 4)" + consequence);
     } else if (field.type == TYPE_INT_EXT && !isIntegerWidth(field.length)) {
-        context.report("no-column-type", severity, file, field.offsetOf(ATTR_LENGTH), field.name,
+        context.report(Rule::NoColumnType, severity, file, field.offsetOf(ATTR_LENGTH), field.name,
                        "an IntExt field of width " + std::to_string(field.length) +
                            " has no column type (1, 2 or 4)" + consequence);
     }
@@ -138,7 +138,7 @@ void checkColumn(LintContext& context, const FieldDefinition& field) {
     if (facts.plainName) {
         const size_t size = field.dbName.size();
         if (facts.reservedOn != 0)
-            context.report("reserved-column-name", severity, file, field.offsetOf(ATTR_DB_NAME),
+            context.report(Rule::ReservedColumnName, severity, file, field.offsetOf(ATTR_DB_NAME),
                            field.name,
                            "column name " + quoted(field.dbName) + " is a reserved word on " +
                                productNames(facts.reservedOn) + consequence);
@@ -147,15 +147,15 @@ void checkColumn(LintContext& context, const FieldDefinition& field) {
                 smallestLimit(facts.tooLongOn, [](const kORTfmdb::ProductFacts& product) {
                     return static_cast<long>(product.identifierMaxLength);
                 });
-            context.report("column-name-too-long", severity, file, field.offsetOf(ATTR_DB_NAME),
+            context.report(Rule::ColumnNameTooLong, severity, file, field.offsetOf(ATTR_DB_NAME),
                            field.name,
                            "column name " + quoted(field.dbName) + " has " + std::to_string(size) +
                                " characters, more than " + productNames(facts.tooLongOn) +
                                " allows (" + std::to_string(shortestLimit) + ")" + consequence);
         }
         if (size > kORTfmdb::DatabaseLocation::kPostgresLongestName)
-            context.report("postgresql-name-too-long", severity, file, field.offsetOf(ATTR_DB_NAME),
-                           field.name,
+            context.report(Rule::PostgresqlNameTooLong, severity, file,
+                           field.offsetOf(ATTR_DB_NAME), field.name,
                            "column name " + quoted(field.dbName) + " has " + std::to_string(size) +
                                " bytes, more than PostgreSQL keeps of a name (" +
                                std::to_string(kORTfmdb::DatabaseLocation::kPostgresLongestName) +
@@ -164,7 +164,7 @@ void checkColumn(LintContext& context, const FieldDefinition& field) {
 
     if (facts.lengthRefusedOn != 0) {
         const long limit = smallestLimit(facts.lengthRefusedOn, textLimit);
-        context.report("text-length-unstorable", severity, file,
+        context.report(Rule::TextLengthUnstorable, severity, file,
                        field.offsetOf(field.given[ATTR_DB_LENGTH] ? ATTR_DB_LENGTH : ATTR_LENGTH),
                        field.name,
                        "a text column of length " + std::to_string(field.dbLength) +
@@ -172,7 +172,7 @@ void checkColumn(LintContext& context, const FieldDefinition& field) {
                            " can store (" + std::to_string(limit) + ")" + consequence);
     }
     if (isTextKind(field.dbType) && field.dbLength <= 0)
-        context.report("text-length-unstorable", severity, file,
+        context.report(Rule::TextLengthUnstorable, severity, file,
                        field.offsetOf(field.given[ATTR_DB_LENGTH] ? ATTR_DB_LENGTH : ATTR_LENGTH),
                        field.name,
                        "a text column of length " + std::to_string(field.dbLength) +

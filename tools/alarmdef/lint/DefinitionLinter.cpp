@@ -56,33 +56,26 @@ void takeLibraryFindings(const QZFMDefinitionCheck& check, DiagnosticList& diagn
     }
 }
 
-// The (file, field) pairs whose definition the library's check rejected: the build keeps no
+// The (file, field) pairs whose definition the library's check refused: the build keeps no
 // such field.
-std::set<std::pair<std::string, std::string>> rejectedFields(const QZFMDefinitionCheck& check) {
-    static const char* const kFieldRules[] = {
-        "duplicate-field", "unknown-type",        "integer-width",    "negative-slot",
-        "layout-limit",    "module-mixed-groups", "library-rejection"};
-    std::set<std::pair<std::string, std::string>> rejected;
-    for (const QZFMDefinitionFinding& f : check.findings()) {
-        if (f.severity != QZFMDefinitionFinding::SEVERITY_ERROR || f.field.empty()) continue;
-        for (const char* rule : kFieldRules)
-            if (f.rule == rule) rejected.emplace(f.file, f.field);
-    }
-    return rejected;
+std::set<std::pair<std::string, std::string>> refusedFields(const QZFMDefinitionCheck& check) {
+    std::set<std::pair<std::string, std::string>> refused;
+    for (const QZFMDefinitionFinding& f : check.findings())
+        if (f.fieldRefused) refused.emplace(f.file, f.field);
+    return refused;
 }
 
 }  // namespace
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-void DiagnosticSink::report(const char* rule, const DefinitionFile* file, size_t offset,
+void DiagnosticSink::report(Rule rule, const DefinitionFile* file, size_t offset,
                             std::string_view field, std::string message, std::string hint) {
     report(rule, ruleInfo(rule).severity, file, offset, field, std::move(message), std::move(hint));
 }
 
-void DiagnosticSink::report(const char* rule, Severity severity, const DefinitionFile* file,
-                            size_t offset, std::string_view field, std::string message,
-                            std::string hint) {
+void DiagnosticSink::report(Rule rule, Severity severity, const DefinitionFile* file, size_t offset,
+                            std::string_view field, std::string message, std::string hint) {
     Diagnostic d;
     d.severity = severity;
     d.rule = rule;
@@ -253,7 +246,7 @@ void DefinitionLinter::check() {
     }
 
     // The fields the build keeps, in the order it takes their slots.
-    const std::set<std::pair<std::string, std::string>> rejected = rejectedFields(*m_check);
+    const std::set<std::pair<std::string, std::string>> rejected = refusedFields(*m_check);
     auto kept = [&](const FileFields& entry, size_t i) {
         return !entry.repeated[i] &&
                rejected.count({entry.file->name(), std::string(entry.fields[i].name)}) == 0;

@@ -23,7 +23,7 @@ size_t DiagnosticList::count(Severity severity) const {
                       [&](const Diagnostic& d) { return d.severity == severity; }));
 }
 
-bool DiagnosticList::has(const std::string& rule) const {
+bool DiagnosticList::has(Rule rule) const {
     return std::any_of(m_items.begin(), m_items.end(),
                        [&](const Diagnostic& d) { return d.rule == rule; });
 }

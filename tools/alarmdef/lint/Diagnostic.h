@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "QZFMDefinitionRule.h"
+
 namespace alarmdef_lint {
+
+typedef QZFMDefinitionRule Rule;
 
 // error: the library rejects the set, or a deployment step (a table's field log, or creating
 // that table on one of the database products) would fail. warning: accepted and deployable,
@@ -18,12 +22,12 @@ const char* severityName(Severity severity);
 
 struct Diagnostic {
     Severity severity = Severity::Error;
-    std::string rule;    // stable kebab-case id, see RuleCatalogue
-    std::string file;    // bare name in the definition directory
-    int line = 1;        // 1-based
-    int column = 1;      // 1-based, in characters
-    int byteColumn = 1;  // 1-based, in bytes of the UTF-8 text
-    std::string field;   // empty when no field is concerned
+    Rule rule = Rule::LibraryRejection;  // see RuleCatalogue
+    std::string file;                    // bare name in the definition directory
+    int line = 1;                        // 1-based
+    int column = 1;                      // 1-based, in characters
+    int byteColumn = 1;                  // 1-based, in bytes of the UTF-8 text
+    std::string field;                   // empty when no field is concerned
     std::string message;
     std::string hint;
 };
@@ -37,7 +41,7 @@ class DiagnosticList {
     size_t size() const { return m_items.size(); }
     size_t count(Severity severity) const;
     // True when a diagnostic of `rule` is present.
-    bool has(const std::string& rule) const;
+    bool has(Rule rule) const;
     // Orders by file (in the given order of file names), then line and column; findings of
     // one place keep the order in which they were made, where those at [madeFirstBegin,
     // madeFirstEnd) of the list count as made before all others.

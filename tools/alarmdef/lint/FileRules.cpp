@@ -103,13 +103,14 @@ void checkUnread(FileFindings& context, FileFields& entry) {
             consequence = ": the library does not read it, so no table it holds gets its entries";
         if (item.isElement && std::string_view(item.name) == "ExtParamCount" && !entry.isMain)
             consequence = ": only the main file declares the extension layout";
-        context.report(item.isElement ? "unread-element" : "unread-attribute",
+        context.report(item.isElement ? Rule::UnreadElement : Rule::UnreadAttribute,
                        cost == UnreadItem::kNothing ? Severity::Warning : Severity::Error, &file,
                        item.offset, "", what + consequence, hint);
     }
     // A module file's layout declaration is not read either.
     if (!entry.isMain && file.hasExtParamCount())
-        context.report("unread-element", Severity::Warning, &file, file.extParamCountOffset(), "",
+        context.report(Rule::UnreadElement, Severity::Warning, &file, file.extParamCountOffset(),
+                       "",
                        "element 'ExtParamCount' in a module file: only the main file declares the "
                        "extension layout, this one is not read");
     // A table listed again: the library reads the first element of a name only.
@@ -119,7 +120,7 @@ void checkUnread(FileFindings& context, FileFields& entry) {
             seen.push_back(table.name);
             continue;
         }
-        context.report("unread-element", Severity::Error, &file, table.offset, "",
+        context.report(Rule::UnreadElement, Severity::Error, &file, table.offset, "",
                        "table " + quoted(table.name) +
                            " is defined again in this file: the library reads the first only, "
                            "so these entries are not in its field log",
@@ -133,7 +134,7 @@ void checkEncoding(FileFindings& context, const DefinitionFile& file) {
     if (file.privateUseCount() == 0) return;
     const std::string encoding =
         file.declaredEncoding().empty() ? std::string("UTF-8") : file.declaredEncoding();
-    context.report("private-use-characters", &file, file.firstPrivateUseOffset(), "",
+    context.report(Rule::PrivateUseCharacters, &file, file.firstPrivateUseOffset(), "",
                    "read as " + encoding + ", the file holds " +
                        std::to_string(file.privateUseCount()) +
                        " private-use character(s), the first here",
@@ -157,12 +158,12 @@ void checkNumber(FileFindings& context, const FieldDefinition& field, const Para
     const long long value = leadingNumber(text);
     const std::string readAs = std::to_string(libraryNumber(text));
     if (!isWholeNumber(text)) {
-        context.report("number-format", field.file, p.offset, field.name,
+        context.report(Rule::NumberFormat, field.file, p.offset, field.name,
                        what + " " + quoted(text) + " is read as " + readAs);
     } else if (value < std::numeric_limits<int32_t>::min() ||
                value > std::numeric_limits<int32_t>::max()) {
         context.report(
-            "number-format", field.file, p.offset, field.name,
+            Rule::NumberFormat, field.file, p.offset, field.name,
             what + " " + quoted(text) + " is beyond the 32-bit range, read as " + readAs);
     }
 }
@@ -176,12 +177,12 @@ void checkUnknownAttributes(FileFindings& context, const FieldDefinition& field,
     for (size_t i = 0; i < unknown.size(); ++i) {
         const Parameter& p = *unknown[i];
         if (i > 0 && unknown[i - 1]->name == p.name) {
-            context.report("repeated-attribute", field.file, p.offset, field.name,
+            context.report(Rule::RepeatedAttribute, field.file, p.offset, field.name,
                            "attribute " + quoted(p.name) + " is given again; the first counts");
             continue;
         }
         UnknownAttributeText text = unknownAttributeText(context, p.name);
-        context.report("unknown-attribute", field.file, p.offset, field.name,
+        context.report(Rule::UnknownAttribute, field.file, p.offset, field.name,
                        std::move(text.message), std::move(text.hint));
     }
 }
@@ -199,14 +200,14 @@ void checkAttributes(FileFindings& context, const FieldDefinition& field) {
         }
         // The reader keeps the first parameter of each attribute.
         if (field.given[a] != &p) {
-            context.report("repeated-attribute", file, p.offset, field.name,
+            context.report(Rule::RepeatedAttribute, file, p.offset, field.name,
                            "attribute " + quoted(p.name) + " is given again; the first counts");
             continue;
         }
         if (isFlagAttribute(a)) {
             const std::string_view value = trimBlanks(p.value);
             if (!value.empty() && value != "true" && value != "false")
-                context.report("flag-value", file, p.offset, field.name,
+                context.report(Rule::FlagValue, file, p.offset, field.name,
                                quoted(p.name) + " is " + quoted(value) + ", which is read as false",
                                "write true or false (exact case)");
         } else if (isNumericAttribute(a)) {
@@ -216,7 +217,7 @@ void checkAttributes(FileFindings& context, const FieldDefinition& field) {
     if (!unknown.empty()) checkUnknownAttributes(context, field, unknown);
     for (const Parameter& nested : field.node->nestedElements)
         context.report(
-            "ignored-element", file, nested.offset, field.name,
+            Rule::IgnoredElement, file, nested.offset, field.name,
             "element " + quoted(nested.name) + " has child elements; the library ignores it");
 }
 
@@ -226,7 +227,7 @@ void checkTypes(FileFindings& context, const FieldDefinition& field) {
     const Parameter* defaultValue = field.given[ATTR_DEFAULT_VALUE];
     if (defaultValue != nullptr) {
         if (field.dbType != TYPE_INT_EXT && field.dbType != TYPE_STR_EXT) {
-            context.report("default-ignored", file, defaultValue->offset, field.name,
+            context.report(Rule::DefaultIgnored, file, defaultValue->offset, field.name,
                            "defaultValue is ignored: the field's database type " +
                                quoted(field.dbTypeWord) + " is no extension type",
                            "remove defaultValue, or make the field IntExt or StrExt");
@@ -238,7 +239,7 @@ void checkTypes(FileFindings& context, const FieldDefinition& field) {
     if (defaultValue != nullptr && field.dbType == TYPE_STR_EXT && field.length > 0) {
         const std::string_view text = trimBlanks(defaultValue->value);
         if (static_cast<long long>(text.size()) > field.length)
-            context.report("default-truncated", file, defaultValue->offset, field.name,
+            context.report(Rule::DefaultTruncated, file, defaultValue->offset, field.name,
                            "defaultValue of " + std::to_string(text.size()) +
                                " bytes is longer than the field's length " +
                                std::to_string(field.length) + ": it is stored as " +
@@ -247,7 +248,7 @@ void checkTypes(FileFindings& context, const FieldDefinition& field) {
     }
     if ((field.type == TYPE_STRING || field.type == TYPE_INTEGER) &&
         (field.given[ATTR_GROUP] != nullptr || field.given[ATTR_INDEX] != nullptr))
-        context.report("slot-ignored", file,
+        context.report(Rule::SlotIgnored, file,
                        field.offsetOf(field.given[ATTR_GROUP] != nullptr ? ATTR_GROUP : ATTR_INDEX),
                        field.name,
                        "a field of type " + quoted(field.typeWord) +
@@ -255,12 +256,12 @@ void checkTypes(FileFindings& context, const FieldDefinition& field) {
                        field.type == TYPE_STRING ? "did you mean type=\"StrExt\"?"
                                                  : "did you mean type=\"IntExt\"?");
     if (field.type == TYPE_STR_EXT && field.length <= 0)
-        context.report("text-length-zero", file, field.offsetOf(ATTR_LENGTH), field.name,
+        context.report(Rule::TextLengthZero, file, field.offsetOf(ATTR_LENGTH), field.name,
                        "StrExt field with maximum length " + std::to_string(field.length) +
                            ": every value and the default are cut to the empty text");
     if (field.isExtension() && field.given[ATTR_DB_LENGTH] != nullptr &&
         field.dbLength != field.length)
-        context.report("extension-length-mismatch", file, field.offsetOf(ATTR_DB_LENGTH),
+        context.report(Rule::ExtensionLengthMismatch, file, field.offsetOf(ATTR_DB_LENGTH),
                        field.name,
                        "dbLength " + std::to_string(field.dbLength) + " differs from length " +
                            std::to_string(field.length) +

@@ -12,7 +12,7 @@ void checkCount(LintContext& context, const DefinitionFile& file, const Paramete
     const std::string_view text = trimBlanks(p.value);
     if (!text.empty() && !isWholeNumber(text))
         context.report(
-            "number-format", &file, p.offset, "",
+            Rule::NumberFormat, &file, p.offset, "",
             what + " " + quoted(text) + " is read as " + std::to_string(libraryNumber(text)));
 }
 

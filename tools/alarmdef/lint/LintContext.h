@@ -24,9 +24,9 @@ class DiagnosticSink {
 
     // Adds a diagnostic of `rule` at `offset` of `file` (null: the definition directory's
     // main file name, line 1). `severity` defaults to the rule's own.
-    void report(const char* rule, const DefinitionFile* file, size_t offset, std::string_view field,
+    void report(Rule rule, const DefinitionFile* file, size_t offset, std::string_view field,
                 std::string message, std::string hint = "");
-    void report(const char* rule, Severity severity, const DefinitionFile* file, size_t offset,
+    void report(Rule rule, Severity severity, const DefinitionFile* file, size_t offset,
                 std::string_view field, std::string message, std::string hint = "");
     // Gives every diagnostic reported with an offset its line and column, file by file in the
     // order of the offsets, so that the text of each file is walked once.

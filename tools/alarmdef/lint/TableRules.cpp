@@ -108,7 +108,7 @@ void checkTableNameForPostgres(LintContext& context, const DefinitionFile& mainF
     } else {
         return;
     }
-    context.report("postgresql-name-too-long", &mainFile, table.offset, "",
+    context.report(Rule::PostgresqlNameTooLong, &mainFile, table.offset, "",
                    "table name " + quoted(table.name) + " " + what +
                        ", more than PostgreSQL keeps of a name (" + std::to_string(limit) +
                        "): creating the table fails there");
@@ -158,14 +158,14 @@ void applyTableRules(LintContext& context) {
                 tableNames.push_back(table.name);
             if (entry.isMain && mainTables.emplace(table.name, &table).second &&
                 !isPlainTableName(table.name))
-                context.report("invalid-table-name", entry.file.get(), table.offset, "",
+                context.report(Rule::InvalidTableName, entry.file.get(), table.offset, "",
                                "table name " + quoted(table.name) +
                                    " is no plain SQL identifier: table maintenance refuses it");
             for (const Parameter& nested : table.nestedElements)
-                context.report("table-nested-element", entry.file.get(), nested.offset, nested.name,
-                               "element " + quoted(nested.name) + " in table " +
-                                   quoted(table.name) +
-                                   " has child elements: the library drops it");
+                context.report(
+                    Rule::TableNestedElement, entry.file.get(), nested.offset, nested.name,
+                    "element " + quoted(nested.name) + " in table " + quoted(table.name) +
+                        " has child elements: the library drops it");
         }
     }
 
@@ -188,7 +188,7 @@ void applyTableRules(LintContext& context) {
                 if (context.misspeltMainTableDef != 0) {
                     // The main file's table list is misspelt: that is the error, this follows.
                     const SourcePosition at = main->file->positionOf(context.misspeltMainTableDef);
-                    context.report("table-not-in-main", Severity::Note, entry.file.get(),
+                    context.report(Rule::TableNotInMain, Severity::Note, entry.file.get(),
                                    table->offset, "",
                                    "table " + quoted(tableName) +
                                        " is not defined by the main file, whose TableDef is "
@@ -197,7 +197,7 @@ void applyTableRules(LintContext& context) {
                                    "correct the main file's TableDef");
                     continue;
                 }
-                context.report("table-not-in-main", entry.file.get(), table->offset, "",
+                context.report(Rule::TableNotInMain, entry.file.get(), table->offset, "",
                                "table " + quoted(tableName) +
                                    " is not defined by the main file: its field log cannot "
                                    "be built",
@@ -209,14 +209,14 @@ void applyTableRules(LintContext& context) {
                 if (entry.isMain) {
                     if (inMain.count(name) != 0) {
                         context.report(
-                            "table-repeated-field", entry.file.get(), p.offset, name,
+                            Rule::TableRepeatedField, entry.file.get(), p.offset, name,
                             "table " + quoted(tableName) + " lists " + quoted(name) + " twice");
                         continue;
                     }
                 } else {
                     if (!fromModules.insert(name).second) continue;
                     if (inMain.count(name) != 0) {
-                        context.report("table-repeated-field", entry.file.get(), p.offset, name,
+                        context.report(Rule::TableRepeatedField, entry.file.get(), p.offset, name,
                                        "table " + quoted(tableName) + " already lists " +
                                            quoted(name) + " in the main file",
                                        "list the field in one file only");
@@ -246,7 +246,7 @@ void applyTableRules(LintContext& context) {
                         // error, this follows from it.
                         const SourcePosition at =
                             context.unreadFieldsFile->positionOf(context.unreadFieldsOffset);
-                        context.report("table-unknown-field", Severity::Note, entry.file,
+                        context.report(Rule::TableUnknownField, Severity::Note, entry.file,
                                        entry.entry->offset, entry.name,
                                        "table " + quoted(tableName) + " lists " +
                                            quoted(entry.name) +
@@ -258,7 +258,7 @@ void applyTableRules(LintContext& context) {
                         continue;
                     }
                     context.report(
-                        "table-unknown-field", entry.file, entry.entry->offset, entry.name,
+                        Rule::TableUnknownField, entry.file, entry.entry->offset, entry.name,
                         "table " + quoted(tableName) + " lists " + quoted(entry.name) +
                             ", which no file defines as a field",
                         meant.empty() ? std::string() : "did you mean " + quoted(meant) + "?");
@@ -271,7 +271,7 @@ void applyTableRules(LintContext& context) {
             if (!column.second) {
                 const TableEntry& other = log[column.first->second];
                 context.report(
-                    "duplicate-column", entry.file, entry.entry->offset, entry.name,
+                    Rule::DuplicateColumn, entry.file, entry.entry->offset, entry.name,
                     "table " + quoted(tableName) + ": column " + quoted(field.dbName) + " of " +
                         quoted(entry.name) + " is also the column of " + quoted(other.name) + " (" +
                         other.file->name() + ":" +

@@ -56,14 +56,14 @@ bool checkModuleGroup(const QZFMAlarmFieldProp& prop, int32_t& fileGroup, Findin
     if (prop.getGroup() < 0 || prop.getIndex() < 0) {
         QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
                          "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, group/index < 0");
-        findings.reject("negative-slot",
-                        findings.at(fieldPath(name), prop.getGroup() < 0 ? "group" : "index"), name,
-                        [&] {
-                            return "group " + std::to_string(prop.getGroup()) + ", index " +
-                                   std::to_string(prop.getIndex()) +
-                                   ": in a module file no field may have a negative group or "
-                                   "index";
-                        });
+        findings.refuseField(QZFMDefinitionRule::NegativeSlot,
+                             findings.at(fieldPath(name), prop.getGroup() < 0 ? "group" : "index"),
+                             name, [&] {
+                                 return "group " + std::to_string(prop.getGroup()) + ", index " +
+                                        std::to_string(prop.getIndex()) +
+                                        ": in a module file no field may have a negative group or "
+                                        "index";
+                             });
         return false;
     }
     const int32_t group = static_cast<int32_t>(prop.getGroup());
@@ -72,20 +72,22 @@ bool checkModuleGroup(const QZFMAlarmFieldProp& prop, int32_t& fileGroup, Findin
                    "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, group=%d above %d, "
                    "fieldname:%s",
                    static_cast<int>(group), static_cast<int>(qzfm::kMaxModuleGroup), name.c_str());
-        findings.reject("layout-limit", findings.at(fieldPath(name), "group"), name, [&] {
-            return "module group " + std::to_string(group) + " is above " +
-                   std::to_string(qzfm::kMaxModuleGroup);
-        });
+        findings.refuseField(QZFMDefinitionRule::LayoutLimit, findings.at(fieldPath(name), "group"),
+                             name, [&] {
+                                 return "module group " + std::to_string(group) + " is above " +
+                                        std::to_string(qzfm::kMaxModuleGroup);
+                             });
         return false;
     }
     if (fileGroup == 0) fileGroup = group;
     if (group != fileGroup) {
         QZFM_TRACE_FIXED(QZFM_LEVEL_LIFECYCLE,
                          "getQZFMAlarmFieldPropManagerMsg, XML Verify Error, group diff");
-        findings.reject("module-mixed-groups", findings.at(fieldPath(name), "group"), name, [&] {
-            return "group " + std::to_string(group) + " in a module file of group " +
-                   std::to_string(fileGroup);
-        });
+        findings.refuseField(QZFMDefinitionRule::ModuleMixedGroups,
+                             findings.at(fieldPath(name), "group"), name, [&] {
+                                 return "group " + std::to_string(group) +
+                                        " in a module file of group " + std::to_string(fileGroup);
+                             });
         return false;
     }
     return true;
@@ -107,8 +109,9 @@ void noteModuleField(const QZFMAlarmFieldProp& prop, size_t file, ModuleMerge& m
     merge.firstOfGroup.emplace(group, name);
     if (group == 0) {
         merge.ungrouped.push_back(name);
-        findings.add("module-field-no-group", QZFMDefinitionFinding::SEVERITY_WARNING,
-                     findings.at(fieldPath(name), "group"), name,
+        findings.add(QZFMDefinitionRule::ModuleFieldNoGroup,
+                     QZFMDefinitionFinding::SEVERITY_WARNING, findings.at(fieldPath(name), "group"),
+                     name,
                      "module field " + quoted(name) +
                          " has no group: it adds an extra layout group before the module groups");
         return;
@@ -116,7 +119,7 @@ void noteModuleField(const QZFMAlarmFieldProp& prop, size_t file, ModuleMerge& m
     const auto owner = groupFiles.first.emplace(group, file);
     if (!owner.second && owner.first->second != file &&
         groupFiles.shared.emplace(group, file).second)
-        findings.add("module-group-shared", QZFMDefinitionFinding::SEVERITY_WARNING,
+        findings.add(QZFMDefinitionRule::ModuleGroupShared, QZFMDefinitionFinding::SEVERITY_WARNING,
                      findings.at(fieldPath(name), "group"), name,
                      "group " + std::to_string(group) +
                          " is also used by a module file read earlier: its size depends on the "
@@ -160,7 +163,8 @@ int mergeModuleFile(const std::string& path, kORTcommon::ConfigAdapter& adapter,
         if (merge.props.find(prop->getName()) != nullptr) {
             const std::string& fieldName = prop->getName();
             if (findings.collecting())
-                findings.add("module-field-dropped", QZFMDefinitionFinding::SEVERITY_WARNING,
+                findings.add(QZFMDefinitionRule::ModuleFieldDropped,
+                             QZFMDefinitionFinding::SEVERITY_WARNING,
                              findings.at(fieldPath(fieldName)), fieldName,
                              "field " + quoted(fieldName) +
                                  " is already defined by a module file read earlier: this "
@@ -234,7 +238,7 @@ long SlotFindings::shiftCause() {
     // Its warning becomes the error: the extra group it adds is why later slots are refused.
     for (size_t i = 0; i < m_findings.size(); ++i) {
         qzfm::Finding& f = m_findings.items()[i];
-        if (std::string(f.rule) == "module-field-no-group" && f.field == name) {
+        if (f.rule == QZFMDefinitionRule::ModuleFieldNoGroup && f.field == name) {
             f.severity = QZFMDefinitionFinding::SEVERITY_ERROR;
             f.message = "module field " + quoted(name) +
                         " has no group (group 0): it adds a layout group before the module "
@@ -266,7 +270,8 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfm::ExtSlots::Outcome
         Holder holder{name, fromModule, -1};
         if (!fromModule && group >= m_mainGroups[kind]) {
             holder.finding = static_cast<long>(m_findings.size());
-            m_findings.add("main-field-in-module-group", QZFMDefinitionFinding::SEVERITY_WARNING,
+            m_findings.add(QZFMDefinitionRule::MainFieldInModuleGroup,
+                           QZFMDefinitionFinding::SEVERITY_WARNING,
                            m_findings.at(fieldPath(name), "group"), name,
                            "main-file field " + quoted(name) + " uses " + slotText() +
                                ", a group the module files fill (the main file declares " +
@@ -279,11 +284,11 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfm::ExtSlots::Outcome
     // A refused module slot while a module field without a group shifts the module groups:
     // the shift is the mistake, this refusal one of its consequences.
     long cause = fromModule ? shiftCause() : -1;
-    const char* rule = "slot-outside-group";
+    QZFMDefinitionRule rule = QZFMDefinitionRule::SlotOutsideGroup;
     const char* param = "index";
     std::string message;
     if (group < 0 || index < 0) {
-        rule = "negative-slot";
+        rule = QZFMDefinitionRule::NegativeSlot;
         param = group < 0 ? "group" : "index";
         message = slotText() + ": groups and indexes count from 0";
     } else if (outcome == qzfm::ExtSlots::kGroupOutside) {
@@ -295,7 +300,7 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfm::ExtSlots::Outcome
         const size_t perGroup = m_mainPerGroup[kind][static_cast<int32_t>(group)];
         if (!fromModule && group < m_mainGroups[kind] &&
             perGroup > static_cast<size_t>(std::max(0L, count))) {
-            rule = "group-overfull";
+            rule = QZFMDefinitionRule::GroupOverfull;
             message = std::string(kindName) + " group " + std::to_string(group) + " declares " +
                       std::to_string(count) + " parameter(s) but " + std::to_string(perGroup) +
                       " fields use it";
@@ -303,7 +308,7 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfm::ExtSlots::Outcome
             message = slotText() + ": the group has " + std::to_string(count) + " parameter(s)";
         }
     } else {
-        rule = "slot-taken";
+        rule = QZFMDefinitionRule::SlotTaken;
         const auto holder = m_holders[kind].find(slotKey);
         message = slotText() + " is already taken by " +
                   (holder != m_holders[kind].end() ? quoted(holder->second.name) : "another field");
@@ -316,8 +321,14 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfm::ExtSlots::Outcome
         }
     }
     if (cause < 0) {
-        m_findings.reject(rule, m_findings.at(fieldPath(name), param), name,
-                          [&] { return message; });
+        // A negative slot is wrong whatever else the set holds; the others depend on the layout
+        // and on the fields before.
+        if (rule == QZFMDefinitionRule::NegativeSlot)
+            m_findings.refuseField(rule, m_findings.at(fieldPath(name), param), name,
+                                   [&] { return message; });
+        else
+            m_findings.reject(rule, m_findings.at(fieldPath(name), param), name,
+                              [&] { return message; });
         return;
     }
     const qzfm::Finding& origin = m_findings.items()[cause];
@@ -430,8 +441,8 @@ void noteReplacedMainFields(const qzfm::FieldNodes& mainFields, ModuleMerge& mer
         if (merge.props.find(field.name) == nullptr) continue;
         const std::string name(field.name);
         findings.setFile(merge.fileOf[name]);
-        findings.add("module-replaces-main", QZFMDefinitionFinding::SEVERITY_WARNING,
-                     findings.at(fieldPath(name)), name,
+        findings.add(QZFMDefinitionRule::ModuleReplacesMain,
+                     QZFMDefinitionFinding::SEVERITY_WARNING, findings.at(fieldPath(name)), name,
                      "module field " + quoted(name) +
                          " has the name of a main-file field and replaces it in lookups by name");
     }
@@ -456,16 +467,16 @@ void noteUnderusedGroups(const qzfm::ExtLayout& layout, const qzfm::ExtSlots& sl
                                      " field(s) use it";
             if (inMain) {
                 findings.setFile(mainFile);
-                findings.add("group-underused", QZFMDefinitionFinding::SEVERITY_NOTE,
-                             findings.at(qzfm::groupDefinePath(ints), "", static_cast<long>(j)), "",
-                             text);
+                findings.add(
+                    QZFMDefinitionRule::GroupUnderused, QZFMDefinitionFinding::SEVERITY_NOTE,
+                    findings.at(qzfm::groupDefinePath(ints), "", static_cast<long>(j)), "", text);
                 continue;
             }
             const auto first = merge.firstOfGroup.find(moduleGroup->first);
             if (first == merge.firstOfGroup.end()) continue;
             const auto file = merge.fileOf.find(first->second);
             findings.setFile(file->second);
-            findings.add("group-underused", QZFMDefinitionFinding::SEVERITY_NOTE,
+            findings.add(QZFMDefinitionRule::GroupUnderused, QZFMDefinitionFinding::SEVERITY_NOTE,
                          findings.at(fieldPath(first->second)), "", text + " (indexes with gaps)");
         }
     }
@@ -584,8 +595,9 @@ bool rejectUnreadFile(const kORTcommon::ConfigAdapter& adapter, Findings& findin
     qzfm::Place place = findings.at("");
     place.line = failure.line;
     place.column = failure.column;
-    return findings.reject(failure.malformed ? "xml-syntax" : "unreadable-file", place, "",
-                           [&] { return failure.reason; });
+    return findings.reject(
+        failure.malformed ? QZFMDefinitionRule::XmlSyntax : QZFMDefinitionRule::UnreadableFile,
+        place, "", [&] { return failure.reason; });
 }
 
 int mergeModules(ModuleSource& files, ModuleMerge& merge, kORTfm::ExtDefaultSet& defaults,

@@ -41,13 +41,15 @@ struct Place {
 
 // A finding as the checks make it.
 struct Finding {
-    const char* rule;
+    QZFMDefinitionRule rule;
     QZFMDefinitionFinding::Severity severity;
     Place place;
     std::string field;
     std::string message;
     // Set when this finding only follows from another (cause): the index of that one.
     long causeIndex = -1;
+    // The build refuses the field's definition itself (refuseField): it keeps no record of it.
+    bool fieldRefused = false;
 };
 
 class Findings {
@@ -76,7 +78,7 @@ class Findings {
     // nothing is made and false is returned (the build stops); collecting, it is kept and true
     // is returned (the build goes on). `message` is called only when collecting.
     template <typename MakeMessage>
-    bool reject(const char* rule, Place place, std::string field, MakeMessage message) {
+    bool reject(QZFMDefinitionRule rule, Place place, std::string field, MakeMessage message) {
         if (!collecting()) return false;
         std::string text = message();
         add(rule, QZFMDefinitionFinding::SEVERITY_ERROR, std::move(place), std::move(field),
@@ -84,12 +86,22 @@ class Findings {
         return true;
     }
 
+    // A rejection of the definition of field `field` itself, whatever the rest of the set
+    // holds (its type, its width, a negative or unreachable group, a repeat of its name): the
+    // build keeps no record of it. The one place that says which findings drop a field.
+    template <typename MakeMessage>
+    bool refuseField(QZFMDefinitionRule rule, Place place, std::string field, MakeMessage message) {
+        if (!reject(rule, std::move(place), std::move(field), message)) return false;
+        m_items.back().fieldRefused = true;
+        return true;
+    }
+
     // A finding that does not reject the set; kept only when collecting (callers test
     // collecting() first, so a start-up makes no place or message for it).
-    void add(const char* rule, QZFMDefinitionFinding::Severity severity, Place place,
+    void add(QZFMDefinitionRule rule, QZFMDefinitionFinding::Severity severity, Place place,
              std::string field, std::string message) {
-        m_items.push_back(
-            Finding{rule, severity, std::move(place), std::move(field), std::move(message), -1});
+        m_items.push_back(Finding{rule, severity, std::move(place), std::move(field),
+                                  std::move(message), -1, false});
     }
 
     std::vector<Finding>& items() { return m_items; }

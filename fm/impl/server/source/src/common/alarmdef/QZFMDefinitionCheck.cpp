@@ -173,7 +173,7 @@ bool QZFMDefinitionCheck::run(FileListener* listener) {
     if (!state.mainPresent) {
         qzfm::Place place;
         place.fileName = qzfm::kMainFileName;
-        found.reject("missing-element", place, "", [&] {
+        found.reject(QZFMDefinitionRule::MissingElement, place, "", [&] {
             return "the main definition file " + qzfm::quoted(place.fileName) + " is missing in " +
                    state.dir;
         });
@@ -194,7 +194,8 @@ bool QZFMDefinitionCheck::run(FileListener* listener) {
         state.skipped.push_back(SkippedFile{entry.name, entry.reason});
         qzfm::Place place;
         place.fileName = entry.name;
-        found.add("module-file-skipped", QZFMDefinitionFinding::SEVERITY_NOTE, place, "",
+        found.add(QZFMDefinitionRule::ModuleFileSkipped, QZFMDefinitionFinding::SEVERITY_NOTE,
+                  place, "",
                   "module file " + qzfm::quoted(entry.name) + " is not read: " + entry.reason);
     }
     for (size_t i = 0; i < state.adapters.size(); ++i)
@@ -249,6 +250,7 @@ void QZFMDefinitionCheck::State::resolve(qzfm::Findings& found) {
         finding.field = item.field;
         finding.message = item.message;
         finding.cause = item.causeIndex;
+        finding.fieldRefused = item.fieldRefused;
         finding.file = place.file == qzfm::Place::kNoFile ? place.fileName : names[place.file];
         if (place.line > 0) {
             finding.line = place.line;

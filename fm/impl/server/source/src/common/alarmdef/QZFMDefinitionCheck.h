@@ -5,7 +5,7 @@
 //   const bool accepted = check.run();
 //   for (const QZFMDefinitionFinding& f : check.findings())
 //       std::printf("%s:%d:%d: %s [%s] %s\n", f.file.c_str(), f.line, f.column,
-//                   f.field.c_str(), f.rule.c_str(), f.message.c_str());
+//                   f.field.c_str(), QZFMDefinitionRuleId(f.rule), f.message.c_str());
 //
 // run() reads the files as a build does (the main file, then the module files in directory
 // order) and passes them through the very checks that decide the verdict of a start-up: the
@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "QZFMDefinitionRule.h"
 #include "QZFMExport.h"
 
 namespace kORTcommon {
@@ -39,7 +40,7 @@ class ConfigAdapter;
 struct QZFM_EXPORT QZFMDefinitionFinding {
     enum Severity { SEVERITY_ERROR, SEVERITY_WARNING, SEVERITY_NOTE };
 
-    std::string rule;  // stable id: "unknown-type", "slot-taken", ...
+    QZFMDefinitionRule rule = QZFMDefinitionRule::LibraryRejection;  // QZFMDefinitionRuleId
     Severity severity = SEVERITY_ERROR;
     std::string file;    // bare name in the definition directory
     int line = 1;        // 1-based; 1:1 when the finding has no place inside the file
@@ -48,6 +49,10 @@ struct QZFM_EXPORT QZFMDefinitionFinding {
     std::string field;   // the field concerned, empty when none is
     std::string message;
     long cause = -1;  // for a consequence: the index (in findings()) of its cause
+    // The definition of `field` in `file` is refused whatever the rest of the set holds (an
+    // unknown type, a width, a negative or unreachable group, a repeated name, unreadable
+    // attributes): the build keeps no record of that definition.
+    bool fieldRefused = false;
 };
 
 // What a start-up makes of an accepted set: the manager's fields and module files, the

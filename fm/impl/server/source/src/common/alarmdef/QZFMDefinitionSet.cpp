@@ -54,8 +54,9 @@ void rejectionsOf(std::vector<QZFMReloadReason>& reasons) {
     check.run();
     for (const QZFMDefinitionFinding& finding : check.findings()) {
         if (finding.severity != QZFMDefinitionFinding::SEVERITY_ERROR) continue;
-        reasons.push_back(QZFMReloadReason{finding.file, finding.line, finding.field,
-                                           finding.message + " [" + finding.rule + "]"});
+        reasons.push_back(
+            QZFMReloadReason{finding.file, finding.line, finding.field,
+                             finding.message + " [" + QZFMDefinitionRuleId(finding.rule) + "]"});
     }
 }
 

@@ -60,7 +60,7 @@ bool withinLimits(bool ints, const KindLayout& layout, qzfm::Findings& findings)
     QZFM_TRACE(QZFM_LEVEL_ERROR,
                "XML Verify Error, %s layout too large, groups=%ld, parameters=%ld, limits=%ld/%ld",
                kind, layout.groupCount, params, MAX_LAYOUT_GROUPS, MAX_LAYOUT_PARAMS);
-    findings.reject("layout-limit", findings.at(layoutPath(ints)), "", [&] {
+    findings.reject(QZFMDefinitionRule::LayoutLimit, findings.at(layoutPath(ints)), "", [&] {
         return std::string(kind) + " layout of " + std::to_string(layout.groupCount) +
                " groups and " + std::to_string(params) + " parameters is beyond " +
                std::to_string(MAX_LAYOUT_GROUPS) + " groups or " +
@@ -74,7 +74,7 @@ bool withinLimits(bool ints, const KindLayout& layout, qzfm::Findings& findings)
 void explainUnreadLayout(kORTcommon::ConfigAdapter* mainFile, qzfm::Findings& findings) {
     std::vector<std::string> kinds;
     if (mainFile->getSysParamGroups(EXT_PARAM_COUNT_PATH, kinds) != 0) {
-        findings.reject("missing-element", findings.at(""), "", [] {
+        findings.reject(QZFMDefinitionRule::MissingElement, findings.at(""), "", [] {
             return std::string(
                 "no ExtParamCount element: the main file must declare the "
                 "extension layout");
@@ -88,28 +88,30 @@ void explainUnreadLayout(kORTcommon::ConfigAdapter* mainFile, qzfm::Findings& fi
         std::string countText;
         std::vector<kORTcommon::PARAMPAIR> groups;
         if (mainFile->getSysParamGroups(layoutPath(ints), children) != 0) {
-            findings.reject("missing-element", findings.at(EXT_PARAM_COUNT_PATH), "",
-                            [&] { return "no " + kind + " element in ExtParamCount"; });
+            findings.reject(QZFMDefinitionRule::MissingElement, findings.at(EXT_PARAM_COUNT_PATH),
+                            "", [&] { return "no " + kind + " element in ExtParamCount"; });
         } else if (mainFile->getSysParam(layoutPath(ints), "GroupCount", countText) != 0) {
-            findings.reject("missing-element", findings.at(layoutPath(ints)), "",
+            findings.reject(QZFMDefinitionRule::MissingElement, findings.at(layoutPath(ints)), "",
                             [&] { return kind + " has no GroupCount"; });
         } else if (mainFile->getAllSysParam(groupDefinePath(ints), groups) != 0) {
-            findings.reject("missing-element", findings.at(layoutPath(ints)), "",
+            findings.reject(QZFMDefinitionRule::MissingElement, findings.at(layoutPath(ints)), "",
                             [&] { return kind + " has no GroupDefine element"; });
         } else {
             const std::string count(qzfm::trimBlanks(countText));
             const long declared = std::strtol(count.c_str(), nullptr, 10);
             if (declared == static_cast<long>(groups.size())) continue;
-            findings.reject("layout-count-mismatch", findings.at(groupDefinePath(ints)), "", [&] {
-                return std::string(ints ? "IntExt" : "StrExt") + ": GroupCount is " +
-                       std::to_string(declared) + " but GroupDefine lists " +
-                       std::to_string(groups.size()) + " group(s)";
-            });
+            findings.reject(QZFMDefinitionRule::LayoutCountMismatch,
+                            findings.at(groupDefinePath(ints)), "", [&] {
+                                return std::string(ints ? "IntExt" : "StrExt") +
+                                       ": GroupCount is " + std::to_string(declared) +
+                                       " but GroupDefine lists " + std::to_string(groups.size()) +
+                                       " group(s)";
+                            });
         }
         explained = true;
     }
     if (!explained)
-        findings.reject("library-rejection", findings.at(EXT_PARAM_COUNT_PATH), "",
+        findings.reject(QZFMDefinitionRule::LibraryRejection, findings.at(EXT_PARAM_COUNT_PATH), "",
                         [] { return std::string("the extension layout cannot be read"); });
 }
 
@@ -163,9 +165,9 @@ bool readExtLayout(kORTcommon::ConfigAdapter* mainFile, const AlarmFieldPropGrou
     if (layout.ints.groupCount != static_cast<long>(layout.ints.counts.size()) ||
         layout.strs.groupCount != static_cast<long>(layout.strs.counts.size())) {
         QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "XML Verify Error, head count setting error");
-        findings.reject("library-rejection", findings.at(EXT_PARAM_COUNT_PATH), "", [] {
-            return std::string("the group counts disagree with the group lists");
-        });
+        findings.reject(
+            QZFMDefinitionRule::LibraryRejection, findings.at(EXT_PARAM_COUNT_PATH), "",
+            [] { return std::string("the group counts disagree with the group lists"); });
         return false;
     }
     // A collecting build checks both kinds; a start-up stops at the first.

@@ -98,7 +98,7 @@ bool rejectRepeats(FieldNodes& fields, qzfm::Findings& findings) {
         const std::string name(fields[i].name);
         qzfm::Place place = findings.at(qzfm::kFieldDefinePath);
         place.childIndex = static_cast<long>(i);
-        findings.reject("duplicate-field", place, name, [&] {
+        findings.refuseField(QZFMDefinitionRule::DuplicateField, place, name, [&] {
             return "field " + qzfm::quoted(name) + " is defined twice in this file";
         });
     }
@@ -110,7 +110,7 @@ bool readFieldNodes(kORTcommon::ConfigAdapter* file, const Wording& wording, Fie
                     qzfm::Findings& findings) {
     if (qzfm::readChildNodes(file, qzfm::kFieldDefinePath, fields) == 0) return true;
     QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "%s read_all_node failed!", wording.reader);
-    findings.reject("missing-element", findings.at(""), "", [] {
+    findings.reject(QZFMDefinitionRule::MissingElement, findings.at(""), "", [] {
         return std::string(
             "no FieldDefine element under AlarmFieldDef: the library cannot list "
             "the file's fields");
@@ -139,9 +139,9 @@ std::unique_ptr<QZFMAlarmFieldProp> readCheckedField(kORTcommon::ConfigAdapter* 
         qzfm::readFieldAttributes(params, field.name, *prop, defaults) != 0) {
         const std::string name(field.name);
         QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "%s read_field_attr failed!", wording.reader);
-        findings.reject("library-rejection", findings.at(fieldPath(name)), name, [&] {
-            return "the attributes of field " + qzfm::quoted(name) + " cannot be read";
-        });
+        findings.refuseField(
+            QZFMDefinitionRule::LibraryRejection, findings.at(fieldPath(name)), name,
+            [&] { return "the attributes of field " + qzfm::quoted(name) + " cannot be read"; });
         return nullptr;
     }
     const std::string& name = prop->getName();
@@ -150,21 +150,23 @@ std::unique_ptr<QZFMAlarmFieldProp> readCheckedField(kORTcommon::ConfigAdapter* 
                          wording.verifyPrefix);
         std::string word;
         const bool hasType = file->getSysParam(fieldPath(name), "type", word) == 0;
-        findings.reject("unknown-type", findings.at(fieldPath(name), "type"), name, [&] {
-            const std::string trimmed(qzfm::trimBlanks(word));
-            return hasType ? "unknown type " + qzfm::quoted(trimmed) + typeSuggestion(trimmed)
-                           : std::string("the field has no type");
-        });
+        findings.refuseField(
+            QZFMDefinitionRule::UnknownType, findings.at(fieldPath(name), "type"), name, [&] {
+                const std::string trimmed(qzfm::trimBlanks(word));
+                return hasType ? "unknown type " + qzfm::quoted(trimmed) + typeSuggestion(trimmed)
+                               : std::string("the field has no type");
+            });
         return nullptr;
     }
     if (prop->getType() == QZFMAlarmFieldProp::TYPE_INTEGER && !isIntegerWidth(prop->getLength())) {
         QZFM_TRACE_FIXED(
             QZFM_LEVEL_ERROR, "%sXML Verify Error, type error, fieldname:%s, length=%d",
             wording.verifyPrefix, prop->getName().c_str(), static_cast<int>(prop->getLength()));
-        findings.reject("integer-width", findings.at(fieldPath(name), "length"), name, [&] {
-            return "an Integer field of length " + std::to_string(prop->getLength()) +
-                   " (the width in bytes must be 1, 2 or 4)";
-        });
+        findings.refuseField(
+            QZFMDefinitionRule::IntegerWidth, findings.at(fieldPath(name), "length"), name, [&] {
+                return "an Integer field of length " + std::to_string(prop->getLength()) +
+                       " (the width in bytes must be 1, 2 or 4)";
+            });
         return nullptr;
     }
     return prop;
