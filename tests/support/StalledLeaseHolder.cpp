@@ -9,8 +9,9 @@
 
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/CFMDBTools.h"
+#include "fmdb/api/EngineRegistry.h"
 #include "fmdb/api/SchemaLock.h"
-#include "fmdb/api/SchemaLockMechanism.h"
+#include "fmdb/engine/SchemaLockMechanism.h"
 #include "fmdb/engine/postgres/PostgresSchemaLock.h"
 
 namespace alarmdef_test {

@@ -43,7 +43,7 @@ bool applyDatabaseOptions(const DatabaseOptions& opts, const char* commandName) 
     }
     if (!opts.dbFile.empty() && !kORTfmdb::useDatabaseFile(opts.dbFile)) {
         std::fprintf(stderr, "%s: cannot use database file %s\n", commandName,
-                     kORTfmdb::DatabaseLocation::parse(opts.dbFile).shown().c_str());
+                     kORTfmdb::locateDatabase(opts.dbFile).shown().c_str());
         return false;
     }
     return true;
@@ -89,8 +89,7 @@ void noteAStandby(const char* commandName) {
 
 bool useDatabaseReadOnly(const char* commandName) {
     kORTfmdb::useReadOnly(true);
-    const kORTfmdb::DatabaseLocation location =
-        kORTfmdb::DatabaseLocation::parse(kORTfmdb::databaseFile());
+    const kORTfmdb::DatabaseLocation location = kORTfmdb::locateDatabase(kORTfmdb::databaseFile());
     if (location.kind() == kORTfmdb::DatabaseLocation::Kind::Refused) {
         std::fprintf(stderr, "%s: %s\n", commandName, location.shown().c_str());
         return false;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fmdb/api/CFMDBTools.h"
-#include "fmdb/api/SqlIdentifier.h"
+#include "fmdb/base/SqlIdentifier.h"
 #include "fmdb/harness/StatementJournal.h"
 #include "support/FmdbTest.h"
 #include "trace/TraceCapture.h"

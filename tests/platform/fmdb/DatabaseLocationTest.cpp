@@ -13,11 +13,11 @@
 
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/CFMDBTools.h"
+#include "fmdb/api/EngineRegistry.h"
 #include "fmdb/api/FMAutoTransaction.h"
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/api/SchemaLock.h"
 #include "fmdb/engine/DatabaseLocation.h"
-#include "fmdb/engine/EngineRegistry.h"
 #include "support/AlarmDefTest.h"
 #include "support/FmdbTestSupport.h"
 #include "support/PostgresTestServer.h"
@@ -105,7 +105,7 @@ TEST(DatabaseLocationTest, EachSettingNamesOneKindAndIsShownWithoutItsSecret) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting);
-        const DatabaseLocation location = DatabaseLocation::parse(c.setting);
+        const DatabaseLocation location = kORTfmdb::locateDatabase(c.setting);
         EXPECT_EQ(c.kind, location.kind());
         if (c.kind == Kind::Refused) {
             EXPECT_EQ("", location.target());
@@ -130,13 +130,13 @@ TEST(DatabaseLocationTest, EveryEngineIsFoundByItsKindAndAForeignUriNamesThemAll
         EXPECT_EQ(&engine, kORTfmdb::engineOfKind(engine.kind));
     }
     EXPECT_EQ(nullptr, kORTfmdb::engineOfKind(Kind::Refused));
-    EXPECT_EQ(63u, DatabaseLocation::parse("host=/run/pg dbname=fm").longestName());
-    EXPECT_EQ(0u, DatabaseLocation::parse("fmdb.sqlite").longestName());
-    EXPECT_EQ(0u, DatabaseLocation::parse("mysql://db.example/fm").longestName());
+    EXPECT_EQ(63u, kORTfmdb::engineLongestName(kORTfmdb::locateDatabase("host=/run/pg dbname=fm")));
+    EXPECT_EQ(0u, kORTfmdb::engineLongestName(kORTfmdb::locateDatabase("fmdb.sqlite")));
+    EXPECT_EQ(0u, kORTfmdb::engineLongestName(kORTfmdb::locateDatabase("mysql://db.example/fm")));
     EXPECT_EQ(
         "a URI of scheme mysql, which names no database the fault database opens "
         "(postgresql:// or postgres://, or an SQLite file path)",
-        DatabaseLocation::parse("mysql://db.example/fm").why());
+        kORTfmdb::locateDatabase("mysql://db.example/fm").why());
 }
 
 // Through the pool, the schema lock and the tools: a failure names the database without its

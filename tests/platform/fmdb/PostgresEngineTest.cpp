@@ -18,6 +18,7 @@
 
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/CFMDBTools.h"
+#include "fmdb/api/EngineRegistry.h"
 #include "fmdb/api/FMAutoTransaction.h"
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/engine/DatabaseEngine.h"

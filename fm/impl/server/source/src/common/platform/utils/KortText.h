@@ -3,7 +3,7 @@
 // the library's own text helpers (QZFMText.h) take from here; and the edit distance behind every
 // "did you mean". Header only and not installed.
 // Splitting is kORTUtils::split (utils/KortUtils.h); plain SQL identifiers are the fault
-// database's rule (fmdb/api/SqlIdentifier.h). Pure functions, nothing throws.
+// database's rule (fmdb/base/SqlIdentifier.h). Pure functions, nothing throws.
 #ifndef KORT_PLATFORM_UTILS_KORTTEXT_H
 #define KORT_PLATFORM_UTILS_KORTTEXT_H
 

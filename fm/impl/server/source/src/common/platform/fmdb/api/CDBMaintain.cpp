@@ -1,13 +1,15 @@
 #include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/EngineRegistry.h"
 
 #include <cstdlib>
 
-#include "fmdb/api/FmdbResult.h"
-#include "fmdb/api/FmdbTrace.h"
 #include "fmdb/api/SQLAPI.h"
-#include "fmdb/api/SqlIdentifier.h"
+#include "fmdb/base/FmdbResult.h"
+#include "fmdb/base/FmdbTrace.h"
+#include "fmdb/base/SqlIdentifier.h"
 #include "fmdb/engine/DatabaseEngine.h"
 #include "fmdb/engine/DatabaseLocation.h"
+#include "fmdb/engine/EngineWaits.h"
 #include "fmdb/harness/FaultPlan.h"
 #include "fmdb/product/ProductFacts.h"
 #include "os/KortGetenv.h"
@@ -34,37 +36,20 @@ void closePoolAtExit() {
     std::call_once(registered, [] { std::atexit([] { CDBMaintain::instance()->close(); }); });
 }
 
-// The schema lock's wait setting of the library (seconds) bounds the engine's lock waits too,
-// so that one setting says how long a schema change may wait for another client.
-int schemaWaitFromEnvironment() {
-    const char* value = std::getenv("KORT_SCHEMA_LOCK_WAIT");
-    if (value == nullptr || *value == '\0') return CDBMaintain::kDefaultSchemaWaitMs;
-    char* end = nullptr;
-    const long parsed = std::strtol(value, &end, 10);
-    if (end == value || *end != '\0' || parsed < 0 || parsed > 24L * 3600) {
-        return CDBMaintain::kDefaultSchemaWaitMs;
-    }
-    return static_cast<int>(parsed * 1000);
-}
-
 }  // namespace
 
-int CDBMaintain::failoverWaitMs() const {
-    const int set = m_failoverWaitMs.load(std::memory_order_relaxed);
-    if (set >= 0) return set;
-    const std::string value = kORTCommonUtils::kORTgetenv("KORT_FMDB_FAILOVER_WAIT");
-    char* end = nullptr;
-    const double seconds = std::strtod(value.c_str(), &end);
-    if (value.empty() || *end != '\0' || !(seconds >= 0) || seconds > 86400) {
-        if (!value.empty()) {
-            FMDB_TRACE(FMDB_LEVEL_ERROR,
-                       "CDBMaintain, KORT_FMDB_FAILOVER_WAIT is no number of seconds: %s (30 used)",
-                       value.c_str());
-        }
-        return kDefaultFailoverWaitMs;
-    }
-    return static_cast<int>(seconds * 1000);
+// The waits are the engines' settings (EngineWaits.h), which read them at each wait.
+static_assert(CDBMaintain::kBusyTimeOutMs == engineWaits::kLockTimeOutMs);
+static_assert(CDBMaintain::kDefaultFailoverWaitMs == engineWaits::kDefaultFailoverWaitMs);
+static_assert(CDBMaintain::kDefaultSchemaWaitMs == engineWaits::kDefaultSchemaWaitMs);
+
+int CDBMaintain::failoverWaitMs() const { return engineWaits::failoverWaitMs(); }
+void CDBMaintain::setFailoverWaitMs(int milliseconds) {
+    engineWaits::setFailoverWaitMs(milliseconds);
 }
+int CDBMaintain::schemaWaitMs() const { return engineWaits::schemaWaitMs(); }
+void CDBMaintain::setSchemaWaitMs(int milliseconds) { engineWaits::setSchemaWaitMs(milliseconds); }
+void CDBMaintain::clearSchemaWait() { engineWaits::clearSchemaWait(); }
 
 const char* const CDBMaintain::kAlarmDBName = "fmdb";
 
@@ -100,7 +85,7 @@ size_t CDBMaintain::longestName() const {
     size_t longest = kLongestPlainIdentifier;
     const size_t ofProduct = productFacts(getDBType()).identifierMaxLength;
     if (ofProduct > 0 && ofProduct < longest) longest = ofProduct;
-    const size_t ofEngine = DatabaseLocation::parse(databasePath()).longestName();
+    const size_t ofEngine = engineLongestName(locateDatabase(databasePath()));
     if (ofEngine > 0 && ofEngine < longest) longest = ofEngine;
     return longest;
 }
@@ -132,11 +117,6 @@ int CDBMaintain::Init(int poolSize) {
     m_pool = std::move(pool);
     closePoolAtExit();
     return kSuccess;
-}
-
-int CDBMaintain::schemaWaitMs() const {
-    const int set = m_schemaWaitMs.load(std::memory_order_relaxed);
-    return set >= 0 ? set : schemaWaitFromEnvironment();
 }
 
 kORTDBConnPool* CDBMaintain::GetDBPool() const {
@@ -188,7 +168,7 @@ void CDBMaintain::reset() {
     resetClientType();
     setConnPoolTimeOut(kDefaultPoolTimeOutMs);
     setFailoverWaitMs(-1);
-    m_schemaWaitMs.store(-1, std::memory_order_relaxed);
+    clearSchemaWait();
 }
 
 }  // namespace kORTfmdb

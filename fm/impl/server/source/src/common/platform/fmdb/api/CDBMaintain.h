@@ -98,17 +98,13 @@ class CDBMaintain {
     // in-code value, else KORT_FMDB_FAILOVER_WAIT (seconds), else 30 s. Read at each wait, so
     // it may change at any time; a negative value returns to the environment's.
     int failoverWaitMs() const;
-    void setFailoverWaitMs(int milliseconds) {
-        m_failoverWaitMs.store(milliseconds, std::memory_order_relaxed);
-    }
+    void setFailoverWaitMs(int milliseconds);
     // The bound of a schema change's wait for its locks, in milliseconds: the in-code value,
     // else KORT_SCHEMA_LOCK_WAIT, else kDefaultSchemaWaitMs. A value below 0 is taken as 0.
     int schemaWaitMs() const;
-    void setSchemaWaitMs(int milliseconds) {
-        m_schemaWaitMs.store(milliseconds < 0 ? 0 : milliseconds, std::memory_order_relaxed);
-    }
+    void setSchemaWaitMs(int milliseconds);
     // Back to the environment's value.
-    void clearSchemaWait() { m_schemaWaitMs.store(-1, std::memory_order_relaxed); }
+    void clearSchemaWait();
 
     // Closes the pool (checkpointing the write-ahead log); the settings stay.
     void close();
@@ -130,11 +126,9 @@ class CDBMaintain {
 
     std::atomic<int> m_clientType;
     std::atomic<int> m_poolTimeOutMs;
-    std::atomic<int> m_failoverWaitMs{-1};  // -1: from the environment
-    std::atomic<int> m_schemaWaitMs{-1};    // -1: from the environment
-    mutable std::mutex m_mutex;             // guards m_path, m_poolSize, m_readOnly and m_pool
-    std::string m_path;                     // empty: from the environment
-    int m_poolSize = 0;                     // 0: kDefaultPoolSize
+    mutable std::mutex m_mutex;  // guards m_path, m_poolSize, m_readOnly and m_pool
+    std::string m_path;          // empty: from the environment
+    int m_poolSize = 0;          // 0: kDefaultPoolSize
     bool m_readOnly = false;
     std::unique_ptr<kORTDBConnPool> m_pool;
 };

@@ -1,15 +1,16 @@
 #include "fmdb/api/CFMDBTools.h"
+#include "fmdb/api/EngineRegistry.h"
 
 #include <functional>
 #include <set>
 
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/FMAutoTransaction.h"
-#include "fmdb/api/FmdbErrorCode.h"
-#include "fmdb/api/FmdbResult.h"
-#include "fmdb/api/FmdbTrace.h"
-#include "fmdb/api/SqlIdentifier.h"
 #include "fmdb/api/StatementRunner.h"
+#include "fmdb/base/FmdbErrorCode.h"
+#include "fmdb/base/FmdbResult.h"
+#include "fmdb/base/FmdbTrace.h"
+#include "fmdb/base/SqlIdentifier.h"
 #include "fmdb/engine/DatabaseEngine.h"
 #include "fmdb/harness/FaultPlan.h"
 #include "fmdb/harness/StatementJournal.h"

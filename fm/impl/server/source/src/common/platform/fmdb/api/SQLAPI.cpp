@@ -1,9 +1,10 @@
 #include "fmdb/api/SQLAPI.h"
+#include "fmdb/api/EngineRegistry.h"
 
 #include "fmdb/api/CDBMaintain.h"
-#include "fmdb/api/FmdbErrorCode.h"
-#include "fmdb/api/FmdbResult.h"
 #include "fmdb/api/StatementRunner.h"
+#include "fmdb/base/FmdbErrorCode.h"
+#include "fmdb/base/FmdbResult.h"
 #include "fmdb/engine/DatabaseEngine.h"
 #include "fmdb/harness/FaultPlan.h"
 #include "fmdb/harness/StatementJournal.h"

@@ -1,8 +1,7 @@
 // The database access objects of the fault-database library, shaped like the SQLAPI++ classes
 // its callers are written against, over the engine that stores the tables (DatabaseEngine.h).
 //
-//   SAString            a byte string that converts to and from const char* / std::string
-//   SAException         every database failure; ErrText() tells what went wrong
+//   SAString, SAException  the text and the failure (base/SAException.h, included here)
 //   SADBType::SADBdt_T  column type codes of a table schema
 //   SAColumn            one column of a table schema (a value)
 //   SATableSchema       a table name and its columns, for CFMDBTools::CreateTable
@@ -21,61 +20,18 @@
 #ifndef KORT_PLATFORM_FMDB_SQLAPI_H
 #define KORT_PLATFORM_FMDB_SQLAPI_H
 
-#include <exception>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "fmdb/api/SADBType.h"
+#include "fmdb/base/SAException.h"
 
 namespace kORTfmdb {
 class EngineConnection;
 class ResultRows;
 }  // namespace kORTfmdb
-
-class SAString {
-  public:
-    SAString() = default;
-    SAString(const char* text) : m_text(text == nullptr ? "" : text) {}
-    SAString(std::string text) : m_text(std::move(text)) {}
-
-    const char* GetMultiByteChars() const { return m_text.c_str(); }
-    const char* c_str() const { return m_text.c_str(); }
-    operator const char*() const { return m_text.c_str(); }
-    const std::string& str() const { return m_text; }
-    size_t GetLength() const { return m_text.size(); }
-    bool IsEmpty() const { return m_text.empty(); }
-
-    SAString& operator+=(const SAString& more) {
-        m_text += more.m_text;
-        return *this;
-    }
-
-  private:
-    std::string m_text;
-};
-
-inline bool operator==(const SAString& a, const SAString& b) { return a.str() == b.str(); }
-inline bool operator==(const SAString& a, const char* b) { return a.str() == (b ? b : ""); }
-inline bool operator==(const char* a, const SAString& b) { return b == a; }
-inline bool operator!=(const SAString& a, const SAString& b) { return !(a == b); }
-inline bool operator!=(const SAString& a, const char* b) { return !(a == b); }
-
-class SAException : public std::exception {
-  public:
-    // nativeCode: the SQLite result code when the error comes from the engine, else 0.
-    explicit SAException(SAString text, int nativeCode = 0)
-        : m_text(std::move(text)), m_nativeCode(nativeCode) {}
-
-    SAString ErrText() const { return m_text; }
-    int ErrNativeCode() const { return m_nativeCode; }
-    const char* what() const noexcept override { return m_text.c_str(); }
-
-  private:
-    SAString m_text;
-    int m_nativeCode;
-};
 
 class SAColumn {
   public:

@@ -1,4 +1,5 @@
 #include "fmdb/api/SchemaLock.h"
+#include "fmdb/api/EngineRegistry.h"
 
 #include <unistd.h>
 
@@ -10,8 +11,8 @@
 
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/SQLAPI.h"
-#include "fmdb/api/SchemaLockMechanism.h"
-#include "fmdb/api/SqlIdentifier.h"
+#include "fmdb/base/SqlIdentifier.h"
+#include "fmdb/engine/SchemaLockMechanism.h"
 #include "utils/KortText.h"
 
 namespace kORTfmdb {

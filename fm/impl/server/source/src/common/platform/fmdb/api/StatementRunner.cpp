@@ -1,9 +1,9 @@
 #include "fmdb/api/StatementRunner.h"
 
 #include "fmdb/api/CDBMaintain.h"
-#include "fmdb/api/FmdbErrorCode.h"
-#include "fmdb/api/FmdbResult.h"
 #include "fmdb/api/SQLAPI.h"
+#include "fmdb/base/FmdbErrorCode.h"
+#include "fmdb/base/FmdbResult.h"
 #include "fmdb/harness/StatementJournal.h"
 #include "fmdb/product/ProductRules.h"
 #include "utils/KortText.h"

@@ -6,7 +6,8 @@
 //
 //   SQLite      a file path (the default)                         SqliteEngine.h
 //   PostgreSQL  a libpq URI or key=value connection string        PostgresEngine.h
-// which one a setting names is decided by DatabaseLocation.h; EngineRegistry.h lists them.
+// which one a setting names is decided by DatabaseLocation.h; api/EngineRegistry.h lists them
+// and opens the one a setting names (connectEngine).
 //
 // Every failure is an SAException with the engine's or the server's message; native codes
 // are the fault database's own (FmdbErrorCode.h) on every engine, so that callers see one
@@ -24,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "fmdb/api/SqlIdentifier.h"
+#include "fmdb/base/SqlIdentifier.h"
 #include "fmdb/product/ProductRules.h"
 
 namespace kORTfmdb {
@@ -108,8 +109,8 @@ class EngineConnection {
 
     // Carries out what the product rules decided for a product statement, with the effect it
     // has on the product; a failure changes nothing. A schema change waits for the locks it
-    // needs without keeping other writers waiting for long, up to CDBMaintain::schemaWaitMs()
-    // in all; then it fails with native code 5 (SQLITE_BUSY).
+    // needs without keeping other writers waiting for long, up to engineWaits::schemaWaitMs()
+    // (EngineWaits.h) in all; then it fails with native code 5 (SQLITE_BUSY).
     virtual void carryOut(const ProductDecision& decision) = 0;
 
     // The stored values of `column` that a column declared `newType` (in the products' words)
@@ -130,15 +131,6 @@ class EngineConnection {
     // closes it instead of lending it again.
     virtual bool usable() const noexcept { return true; }
 };
-
-// The database as a message or a trace may show it: never a password (DatabaseLocation.h).
-std::string databaseForMessages(const std::string& database);
-
-// Opens a connection to the database a setting names (DatabaseLocation.h: an SQLite file path
-// or a PostgreSQL connection string). readOnly: an existing database is only read, and
-// nothing is created. Throws SAException, also for a setting that is neither.
-std::unique_ptr<EngineConnection> connectEngine(const std::string& database, int lockTimeOutMs,
-                                                bool readOnly);
 
 }  // namespace kORTfmdb
 

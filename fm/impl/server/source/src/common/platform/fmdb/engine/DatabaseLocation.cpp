@@ -2,24 +2,12 @@
 
 #include <cctype>
 
-#include "fmdb/engine/EngineRegistry.h"
-
 namespace kORTfmdb {
 
 namespace {
 
 bool isAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 bool isAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
-
-// What the refusal of a URI no engine takes lists: each engine's settings, in its words.
-std::string settingsOfEveryEngine() {
-    std::string forms;
-    for (const EngineDescriptor& engine : registeredEngines()) {
-        if (!forms.empty()) forms += ", or ";
-        forms += engine.settingForm;
-    }
-    return forms;
-}
 
 }  // namespace
 
@@ -39,23 +27,6 @@ size_t DatabaseLocation::uriSchemeLength(const std::string& text) {
         ++i;
     }
     return text.compare(i, 3, "://") == 0 ? i : 0;
-}
-
-size_t DatabaseLocation::longestName() const {
-    const EngineDescriptor* engine = engineOfKind(m_kind);
-    return engine != nullptr ? engine->longestName : 0;
-}
-
-DatabaseLocation DatabaseLocation::parse(const std::string& setting) {
-    if (setting.empty()) return refused("the setting is empty");
-    for (const EngineDescriptor& engine : registeredEngines()) {
-        if (std::optional<DatabaseLocation> location = engine.recognise(setting)) return *location;
-    }
-    // The last engine takes every setting that is no URI.
-    const size_t scheme = uriSchemeLength(setting);
-    return refused("a URI of scheme " + setting.substr(0, scheme) +
-                   ", which names no database the fault database opens (" +
-                   settingsOfEveryEngine() + ")");
 }
 
 }  // namespace kORTfmdb

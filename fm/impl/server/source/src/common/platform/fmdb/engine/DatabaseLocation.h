@@ -1,7 +1,8 @@
 // DatabaseLocation: what a database setting (KORT_FMDB, setDatabasePath, the tool's --db)
 // names, decided in one place, so that every user of the setting (the pool, the schema lock,
-// the tool, every message) reads it alike. The engines are asked in the order of
-// EngineRegistry.h, and the first that recognises the setting as its own decides:
+// the tool, every message) reads it alike. locateDatabase() (api/EngineRegistry.h, which knows
+// every engine) asks the engines in the order of its table, and the first that recognises the
+// setting as its own decides:
 //
 //   1. PostgreSQL (PostgresSetting.h): a URI "scheme://..." of scheme postgresql or postgres
 //      in any letter case, or a libpq key=value connection string ("host=/run/pg dbname=fmdb").
@@ -15,8 +16,7 @@
 // secret the engine would read from it masked (PostgresSetting.h). A refused setting is never
 // shown: why() says what it is without quoting it.
 //
-// Results: parse() never fails (a refusal is the kind Refused with its reason); std::bad_alloc
-// passes.
+// Results: nothing fails (a refusal is the kind Refused with its reason); std::bad_alloc passes.
 #ifndef KORT_PLATFORM_FMDB_DATABASELOCATION_H
 #define KORT_PLATFORM_FMDB_DATABASELOCATION_H
 
@@ -27,10 +27,8 @@ namespace kORTfmdb {
 
 class DatabaseLocation {
   public:
-    // One kind per engine of EngineRegistry.h, and the refusal.
+    // One kind per engine of the engines' table (api/EngineRegistry.h), and the refusal.
     enum class Kind { SqliteFile, Postgres, Refused };
-
-    static DatabaseLocation parse(const std::string& setting);
 
     // What an engine's recognition makes of a setting it takes as its own.
     static DatabaseLocation named(Kind kind, std::string target, std::string shown);
@@ -49,8 +47,6 @@ class DatabaseLocation {
     const std::string& shown() const { return m_shown; }
     // Refused: why, without quoting the setting; empty otherwise.
     const std::string& why() const { return m_why; }
-    // The longest name the engine keeps as written, in bytes; 0: no limit of the engine's own.
-    size_t longestName() const;
     // PostgreSQL's: NAMEDATALEN - 1 of a server built with the default 64.
     static constexpr size_t kPostgresLongestName = 63;
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "fmdb/api/SQLAPI.h"
+#include "fmdb/base/SAException.h"
 
 namespace kORTfmdb {
 

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "fmdb/api/FmdbResult.h"
+#include "fmdb/base/FmdbResult.h"
 
 namespace kORTfmdb {
 

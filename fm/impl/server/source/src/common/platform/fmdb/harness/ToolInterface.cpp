@@ -2,7 +2,7 @@
 
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/CFMDBTools.h"
-#include "fmdb/api/FmdbResult.h"
+#include "fmdb/base/FmdbResult.h"
 #include "fmdb/engine/DatabaseEngine.h"
 #include "utils/KortText.h"
 

@@ -27,10 +27,11 @@
 #include <string>
 #include <vector>
 
+#include "fmdb/api/EngineRegistry.h"
 #include "fmdb/api/FMAutoTransaction.h"
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/api/SchemaLock.h"
-#include "fmdb/api/SqlIdentifier.h"
+#include "fmdb/base/SqlIdentifier.h"
 #include "fmdb/engine/DatabaseLocation.h"
 #include "fmdb/harness/StatementJournal.h"
 #include "fmdb/product/ClientType.h"

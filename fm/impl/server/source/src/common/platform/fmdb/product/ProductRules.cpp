@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "fmdb/api/FmdbErrorCode.h"
-#include "fmdb/api/SQLAPI.h"
+#include "fmdb/base/FmdbErrorCode.h"
+#include "fmdb/base/SAException.h"
 #include "fmdb/product/DeclaredType.h"
 #include "utils/KortText.h"
 

@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-#include "fmdb/api/SqlIdentifier.h"
+#include "fmdb/base/SqlIdentifier.h"
 
 namespace kORTfmdb {
 

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "fmdb/api/FmdbErrorCode.h"
-#include "fmdb/api/SQLAPI.h"
+#include "fmdb/base/FmdbErrorCode.h"
+#include "fmdb/base/SAException.h"
 
 namespace kORTfmdb {
 

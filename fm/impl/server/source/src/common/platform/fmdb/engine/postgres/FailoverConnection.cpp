@@ -10,9 +10,9 @@
 #include <thread>
 #include <unordered_set>
 
-#include "fmdb/api/CDBMaintain.h"
-#include "fmdb/api/FmdbTrace.h"
-#include "fmdb/api/SQLAPI.h"
+#include "fmdb/base/FmdbTrace.h"
+#include "fmdb/base/SAException.h"
+#include "fmdb/engine/EngineWaits.h"
 #include "fmdb/engine/postgres/PostgresEngine.h"
 #include "fmdb/engine/postgres/PostgresText.h"
 #include "fmdb/harness/FaultPlan.h"
@@ -166,7 +166,7 @@ class FailoverConnection::Outage {
         if (!m_started) {
             m_started = true;
             m_start = Clock::now();
-            m_limitMs = CDBMaintain::instance()->failoverWaitMs();
+            m_limitMs = engineWaits::failoverWaitMs();
             FMDB_TRACE(
                 FMDB_LEVEL_DETAIL,
                 "FailoverConnection, %s: the fault database is not reachable (%s); waiting up "

@@ -11,7 +11,7 @@
 // server that has just become a standby). Anything else (a wrong password, a missing database,
 // an SQL error) fails at once as before.
 //
-// How long: up to CDBMaintain::failoverWaitMs() (KORT_FMDB_FAILOVER_WAIT, default 30 s) from
+// How long: up to engineWaits::failoverWaitMs() (KORT_FMDB_FAILOVER_WAIT, default 30 s) from
 // the first loss of a call, trying again every 100 ms; then the call fails with an SAException
 // that says so. A database this process has never reached is not waited for when no server
 // answers at all: a wrong address or a server that is down at start-up is reported at once.

@@ -11,9 +11,9 @@
 #include <optional>
 #include <thread>
 
-#include "fmdb/api/CDBMaintain.h"
-#include "fmdb/api/FmdbErrorCode.h"
-#include "fmdb/api/SQLAPI.h"
+#include "fmdb/base/FmdbErrorCode.h"
+#include "fmdb/base/SAException.h"
+#include "fmdb/engine/EngineWaits.h"
 #include "fmdb/engine/postgres/PostgresPipeline.h"
 #include "fmdb/engine/postgres/PostgresText.h"
 #include "fmdb/engine/postgres/SchemaLeases.h"
@@ -315,12 +315,12 @@ bool lockRefused(const SAException& e) { return e.ErrNativeCode() == errorCode::
 // Runs `body` as inTransaction does, waiting for its locks in short attempts: each attempt
 // waits at most kLockAttemptMs (SET LOCAL, so the setting ends with the transaction and
 // nothing is left on the session), a refused one is rolled back and tried again after a
-// pause, until CDBMaintain::schemaWaitMs() is spent. Before it commits, the change confirms
+// pause, until engineWaits::schemaWaitMs() is spent. Before it commits, the change confirms
 // the schema-lock leases its thread holds (SchemaLeases.h).
 void inLockingTransaction(PostgresConnection& c, PGconn* conn, const std::function<void()>& body) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    const std::chrono::milliseconds bound(CDBMaintain::instance()->schemaWaitMs());
+    const std::chrono::milliseconds bound(engineWaits::schemaWaitMs());
     std::chrono::milliseconds pause(kFirstPauseMs);
     for (int attempt = 1;; ++attempt) {
         const auto spent =

@@ -18,7 +18,7 @@
 //              (counted in the server; a widening reads no value at all)
 //   locks      a schema change waits for its locks in attempts of 100 ms (SET LOCAL
 //              lock_timeout) with pauses between them, so writers never queue behind it for
-//              long, up to CDBMaintain::schemaWaitMs() in all; it commits only while the
+//              long, up to engineWaits::schemaWaitMs() in all; it commits only while the
 //              schema-lock leases its thread holds are still its own (SchemaLeases.h)
 //   catalogue  the default-constraint lookup (sqlite/SqliteSystemCatalogue.h) is answered
 //              from pg_attrdef

@@ -9,9 +9,9 @@
 #include <random>
 #include <thread>
 
-#include "fmdb/api/CDBMaintain.h"
-#include "fmdb/api/FmdbTrace.h"
-#include "fmdb/api/SQLAPI.h"
+#include "fmdb/base/FmdbTrace.h"
+#include "fmdb/base/SAException.h"
+#include "fmdb/engine/EngineWaits.h"
 #include "fmdb/engine/postgres/FailoverConnection.h"
 #include "fmdb/engine/postgres/SchemaLeases.h"
 
@@ -64,7 +64,7 @@ class PostgresLeaseLock : public SchemaLockMechanism {
           m_holder(thisProcessAsHolder()),
           m_timing(leaseTiming()) {
         try {
-            m_conn = std::make_unique<FailoverConnection>(uri, CDBMaintain::kBusyTimeOutMs, false);
+            m_conn = std::make_unique<FailoverConnection>(uri, engineWaits::kLockTimeOutMs, false);
         } catch (const SAException& e) {
             throw SAException("schema lock: cannot connect to the fault database: " +
                               e.ErrText().str());

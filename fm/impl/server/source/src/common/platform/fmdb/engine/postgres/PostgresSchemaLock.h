@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "fmdb/api/SchemaLockMechanism.h"
+#include "fmdb/engine/SchemaLockMechanism.h"
 
 namespace kORTfmdb {
 

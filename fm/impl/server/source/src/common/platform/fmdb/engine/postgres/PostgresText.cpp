@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fmdb/api/FmdbErrorCode.h"
-#include "fmdb/api/SQLAPI.h"
-#include "fmdb/api/SqlIdentifier.h"
+#include "fmdb/base/FmdbErrorCode.h"
+#include "fmdb/base/SAException.h"
+#include "fmdb/base/SqlIdentifier.h"
 #include "utils/KortText.h"
 
 namespace kORTfmdb {

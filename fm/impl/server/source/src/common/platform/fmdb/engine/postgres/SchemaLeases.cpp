@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "fmdb/api/FmdbErrorCode.h"
-#include "fmdb/api/SQLAPI.h"
+#include "fmdb/base/FmdbErrorCode.h"
+#include "fmdb/base/SAException.h"
 #include "fmdb/engine/postgres/PostgresEngine.h"
 
 namespace kORTfmdb {

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "fmdb/api/CDBMaintain.h"
-#include "fmdb/api/SQLAPI.h"
+#include "fmdb/base/SAException.h"
+#include "fmdb/engine/EngineWaits.h"
 #include "fmdb/engine/sqlite/SqliteProductStatements.h"
 #include "fmdb/engine/sqlite/SqliteSystemCatalogue.h"
 
@@ -102,7 +102,7 @@ void useWriteAheadLog(sqlite3* db, int busyTimeOutMs) {
 class SchemaChangeWait {
   public:
     SchemaChangeWait(sqlite3* db, int restoreMs) : m_db(db), m_restoreMs(restoreMs) {
-        sqlite3_busy_timeout(db, CDBMaintain::instance()->schemaWaitMs());
+        sqlite3_busy_timeout(db, engineWaits::schemaWaitMs());
     }
     ~SchemaChangeWait() { sqlite3_busy_timeout(m_db, m_restoreMs); }
     SchemaChangeWait(const SchemaChangeWait&) = delete;

@@ -3,7 +3,7 @@
 // catalogue (SqliteSystemCatalogue.h). Product statements are carried out by
 // SqliteProductStatements.h, column changes by a new declaration or a rebuild of the table
 // (SqliteTableRebuild.h). A schema change waits for the write lock up to
-// CDBMaintain::schemaWaitMs() (the busy handler waits without holding a lock); other statements up
+// engineWaits::schemaWaitMs() (the busy handler waits without holding a lock); other statements up
 // to the connection's busy time-out.
 //
 // Results as for every engine (DatabaseEngine.h): SAException on failure, with the SQLite result

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "fmdb/api/FmdbErrorCode.h"
-#include "fmdb/api/SQLAPI.h"
+#include "fmdb/base/FmdbErrorCode.h"
+#include "fmdb/base/SAException.h"
 
 namespace kORTfmdb {
 

@@ -1,6 +1,6 @@
 #include "fmdb/engine/sqlite/SqliteProductStatements.h"
 
-#include "fmdb/api/SQLAPI.h"
+#include "fmdb/base/SAException.h"
 #include "fmdb/engine/sqlite/SqliteCreateTableText.h"
 #include "fmdb/engine/sqlite/SqliteTableRebuild.h"
 #include "fmdb/product/StoredValueCheck.h"

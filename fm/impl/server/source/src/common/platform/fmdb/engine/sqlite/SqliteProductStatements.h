@@ -17,7 +17,7 @@
 #ifndef KORT_PLATFORM_FMDB_PRODUCTEMULATION_H
 #define KORT_PLATFORM_FMDB_PRODUCTEMULATION_H
 
-#include "fmdb/api/SqlIdentifier.h"
+#include "fmdb/base/SqlIdentifier.h"
 #include "fmdb/engine/sqlite/SqliteHandle.h"
 #include "fmdb/product/ProductRules.h"
 

@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "fmdb/api/FmdbTrace.h"
-#include "fmdb/api/SQLAPI.h"
+#include "fmdb/base/FmdbTrace.h"
+#include "fmdb/base/SAException.h"
 
 namespace kORTfmdb {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <optional>
 
-#include "fmdb/api/SQLAPI.h"
+#include "fmdb/base/SAException.h"
 #include "fmdb/engine/sqlite/SqliteCreateTableText.h"
 
 namespace kORTfmdb {

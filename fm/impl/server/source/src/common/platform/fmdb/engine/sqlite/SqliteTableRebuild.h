@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "fmdb/api/SqlIdentifier.h"
+#include "fmdb/base/SqlIdentifier.h"
 #include "fmdb/engine/sqlite/SqliteHandle.h"
 
 namespace kORTfmdb {

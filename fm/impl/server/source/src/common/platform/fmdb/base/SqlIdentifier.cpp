@@ -1,4 +1,4 @@
-#include "fmdb/api/SqlIdentifier.h"
+#include "fmdb/base/SqlIdentifier.h"
 
 namespace kORTfmdb {
 

@@ -13,12 +13,13 @@
 // and its traces of those stay as they were. Either is released when the holder dies (the lease
 // within its length), so a crashed process leaves no stale lock for long.
 //
-// Results: no codes. The constructor of each, tryAcquire() and makeSchemaLockMechanism() throw
+// Results: no codes. The constructor of each, tryAcquire() and makeSchemaLockMechanism()
+// (EngineRegistry.h, which picks the engine's mechanism) throw
 // SAException with the reason (the URI, which may carry a password, is never part of it);
 // holder() answers a description and never throws (but std::bad_alloc); the destructor
 // releases a held lock and never throws.
-#ifndef KORT_PLATFORM_FMDB_API_SCHEMALOCKMECHANISM_H
-#define KORT_PLATFORM_FMDB_API_SCHEMALOCKMECHANISM_H
+#ifndef KORT_PLATFORM_FMDB_ENGINE_SCHEMALOCKMECHANISM_H
+#define KORT_PLATFORM_FMDB_ENGINE_SCHEMALOCKMECHANISM_H
 
 #include <memory>
 #include <string>
@@ -34,10 +35,6 @@ class SchemaLockMechanism {
     // Who holds the lock now, for a person reading why a change waits.
     virtual std::string holder() = 0;
 };
-
-// The mechanism of `database`'s engine for the lock `name` (lower case, owner.name or name).
-std::unique_ptr<SchemaLockMechanism> makeSchemaLockMechanism(const std::string& database,
-                                                             const std::string& name);
 
 // This process as a holder describes itself: "pid N on HOST (PROGRAM)".
 std::string thisProcessAsHolder();
