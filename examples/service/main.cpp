@@ -229,6 +229,8 @@ int main(int argc, char** argv) {
     QZFMAlarmDefineModule::cleanup();
     QZFMAlarmFieldPropManagerFactory::CleanCfg();
     kORTfm::CExtParaHolder::destroy();
+    // The database pool is the service's: closing it writes the SQLite file back whole.
+    kORTfmdb::CDBMaintain::instance()->close();
     traces->setSink(nullptr);  // before the log it writes to goes
     log.info("stopped");
     return 0;

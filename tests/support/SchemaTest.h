@@ -15,7 +15,6 @@
 #include "QZFMAlarmFieldDBInterface.h"
 #include "QZFMAlarmFieldLog.h"
 #include "QZFMAlarmFieldProp.h"
-#include "QZFMSchemaStatus.h"
 #include "support/AlarmDefTest.h"
 #include "support/FieldTypes.h"
 #include "support/FmdbTestSupport.h"
@@ -32,27 +31,21 @@ class QZFMAlarmFieldDBInterfacePeer {
     static SADBType::SADBdt_T reportedType(int code) {
         return QZFMAlarmFieldDBInterface::getReportedType(code);
     }
-    // The steps answer a status; the cases read them in the codes updateTable gives for them
-    // (0, -1, 33002). updateOneFieldToTable's success reads as the statement's 33000, its
-    // failure as the statement's own code, or -1 when none ran.
     long addFieldToTable(const std::string& table, const PropList& fields) const {
-        return qzfm::schemaResult(m_db.addFieldToTable(table, fields));
+        return m_db.addFieldToTable(table, fields);
     }
     long updateOneFieldToTable(const std::string& table, const QZFMAlarmFieldProp* field) const {
-        const qzfm::SchemaStatus status = m_db.updateOneFieldToTable(table, field);
-        if (status.ok()) return qzfm::kSuccess33000;
-        return status.kind() == qzfm::SchemaStatus::Kind::kStatementFailed ? status.databaseCode()
-                                                                           : qzfm::kFailureMinusOne;
+        return m_db.updateOneFieldToTable(table, field);
     }
     long updateFieldFromTable(const std::string& table, const PropList& fields) const {
-        return qzfm::schemaResult(m_db.updateFieldFromTable(table, fields));
+        return m_db.updateFieldFromTable(table, fields);
     }
     long delFieldFromTable(const std::string& table, const PropList& fields) const {
-        return qzfm::schemaResult(m_db.delFieldFromTable(table, fields));
+        return m_db.delFieldFromTable(table, fields);
     }
     long getColumnsFromTable(const std::string& table,
                              QZFMAlarmFieldDBInterface::ColumnList& columns) const {
-        return qzfm::schemaResult(m_db.getColumnsFromTable(table, columns));
+        return m_db.getColumnsFromTable(table, columns);
     }
     const kORTfmdb::CFMDBConnectParams& alarmDBParams() const { return m_db.m_alarmDBParams; }
     void setAlarmDBName(const std::string& name) { m_db.m_alarmDBParams.setDBName(name); }

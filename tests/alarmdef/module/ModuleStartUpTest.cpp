@@ -16,8 +16,10 @@
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "almrecord/AlmRecord.h"
+#include "fmdb/api/CDBMaintain.h"
 #include "support/AlarmDefTest.h"
 #include "support/DefinitionXml.h"
+#include "support/FieldProps.h"
 #include "support/PublishedState.h"
 #include "trace/TraceCapture.h"
 
@@ -263,6 +265,36 @@ TEST_F(ModuleStartUpTest, ASecondStartUpInstallsANewManagerAndKeepsTheFirstTillC
     EXPECT_GT(status.retainedBytes, 0u);
     QZFMAlarmDefineModule::cleanup();
     EXPECT_EQ(0u, QZFMAlarmDefineModule::reloadStatus().retainedSets);
+}
+
+TEST_F(ModuleStartUpTest, CleanUpLeavesTheServicesDatabasePoolOpen) {
+    kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
+    maintain->setDatabasePath(m_root.path() + "/fmdb.sqlite");
+    ASSERT_EQ(33000, maintain->Init(5));
+    const kORTDBConnPool* pool = maintain->GetDBPool();
+    writeMainFile(mainXml({0, 0}, {0, 0}, field("a", "Integer", 4)));
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
+    shutDown();
+    EXPECT_EQ(pool, maintain->GetDBPool());
+}
+
+// The holder of the defaults is made while the build runs, at the first default it meets.
+TEST_F(ModuleStartUpTest, TheDefaultHolderIsMadeInsideTheBuildsTraceGuard) {
+    writeMainFile(mainXml({1, 0}, {0, 0}, field("n", "IntExt", 4, 0, 0, "defaultValue=\"7\"")));
+    kORTcommon::TraceCapture capture(1);
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
+    const std::string build = "QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManager";
+    std::vector<std::string> guards;
+    for (const std::string& line : alarmdef_test::tracedLines(capture)) {
+        const std::string what = line.substr(line.find(' ', 5) + 1);  // after "enter"/"exit"
+        if (what == build || what == "CExtParaHolder::CExtParaHolder") guards.push_back(line);
+    }
+    EXPECT_THAT(
+        guards,
+        ElementsAre("1 16 enter QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManager",
+                    "1 16 enter CExtParaHolder::CExtParaHolder",
+                    "1 16 exit CExtParaHolder::CExtParaHolder",
+                    "1 16 exit QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManager"));
 }
 
 }  // namespace

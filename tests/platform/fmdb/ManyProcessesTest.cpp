@@ -116,10 +116,11 @@ TEST(ManyProcessesTest, AnEndedProcessLeavesTheWholeDatabaseInTheFile) {
             1,
             [&] {
                 const int status = openAndWrite(database);
-                // The module's clean-up closes the pool: the process may go on without it.
+                // The pool is the process's, not the module's: it outlives the clean-up, and
+                // the end of the process writes it back.
                 if (c.ending == Ending::kModuleCleanupThenExit) {
                     QZFMAlarmDefineModule::cleanup();
-                    if (CDBMaintain::instance()->GetDBPool() != nullptr) return 10;
+                    if (CDBMaintain::instance()->GetDBPool() == nullptr) return 10;
                 }
                 return status;
             },

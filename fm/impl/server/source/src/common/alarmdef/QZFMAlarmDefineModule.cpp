@@ -1,7 +1,6 @@
 #include "QZFMAlarmDefineModule.h"
 
 #include "QZFMLiveDefinitions.h"
-#include "fmdb/api/CDBMaintain.h"
 
 long QZFMAlarmDefineModule::initialize() { return QZFMLiveDefinitions::instance().initialize(); }
 
@@ -14,9 +13,7 @@ QZFMReloadStatus QZFMAlarmDefineModule::reloadStatus() {
 }
 
 void QZFMAlarmDefineModule::cleanup() {
+    // The fault database's pool is the service's: it outlives the library's clean-up (the
+    // service, or the end of the process, closes it).
     QZFMLiveDefinitions::instance().cleanup();
-    // The end of the service's use of the fault database: its connections close and the
-    // write-ahead log goes back into the database file, so that the file alone is the whole
-    // database (a later use opens the pool again).
-    kORTfmdb::CDBMaintain::instance()->close();
 }

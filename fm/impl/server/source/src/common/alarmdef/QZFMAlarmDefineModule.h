@@ -6,10 +6,10 @@
 // maximum length of every text parameter, to the alarm record class. reload() re-reads every
 // definition file while the service runs and publishes the new set whole, or nothing (see
 // below). cleanup() deletes the installed manager and every set that start-ups and reloads
-// replaced, and closes the fault database's connection pool (the write-ahead log written back
-// into the database file). initialize() and cleanup() run while no other thread uses the
-// library; reload()
-// runs beside any number of readers, and reloads are serialised.
+// replaced, and nothing else: the fault database's connection pool belongs to the service,
+// which closes it (or the end of the process does). initialize() and cleanup() run while no
+// other thread uses the library; reload() runs beside any number of readers, and reloads are
+// serialised.
 //
 // initialize() and reload() answer 33000 or 33002; std::bad_alloc from initialize's build
 // passes to the caller and, like a 33002, changes nothing (reload reports it as a refusal).

@@ -201,16 +201,20 @@ std::string_view readSlotAndTypes(const AttrMap& attrs, QZFMAlarmFieldProp& prop
 void readExtDefault(const AttrMap& attrs, std::string_view dbTypeWord,
                     const QZFMAlarmFieldProp& prop, kORTfm::ExtDefaultSet& defaults) {
     const std::string_view* defaultValue = findAttr(attrs, ATTR_DEFAULT_VALUE);
-    if (defaultValue == nullptr) return;
+    const bool intExt = dbTypeWord == "IntExt";
+    if (defaultValue == nullptr || (!intExt && dbTypeWord != "StrExt")) return;
+    // The holder exists from the first default a build meets on, as its callers (and the
+    // order of its traces) expect; the values reach it only when the build succeeds.
+    kORTfm::CExtParaHolder::instance();
     kORTfm::ExtParaIndex slot(static_cast<int32_t>(prop.getGroup()),
                               static_cast<int32_t>(prop.getIndex()));
-    if (dbTypeWord == "IntExt") {
+    if (intExt) {
         const std::string_view text = trimmedView(
             *defaultValue,
             QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend int "
                             "param defaultValue failed"));
         defaults.insertInt(slot, static_cast<int32_t>(toNumber(text)));
-    } else if (dbTypeWord == "StrExt") {
+    } else {
         const std::string_view text = trimmedView(
             *defaultValue,
             QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend str "

@@ -155,6 +155,49 @@ long QZFMAlarmFieldDBInterface::updateTable(QZFMAlarmFieldLog* log) {
     return qzfm::schemaResult(tryUpdateTable(log));
 }
 
+// ---- The steps, in the codes of their own operations ---------------------------------------
+
+long QZFMAlarmFieldDBInterface::createIndexsForTable(const IndexList& plain,
+                                                     bool generatedIndexNames,
+                                                     std::string& tableName,
+                                                     const IndexList& unique) const {
+    return qzfm::schemaResult(createIndexes(plain, generatedIndexNames, tableName, unique));
+}
+
+long QZFMAlarmFieldDBInterface::addFieldToTable(const std::string& tableName,
+                                                const PropList& fields) const {
+    return qzfm::schemaResult(addFields(tableName, fields, nullptr));
+}
+
+long QZFMAlarmFieldDBInterface::updateFieldFromTable(const std::string& tableName,
+                                                     const PropList& fields) const {
+    return qzfm::schemaResult(updateFields(tableName, fields));
+}
+
+long QZFMAlarmFieldDBInterface::updateOneFieldToTable(const std::string& tableName,
+                                                      const QZFMAlarmFieldProp* field) const {
+    // The statement's own code: 33000 when it ran, its failure code, or -1 when none ran.
+    const SchemaStatus status = updateOneField(tableName, field);
+    if (status.ok()) return qzfm::kSuccess33000;
+    return status.kind() == SchemaStatus::Kind::kStatementFailed ? status.databaseCode()
+                                                                 : qzfm::kFailureMinusOne;
+}
+
+long QZFMAlarmFieldDBInterface::delFieldFromTable(const std::string& tableName,
+                                                  const PropList& fields) const {
+    return qzfm::schemaResult(dropFields(tableName, fields));
+}
+
+long QZFMAlarmFieldDBInterface::getColumnsFromTable(const std::string& tableName,
+                                                    ColumnList& columns) const {
+    return qzfm::schemaResult(readColumns(tableName, columns));
+}
+
+long QZFMAlarmFieldDBInterface::getDefinedAlarmField(const QZFMAlarmFieldLog& log,
+                                                     PropList& fields) const {
+    return qzfm::schemaResult(definedFields(log, fields));
+}
+
 // ---- Table creation, indexes and drop -------------------------------------------------------
 
 SchemaStatus QZFMAlarmFieldDBInterface::tryCreateTable(QZFMAlarmFieldLog* log,
@@ -219,7 +262,7 @@ SchemaStatus QZFMAlarmFieldDBInterface::tryCreateTable(QZFMAlarmFieldLog* log,
     }
 
     const SchemaStatus indexed =
-        createIndexsForTable(plainIndexes, generatedIndexNames, tableName, uniqueIndexes);
+        createIndexes(plainIndexes, generatedIndexNames, tableName, uniqueIndexes);
     if (!indexed.ok()) {
         QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
                          "QZFMAlarmFieldDBInterface::createTable,createIndexsForTable failed");
@@ -239,10 +282,10 @@ void QZFMAlarmFieldDBInterface::getIndexFields(const QZFMAlarmFieldProp* prop,
     qzfm::chooseIndex(*prop, columnName, fieldName, tableName, unique, plain);
 }
 
-SchemaStatus QZFMAlarmFieldDBInterface::createIndexsForTable(const IndexList& plain,
-                                                             bool generatedIndexNames,
-                                                             const std::string& tableName,
-                                                             const IndexList& unique) const {
+SchemaStatus QZFMAlarmFieldDBInterface::createIndexes(const IndexList& plain,
+                                                      bool generatedIndexNames,
+                                                      const std::string& tableName,
+                                                      const IndexList& unique) const {
     qzfm::IndexNamer names(tableName, generatedIndexNames);
     // A single failed request is no reason to give up the table's other indexes.
     auto requestIndexes = [&](const IndexList& entries, bool isUnique) {
@@ -377,9 +420,9 @@ bool QZFMAlarmFieldDBInterface::checkTruncationName(const char* operation, int c
     return !isSybaseClient(client) || checkColumnName(operation, m_alarmDBParams.getDBName());
 }
 
-SchemaStatus QZFMAlarmFieldDBInterface::addFieldToTable(const std::string& tableName,
-                                                        const PropList& fields,
-                                                        PassedOverStatements* passedOver) const {
+SchemaStatus QZFMAlarmFieldDBInterface::addFields(const std::string& tableName,
+                                                  const PropList& fields,
+                                                  PassedOverStatements* passedOver) const {
     if (fields.empty()) return SchemaStatus();
     const int client = clientType();
     if (!checkStatementNames("addFieldToTable", tableName, fields, client)) {
@@ -427,8 +470,8 @@ SchemaStatus QZFMAlarmFieldDBInterface::addFieldToTable(const std::string& table
     return SchemaStatus();
 }
 
-SchemaStatus QZFMAlarmFieldDBInterface::updateOneFieldToTable(
-    const std::string& tableName, const QZFMAlarmFieldProp* field) const {
+SchemaStatus QZFMAlarmFieldDBInterface::updateOneField(const std::string& tableName,
+                                                       const QZFMAlarmFieldProp* field) const {
     const int client = clientType();
     if (!checkTableName("updateOneFieldToTable", tableName) ||
         !checkColumnName("updateOneFieldToTable", field->dbName) ||
@@ -457,14 +500,14 @@ SchemaStatus QZFMAlarmFieldDBInterface::updateOneFieldToTable(
     }
 }
 
-SchemaStatus QZFMAlarmFieldDBInterface::updateFieldFromTable(const std::string& tableName,
-                                                             const PropList& fields) const {
+SchemaStatus QZFMAlarmFieldDBInterface::updateFields(const std::string& tableName,
+                                                     const PropList& fields) const {
     if (fields.empty()) return SchemaStatus();
     if (!checkStatementNames("updateFieldFromTable", tableName, fields, clientType())) {
         return SchemaStatus::refused("statement name");
     }
     for (const QZFMAlarmFieldProp* field : fields) {
-        const SchemaStatus changed = updateOneFieldToTable(tableName, field);
+        const SchemaStatus changed = updateOneField(tableName, field);
         if (!changed.ok()) {
             QZFM_TRACE_FIXED(
                 QZFM_LEVEL_DETAIL,
@@ -476,8 +519,8 @@ SchemaStatus QZFMAlarmFieldDBInterface::updateFieldFromTable(const std::string& 
     return SchemaStatus();
 }
 
-SchemaStatus QZFMAlarmFieldDBInterface::delFieldFromTable(const std::string& tableName,
-                                                          const PropList& fields) const {
+SchemaStatus QZFMAlarmFieldDBInterface::dropFields(const std::string& tableName,
+                                                   const PropList& fields) const {
     if (fields.empty()) return SchemaStatus();
     const int client = clientType();
     if (!checkStatementNames("delFieldFromTable", tableName, fields, client)) {
@@ -514,8 +557,8 @@ SchemaStatus QZFMAlarmFieldDBInterface::delFieldFromTable(const std::string& tab
 
 // ---- Schema reconciliation ------------------------------------------------------------------
 
-SchemaStatus QZFMAlarmFieldDBInterface::getColumnsFromTable(const std::string& tableName,
-                                                            ColumnList& columns) const {
+SchemaStatus QZFMAlarmFieldDBInterface::readColumns(const std::string& tableName,
+                                                    ColumnList& columns) const {
     if (!checkTableName("getColumnsFromTable", tableName)) {
         return SchemaStatus::refused("table name");
     }
@@ -539,8 +582,8 @@ SchemaStatus QZFMAlarmFieldDBInterface::getColumnsFromTable(const std::string& t
     }
 }
 
-SchemaStatus QZFMAlarmFieldDBInterface::getDefinedAlarmField(const QZFMAlarmFieldLog& log,
-                                                             PropList& fields) const {
+SchemaStatus QZFMAlarmFieldDBInterface::definedFields(const QZFMAlarmFieldLog& log,
+                                                      PropList& fields) const {
     QZFMAlarmFieldPropManager* manager = QZFMAlarmFieldPropManager::instance();
     for (const std::string& fieldName : log.m_fieldNames) {
         QZFMAlarmFieldProp* prop = manager->getProp(fieldName);
@@ -618,10 +661,10 @@ SchemaStatus QZFMAlarmFieldDBInterface::tryUpdateTable(QZFMAlarmFieldLog* log) c
     // Under the turn the table changes only by the statements below: its catalogue is read once.
     const kORTfmdb::CatalogueScope catalogue;
     ColumnList columns;
-    SchemaStatus status = getColumnsFromTable(tableName, columns);
+    SchemaStatus status = readColumns(tableName, columns);
     if (!status.ok()) return status;
     PropList fields;
-    status = getDefinedAlarmField(*log, fields);
+    status = definedFields(*log, fields);
     if (!status.ok()) return status;
 
     PropList toAdd;
@@ -655,15 +698,15 @@ SchemaStatus QZFMAlarmFieldDBInterface::tryUpdateTable(QZFMAlarmFieldLog* log) c
     // A failed addition does not stop the drops and changes (each stands on its own), but the
     // call does not report success then: the table is not in line with the log.
     PassedOverStatements failedAdditions;
-    status = addFieldToTable(tableName, toAdd, &failedAdditions);
+    status = addFields(tableName, toAdd, &failedAdditions);
     if (!status.ok()) return status;
     QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL, "updateTable, delete table %s %d columns",
                      tableName.c_str(), static_cast<int>(toDrop.size()));
-    status = delFieldFromTable(tableName, toDrop);
+    status = dropFields(tableName, toDrop);
     if (!status.ok()) return status;
     QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL, "updateTable, update table %s %d columns",
                      tableName.c_str(), static_cast<int>(toUpdate.size()));
-    status = updateFieldFromTable(tableName, toUpdate);
+    status = updateFields(tableName, toUpdate);
     if (!status.ok()) return status;
     if (failedAdditions.count > 0) {
         QZFM_TRACE(QZFM_LEVEL_ERROR,

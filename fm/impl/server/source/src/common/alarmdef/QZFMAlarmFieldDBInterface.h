@@ -77,13 +77,6 @@ class QZFM_EXPORT QZFMAlarmFieldDBInterface {
   private:
     friend class QZFMAlarmFieldDBInterfacePeer;  // tests
 
-    // The public operations above, each a conversion of one of these into its code.
-    qzfm::SchemaStatus tryCreateTable(QZFMAlarmFieldLog* log, bool generatedIndexNames) const;
-    qzfm::SchemaStatus tryDropTable(QZFMAlarmFieldLog* log) const;
-    qzfm::SchemaStatus tryAddColumn(QZFMAlarmFieldLog* log, const std::string& name) const;
-    qzfm::SchemaStatus tryDropColumn(QZFMAlarmFieldLog* log, const std::string& name) const;
-    qzfm::SchemaStatus tryUpdateTable(QZFMAlarmFieldLog* log) const;
-
     // Column type of a field type code and length (0 when it cannot be stored).
     SADBType::SADBdt_T gettype(long type, long length) const;
     // SQL type name of a column type code; empty when the code has none.
@@ -91,42 +84,63 @@ class QZFM_EXPORT QZFMAlarmFieldDBInterface {
     // Column type of a data type code that the database reports for a result field.
     static SADBType::SADBdt_T getReportedType(int dataTypeCode);
 
+    // The steps of the operations above, each in the codes its callers know: 0, -1 and 33002
+    // where a step can find no connection; updateOneFieldToTable the statement's code (33000
+    // when it ran) or -1. Each is one of the richer steps below, its result converted.
     void getIndexFields(const QZFMAlarmFieldProp* prop, const std::string& columnName,
                         const std::string& fieldName, const std::string& tableName,
                         IndexList& unique, IndexList& plain) const;
     // Single failed index requests are passed over; only an exception fails.
-    qzfm::SchemaStatus createIndexsForTable(const IndexList& plain, bool generatedIndexNames,
-                                            const std::string& tableName,
-                                            const IndexList& unique) const;
-
-    // The statements of the additions that failed and were passed over: how many, the first.
-    struct PassedOverStatements;
-    // Passes over a failed ADD or constraint drop and goes on with the next field, as the
-    // reconciliation always has; `passedOver` (when given) keeps them, so that the
-    // reconciliation does not report them as success.
-    qzfm::SchemaStatus addFieldToTable(const std::string& tableName, const PropList& fields,
-                                       PassedOverStatements* passedOver = nullptr) const;
+    long createIndexsForTable(const IndexList& plain, bool generatedIndexNames,
+                              std::string& tableName, const IndexList& unique) const;
+    // Passes over a failed ADD or constraint drop and goes on with the next field.
+    long addFieldToTable(const std::string& tableName, const PropList& fields) const;
     // Stops at the first field whose change fails.
-    qzfm::SchemaStatus updateFieldFromTable(const std::string& tableName,
-                                            const PropList& fields) const;
-    qzfm::SchemaStatus updateOneFieldToTable(const std::string& tableName,
-                                             const QZFMAlarmFieldProp* field) const;
+    long updateFieldFromTable(const std::string& tableName, const PropList& fields) const;
+    long updateOneFieldToTable(const std::string& tableName, const QZFMAlarmFieldProp* field) const;
     // Stops at the first column whose drop fails.
-    qzfm::SchemaStatus delFieldFromTable(const std::string& tableName,
-                                         const PropList& fields) const;
-
-    qzfm::SchemaStatus getColumnsFromTable(const std::string& tableName, ColumnList& columns) const;
-    qzfm::SchemaStatus getDefinedAlarmField(const QZFMAlarmFieldLog& log, PropList& fields) const;
+    long delFieldFromTable(const std::string& tableName, const PropList& fields) const;
+    long getColumnsFromTable(const std::string& tableName, ColumnList& columns) const;
+    long getDefinedAlarmField(const QZFMAlarmFieldLog& log, PropList& fields) const;
     void getNeedAddFields(const ColumnList& columns, const PropList& fields, PropList& toAdd) const;
     void getNeedUpdateFields(const ColumnList& columns, const PropList& fields, PropList& toUpdate,
                              OwnedPropList& toDelete) const;
 
+    // The library's own steps, answering the internal qzfm::SchemaStatus; not exported.
+    QZFM_HIDDEN qzfm::SchemaStatus tryCreateTable(QZFMAlarmFieldLog* log,
+                                                  bool generatedIndexNames) const;
+    QZFM_HIDDEN qzfm::SchemaStatus tryDropTable(QZFMAlarmFieldLog* log) const;
+    QZFM_HIDDEN qzfm::SchemaStatus tryAddColumn(QZFMAlarmFieldLog* log,
+                                                const std::string& name) const;
+    QZFM_HIDDEN qzfm::SchemaStatus tryDropColumn(QZFMAlarmFieldLog* log,
+                                                 const std::string& name) const;
+    QZFM_HIDDEN qzfm::SchemaStatus tryUpdateTable(QZFMAlarmFieldLog* log) const;
+    QZFM_HIDDEN qzfm::SchemaStatus createIndexes(const IndexList& plain, bool generatedIndexNames,
+                                                 const std::string& tableName,
+                                                 const IndexList& unique) const;
+    // The statements of the additions that failed and were passed over: how many, the first.
+    struct PassedOverStatements;
+    // `passedOver` (when given) keeps the passed-over statements, so that the reconciliation
+    // does not report them as success.
+    QZFM_HIDDEN qzfm::SchemaStatus addFields(const std::string& tableName, const PropList& fields,
+                                             PassedOverStatements* passedOver) const;
+    QZFM_HIDDEN qzfm::SchemaStatus updateFields(const std::string& tableName,
+                                                const PropList& fields) const;
+    QZFM_HIDDEN qzfm::SchemaStatus updateOneField(const std::string& tableName,
+                                                  const QZFMAlarmFieldProp* field) const;
+    QZFM_HIDDEN qzfm::SchemaStatus dropFields(const std::string& tableName,
+                                              const PropList& fields) const;
+    QZFM_HIDDEN qzfm::SchemaStatus readColumns(const std::string& tableName,
+                                               ColumnList& columns) const;
+    QZFM_HIDDEN qzfm::SchemaStatus definedFields(const QZFMAlarmFieldLog& log,
+                                                 PropList& fields) const;
+
     // Every name that a change of these fields writes into a statement is a plain identifier;
     // otherwise traces the first bad one for `operation` and returns false.
-    bool checkStatementNames(const char* operation, const std::string& tableName,
-                             const PropList& fields, int clientType) const;
+    QZFM_HIDDEN bool checkStatementNames(const char* operation, const std::string& tableName,
+                                         const PropList& fields, int clientType) const;
     // The database name of the log truncation, on the client types that truncate.
-    bool checkTruncationName(const char* operation, int clientType) const;
+    QZFM_HIDDEN bool checkTruncationName(const char* operation, int clientType) const;
 
     QZFMAlarmFieldDBConnectParams m_connectParams;
     kORTfmdb::CFMDBConnectParams m_alarmDBParams;

@@ -22,8 +22,8 @@
 // GetDBPool() hands out a borrowed pointer that close() and reset() invalidate (they are for
 // the end of a process, tests and the tool, when no other thread uses the database). Closing
 // the pool writes the SQLite write-ahead log back into the database file, so that the file
-// alone holds every change; the module's clean-up (QZFMAlarmDefineModule::cleanup) closes it,
-// and so does the end of the process (an exit handler, registered when a pool first opens).
+// alone holds every change; the service (or the tool) that opened it closes it, and so does
+// the end of the process (an exit handler, registered when a pool first opens).
 //
 // Results: Init 33000/33002 (or a FaultPlan's code), the setters a bool (false once the pool is
 // open); the rest cannot fail. Init catches the pool's SAException, traces it at level 5 and
