@@ -109,13 +109,24 @@ bool SchemaTest::tableExists(const std::string& table) const {
                 .empty();
 }
 
-void SchemaTest::useEngine(alarmdef_test::Engine engine) {
-    if (engine != alarmdef_test::Engine::kPostgres) return;
+namespace {
+
+// Connects the fault database to a fresh schema on the test server; skips (fails under CI)
+// without one.
+void moveToPostgres(std::unique_ptr<alarmdef_test::PostgresTestSchema>& schema,
+                    std::string& dbPath) {
     ALARMDEF_REQUIRE_POSTGRES(uri);
-    m_pgSchema = std::make_unique<alarmdef_test::PostgresTestSchema>(uri);
+    schema = std::make_unique<alarmdef_test::PostgresTestSchema>(uri);
     resetFaultDatabase();
-    m_dbPath = m_pgSchema->uri();
-    ASSERT_TRUE(kORTfmdb::CDBMaintain::instance()->setDatabasePath(m_dbPath));
+    dbPath = schema->uri();
+    ASSERT_TRUE(kORTfmdb::CDBMaintain::instance()->setDatabasePath(dbPath));
+}
+
+}  // namespace
+
+bool SchemaTest::useEngine(alarmdef_test::Engine engine) {
+    if (engine == alarmdef_test::Engine::kPostgres) moveToPostgres(m_pgSchema, m_dbPath);
+    return !IsSkipped() && !HasFatalFailure();
 }
 
 Rows SchemaTest::asStored(Rows expected) const {

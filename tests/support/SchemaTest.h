@@ -97,8 +97,10 @@ class SchemaTest : public alarmdef_test::AlarmDefTest {
 
     // Moves the test to `engine`: on PostgreSQL, to a schema of its own on the test server
     // (the test is skipped, or failed under CI, when there is none). Call from SetUp or first
-    // thing in a test, before the fault database is used.
-    void useEngine(alarmdef_test::Engine engine);
+    // thing in a test, before the fault database is used; false means the test is skipped or
+    // failed, and the caller returns at once (a skip only ends the function it is made in, so
+    // going on would run the rest on SQLite): `if (!useEngine(engine)) return;`.
+    [[nodiscard]] bool useEngine(alarmdef_test::Engine engine);
     bool onPostgres() const { return m_pgSchema != nullptr; }
     // Rows of columns() or indexes() as the engine stores them: PostgreSQL folds the names
     // the fault database writes to lower case (the other cells are lower case already).

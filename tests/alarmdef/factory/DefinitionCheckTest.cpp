@@ -1,6 +1,7 @@
 // The library's definition check: it accepts exactly what a start-up accepts, names every
 // rejecting mistake once at its place (rule, file, line, column, field), points consequences
 // back at their cause, and traces nothing.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -31,7 +32,8 @@ struct CheckCase {
     const char* rule;  // the one error ("" when accepted)
     const char* file;
     const char* field;
-    const char* marker;  // the error stands where this text first begins in its file
+    const char* marker;     // the error stands where this text first begins in its file
+    const char* says = "";  // the error's message holds this
 };
 
 std::string okMain(const std::string& extra = "") {
@@ -44,6 +46,9 @@ const std::vector<CheckCase>& cases() {
         {"Clean", okMain(), moduleXml(field("cellId", "IntExt", 4, 2, 0)), true, "", "", "", ""},
         {"UnknownType", okMain("<bad type=\"Str\" length=\"4\"/>"), "", false, "unknown-type",
          kMain, "bad", "type=\"Str\""},
+        // The hint ignores letter case: a word in capitals is one substitution per letter away.
+        {"TypeWordInCapitals", okMain("<bad type=\"STREXT\" length=\"4\"/>"), "", false,
+         "unknown-type", kMain, "bad", "type=\"STREXT\"", "(did you mean 'StrExt'?)"},
         {"IntegerWidthInModule", okMain(), moduleXml("<w type=\"Integer\" length=\"3\"/>"), false,
          "integer-width", kModule, "w", "length=\"3\""},
         {"SlotTaken",
@@ -114,17 +119,20 @@ TEST_P(DefinitionCheckTest, AgreesWithTheStartUpAndLocatesTheMistake) {
     std::vector<const QZFMDefinitionFinding*> errors;
     for (const QZFMDefinitionFinding& f : check.findings())
         if (f.severity == QZFMDefinitionFinding::SEVERITY_ERROR) errors.push_back(&f);
+    std::string listed;
+    for (const QZFMDefinitionFinding* f : errors)
+        listed += "\n" + std::string(QZFMDefinitionRuleId(f->rule)) + ": " + f->message;
     if (c.accepted) {
-        EXPECT_TRUE(errors.empty()) << errors.front()->message;
+        EXPECT_TRUE(errors.empty()) << listed;
         return;
     }
-    ASSERT_EQ(1u, errors.size()) << QZFMDefinitionRuleId(errors[1]->rule) << ": "
-                                 << errors[1]->message;
+    ASSERT_EQ(1u, errors.size()) << listed;
     const QZFMDefinitionFinding& error = *errors[0];
     EXPECT_STREQ(c.rule, QZFMDefinitionRuleId(error.rule)) << error.message;
     EXPECT_EQ(c.file, error.file);
     EXPECT_EQ(c.field, error.field);
     EXPECT_FALSE(error.message.empty());
+    EXPECT_THAT(error.message, ::testing::HasSubstr(c.says));
     const std::string text = std::string(c.file) == kModule ? c.module : c.main;
     const std::pair<int, int> at = positionOf(text, c.marker);
     EXPECT_EQ(at.first, error.line) << error.message;

@@ -16,7 +16,7 @@ class CatalogueReadsTest : public SchemaTest {
   protected:
     void SetUp() override {
         SchemaTest::SetUp();
-        useEngine(Engine::kPostgres);
+        if (!useEngine(Engine::kPostgres)) return;
     }
 
     // Creates a table with `perKind` columns of each kind to drop, widen and keep, then
@@ -59,11 +59,10 @@ class CatalogueReadsTest : public SchemaTest {
 };
 
 TEST_F(CatalogueReadsTest, OneReconciliationReadsTheColumnsOnceWhateverTheirNumber) {
-    if (IsSkipped()) return;
     const long few = listingsOfReconciliation("tbl_alm_log_few", 1);
     const long many = listingsOfReconciliation("tbl_alm_log_many", 8);
-    EXPECT_LE(few, 1);
-    EXPECT_EQ(few, many);
+    EXPECT_EQ(1, few);
+    EXPECT_EQ(1, many);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class NameLengthTest : public SchemaTest, public ::testing::WithParamInterface<E
   protected:
     void SetUp() override {
         SchemaTest::SetUp();
-        useEngine(GetParam());
+        if (!useEngine(GetParam())) return;
     }
     void installWithColumn(const std::string& dbName) {
         installFields({{"logId", "LOGID", kInteger, 4, false, true, false},

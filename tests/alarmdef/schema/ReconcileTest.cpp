@@ -69,7 +69,7 @@ class ReconcileTest : public SchemaTest,
   protected:
     void SetUp() override {
         SchemaTest::SetUp();
-        useEngine(std::get<1>(GetParam()));
+        if (!useEngine(std::get<1>(GetParam()))) return;
         kORTfmdb::CDBMaintain::instance()->setClientType(client());
     }
     int client() const { return std::get<0>(GetParam()); }
@@ -248,7 +248,7 @@ class ReconcileCasesTest : public SchemaTest, public ::testing::WithParamInterfa
   protected:
     void SetUp() override {
         SchemaTest::SetUp();
-        useEngine(GetParam());
+        if (!useEngine(GetParam())) return;
     }
     static std::vector<std::string> dbNames(const std::vector<FieldDefinition>& fields) {
         std::vector<std::string> names;
@@ -429,7 +429,7 @@ class ReconcileStepsTest : public SchemaTest, public ::testing::WithParamInterfa
   protected:
     void SetUp() override {
         SchemaTest::SetUp();
-        useEngine(GetParam());
+        if (!useEngine(GetParam())) return;
     }
 };
 

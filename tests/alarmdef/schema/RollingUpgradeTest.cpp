@@ -32,7 +32,7 @@ class RollingUpgradeTest : public SchemaTest,
   protected:
     void SetUp() override {
         SchemaTest::SetUp();
-        useEngine(std::get<0>(GetParam()));
+        if (!useEngine(std::get<0>(GetParam()))) return;
         kORTfmdb::CDBMaintain::instance()->setClientType(std::get<1>(GetParam()));
         installFields(kOldVersion);
         QZFMAlarmFieldLog log = makeLog("t", {"a", "s", "old"});

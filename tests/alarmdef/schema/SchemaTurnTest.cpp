@@ -26,7 +26,7 @@ class SchemaTurnTest : public SchemaTest, public ::testing::WithParamInterface<E
   protected:
     void SetUp() override {
         SchemaTest::SetUp();
-        useEngine(GetParam());
+        if (!useEngine(GetParam())) return;
     }
     static std::string database() { return kORTfmdb::CDBMaintain::instance()->databasePath(); }
     // The traces of `capture` at `level` that begin with `start`.
