@@ -284,6 +284,7 @@ TEST(ProductRulesTest, DropColumnPerProduct) {
         if (!other.indexesKeepingColumn.empty()) {
             try {
                 kORTfmdb::refuseDropOfIndexedColumn(other);
+                ADD_FAILURE() << "the drop of " << column << " is not refused";
             } catch (const SAException& e) {
                 EXPECT_EQ(
                     "cannot drop column " + column + ": index " + c.othersKeep.front() + " uses it",

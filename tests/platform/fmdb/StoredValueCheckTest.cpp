@@ -18,7 +18,10 @@ using kORTfmdb::productFacts;
 std::string refusal(Product product, const char* sql, const std::vector<const char*>& values) {
     const auto& facts = productFacts(product);
     std::optional<kORTfmdb::ProductStatement> s = kORTfmdb::recogniseProductStatement(sql);
-    EXPECT_TRUE(s.has_value()) << sql;
+    if (!s) {
+        ADD_FAILURE() << "not recognised: " << sql;
+        return "(statement not recognised)";
+    }
     const kORTfmdb::ProductDecision d = kORTfmdb::decideStatement(
         facts, kORTfmdb::interpretStatement(facts, *s), kORTfmdb::TableSnapshot());
     const std::string column = "C";
