@@ -51,9 +51,12 @@ TEST_F(CheckOutputToolTest, TextFindingsAreLocatedLinesWithAHint) {
     std::smatch match;
     ASSERT_TRUE(std::regex_search(result.out, match, finding)) << result.out;
     EXPECT_EQ(confDir() + "/" + kMainFile, match[2].str());
-    EXPECT_THAT(result.out, HasSubstr(": warning: unknown attribute 'lenght' is ignored "
-                                      "[unknown-attribute]\n    hint: did you mean 'length'?\n"));
-    EXPECT_THAT(result.out, HasSubstr("\nerrors: 1, warnings: 1\nresult: 33000 (definitions "
+    // One mistake, one finding: the missing length, at the attribute that was to give it.
+    EXPECT_THAT(result.out, HasSubstr(":9:29: error: the field has no length: 'lenght' is no "
+                                      "attribute the library reads"));
+    EXPECT_THAT(result.out, HasSubstr("[text-length-unstorable]\n    hint: did you mean "
+                                      "'length'?\n"));
+    EXPECT_THAT(result.out, HasSubstr("\nerrors: 1, warnings: 0\nresult: 33000 (definitions "
                                       "accepted)\n"));
 }
 
@@ -204,6 +207,51 @@ TEST_F(CheckOutputToolTest, SarifFileUrisArePercentEncoded) {
     ASSERT_EQ(1u, results.size()) << sarif.dump(2);
     EXPECT_EQ("my%20radio%231%20%E6%97%A0%E7%BA%BF_alarm_define_ext.xml",
               results[0]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"]);
+}
+
+// A missing main file is named in no SARIF artifact: the result stands at the directory, or
+// nowhere when the directory is missing too. The hint says what to put where.
+TEST_F(CheckOutputToolTest, AMissingMainFileIsNoArtifactAndItsHintSaysWhatToGive) {
+    writeSet({M("", "")});
+    const nlohmann::json sarif = nlohmann::json::parse(check("--format sarif").out);
+    const nlohmann::json& results = sarif["runs"][0]["results"];
+    ASSERT_EQ(1u, results.size()) << sarif.dump(2);
+    EXPECT_EQ("./", results[0]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"]);
+    EXPECT_FALSE(results[0]["locations"][0]["physicalLocation"].contains("region"));
+    const std::vector<nlohmann::json> found = findings(checkJson());
+    ASSERT_EQ(1u, found.size());
+    EXPECT_THAT(found[0]["hint"].get<std::string>(), HasSubstr("put the main file"));
+
+    const std::string nowhere = m_tmp.path() + "/no-such-root";
+    const nlohmann::json missingDir = nlohmann::json::parse(
+        alarmdef_test::runTool("check --format sarif --root '" + nowhere + "'", errFile()).out);
+    const nlohmann::json& result = missingDir["runs"][0]["results"][0];
+    EXPECT_FALSE(result.contains("locations")) << result.dump(2);
+    EXPECT_THAT(result["message"]["text"].get<std::string>(),
+                HasSubstr("does not exist, so there is no main definition file"));
+    EXPECT_THAT(result["properties"]["hint"].get<std::string>(), HasSubstr("--root"));
+}
+
+// Bytes that are not UTF-8 in a file that declares no encoding: the fix is the declaration.
+TEST_F(CheckOutputToolTest, AnUndeclaredEncodingGetsTheDeclarationAsItsFix) {
+    writeSet({M(R"(<?xml version="1.0" encoding="UTF-8"?>)", R"(<?xml version="1.0"?>)"),
+              M(R"(length="255" dbName="ALM_LOCATION")",
+                "length=\"255\" title=\"\xCE\xBB\xD6\xC3\" dbName=\"ALM_LOCATION\"")});
+    const std::vector<nlohmann::json> declared = findings(checkJson());
+    ASSERT_EQ(1u, declared.size());
+    EXPECT_EQ("unreadable-file", declared[0]["rule"]);
+    EXPECT_THAT(declared[0]["hint"].get<std::string>(),
+                HasSubstr("declares no encoding, so it is read as UTF-8: declare the encoding"));
+}
+
+// A name of thousands of characters is shortened in the message, and says how long it is.
+TEST_F(CheckOutputToolTest, AHugeNameIsShortenedInTheMessage) {
+    writeSet({M(R"(dbName="ALM_LOCATION")", "dbName=\"" + std::string(100000, 'L') + "\"")});
+    const std::vector<nlohmann::json> found = findings(checkJson());
+    ASSERT_EQ(1u, found.size());
+    const std::string message = found[0]["message"];
+    EXPECT_LT(message.size(), 200u) << message.substr(0, 300);
+    EXPECT_THAT(message, HasSubstr("LLL...' (100000 characters)"));
 }
 
 // A line break in a value read from an element cannot split a diagnostic of the text output.

@@ -175,16 +175,22 @@ void writeSarif(std::FILE* out, const CheckReport& report, const std::string& to
     }
     Json results = Json::array();
     for (const Diagnostic& d : report.diagnostics) {
-        Json result{
-            {"ruleId", QZFMDefinitionRuleId(d.rule)},
-            {"ruleIndex", static_cast<size_t>(d.rule)},
-            {"level", sarifLevel(d.severity)},
-            {"message", {{"text", d.message + " (" + d.hint + ")"}}},
-            {"locations",
-             Json::array({{{"physicalLocation",
-                            {{"artifactLocation",
-                              {{"uri", uriOfName(d.file)}, {"uriBaseId", "DEFINITIONS"}}},
-                             {"region", {{"startLine", d.line}, {"startColumn", d.column}}}}}}})}};
+        Json result{{"ruleId", QZFMDefinitionRuleId(d.rule)},
+                    {"ruleIndex", static_cast<size_t>(d.rule)},
+                    {"level", sarifLevel(d.severity)},
+                    {"message", {{"text", d.message + " (" + d.hint + ")"}}}};
+        if (!d.fileMissing) {
+            result["locations"] =
+                Json::array({{{"physicalLocation",
+                               {{"artifactLocation",
+                                 {{"uri", uriOfName(d.file)}, {"uriBaseId", "DEFINITIONS"}}},
+                                {"region", {{"startLine", d.line}, {"startColumn", d.column}}}}}}});
+        } else if (report.definitionDirExists) {
+            // No artifact names a file that is not there: the finding stands at the directory.
+            result["locations"] = Json::array(
+                {{{"physicalLocation",
+                   {{"artifactLocation", {{"uri", "./"}, {"uriBaseId", "DEFINITIONS"}}}}}}});
+        }
         Json properties{{"hint", d.hint}};
         if (!d.field.empty()) properties["field"] = d.field;
         result["properties"] = properties;

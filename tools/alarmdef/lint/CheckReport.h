@@ -20,6 +20,7 @@ struct CheckReport {
     long result = 0;        // as QZFMAlarmDefineModule::initialize answers on the set
     bool accepted = false;  // result is success
     std::string definitionDir;
+    bool definitionDirExists = true;
     std::vector<Diagnostic> diagnostics;  // in output order, notes only when asked for
     CheckSummary summary;                 // meaningful when accepted
     size_t errors = 0;

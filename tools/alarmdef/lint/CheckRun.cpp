@@ -4,11 +4,14 @@
 #include <exception>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "CExtParaHolder.h"
 #include "QZFMAlarmDefineModule.h"
 #include "QZFMAlarmDefineUtil.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "lint/DefinitionLinter.h"
+#include "lint/LintContext.h"
 #include "lint/RuleCatalogue.h"
 
 namespace alarmdef_lint {
@@ -30,13 +33,16 @@ class JoiningThread {
 
 // When the start-up rejects a set the library's check accepted, which the two sharing one
 // code rules out, the verdict still needs an error to show.
-void reportUnexplainedRejection(const std::string& mainFile, DiagnosticList& diagnostics) {
+void reportUnexplainedRejection(const std::string& definitionDir, const std::string& mainFile,
+                                DiagnosticList& diagnostics) {
     for (const Diagnostic& d : diagnostics.items())
         if (d.severity == Severity::Error) return;
     Diagnostic d;
     d.rule = Rule::LibraryRejection;
     d.file = mainFile;
     d.message = "the library's start-up rejected the definitions (its traces say why)";
+    struct stat status;
+    d.fileMissing = ::stat((definitionDir + "/" + mainFile).c_str(), &status) != 0;
     d.hint = ruleInfo(d.rule).fix;
     diagnostics.add(std::move(d));
 }
@@ -47,6 +53,8 @@ CheckOutcome runCheck(const std::string& definitionDir, const CheckSettings& set
     CheckOutcome outcome;
     CheckReport& report = outcome.report;
     report.definitionDir = definitionDir;
+    struct stat status;
+    report.definitionDirExists = ::stat(definitionDir.c_str(), &status) == 0;
     DefinitionLinter linter(definitionDir);
     if (!settings.startUpTraces) {
         linter.run();
@@ -77,7 +85,7 @@ CheckOutcome runCheck(const std::string& definitionDir, const CheckSettings& set
     if (report.accepted) report.summary = linter.summary();
 
     DiagnosticList diagnostics = linter.takeDiagnostics();
-    if (!report.accepted) reportUnexplainedRejection("dornsvc_alarm_define.xml", diagnostics);
+    if (!report.accepted) reportUnexplainedRejection(definitionDir, kMainFileName, diagnostics);
     diagnostics.sortByPlace(linter.fileNames(), linter.libraryFindingsBegin(),
                             linter.libraryFindingsEnd());
     report.errors = diagnostics.count(Severity::Error);

@@ -66,6 +66,34 @@ std::string productNames(unsigned mask) {
     return names;
 }
 
+// A text column of length 0 or less: when no length is given, the message says so, at the
+// misspelt attribute that was likely meant to give it.
+void checkMissingLength(LintContext& context, const FieldDefinition& field, Severity severity,
+                        const char* consequence) {
+    const char* const creation =
+        "a text column of length 0 cannot be created on any database product";
+    if (field.misspeltLength != nullptr) {
+        const Parameter& p = *field.misspeltLength;
+        context.report(Rule::TextLengthUnstorable, severity, field.file, p.offset, field.name,
+                       "the field has no length: " + quoted(p.name) +
+                           " is no attribute the library reads, and " + creation + consequence,
+                       "did you mean 'length'?");
+        return;
+    }
+    if (field.given[ATTR_LENGTH] == nullptr && field.given[ATTR_DB_LENGTH] == nullptr) {
+        context.report(Rule::TextLengthUnstorable, severity, field.file, field.node->offset,
+                       field.name,
+                       std::string("the field has no length, and ") + creation + consequence,
+                       "give the field a length");
+        return;
+    }
+    context.report(Rule::TextLengthUnstorable, severity, field.file,
+                   field.offsetOf(field.given[ATTR_DB_LENGTH] ? ATTR_DB_LENGTH : ATTR_LENGTH),
+                   field.name,
+                   "a text column of length " + std::to_string(field.dbLength) +
+                       " cannot be created on any database product" + consequence);
+}
+
 }  // namespace
 
 bool isPlainIdentifier(std::string_view name) {
@@ -172,11 +200,7 @@ void checkColumn(LintContext& context, const FieldDefinition& field) {
                            " can store (" + std::to_string(limit) + ")" + consequence);
     }
     if (isTextKind(field.dbType) && field.dbLength <= 0)
-        context.report(Rule::TextLengthUnstorable, severity, file,
-                       field.offsetOf(field.given[ATTR_DB_LENGTH] ? ATTR_DB_LENGTH : ATTR_LENGTH),
-                       field.name,
-                       "a text column of length " + std::to_string(field.dbLength) +
-                           " cannot be created on any database product" + consequence);
+        checkMissingLength(context, field, severity, consequence);
 }
 
 }  // namespace alarmdef_lint

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <exception>
 #include <iterator>
@@ -10,6 +11,8 @@
 #include <set>
 #include <thread>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include "QZFMDefinitionCheck.h"
 #include "lint/ColumnRules.h"
@@ -32,8 +35,38 @@ Severity severityOf(QZFMDefinitionFinding::Severity severity) {
     return Severity::Error;
 }
 
+// What an author does about a missing main file: not add an element, but give the file, or
+// the root that holds the directory.
+std::string missingMainHint(const std::string& dir) {
+    struct stat status;
+    if (::stat(dir.c_str(), &status) != 0)
+        return "give the root that holds common/alarm/conf (--root DIR or KORT_ROOT)";
+    return std::string("put the main file ") + kMainFileName +
+           " into the definition directory; module files are read only beside it";
+}
+
+// What an author does about bytes that do not convert from the encoding the file is read
+// in: a file that declares none is read as UTF-8, so the fix is to declare the one it is
+// saved in; a file that declares one holds other bytes than it says.
+std::string unconvertibleBytesHint(const std::string& path) {
+    std::string head(256, '\0');
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return ruleInfo(Rule::UnreadableFile).fix;
+    head.resize(std::fread(head.data(), 1, head.size(), file));
+    std::fclose(file);
+    const size_t end = head.compare(0, 5, "<?xml") == 0 ? head.find("?>") : std::string::npos;
+    const size_t at = end == std::string::npos ? std::string::npos : head.find("encoding");
+    if (at == std::string::npos || at > end)
+        return "the file declares no encoding, so it is read as UTF-8: declare the encoding it "
+               "is saved in, as in <?xml version=\"1.0\" encoding=\"GB18030\"?>, or save it as "
+               "UTF-8";
+    return "the bytes at the given place are not in the encoding the file declares: declare the "
+           "encoding it is saved in, or correct the bytes";
+}
+
 // The library's findings as diagnostics; a consequence names where its cause stands.
-void takeLibraryFindings(const QZFMDefinitionCheck& check, DiagnosticList& diagnostics) {
+void takeLibraryFindings(const QZFMDefinitionCheck& check, const std::string& dir,
+                         DiagnosticList& diagnostics) {
     const std::vector<QZFMDefinitionFinding>& findings = check.findings();
     for (const QZFMDefinitionFinding& f : findings) {
         Diagnostic d;
@@ -46,6 +79,12 @@ void takeLibraryFindings(const QZFMDefinitionCheck& check, DiagnosticList& diagn
         d.field = f.field;
         d.message = f.message;
         d.hint = ruleInfo(f.rule).fix;
+        if (d.rule == Rule::UnreadableFile && d.message.find(" is not valid ") != std::string::npos)
+            d.hint = unconvertibleBytesHint(dir + "/" + f.file);
+        if (!check.mainFilePresent() && f.file == kMainFileName) {
+            d.fileMissing = true;
+            if (d.rule == Rule::MissingElement) d.hint = missingMainHint(dir);
+        }
         if (f.cause >= 0 && static_cast<size_t>(f.cause) < findings.size()) {
             const QZFMDefinitionFinding& cause = findings[static_cast<size_t>(f.cause)];
             d.message += " (" + cause.file + ":" + std::to_string(cause.line) + ")";
@@ -67,7 +106,20 @@ std::set<std::pair<std::string, std::string>> refusedFields(const QZFMDefinition
 
 }  // namespace
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) {
+    // A name of thousands of characters is shown by its beginning and its length: the
+    // diagnostic stays readable on its line, and the place says which it is.
+    static const size_t kShown = 48;
+    size_t characters = 0;
+    size_t cut = text.size();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (characters++ == kShown) cut = i;
+    }
+    if (characters <= kShown + 16) return "'" + std::string(text) + "'";
+    return "'" + std::string(text.substr(0, cut)) + "...' (" + std::to_string(characters) +
+           " characters)";
+}
 
 void DiagnosticSink::report(Rule rule, const DefinitionFile* file, size_t offset,
                             std::string_view field, std::string message, std::string hint) {
@@ -79,7 +131,7 @@ void DiagnosticSink::report(Rule rule, Severity severity, const DefinitionFile* 
     Diagnostic d;
     d.severity = severity;
     d.rule = rule;
-    d.file = file != nullptr ? file->name() : "dornsvc_alarm_define.xml";
+    d.file = file != nullptr ? file->name() : kMainFileName;
     if (file != nullptr) m_pending.push_back(PendingPosition{file, offset, diagnostics.size()});
     d.field = std::string(field);
     d.message = std::move(message);
@@ -193,7 +245,7 @@ void DefinitionLinter::run() {
     // A file the reader was not handed (it could not queue it) is read now.
     prepareFiles();
     for (size_t i = 0; i < m_check->fileNames().size(); ++i) readFile(i);
-    takeLibraryFindings(*m_check, m_libraryDiagnostics);
+    takeLibraryFindings(*m_check, m_dir, m_libraryDiagnostics);
     check();
 }
 

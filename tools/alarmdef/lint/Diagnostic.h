@@ -30,6 +30,9 @@ struct Diagnostic {
     std::string field;                   // empty when no field is concerned
     std::string message;
     std::string hint;
+    // The file named does not exist (a missing main file): line and column are 1:1, and no
+    // output form points into it.
+    bool fileMissing = false;
 };
 
 class DiagnosticList {

@@ -89,6 +89,9 @@ struct FieldDefinition {
 
     // Set by the table rules when a table lists the field: its column rules are errors then.
     mutable bool listedByTable = false;
+    // Set by the file rules: the field gives no length, and this unknown attribute is the
+    // length misspelt; the column rules report the missing length there.
+    mutable const Parameter* misspeltLength = nullptr;
 
     bool isExtension() const { return type == TYPE_INT_EXT || type == TYPE_STR_EXT; }
     // Where a finding about `attribute` belongs: the parameter, else the field element.

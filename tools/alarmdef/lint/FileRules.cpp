@@ -48,6 +48,7 @@ UnknownAttributeText unknownAttributeText(FileFindings& context, std::string_vie
     if (known != context.unknownAttributes.end()) return known->second;
     const char* meant = closestAttribute(name);
     UnknownAttributeText text;
+    text.meant = meant;
     text.message = "unknown attribute " + quoted(name) + " is ignored";
     if (meant != nullptr) text.hint = std::string("did you mean ") + quoted(meant) + "?";
     if (context.unknownAttributes.size() < kLimit) context.unknownAttributes.emplace(name, text);
@@ -168,6 +169,17 @@ void checkNumber(FileFindings& context, const FieldDefinition& field, const Para
     }
 }
 
+// A text field that gives neither length nor dbLength, with an unknown attribute that most
+// likely meant one of them: its column has no length because of that attribute.
+bool meansTheMissingLength(const FieldDefinition& field, const char* meant) {
+    if (meant == nullptr || field.given[ATTR_LENGTH] != nullptr ||
+        field.given[ATTR_DB_LENGTH] != nullptr)
+        return false;
+    if (field.dbType != TYPE_STRING && field.dbType != TYPE_STR_EXT) return false;
+    const std::string_view name = meant;
+    return name == attributeName(ATTR_LENGTH) || name == attributeName(ATTR_DB_LENGTH);
+}
+
 // The parameters of unknown names: the first of each name is reported as unknown, a later one
 // as given again. Sorted by name rather than hashed: a hostile field may carry a million.
 void checkUnknownAttributes(FileFindings& context, const FieldDefinition& field,
@@ -182,6 +194,11 @@ void checkUnknownAttributes(FileFindings& context, const FieldDefinition& field,
             continue;
         }
         UnknownAttributeText text = unknownAttributeText(context, p.name);
+        if (field.misspeltLength == nullptr && meansTheMissingLength(field, text.meant)) {
+            // The column rules report the missing length here: one mistake, one finding.
+            field.misspeltLength = &p;
+            continue;
+        }
         context.report(Rule::UnknownAttribute, field.file, p.offset, field.name,
                        std::move(text.message), std::move(text.hint));
     }
@@ -221,12 +238,41 @@ void checkAttributes(FileFindings& context, const FieldDefinition& field) {
             "element " + quoted(nested.name) + " has child elements; the library ignores it");
 }
 
-void checkTypes(FileFindings& context, const FieldDefinition& field) {
+// A group or index on a field that has no extension slot. In a module file the group is
+// read whatever the type (it is the file's group), and a negative index is the library's
+// error: only a non-negative index goes unread there.
+void checkIgnoredSlot(FileFindings& context, const FieldDefinition& field, bool inModule) {
+    const char* const hint = field.type == TYPE_STRING ? "did you mean type=\"StrExt\"?"
+                                                       : "did you mean type=\"IntExt\"?";
+    const std::string what = "a field of type " + quoted(field.typeWord) + " has no extension slot";
+    if (inModule) {
+        if (field.given[ATTR_INDEX] != nullptr && field.index >= 0)
+            context.report(Rule::SlotIgnored, field.file, field.offsetOf(ATTR_INDEX), field.name,
+                           what + ": its index is ignored (its group is the module file's group)",
+                           hint);
+        return;
+    }
+    if (field.given[ATTR_GROUP] != nullptr || field.given[ATTR_INDEX] != nullptr)
+        context.report(Rule::SlotIgnored, field.file,
+                       field.offsetOf(field.given[ATTR_GROUP] != nullptr ? ATTR_GROUP : ATTR_INDEX),
+                       field.name, what + ": its group and index are ignored", hint);
+}
+
+void checkTypes(FileFindings& context, const FieldDefinition& field, bool inModule) {
     const DefinitionFile* file = field.file;
 
     const Parameter* defaultValue = field.given[ATTR_DEFAULT_VALUE];
     if (defaultValue != nullptr) {
-        if (field.dbType != TYPE_INT_EXT && field.dbType != TYPE_STR_EXT) {
+        if (field.dbType == TYPE_UNKNOWN) {
+            // An unknown type word is an error of its own, at the type: this follows from it.
+            const Attribute word = field.given[ATTR_DB_TYPE] != nullptr ? ATTR_DB_TYPE : ATTR_TYPE;
+            const SourcePosition at = file->positionOf(field.offsetOf(word));
+            context.report(Rule::DefaultIgnored, Severity::Note, file, defaultValue->offset, field.name,
+                "defaultValue is ignored: the type word " + quoted(field.dbTypeWord) +
+                    " is unknown (" + file->name() + ":" + std::to_string(at.line) + ")",
+                "correct the type word at " + file->name() + ":" + std::to_string(at.line) + ":" +
+                    std::to_string(at.column) + "; this follows from it");
+        } else if (field.dbType != TYPE_INT_EXT && field.dbType != TYPE_STR_EXT) {
             context.report(Rule::DefaultIgnored, file, defaultValue->offset, field.name,
                            "defaultValue is ignored: the field's database type " +
                                quoted(field.dbTypeWord) + " is no extension type",
@@ -246,15 +292,8 @@ void checkTypes(FileFindings& context, const FieldDefinition& field) {
                                quoted(text.substr(0, static_cast<size_t>(field.length))),
                            "shorten the default, or raise the length");
     }
-    if ((field.type == TYPE_STRING || field.type == TYPE_INTEGER) &&
-        (field.given[ATTR_GROUP] != nullptr || field.given[ATTR_INDEX] != nullptr))
-        context.report(Rule::SlotIgnored, file,
-                       field.offsetOf(field.given[ATTR_GROUP] != nullptr ? ATTR_GROUP : ATTR_INDEX),
-                       field.name,
-                       "a field of type " + quoted(field.typeWord) +
-                           " has no extension slot: its group and index are ignored",
-                       field.type == TYPE_STRING ? "did you mean type=\"StrExt\"?"
-                                                 : "did you mean type=\"IntExt\"?");
+    if (field.type == TYPE_STRING || field.type == TYPE_INTEGER)
+        checkIgnoredSlot(context, field, inModule);
     if (field.type == TYPE_STR_EXT && field.length <= 0)
         context.report(Rule::TextLengthZero, file, field.offsetOf(ATTR_LENGTH), field.name,
                        "StrExt field with maximum length " + std::to_string(field.length) +
@@ -287,7 +326,7 @@ void applyFileRules(FileFields& entry) {
             continue;
         }
         checkAttributes(context, field);
-        checkTypes(context, field);
+        checkTypes(context, field, !entry.isMain);
     }
 }
 

@@ -16,6 +16,9 @@
 
 namespace alarmdef_lint {
 
+// The main definition file's name in the definition directory.
+inline constexpr char kMainFileName[] = "dornsvc_alarm_define.xml";
+
 // Diagnostics as rules make them: at a byte offset of a file, whose line and column are found
 // by resolvePositions(), all at once.
 class DiagnosticSink {
@@ -46,6 +49,7 @@ class DiagnosticSink {
 struct UnknownAttributeText {
     std::string message;
     std::string hint;
+    const char* meant = nullptr;  // the attribute it most likely meant, or null
 };
 
 // What the rules on one file by itself find, and remember as they go. Each file's rules run on

@@ -10,8 +10,8 @@ RuleInfo ruleInfo(Rule rule) {
             return {Severity::Error,
                     "a definition file cannot be read, or its bytes do not convert from its "
                     "encoding",
-                    "make the file readable, and correct the bytes at the given place (or the "
-                    "encoding the file declares)"};
+                    "make the file readable, and correct the bytes at the given place, or "
+                    "declare the encoding the file is saved in"};
         case Rule::XmlSyntax:
             return {Severity::Error, "a definition file is not well-formed XML",
                     "correct the XML at the given position"};
@@ -124,8 +124,9 @@ RuleInfo ruleInfo(Rule rule) {
                     "use a shorter dbName or table name"};
         case Rule::TextLengthUnstorable:
             return {Severity::Error,
-                    "a text column of length 0 or longer than a database product can store "
-                    "(ProductFacts; SQL Server columns are nvarchar, the others varchar)",
+                    "a text column of length 0 (no length given, or a misspelt length "
+                    "attribute) or longer than a database product can store (ProductFacts; SQL "
+                    "Server columns are nvarchar, the others varchar)",
                     "give a length between 1 and the smallest product maximum"};
         // Accepted and deployable, but very likely not what was meant.
         case Rule::UnknownAttribute:
@@ -156,7 +157,7 @@ RuleInfo ruleInfo(Rule rule) {
         case Rule::DefaultIgnored:
             return {Severity::Warning,
                     "a defaultValue on a field whose database type is no extension type: it is "
-                    "ignored",
+                    "ignored (a note when the type word is unknown: that is the error)",
                     "remove it, or make the field IntExt or StrExt"};
         case Rule::DefaultTruncated:
             return {Severity::Warning,
@@ -166,7 +167,8 @@ RuleInfo ruleInfo(Rule rule) {
         case Rule::SlotIgnored:
             return {Severity::Warning,
                     "an Integer or String field with a group or index: only IntExt and StrExt "
-                    "fields have an extension slot, so they are ignored (StrExt meant?)",
+                    "fields have an extension slot, so they are ignored (StrExt meant?); in a "
+                    "module file only a non-negative index, the group being the file's",
                     "use IntExt or StrExt, or drop group and index"};
         case Rule::TextLengthZero:
             return {Severity::Warning,

@@ -174,6 +174,11 @@ bool QZFMDefinitionCheck::run(FileListener* listener) {
         qzfm::Place place;
         place.fileName = qzfm::kMainFileName;
         found.reject(QZFMDefinitionRule::MissingElement, place, "", [&] {
+            KORT_OS::stat_t dirStatus;
+            if (KORT_OS::stat(state.dir.c_str(), &dirStatus, "UTF-8") != 0)
+                return "the definition directory " + state.dir +
+                       " does not exist, so there is no " + "main definition file " +
+                       qzfm::quoted(place.fileName);
             return "the main definition file " + qzfm::quoted(place.fileName) + " is missing in " +
                    state.dir;
         });
