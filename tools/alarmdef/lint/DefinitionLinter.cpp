@@ -106,6 +106,13 @@ std::set<std::pair<std::string, std::string>> refusedFields(const QZFMDefinition
 
 }  // namespace
 
+CauseText causeAt(const DefinitionFile& file, size_t offset) {
+    const SourcePosition at = file.positionOf(offset);
+    const std::string line = file.name() + ":" + std::to_string(at.line);
+    return CauseText{" (" + line + ")", "correct the error at " + line + ":" +
+                                            std::to_string(at.column) + "; this follows from it"};
+}
+
 std::string quoted(std::string_view text) {
     // A name of thousands of characters is shown by its beginning and its length: the
     // diagnostic stays readable on its line, and the place says which it is.

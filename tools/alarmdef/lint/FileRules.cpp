@@ -266,12 +266,12 @@ void checkTypes(FileFindings& context, const FieldDefinition& field, bool inModu
         if (field.dbType == TYPE_UNKNOWN) {
             // An unknown type word is an error of its own, at the type: this follows from it.
             const Attribute word = field.given[ATTR_DB_TYPE] != nullptr ? ATTR_DB_TYPE : ATTR_TYPE;
-            const SourcePosition at = file->positionOf(field.offsetOf(word));
-            context.report(Rule::DefaultIgnored, Severity::Note, file, defaultValue->offset, field.name,
-                "defaultValue is ignored: the type word " + quoted(field.dbTypeWord) +
-                    " is unknown (" + file->name() + ":" + std::to_string(at.line) + ")",
-                "correct the type word at " + file->name() + ":" + std::to_string(at.line) + ":" +
-                    std::to_string(at.column) + "; this follows from it");
+            CauseText cause = causeAt(*file, field.offsetOf(word));
+            context.report(Rule::DefaultIgnored, Severity::Note, file, defaultValue->offset,
+                           field.name,
+                           "defaultValue is ignored: the type word " + quoted(field.dbTypeWord) +
+                               " is unknown" + cause.suffix,
+                           std::move(cause.hint));
         } else if (field.dbType != TYPE_INT_EXT && field.dbType != TYPE_STR_EXT) {
             context.report(Rule::DefaultIgnored, file, defaultValue->offset, field.name,
                            "defaultValue is ignored: the field's database type " +

@@ -101,6 +101,14 @@ struct LintContext : DiagnosticSink {
     FileFields* mainFile() { return mainPresent ? &files.front() : nullptr; }
 };
 
+// How a consequence names its cause, as the library's consequences do: " (FILE:LINE)" to end
+// its message, and the hint to correct the error at FILE:LINE:COLUMN.
+struct CauseText {
+    std::string suffix;
+    std::string hint;
+};
+CauseText causeAt(const DefinitionFile& file, size_t offset);
+
 // Quotes a name for a message: 'name'.
 std::string quoted(std::string_view text);
 
