@@ -93,7 +93,7 @@ struct ExpectedReason {
 
 struct ReloadCase {
     const char* what;
-    std::function<void(Definitions&)> edit;
+    std::function<void(Definitions&)> edit;  // null: the files stay as they are
     long result;
     std::vector<std::string> added;
     std::vector<std::string> removed;
@@ -126,6 +126,20 @@ class ReloadTest : public alarmdef_test::AlarmDefTest {
 
 const std::vector<ReloadCase>& reloadCases() {
     static const std::vector<ReloadCase> cases = {
+        {"unchanged files: accepted, nothing built, published or kept",
+         nullptr,
+         33000,
+         {},
+         {},
+         {},
+         {},
+         [] {
+             const QZFMReloadStatus status = QZFMAlarmDefineModule::reloadStatus();
+             EXPECT_TRUE(status.lastUnchanged);
+             EXPECT_EQ(33000, status.lastResult);
+             EXPECT_EQ(0u, status.retainedSets);
+             EXPECT_EQ("old site", filledStr(0, 0));
+         }},
         {"an edited default is live after the reload",
          [](Definitions& d) {
              d.mainFields["4site"] = field("site", "StrExt", 16, 0, 0, "defaultValue=\"new site\"");
@@ -297,7 +311,7 @@ TEST_F(ReloadTest, EachCaseIsTakenWholeOrRefusedWithItsReasons) {
         const QZFMAlarmFieldProp* oldSite = oldManager->getProp("site");
         const Published published = Published::now();
 
-        c.edit(definitions);
+        if (c.edit) c.edit(definitions);
         write(definitions);
         kORTcommon::TraceCapture capture(5);
         QZFMReloadReport report;
@@ -325,7 +339,14 @@ TEST_F(ReloadTest, EachCaseIsTakenWholeOrRefusedWithItsReasons) {
         EXPECT_EQ("old site", before.getStrExtParam(0, 0));  // its own set's default
         EXPECT_EQ(7, before.getIntExtParam(0, 0));
 
-        if (c.result == 33000) {
+        EXPECT_EQ(!c.edit, report.unchanged);
+        if (!c.edit) {
+            // Unchanged: readers see exactly what they saw; nothing more is kept.
+            EXPECT_TRUE(Published::now() == published);
+            EXPECT_EQ(oldManager, QZFMAlarmFieldPropManager::instance());
+            EXPECT_EQ(0u, report.retainedSets);
+            EXPECT_EQ(0u, report.retainedBytes);
+        } else if (c.result == 33000) {
             EXPECT_TRUE(report.reasons.empty());
             EXPECT_NE(oldManager, QZFMAlarmFieldPropManager::instance());
             EXPECT_EQ(1u, report.retainedSets);
@@ -407,6 +428,8 @@ TEST_F(ReloadTest, TheBuildTracesAsAStartUp) {
     kORTcommon::TraceCapture startUp(2);
     ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
     std::vector<std::string> expected = startUp.bodies();
+    definitions.tables = "<tbl_alm_log><site/></tbl_alm_log>";  // traced nowhere in a build
+    write(definitions);
     kORTcommon::TraceCapture reload(2);
     ASSERT_EQ(33000, QZFMAlarmDefineModule::reload());
     expected.push_back("QZFMAlarmDefineModule::reload, live, added:0, removed:0, changed:0");
@@ -420,8 +443,14 @@ TEST_F(ReloadTest, TheStatusAndTheContentHash) {
     ASSERT_NE(0u, started.liveContentHash);
 
     QZFMReloadReport same;
+    kORTcommon::TraceCapture unchangedTrace(3);
     ASSERT_EQ(33000, QZFMAlarmDefineModule::reload(&same));
     EXPECT_EQ(started.liveContentHash, same.contentHash);  // the same files
+    EXPECT_TRUE(same.unchanged);
+    char traced[96];
+    std::snprintf(traced, sizeof traced, "QZFMAlarmDefineModule::reload, unchanged, hash:%016llx",
+                  static_cast<unsigned long long>(same.contentHash));
+    EXPECT_EQ(1u, unchangedTrace.count(traced));
 
     // One byte more in one file: another hash, refused or not.
     definitions.mainFields["4site"] =
@@ -429,6 +458,7 @@ TEST_F(ReloadTest, TheStatusAndTheContentHash) {
     write(definitions);
     QZFMReloadReport edited;
     ASSERT_EQ(33000, QZFMAlarmDefineModule::reload(&edited));
+    EXPECT_FALSE(edited.unchanged);
     EXPECT_NE(same.contentHash, edited.contentHash);
     definitions.strCounts = {1, 0};
     write(definitions);
@@ -439,11 +469,13 @@ TEST_F(ReloadTest, TheStatusAndTheContentHash) {
     const QZFMReloadStatus status = QZFMAlarmDefineModule::reloadStatus();
     EXPECT_EQ(started.reloads + 3, status.reloads);
     EXPECT_EQ(started.refused + 1, status.refused);
+    EXPECT_EQ(started.unchanged + 1, status.unchanged);
     EXPECT_EQ(33002, status.lastResult);
+    EXPECT_FALSE(status.lastUnchanged);
     EXPECT_EQ(refused.microseconds, status.lastMicroseconds);
     EXPECT_GT(status.lastFinishedUnixMs, 1700000000000LL);
     EXPECT_EQ(edited.contentHash, status.liveContentHash);  // the live set is the edited one
-    EXPECT_EQ(2u, status.retainedSets);
+    EXPECT_EQ(1u, status.retainedSets);                     // the unchanged reload kept nothing
 
     // The hash is of the contents, not of where they lie: another root with the same files
     // gives the same one.

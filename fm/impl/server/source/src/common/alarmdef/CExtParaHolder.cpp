@@ -87,6 +87,13 @@ void CExtParaHolder::forgetEarlier() {
     earlier.swap(holder->m_earlier);
 }
 
+bool CExtParaHolder::holdsDefaults() {
+    CExtParaHolder* holder = holderSlot().peek();
+    if (holder == nullptr) return false;
+    QZFMStripedRWMutex::ReadGuard guard(*holder->m_rwMutex);
+    return !holder->m_current->values.empty();
+}
+
 std::shared_ptr<const LayoutDefaults> CExtParaHolder::current() {
     QZFMStripedRWMutex::ReadGuard guard(*m_rwMutex);
     return m_current;

@@ -25,6 +25,7 @@
 #include "ExtParaIndex.h"
 #include "QZFMExport.h"
 
+class QZFMLiveDefinitions;
 class QZFMStripedRWMutex;
 
 namespace kORTfm {
@@ -63,6 +64,10 @@ class QZFM_EXPORT CExtParaHolder {
     CExtParaHolder& operator=(const CExtParaHolder&) = delete;
 
   private:
+    friend class ::QZFMLiveDefinitions;
+    // Whether a holder exists and has defaults; makes no holder.
+    static bool holdsDefaults();
+
     CExtParaHolder();
     ~CExtParaHolder();
 

@@ -542,6 +542,11 @@ void QZFMAlarmFieldPropManagerFactory::replaceMainFile(
     // The file before goes here, after the lock: nobody reads through it any more.
 }
 
+bool QZFMAlarmFieldPropManagerFactory::holdsMainFile() {
+    ACE_Guard<ACE_Thread_Mutex> guard(mainFile().mutex);
+    return mainFile().adapter != nullptr;
+}
+
 qzfm::MainDefinitionFile& QZFMAlarmFieldPropManagerFactory::mainFile() {
     static auto* file = new qzfm::MainDefinitionFile();  // never destroyed
     return *file;

@@ -87,6 +87,8 @@ class QZFM_EXPORT QZFMAlarmFieldPropManagerFactory {
     // file's lock, so that a field log is built wholly from the files before or after.
     static void replaceMainFile(std::unique_ptr<kORTcommon::ConfigAdapter> adapter,
                                 const std::function<void()>& publish);
+    // Whether a main file is open (a start-up then builds from it, not from the disk).
+    static bool holdsMainFile();
 
     // The module fields by name; owns the records until they go to the manager.
     typedef qzfm::ModuleFields ModuleFields;

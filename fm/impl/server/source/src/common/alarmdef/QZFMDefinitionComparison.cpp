@@ -28,7 +28,7 @@ long QZFMDefinitionComparison::compare(const std::string& fromRoot, const std::s
         QZFMDefinitionSet::build(report.reasons, report.contentHash);
     if (!from || !to) return report.result;
     qzfm::FieldHistory history;
-    history.record(from->manager());
+    history.advance(&from->manager());
     if (qzfm::compare(
             &from->manager(), &from->defaults()->values, to->manager(), to->defaults()->values,
             history, [&to](const std::string& field) { return to->sourceOf(field); }, report))

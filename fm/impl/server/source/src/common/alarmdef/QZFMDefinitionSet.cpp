@@ -1,6 +1,7 @@
 #include "QZFMDefinitionSet.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 
 #include "QZFMAlarmFieldPropManagerFactory.h"
@@ -25,21 +26,90 @@ std::vector<unsigned> groupCounts(long groupCount,
     return result;
 }
 
-// Adds one file to a content hash: its name, its size and its bytes, so that neither a
-// renamed file nor moved bytes keep the hash.
-uint64_t hashFile(const std::string& name, uint64_t hash) {
-    hash = qzfm::fnv1aStep(qzfm::fnv1a(name, hash), 0);
-    std::ifstream in(qzfm::definitionFilePath(name), std::ios::binary | std::ios::ate);
-    std::string content;
-    bool read = false;
-    if (in) {
-        content.resize(static_cast<size_t>(in.tellg()));
-        in.seekg(0);
-        read = static_cast<bool>(
-            in.read(content.data(), static_cast<std::streamsize>(content.size())));
+// The content hash: four lanes of eight-byte words, each word multiplied in and rotated (so that
+// the four run side by side and the whole reads at memory speed), folded into one with
+// splitmix64's finaliser. Words are read little-endian, so that the hash is the same on every
+// machine. Bytes go in as a stream: a file is read in blocks, never held whole.
+class ContentHasher {
+  public:
+    void add(const void* data, size_t size) {
+        const unsigned char* p = static_cast<const unsigned char*>(data);
+        m_total += size;
+        if (m_pending > 0) {
+            const size_t take = std::min(size, kBlock - m_pending);
+            std::memcpy(m_buffer + m_pending, p, take);
+            m_pending += take;
+            p += take;
+            size -= take;
+            if (m_pending < kBlock) return;
+            block(m_buffer);
+            m_pending = 0;
+        }
+        for (; size >= kBlock; p += kBlock, size -= kBlock) block(p);
+        std::memcpy(m_buffer, p, size);
+        m_pending = size;
     }
-    hash = qzfm::fnv1a(read ? std::to_string(content.size()) : std::string("unreadable"), hash);
-    return qzfm::fnv1a(content, qzfm::fnv1aStep(hash, 0));
+    void addByte(unsigned char byte) { add(&byte, 1); }
+    void addNumber(uint64_t value) {
+        unsigned char bytes[8];
+        for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+        add(bytes, sizeof bytes);
+    }
+    uint64_t finish() const {
+        uint64_t hash = m_total * kPrime1;
+        for (const uint64_t lane : m_lanes) hash = mix(hash ^ lane);
+        for (size_t i = 0; i < m_pending; ++i) hash = mix(hash ^ m_buffer[i] ^ (i << 8));
+        return hash;
+    }
+
+  private:
+    static constexpr size_t kBlock = 32;
+    static constexpr uint64_t kPrime1 = 0x9e3779b185ebca87ULL;
+    static constexpr uint64_t kPrime2 = 0xc2b2ae3d27d4eb4fULL;
+
+    static uint64_t word(const unsigned char* p) {
+        uint64_t w = 0;
+        for (int i = 7; i >= 0; --i) w = (w << 8) | p[i];  // compiled to one load
+        return w;
+    }
+    static uint64_t mix(uint64_t x) {
+        x ^= x >> 30;
+        x *= 0xbf58476d1ce4e5b9ULL;
+        x ^= x >> 27;
+        x *= 0x94d049bb133111ebULL;
+        return x ^ (x >> 31);
+    }
+    void block(const unsigned char* p) {
+        for (size_t lane = 0; lane < 4; ++lane) {
+            uint64_t acc = m_lanes[lane] + word(p + 8 * lane) * kPrime2;
+            acc = (acc << 31) | (acc >> 33);
+            m_lanes[lane] = acc * kPrime1;
+        }
+    }
+
+    uint64_t m_lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+    unsigned char m_buffer[kBlock] = {};
+    size_t m_pending = 0;
+    uint64_t m_total = 0;
+};
+
+// Adds one file to a content hash: its name, whether it could be read, its bytes and their
+// count, so that neither a renamed file nor bytes moved between files keep the hash.
+void hashFile(const std::string& name, ContentHasher& hash) {
+    hash.add(name.data(), name.size());
+    hash.addByte(0);
+    std::ifstream in(qzfm::definitionFilePath(name), std::ios::binary);
+    hash.addByte(in ? 1 : 0);
+    if (!in) return;
+    std::vector<char> block(size_t{1} << 16);
+    uint64_t size = 0;
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const size_t got = static_cast<size_t>(in.gcount());
+        hash.add(block.data(), got);
+        size += got;
+    }
+    hash.addNumber(in.bad() ? ~uint64_t{0} : size);
 }
 
 size_t textBytes(const std::string& text) {
@@ -64,8 +134,14 @@ void rejectionsOf(std::vector<QZFMReloadReason>& reasons) {
 
 std::unique_ptr<QZFMDefinitionSet> QZFMDefinitionSet::build(std::vector<QZFMReloadReason>& reasons,
                                                             uint64_t& hash) {
+    hash = contentHash();
+    return buildHashed(reasons, hash);
+}
+
+std::unique_ptr<QZFMDefinitionSet> QZFMDefinitionSet::buildHashed(
+    std::vector<QZFMReloadReason>& reasons, uint64_t hash) {
     std::unique_ptr<QZFMDefinitionSet> set(new QZFMDefinitionSet());
-    set->m_hash = hash = contentHash();
+    set->m_hash = hash;
 
     kORTfm::ExtDefaultSet defaults;
     QZFMAlarmFieldPropManagerFactory::AppendInfoLimit appendInfo;
@@ -126,9 +202,10 @@ uint64_t QZFMDefinitionSet::contentHash() {
     if (qzfm::listModuleFiles(names, true) != qzfm::kSuccess33000) names.clear();
     // By name, not in directory order: the same files give the same hash wherever they lie.
     std::sort(names.begin(), names.end());
-    uint64_t hash = hashFile(qzfm::kMainFileName, qzfm::kFnv1aOffset);
-    for (const std::string& name : names) hash = hashFile(name, hash);
-    return hash;
+    ContentHasher hash;
+    hashFile(qzfm::kMainFileName, hash);
+    for (const std::string& name : names) hashFile(name, hash);
+    return hash.finish();
 }
 
 size_t QZFMDefinitionSet::approximateBytes(const QZFMAlarmFieldPropManager& manager,

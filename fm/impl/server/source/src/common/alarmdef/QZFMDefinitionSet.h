@@ -27,6 +27,9 @@ class QZFMDefinitionSet {
     // of the files read, whether they make a set or not. std::bad_alloc passes to the caller.
     static std::unique_ptr<QZFMDefinitionSet> build(std::vector<QZFMReloadReason>& reasons,
                                                     uint64_t& hash);
+    // The same, with the content hash of the files already taken.
+    static std::unique_ptr<QZFMDefinitionSet> buildHashed(std::vector<QZFMReloadReason>& reasons,
+                                                          uint64_t hash);
 
     // The record layouts of `manager`: its group counts, and for text parameters the length of
     // the StrExt field in each slot.

@@ -58,6 +58,10 @@ void QZFMLiveDefinitions::keepReplaced(QZFMAlarmFieldPropManager* previous, bool
 
 long QZFMLiveDefinitions::initialize() {
     ACE_Guard<ACE_Thread_Mutex> guard(m_mutex);
+    // A start-up that builds from a main file opened before, or adds its defaults to earlier
+    // ones (the first default of a slot wins), makes live what its files alone do not say.
+    const bool fromFilesAlone = !QZFMAlarmFieldPropManagerFactory::holdsMainFile() &&
+                                !kORTfm::CExtParaHolder::holdsDefaults();
     QZFMAlarmFieldPropManagerFactory factory;
     std::unique_ptr<QZFMAlarmFieldPropManager> manager(factory.getQZFMAlarmFieldPropManager());
     if (!manager) {
@@ -73,7 +77,7 @@ long QZFMLiveDefinitions::initialize() {
     std::shared_ptr<const kORTfm::ExtLayout> intLayout;
     std::shared_ptr<const kORTfm::ExtLayout> strLayout;
     QZFMDefinitionSet::recordLayouts(*manager, intLayout, strLayout);
-    m_history.record(*manager);
+    m_history.advance(manager.get());
     m_retained.reserve(m_retained.size() + 1);
     kORTfm::CExtParaHolder* holder = kORTfm::CExtParaHolder::instance();
 
@@ -87,6 +91,8 @@ long QZFMLiveDefinitions::initialize() {
     publishRecordLayouts(intLayout, strLayout);
     holder->tieToLayouts(std::move(intLayout), std::move(strLayout));
     m_started = true;
+    m_liveHash = hash;
+    m_liveIsFiles = fromFilesAlone;
     ACE_Guard<ACE_Thread_Mutex> statusGuard(m_statusMutex);
     m_status.liveContentHash = hash;
     m_status.retainedSets = m_retained.size();
@@ -105,9 +111,15 @@ long QZFMLiveDefinitions::reload(QZFMReloadReport* report) {
             local.reasons.push_back(QZFMReloadReason{
                 "", 0, "", "no definitions are live: reload follows an accepted initialize"});
         } else {
-            std::unique_ptr<QZFMDefinitionSet> set =
-                QZFMDefinitionSet::build(local.reasons, local.contentHash);
-            if (set && checkAndPublish(*set, local)) local.result = kSuccess33000;
+            local.contentHash = QZFMDefinitionSet::contentHash();
+            if (m_liveIsFiles && local.contentHash == m_liveHash) {
+                local.result = kSuccess33000;
+                local.unchanged = true;
+            } else {
+                std::unique_ptr<QZFMDefinitionSet> set =
+                    QZFMDefinitionSet::buildHashed(local.reasons, local.contentHash);
+                if (set && checkAndPublish(*set, local)) local.result = kSuccess33000;
+            }
         }
     } catch (const std::bad_alloc&) {
         local.reasons.push_back(
@@ -119,6 +131,9 @@ long QZFMLiveDefinitions::reload(QZFMReloadReport* report) {
                        "QZFMAlarmDefineModule::reload, refused, file:%s, line:%ld, field:%s, %s",
                        reason.file.c_str(), reason.line, reason.field.c_str(),
                        reason.message.c_str());
+    } else if (local.unchanged) {
+        QZFM_TRACE(QZFM_LEVEL_LIFECYCLE, "QZFMAlarmDefineModule::reload, unchanged, hash:%016llx",
+                   static_cast<unsigned long long>(local.contentHash));
     } else {
         QZFM_TRACE(QZFM_LEVEL_LIFECYCLE,
                    "QZFMAlarmDefineModule::reload, live, added:%d, removed:%d, changed:%d",
@@ -139,14 +154,14 @@ bool QZFMLiveDefinitions::checkAndPublish(QZFMDefinitionSet& set, QZFMReloadRepo
         live, &liveDefaults->values, set.manager(), set.defaults()->values, m_history,
         [&set](const std::string& field) { return set.sourceOf(field); }, report);
     if (!compatible) return false;
-    publish(set, report.added);
+    publish(set);
     return true;
 }
 
-void QZFMLiveDefinitions::publish(QZFMDefinitionSet& set, const std::vector<std::string>& added) {
+void QZFMLiveDefinitions::publish(QZFMDefinitionSet& set) {
     // Everything that can fail first; the publication itself cannot. A history that took
     // fields of a set never published would only make later reloads stricter.
-    m_history.record(set.manager(), added);
+    m_history.advance(&set.manager());
     m_retained.reserve(m_retained.size() + 1);
     kORTfm::CExtParaHolder* holder = kORTfm::CExtParaHolder::instance();
     const std::shared_ptr<const kORTfm::LayoutDefaults> previousDefaults = holder->current();
@@ -168,6 +183,8 @@ void QZFMLiveDefinitions::publish(QZFMDefinitionSet& set, const std::vector<std:
         previous = QZFMAlarmFieldPropManager::replaceInstance(manager.release(), owned);
     });
     keepReplaced(previous, owned, previousDefaults, previousBytes);
+    m_liveHash = set.hash();
+    m_liveIsFiles = true;
     ACE_Guard<ACE_Thread_Mutex> statusGuard(m_statusMutex);
     m_status.liveContentHash = set.hash();
 }
@@ -178,6 +195,8 @@ void QZFMLiveDefinitions::finishReload(QZFMReloadReport& report, long long micro
     report.retainedBytes = m_retainedBytes;
     ACE_Guard<ACE_Thread_Mutex> statusGuard(m_statusMutex);
     m_status.lastResult = report.result;
+    m_status.lastUnchanged = report.unchanged;
+    if (report.unchanged) ++m_status.unchanged;
     m_status.lastMicroseconds = microseconds;
     m_status.lastFinishedUnixMs = unixMillisecondsNow();
     ++m_status.reloads;
@@ -193,6 +212,7 @@ void QZFMLiveDefinitions::cleanup() {
     m_retainedBytes = 0;
     m_history.clear();
     m_started = false;
+    m_liveIsFiles = false;
     kORTfm::CExtParaHolder::forgetEarlier();
     ACE_Guard<ACE_Thread_Mutex> statusGuard(m_statusMutex);
     m_status.liveContentHash = 0;

@@ -56,8 +56,8 @@ class QZFMLiveDefinitions {
 
     // Checks `set` against the live one into `report`; publishes it when compatible.
     bool checkAndPublish(QZFMDefinitionSet& set, QZFMReloadReport& report);
-    // Publishes a compatible set; `added` are its fields that were never live before.
-    void publish(QZFMDefinitionSet& set, const std::vector<std::string>& added);
+    // Publishes a compatible set.
+    void publish(QZFMDefinitionSet& set);
     // Keeps what `installed` replaced (room is reserved beforehand, so this cannot fail).
     void keepReplaced(QZFMAlarmFieldPropManager* previous, bool owned,
                       std::shared_ptr<const kORTfm::LayoutDefaults> defaults, size_t bytes);
@@ -65,6 +65,9 @@ class QZFMLiveDefinitions {
 
     ACE_Thread_Mutex m_mutex;  // start-ups, reloads, clean-ups
     bool m_started = false;    // a start-up was accepted since the last clean-up
+    uint64_t m_liveHash = 0;   // the content hash of the files the live set was built from
+    // The live set is what its files alone give (a reload of the same files changes nothing).
+    bool m_liveIsFiles = false;
     qzfm::FieldHistory m_history;
     std::vector<Retained> m_retained;
     size_t m_retainedBytes = 0;

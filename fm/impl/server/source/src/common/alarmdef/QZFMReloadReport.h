@@ -31,12 +31,15 @@ struct QZFMReloadReason {
 
 struct QZFMReloadReport {
     long result = 0;  // 33000: the new set is live; 33002: refused, the live set unchanged
+    // With 33000: the files are those of the live set (the same content hash), so nothing was
+    // built, published or kept, and added, removed and changed are empty.
+    bool unchanged = false;
     std::vector<std::string> added;    // fields of the new set only, in its order
     std::vector<std::string> removed;  // fields of the live set only, in its order
     std::vector<QZFMReloadFieldChange> changed;
     std::vector<QZFMReloadReason> reasons;  // empty when the set is live
     long long microseconds = 0;             // time taken by the whole reload
-    // FNV-1a (64 bits) over the names and contents of the definition files read (main file and
+    // A 64-bit hash of the names and contents of the definition files read (main file and
     // module files, by name): the same for the same files on every run and machine, different
     // when any file's content differs.
     uint64_t contentHash = 0;
@@ -49,11 +52,13 @@ struct QZFMReloadReport {
 // The last reload's figures (all 0 before the first reload).
 struct QZFMReloadStatus {
     long lastResult = 0;               // 33000 or 33002
+    bool lastUnchanged = false;        // the last reload's files were the live set's (33000)
     long long lastMicroseconds = 0;    // time the last reload took
     long long lastFinishedUnixMs = 0;  // when it finished, milliseconds since 1970 (UTC)
     uint64_t liveContentHash = 0;      // the content hash of the live set (0: none built yet)
     unsigned long reloads = 0;         // reloads since the process started, either result
     unsigned long refused = 0;         // of them, refused
+    unsigned long unchanged = 0;       // of them, accepted as the live set's own files
     size_t retainedSets = 0;
     size_t retainedBytes = 0;
 };

@@ -77,7 +77,7 @@ void checkField(const QZFMAlarmFieldProp& prop, const FieldHistory& history,
     auto refuse = [&](const std::string& message) {
         reasons.push_back(QZFMReloadReason{sourceOf(prop.name), 0, prop.name, message});
     };
-    if (const FieldIdentity* was = history.identityOf(prop.name)) {
+    if (const QZFMAlarmFieldProp* was = history.identityOf(prop.name)) {
         if (was->type != prop.type)
             refuse("type changes from " + typeName(was->type) + " to " + typeName(prop.type));
         if (was->group != prop.group)
@@ -137,37 +137,43 @@ void checkGroups(const QZFMAlarmFieldPropManager& live, const QZFMAlarmFieldProp
 
 }  // namespace
 
-void FieldHistory::record(const QZFMAlarmFieldProp& prop) {
-    m_identities[prop.name] = FieldIdentity{prop.type, prop.group, prop.index, prop.dbName};
-    if (isExtension(prop.type))
-        m_slotHolders[slotKey(prop.type, prop.group, prop.index)] = prop.name;
-}
-
-void FieldHistory::record(const QZFMAlarmFieldPropManager& manager) {
-    m_identities.reserve(m_identities.size() + static_cast<size_t>(manager.getPropCount()));
-    for (const QZFMAlarmFieldProp* prop : manager)
-        if (prop != nullptr) record(*prop);
-}
-
-void FieldHistory::record(const QZFMAlarmFieldPropManager& manager,
-                          const std::vector<std::string>& names) {
-    for (const std::string& name : names)
-        if (const QZFMAlarmFieldProp* prop = manager.findProp(name)) record(*prop);
+void FieldHistory::advance(const QZFMAlarmFieldPropManager* live) {
+    if (m_live != nullptr && m_live != live) {
+        // Every record of the set before, shadowed ones included: a name the new set lacks
+        // and a slot it does not give to the same field are remembered with their record.
+        for (const QZFMAlarmFieldProp* prop : *m_live) {
+            if (prop == nullptr) continue;
+            if (live == nullptr || live->findProp(prop->name) == nullptr)
+                m_retired[prop->name] = prop;
+            if (!isExtension(prop->type)) continue;
+            const QZFMAlarmFieldProp* now =
+                live != nullptr ? live->getProp(prop->type, prop->group, prop->index) : nullptr;
+            if (now == nullptr)
+                m_retiredSlots[slotKey(prop->type, prop->group, prop->index)] = prop;
+        }
+    }
+    m_live = live;
 }
 
 void FieldHistory::clear() {
-    m_identities.clear();
-    m_slotHolders.clear();
+    m_live = nullptr;
+    m_retired.clear();
+    m_retiredSlots.clear();
 }
 
-const FieldIdentity* FieldHistory::identityOf(const std::string& name) const {
-    const auto it = m_identities.find(name);
-    return it == m_identities.end() ? nullptr : &it->second;
+const QZFMAlarmFieldProp* FieldHistory::identityOf(const std::string& name) const {
+    if (m_live != nullptr)
+        if (const QZFMAlarmFieldProp* prop = m_live->findProp(name)) return prop;
+    const auto it = m_retired.find(name);
+    return it == m_retired.end() ? nullptr : it->second;
 }
 
 const std::string* FieldHistory::holderOf(int32_t type, int32_t group, int32_t index) const {
-    const auto it = m_slotHolders.find(slotKey(type, group, index));
-    return it == m_slotHolders.end() ? nullptr : &it->second;
+    if (m_live != nullptr)
+        if (const QZFMAlarmFieldProp* prop = m_live->getProp(type, group, index))
+            return &prop->name;
+    const auto it = m_retiredSlots.find(slotKey(type, group, index));
+    return it == m_retiredSlots.end() ? nullptr : &it->second->name;
 }
 
 std::string typeName(int32_t type) {

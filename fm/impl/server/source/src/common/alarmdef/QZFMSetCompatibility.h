@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -25,35 +26,28 @@ struct QZFMAlarmFieldProp;
 
 namespace qzfm {
 
-// What a field keeps while the process runs.
-struct FieldIdentity {
-    int32_t type = 0;
-    int32_t group = 0;
-    int32_t index = 0;
-    std::string dbName;
-};
-
+// What the process remembers of its fields: every field made live since the start-up with its
+// identity (type, group, index, dbName) and every extension slot with the field that held it.
+// The live manager answers for its own fields; the history itself keeps only the records of
+// fields that left it (pointers: the records outlive the history, see QZFMLiveDefinitions), so
+// a start-up costs nothing here and each reload what left the set.
 class FieldHistory {
   public:
-    // Remembers every field of a set made live: its identity and, for an extension field, its
-    // slot. A later set's field of the same name replaces the memory of the earlier one (a
-    // start-up is not checked; a reload that passes compare() changes no identity).
-    void record(const QZFMAlarmFieldPropManager& manager);
-    // The same for the fields `names` of `manager` only: what a compatible set adds (its other
-    // fields keep what is remembered of them).
-    void record(const QZFMAlarmFieldPropManager& manager, const std::vector<std::string>& names);
+    // `live` is the set made live (null: none); what a set before it held and `live` lacks is
+    // remembered as retired (a start-up is not checked: `live` wins where they differ).
+    void advance(const QZFMAlarmFieldPropManager* live);
     void clear();
 
-    const FieldIdentity* identityOf(const std::string& name) const;
+    // The record that gives the field's identity, or null: never live.
+    const QZFMAlarmFieldProp* identityOf(const std::string& name) const;
     // The field that held the extension slot (type IntExt or StrExt), or null.
     const std::string* holderOf(int32_t type, int32_t group, int32_t index) const;
-    size_t size() const { return m_identities.size(); }
+    size_t retiredCount() const { return m_retired.size(); }
 
   private:
-    void record(const QZFMAlarmFieldProp& prop);
-
-    std::unordered_map<std::string, FieldIdentity> m_identities;
-    std::unordered_map<uint64_t, std::string> m_slotHolders;
+    const QZFMAlarmFieldPropManager* m_live = nullptr;
+    std::unordered_map<std::string_view, const QZFMAlarmFieldProp*> m_retired;  // by name
+    std::unordered_map<uint64_t, const QZFMAlarmFieldProp*> m_retiredSlots;
 };
 
 // Names the file of the new set that defines a field.

@@ -31,9 +31,8 @@ inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// FNV-1a, 64 bits: the library's one byte hash, the same on every run and platform (content
-// hashes of definition sets are compared across processes). `hash` continues an earlier one.
-// The code base's one FNV-1a (utils/KortText.h).
+// FNV-1a, 64 bits: the library's one byte hash, the same on every run and platform. `hash`
+// continues an earlier one. The code base's one FNV-1a (utils/KortText.h).
 inline constexpr uint64_t kFnv1aOffset = kORTtext::kFnv1a64Offset;
 inline uint64_t fnv1aStep(uint64_t hash, unsigned char byte) {
     return kORTtext::fnv1a64Step(hash, byte);
@@ -54,7 +53,7 @@ inline size_t hashIgnoringCase(std::string_view text) {
 // time, each step mixed by a multiplication, the whole by splitmix64's finaliser, so that every
 // bit of the result depends on every byte and any range of its bits can pick a slot. Names are
 // tens of thousands of short words, where a byte-wise hash costs more than the probe. Not for
-// content hashes (those are fnv1a, fixed across versions).
+// content hashes (QZFMDefinitionSet's, which read whole files at memory speed).
 inline uint64_t nameHash(std::string_view text) {
     uint64_t hash = 0x9e3779b97f4a7c15ULL ^ text.size();
     auto step = [&hash](uint64_t word) {
