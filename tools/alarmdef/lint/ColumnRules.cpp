@@ -1,6 +1,8 @@
 #include "lint/ColumnRules.h"
 
+#include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 #include "fmdb/harness/ToolInterface.h"
 #include "utils/KortText.h"
@@ -130,6 +132,54 @@ ColumnFacts columnFactsOf(const FieldDefinition& field) {
             facts.lengthRefusedOn |= 1u << i;
     }
     return facts;
+}
+
+void checkTableName(LintContext& context, const DefinitionFile& mainFile, const Node& table,
+                    const std::string& longestIndex) {
+    const std::string name(table.name);
+    const size_t dot = name.find('.');
+    std::vector<std::string> parts{dot == std::string::npos ? name : name.substr(dot + 1)};
+    if (dot != std::string::npos) parts.push_back(name.substr(0, dot));
+    size_t longestPart = 0;
+    for (const std::string& part : parts) longestPart = std::max(longestPart, part.size());
+    unsigned reservedOn = 0;
+    unsigned partTooLongOn = 0;
+    unsigned indexTooLongOn = 0;
+    for (size_t i = 0; i < kProductCount; ++i) {
+        const kORTfmdb::ProductFacts& product = kORTfmdb::productFacts(kProducts[i]);
+        for (const std::string& part : parts)
+            if (anyProductReserves(part) && product.isReservedWord(part)) reservedOn |= 1u << i;
+        if (product.identifierMaxLength == 0) continue;
+        if (longestPart > product.identifierMaxLength)
+            partTooLongOn |= 1u << i;
+        else if (longestIndex.size() > product.identifierMaxLength)
+            indexTooLongOn |= 1u << i;
+    }
+    const std::string what = "table name " + quoted(table.name);
+    if (reservedOn != 0)
+        context.report(Rule::ReservedTableName, &mainFile, table.offset, "",
+                       what + " is a reserved word on " + productNames(reservedOn) +
+                           ": creating the table fails there");
+    auto limitOf = [](const kORTfmdb::ProductFacts& product) {
+        return static_cast<long>(product.identifierMaxLength);
+    };
+    if (partTooLongOn != 0)
+        context.report(Rule::TableNameTooLong, &mainFile, table.offset, "",
+                       what + " has " + std::to_string(longestPart) + " characters, more than " +
+                           productNames(partTooLongOn) + " allows (" +
+                           std::to_string(smallestLimit(partTooLongOn, limitOf)) +
+                           "): creating the table fails there");
+    if (indexTooLongOn != 0)
+        context.report(Rule::TableNameTooLong, &mainFile, table.offset, "",
+                       what + " makes the index name " + quoted(longestIndex) + " of " +
+                           std::to_string(longestIndex.size()) + " characters, more than " +
+                           productNames(indexTooLongOn) + " allows (" +
+                           std::to_string(smallestLimit(indexTooLongOn, limitOf)) +
+                           "): creating the table fails there",
+                       "use a table name of at most " +
+                           std::to_string(smallestLimit(indexTooLongOn, limitOf) -
+                                          static_cast<long>(longestIndex.size() - name.size())) +
+                           " characters");
 }
 
 void checkColumn(LintContext& context, const FieldDefinition& field) {

@@ -18,6 +18,11 @@ bool isPlainTableName(std::string_view name);
 // The field's column as the products see it, by their facts (it takes no other state, so it
 // may run on any thread).
 ColumnFacts columnFactsOf(const FieldDefinition& field);
+// A table of the main file (a plain table name) on every product: a name part a product
+// reserves, or a name part or `longestIndex` (the longest index name its creation makes)
+// longer than a product allows, is an error at the table element naming the products.
+void checkTableName(LintContext& context, const DefinitionFile& mainFile, const Node& table,
+                    const std::string& longestIndex);
 // Reports what columnFactsOf found, and the column type, once the tables tell the severity.
 void checkColumn(LintContext& context, const FieldDefinition& field);
 

@@ -92,6 +92,17 @@ RuleInfo ruleInfo(Rule rule) {
                     "(one owner prefix allowed): table maintenance refuses to create or change "
                     "it",
                     "name the table with an ASCII letter or _, then letters, digits, _, $ or #"};
+        case Rule::ReservedTableName:
+            return {Severity::Error,
+                    "a table of the main file's TableDef whose name (or owner) a database product "
+                    "reserves (order, select, ...): creating the table fails there",
+                    "choose another table name"};
+        case Rule::TableNameTooLong:
+            return {Severity::Error,
+                    "a table of the main file's TableDef whose name, or an index name made from "
+                    "it (I_<table>_<n>), is longer than a database product allows for a name "
+                    "(ProductFacts; Oracle 30): creating the table fails there",
+                    "use a shorter table name"};
         case Rule::DuplicateColumn:
             return {Severity::Error,
                     "two fields of one table have the same column name (dbName, compared "

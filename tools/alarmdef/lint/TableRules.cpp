@@ -78,27 +78,30 @@ class FieldSuggestions {
     size_t m_searched = 0;
 };
 
-// PostgreSQL keeps 63 bytes of a name: the table's name (each part of owner.table) and the
-// index names made from it must fit. The FDN id index, "I_<table>_<n>" with n the number of
-// index requests, is the longest; n is counted here as the listed fields with isDBIndex, which
-// the requests never exceed.
+// The longest index name a created table gets: the FDN id index, "I_<table>_<n>" with n the
+// number of index requests, numbered after them all. n is counted here as the listed fields
+// with isDBIndex, which the requests never exceed.
 template <typename FieldNamed>
-void checkTableNameForPostgres(LintContext& context, const DefinitionFile& mainFile,
-                               const Node& table, const std::vector<TableEntry>& log,
-                               const FieldNamed& fieldNamed) {
-    if (!isPlainTableName(table.name)) return;
-    const size_t limit = kORTfmdb::DatabaseLocation::kPostgresLongestName;
-    const std::string name(table.name);
-    const size_t dot = name.find('.');
-    const std::string part = dot == std::string::npos ? name : name.substr(dot + 1);
-    const std::string owner = dot == std::string::npos ? std::string() : name.substr(0, dot);
+std::string longestIndexName(std::string_view table, const std::vector<TableEntry>& log,
+                             const FieldNamed& fieldNamed) {
     size_t indexed = 0;
     for (const TableEntry& entry : log) {
         const FieldDefinition* field = fieldNamed(entry.name);
         const Parameter* flag = field == nullptr ? nullptr : field->given[ATTR_IS_DB_INDEX];
         if (flag != nullptr && trimBlanks(flag->value) == "true") ++indexed;
     }
-    const std::string index = "I_" + name + "_" + std::to_string(indexed);
+    return "I_" + std::string(table) + "_" + std::to_string(indexed);
+}
+
+// PostgreSQL keeps 63 bytes of a name: the table's name (each part of owner.table) and the
+// index names made from it must fit.
+void checkTableNameForPostgres(LintContext& context, const DefinitionFile& mainFile,
+                               const Node& table, const std::string& index) {
+    const size_t limit = kORTfmdb::DatabaseLocation::kPostgresLongestName;
+    const std::string name(table.name);
+    const size_t dot = name.find('.');
+    const std::string part = dot == std::string::npos ? name : name.substr(dot + 1);
+    const std::string owner = dot == std::string::npos ? std::string() : name.substr(0, dot);
     std::string what;
     if (part.size() > limit || owner.size() > limit) {
         what = "has " + std::to_string(std::max(part.size(), owner.size())) + " bytes";
@@ -228,7 +231,12 @@ void applyTableRules(LintContext& context) {
             }
         }
         if (!definedByMain) continue;
-        checkTableNameForPostgres(context, *main->file, *mainTables[tableName], log, fieldNamed);
+        const Node& table = *mainTables[tableName];
+        if (isPlainTableName(table.name)) {
+            const std::string index = longestIndexName(table.name, log, fieldNamed);
+            checkTableName(context, *main->file, table, index);
+            checkTableNameForPostgres(context, *main->file, table, index);
+        }
 
         // Columns of the table: every name must be a field, each column name once.
         // Column name (without regard to case, as the products compare them) -> log position.

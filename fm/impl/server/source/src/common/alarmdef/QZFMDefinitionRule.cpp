@@ -41,6 +41,10 @@ const char* QZFMDefinitionRuleId(QZFMDefinitionRule rule) {
             return "table-not-in-main";
         case QZFMDefinitionRule::InvalidTableName:
             return "invalid-table-name";
+        case QZFMDefinitionRule::ReservedTableName:
+            return "reserved-table-name";
+        case QZFMDefinitionRule::TableNameTooLong:
+            return "table-name-too-long";
         case QZFMDefinitionRule::DuplicateColumn:
             return "duplicate-column";
         case QZFMDefinitionRule::InvalidColumnName:

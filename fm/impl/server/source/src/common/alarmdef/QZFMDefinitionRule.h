@@ -32,6 +32,8 @@ enum class QZFMDefinitionRule : unsigned char {
     TableRepeatedField,
     TableNotInMain,
     InvalidTableName,
+    ReservedTableName,
+    TableNameTooLong,
     DuplicateColumn,
     InvalidColumnName,
     NoColumnType,
