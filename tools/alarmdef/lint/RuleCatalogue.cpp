@@ -76,6 +76,12 @@ RuleInfo ruleInfo(Rule rule) {
                     "a table definition lists a name that no file defines as a field: the "
                     "table's field log fails",
                     "define the field, or correct the name"};
+        case Rule::FieldNameUnlisted:
+            return {Severity::Error,
+                    "a field no table lists, named like a table entry that no file defines "
+                    "(siteNme defined, siteName listed): the definition is misspelt, and the "
+                    "tables' field logs fail; each such entry is a note pointing here",
+                    "give the field the name the tables list"};
         case Rule::TableRepeatedField:
             return {Severity::Error,
                     "a table lists one field twice (also once in the main file and once in a "

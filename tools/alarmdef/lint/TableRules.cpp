@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -41,21 +42,21 @@ struct CaseInsensitiveEqual {
 };
 
 // The field an unknown table entry most likely meant: the same name in another letter case,
-// else (for the first few unknown entries) a name at most two edits away. Made on first use.
+// else (for the first few unknown entries) a name at most two edits away; the first definition
+// of that name. Made on first use.
 class FieldSuggestions {
   public:
     explicit FieldSuggestions(const LintContext& context) : m_context(context) {}
 
-    std::string_view meant(std::string_view entry) {
+    const FieldDefinition* meant(std::string_view entry) {
         if (m_byLowerName.empty())
             for (const FileFields& file : m_context.files)
                 for (const FieldDefinition& field : file.fields)
-                    m_byLowerName.emplace(kORTtext::lowerAscii(std::string(field.name)),
-                                          field.name);
+                    m_byLowerName.emplace(kORTtext::lowerAscii(std::string(field.name)), &field);
         const auto same = m_byLowerName.find(kORTtext::lowerAscii(std::string(entry)));
         if (same != m_byLowerName.end()) return same->second;
-        if (++m_searched > kMaxSearches) return std::string_view();
-        std::string_view best;
+        if (++m_searched > kMaxSearches) return nullptr;
+        const FieldDefinition* best = nullptr;
         size_t bestDistance = 3;
         for (const auto& name : m_byLowerName) {
             if (name.first.size() + 2 < entry.size() || entry.size() + 2 < name.first.size())
@@ -70,13 +71,57 @@ class FieldSuggestions {
         return best;
     }
 
+    // True when some table entry of some file names `field`.
+    bool listed(std::string_view field) {
+        if (m_entries.empty())
+            for (const FileFields& file : m_context.files)
+                for (const Node& table : file.file->tables())
+                    for (const Parameter& p : table.parameters)
+                        m_entries.insert(trimBlanks(p.name));
+        return m_entries.count(field) != 0;
+    }
+
   private:
     static const size_t kMaxSearches = 64;
 
     const LintContext& m_context;
-    std::unordered_map<std::string, std::string_view> m_byLowerName;
+    std::unordered_map<std::string, const FieldDefinition*> m_byLowerName;
+    std::unordered_set<std::string_view> m_entries;
     size_t m_searched = 0;
 };
+
+// Two fields of one table with one column name: one error at the later field's column name,
+// however many tables list both, with a note at the earlier one's.
+struct ColumnClash {
+    const FieldDefinition* first;
+    const FieldDefinition* second;
+    std::vector<std::string_view> tables;
+};
+
+void reportColumnClashes(LintContext& context, const std::vector<ColumnClash>& clashes) {
+    for (const ColumnClash& clash : clashes) {
+        const FieldDefinition& first = *clash.first;
+        const FieldDefinition& second = *clash.second;
+        std::string tables;
+        for (std::string_view table : clash.tables)
+            tables += (tables.empty() ? "" : ", ") + quoted(table);
+        const size_t at = second.offsetOf(ATTR_DB_NAME);
+        const CauseText firstPlace = causeAt(*first.file, first.offsetOf(ATTR_DB_NAME));
+        context.report(
+            Rule::DuplicateColumn, second.file, at, second.name,
+            "column name " + quoted(second.dbName) + " of " + quoted(second.name) +
+                " is also the column of " + quoted(first.name) + firstPlace.suffix + ", and " +
+                (clash.tables.size() == 1 ? "table " + tables + " lists"
+                                          : "tables " + tables + " list") +
+                " both: creating " + (clash.tables.size() == 1 ? "it" : "them") + " fails");
+        CauseText cause = causeAt(*second.file, at);
+        context.report(Rule::DuplicateColumn, Severity::Note, first.file,
+                       first.offsetOf(ATTR_DB_NAME), first.name,
+                       "column name " + quoted(first.dbName) + " of " + quoted(first.name) +
+                           " is taken again by " + quoted(second.name) + cause.suffix,
+                       std::move(cause.hint));
+    }
+}
 
 // The longest index name a created table gets: the FDN id index, "I_<table>_<n>" with n the
 // number of index requests, numbered after them all. n is counted here as the listed fields
@@ -139,6 +184,9 @@ void applyTableRules(LintContext& context) {
     };
 
     FieldSuggestions suggestions(context);
+    std::set<const FieldDefinition*> misspeltDefinitions;
+    std::vector<ColumnClash> clashes;  // in the order found
+    std::map<std::pair<const FieldDefinition*, const FieldDefinition*>, size_t> clashIndex;
 
     // A file that could not be read, or lists no fields, is already an error; what its
     // tables or fields would have been is unknown, so the rules that need them keep quiet.
@@ -239,8 +287,9 @@ void applyTableRules(LintContext& context) {
         }
 
         // Columns of the table: every name must be a field, each column name once.
-        // Column name (without regard to case, as the products compare them) -> log position.
-        std::unordered_map<std::string_view, size_t, CaseInsensitiveHash, CaseInsensitiveEqual>
+        // Column name (without regard to case, as the products compare them) -> its field.
+        std::unordered_map<std::string_view, const FieldDefinition*, CaseInsensitiveHash,
+                           CaseInsensitiveEqual>
             columns;
         columns.reserve(log.size());
         for (size_t position = 0; position < log.size(); ++position) {
@@ -248,7 +297,7 @@ void applyTableRules(LintContext& context) {
             const FieldDefinition* found = fieldNamed(entry.name);
             if (found == nullptr) {
                 if (allFieldsKnown && !isDefined(entry.name)) {
-                    const std::string_view meant = suggestions.meant(entry.name);
+                    const FieldDefinition* meant = suggestions.meant(entry.name);
                     if (context.unreadFieldsFile != nullptr) {
                         // Likely a field of the element the library does not read: that is the
                         // error, this follows from it.
@@ -265,29 +314,47 @@ void applyTableRules(LintContext& context) {
                                        "correct the element the library does not read");
                         continue;
                     }
-                    context.report(
-                        Rule::TableUnknownField, entry.file, entry.entry->offset, entry.name,
-                        "table " + quoted(tableName) + " lists " + quoted(entry.name) +
-                            ", which no file defines as a field",
-                        meant.empty() ? std::string() : "did you mean " + quoted(meant) + "?");
+                    const std::string unknown = "table " + quoted(tableName) + " lists " +
+                                                quoted(entry.name) +
+                                                ", which no file defines as a field";
+                    if (meant != nullptr && !suggestions.listed(meant->name)) {
+                        // A definition no table lists, named like what the tables list: the
+                        // definition is misspelt, and each entry follows from it.
+                        if (misspeltDefinitions.insert(meant).second)
+                            context.report(Rule::FieldNameUnlisted, meant->file,
+                                           meant->node->offset, meant->name,
+                                           "field " + quoted(meant->name) +
+                                               " is listed by no table, which list " +
+                                               quoted(entry.name) +
+                                               " instead: no file defines that, so their field "
+                                               "logs fail",
+                                           "did you mean " + quoted(entry.name) + "?");
+                        CauseText cause = causeAt(*meant->file, meant->node->offset);
+                        context.report(Rule::TableUnknownField, Severity::Note, entry.file,
+                                       entry.entry->offset, entry.name, unknown + cause.suffix,
+                                       std::move(cause.hint));
+                        continue;
+                    }
+                    context.report(Rule::TableUnknownField, entry.file, entry.entry->offset,
+                                   entry.name, unknown,
+                                   meant == nullptr ? std::string()
+                                                    : "did you mean " + quoted(meant->name) + "?");
                 }
                 continue;
             }
             const FieldDefinition& field = *found;
             field.listedByTable = true;
-            auto column = columns.emplace(field.dbName, position);
+            auto column = columns.emplace(field.dbName, &field);
             if (!column.second) {
-                const TableEntry& other = log[column.first->second];
-                context.report(
-                    Rule::DuplicateColumn, entry.file, entry.entry->offset, entry.name,
-                    "table " + quoted(tableName) + ": column " + quoted(field.dbName) + " of " +
-                        quoted(entry.name) + " is also the column of " + quoted(other.name) + " (" +
-                        other.file->name() + ":" +
-                        std::to_string(other.file->positionOf(other.entry->offset).line) + ")");
+                const FieldDefinition* first = column.first->second;
+                auto clash = clashIndex.emplace(std::make_pair(first, &field), clashes.size());
+                if (clash.second) clashes.push_back(ColumnClash{first, &field, {}});
+                clashes[clash.first->second].tables.push_back(tableName);
             }
         }
     }
 
+    reportColumnClashes(context, clashes);
     for (const FieldDefinition* field : context.acceptedMain) checkColumn(context, *field);
     for (const FieldDefinition* field : context.acceptedModule) checkColumn(context, *field);
 }

@@ -35,6 +35,8 @@ const char* QZFMDefinitionRuleId(QZFMDefinitionRule rule) {
             return "main-field-in-module-group";
         case QZFMDefinitionRule::TableUnknownField:
             return "table-unknown-field";
+        case QZFMDefinitionRule::FieldNameUnlisted:
+            return "field-name-unlisted";
         case QZFMDefinitionRule::TableRepeatedField:
             return "table-repeated-field";
         case QZFMDefinitionRule::TableNotInMain:

@@ -29,6 +29,7 @@ enum class QZFMDefinitionRule : unsigned char {
     MainFieldInModuleGroup,
     // Accepted, but a deployment step fails.
     TableUnknownField,
+    FieldNameUnlisted,
     TableRepeatedField,
     TableNotInMain,
     InvalidTableName,
