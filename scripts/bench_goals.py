@@ -27,6 +27,8 @@ RATIO_TARGETS = [
     (r"^BM_FieldLog$", 2.0),
     (r"^BM_Check/50000/", 1.5),
     (r"^BM_CheckFindingsOnOneLine/50000/", 1.5),
+    # 50,000 findings written whole, in each output form.
+    (r"^BM_CheckReport/(text|json|sarif)/50000/", 1.5),
     (r"^BM_MatchKey/", 1.5),
     (r"^BM_MatchInfo$", 1.5),
     (r"^BM_MatchInfoRecord$", 1.5),
@@ -154,6 +156,24 @@ def counter_goals(times):
               % median_counter(name, "bytes_per_field"), file=sys.stderr)
 
 
+# A SARIF report of 100,000 findings is streamed: the run's peak memory is the text run's,
+# within this much.
+REPORT_PEAK_RATIO_TARGET = 1.25
+
+
+def report_memory_goals(times):
+    text = median_counter("BM_CheckReportPeakMemory/text/100000/iterations:1/real_time", "peak_mb")
+    sarif = median_counter("BM_CheckReportPeakMemory/sarif/100000/iterations:1/real_time",
+                           "peak_mb")
+    if text and sarif:
+        ratio = sarif / text
+        yield ("check_sarif_100k_peak_vs_text", "%.2f" % ratio, "%.2f" % REPORT_PEAK_RATIO_TARGET,
+               ratio <= REPORT_PEAK_RATIO_TARGET)
+        sys.stdout.flush()
+        print("note: check on 100,000 findings, peak memory: SARIF %.0f MB, text %.0f MB"
+              % (sarif, text), file=sys.stderr)
+
+
 MILLION_ATTRIBUTES_TARGET_MS = 5000.0  # the hostile one-element file, checked once
 
 
@@ -236,8 +256,8 @@ def failover_goals(times):
           file=sys.stderr)
 
 
-CHECKS = [ratio_goals, growth_goals, rate_and_scaling_goals, counter_goals, absolute_goals,
-          reload_reader_goals, writer_stall_goals, failover_goals]
+CHECKS = [ratio_goals, growth_goals, rate_and_scaling_goals, counter_goals, report_memory_goals,
+          absolute_goals, reload_reader_goals, writer_stall_goals, failover_goals]
 
 
 def load(paths):

@@ -5,23 +5,15 @@
 
 #include <cctype>
 #include <cstdio>
-#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "lint/JsonWriter.h"
 
 #include "lint/RuleCatalogue.h"
 
 namespace alarmdef_lint {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-void writeDocument(std::FILE* out, const Json& document) {
-    // Texts of a definition file are UTF-8; a broken sequence must not make the output
-    // unparseable, so it is replaced.
-    const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
-    std::fputs(text.c_str(), out);
-    std::fputc('\n', out);
-}
 
 std::string joined(const std::vector<unsigned>& values) {
     std::string text;
@@ -30,22 +22,66 @@ std::string joined(const std::vector<unsigned>& values) {
     return text;
 }
 
-Json summaryJson(const CheckReport& report) {
-    Json summary;
-    summary["errors"] = report.errors;
-    summary["warnings"] = report.warnings;
-    summary["notes"] = report.notes;
-    if (!report.accepted) return summary;
-    const CheckSummary& s = report.summary;
-    summary["fields"] = s.fields;
-    summary["moduleFields"] = s.moduleFields;
-    summary["moduleFiles"] = s.moduleFiles;
-    summary["intExtGroups"] = s.intExtCounts;
-    summary["strExtGroups"] = s.strExtCounts;
-    summary["strExtMaxLengths"] = s.strExtMaxLengths;
-    summary["almLocInfoLimit"] = s.locationLimit;
-    summary["almAppendInfoLimit"] = s.additionalTextLimit;
-    return summary;
+void writeNumbers(JsonWriter& out, const std::vector<unsigned>& values) {
+    out.beginArray();
+    for (unsigned value : values) out.number(value);
+    out.end();
+}
+
+void writeSummary(JsonWriter& out, const CheckReport& report) {
+    out.beginObject();
+    out.key("errors");
+    out.number(static_cast<long long>(report.errors));
+    out.key("warnings");
+    out.number(static_cast<long long>(report.warnings));
+    out.key("notes");
+    out.number(static_cast<long long>(report.notes));
+    if (report.accepted) {
+        const CheckSummary& s = report.summary;
+        out.key("fields");
+        out.number(s.fields);
+        out.key("moduleFields");
+        out.number(s.moduleFields);
+        out.key("moduleFiles");
+        out.beginArray();
+        for (const std::string& name : s.moduleFiles) out.text(name);
+        out.end();
+        out.key("intExtGroups");
+        writeNumbers(out, s.intExtCounts);
+        out.key("strExtGroups");
+        writeNumbers(out, s.strExtCounts);
+        out.key("strExtMaxLengths");
+        out.beginArray();
+        for (const std::vector<unsigned>& lengths : s.strExtMaxLengths) writeNumbers(out, lengths);
+        out.end();
+        out.key("almLocInfoLimit");
+        out.number(s.locationLimit);
+        out.key("almAppendInfoLimit");
+        out.number(s.additionalTextLimit);
+    }
+    out.end();
+}
+
+// A member whose value is a text.
+void member(JsonWriter& out, std::string_view name, std::string_view value) {
+    out.key(name);
+    out.text(value);
+}
+
+// SARIF's artifactLocation of a file of the definition directory.
+void artifactLocation(JsonWriter& out, std::string_view uri) {
+    out.key("artifactLocation");
+    out.beginObject();
+    member(out, "uri", uri);
+    member(out, "uriBaseId", "DEFINITIONS");
+    out.end();
+}
+
+// An object of one text member: {"name": value}.
+void textObject(JsonWriter& out, std::string_view name, std::string_view value) {
+    out.beginObject();
+    member(out, name, value);
+    out.end();
 }
 
 const char* sarifLevel(Severity severity) {
@@ -144,70 +180,135 @@ void writeText(std::FILE* out, const CheckReport& report) {
                  report.accepted ? "definitions accepted" : "definitions rejected");
 }
 
-void writeJson(std::FILE* out, const CheckReport& report) {
-    Json document;
-    document["result"] = report.result;
-    document["accepted"] = report.accepted;
-    Json diagnostics = Json::array();
+// Both documents are written as they are made, finding by finding: a report of 100,000
+// findings costs no more memory than its findings.
+void writeJson(std::FILE* file, const CheckReport& report) {
+    JsonWriter out(file);
+    out.beginObject();
+    out.key("result");
+    out.number(report.result);
+    out.key("accepted");
+    out.boolean(report.accepted);
+    out.key("diagnostics");
+    out.beginArray();
     for (const Diagnostic& d : report.diagnostics) {
-        diagnostics.push_back(Json{{"severity", severityName(d.severity)},
-                                   {"rule", QZFMDefinitionRuleId(d.rule)},
-                                   {"file", d.file},
-                                   {"line", d.line},
-                                   {"column", d.column},
-                                   {"field", d.field},
-                                   {"message", d.message},
-                                   {"hint", d.hint}});
+        out.beginObject();
+        member(out, "severity", severityName(d.severity));
+        member(out, "rule", QZFMDefinitionRuleId(d.rule));
+        member(out, "file", d.file);
+        out.key("line");
+        out.number(d.line);
+        out.key("column");
+        out.number(d.column);
+        member(out, "field", d.field);
+        member(out, "message", d.message);
+        member(out, "hint", d.hint);
+        out.end();
     }
-    document["diagnostics"] = diagnostics;
-    document["summary"] = summaryJson(report);
-    writeDocument(out, document);
+    out.end();
+    out.key("summary");
+    writeSummary(out, report);
+    out.end();
+    out.finish();
 }
 
-void writeSarif(std::FILE* out, const CheckReport& report, const std::string& toolVersion) {
-    Json rules = Json::array();
+void writeSarif(std::FILE* file, const CheckReport& report, const std::string& toolVersion) {
+    JsonWriter out(file);
+    out.beginObject();
+    member(out, "$schema", "https://json.schemastore.org/sarif-2.1.0.json");
+    member(out, "version", "2.1.0");
+    out.key("runs");
+    out.beginArray();
+    out.beginObject();  // the one run
+    out.key("tool");
+    out.beginObject();
+    out.key("driver");
+    out.beginObject();
+    member(out, "name", "alarmdef check");
+    member(out, "version", toolVersion);
+    out.key("rules");
+    out.beginArray();
     for (size_t i = 0; i < kQZFMDefinitionRuleCount; ++i) {
-        const RuleInfo rule = ruleInfo(static_cast<Rule>(i));
-        rules.push_back(Json{{"id", QZFMDefinitionRuleId(static_cast<Rule>(i))},
-                             {"shortDescription", {{"text", rule.catches}}},
-                             {"help", {{"text", rule.fix}}},
-                             {"defaultConfiguration", {{"level", sarifLevel(rule.severity)}}}});
+        const Rule rule = static_cast<Rule>(i);
+        const RuleInfo info = ruleInfo(rule);
+        out.beginObject();
+        member(out, "id", QZFMDefinitionRuleId(rule));
+        out.key("shortDescription");
+        textObject(out, "text", info.catches);
+        out.key("help");
+        textObject(out, "text", info.fix);
+        out.key("defaultConfiguration");
+        textObject(out, "level", sarifLevel(info.severity));
+        out.end();
     }
-    Json results = Json::array();
+    out.end();
+    out.end();  // driver
+    out.end();  // tool
+    out.key("originalUriBaseIds");
+    out.beginObject();
+    out.key("DEFINITIONS");
+    textObject(out, "uri", fileUri(report.definitionDir));
+    out.end();
+    // Columns count characters: SARIF has no column kind in bytes.
+    member(out, "columnKind", "unicodeCodePoints");
+    out.key("results");
+    out.beginArray();
     for (const Diagnostic& d : report.diagnostics) {
-        Json result{{"ruleId", QZFMDefinitionRuleId(d.rule)},
-                    {"ruleIndex", static_cast<size_t>(d.rule)},
-                    {"level", sarifLevel(d.severity)},
-                    {"message", {{"text", d.message + " (" + d.hint + ")"}}}};
+        out.beginObject();
+        member(out, "ruleId", QZFMDefinitionRuleId(d.rule));
+        out.key("ruleIndex");
+        out.number(static_cast<long long>(d.rule));
+        member(out, "level", sarifLevel(d.severity));
+        out.key("message");
+        textObject(out, "text", d.message + " (" + d.hint + ")");
         if (!d.fileMissing) {
-            result["locations"] =
-                Json::array({{{"physicalLocation",
-                               {{"artifactLocation",
-                                 {{"uri", uriOfName(d.file)}, {"uriBaseId", "DEFINITIONS"}}},
-                                {"region", {{"startLine", d.line}, {"startColumn", d.column}}}}}}});
+            out.key("locations");
+            out.beginArray();
+            out.beginObject();
+            out.key("physicalLocation");
+            out.beginObject();
+            artifactLocation(out, uriOfName(d.file));
+            out.key("region");
+            out.beginObject();
+            out.key("startLine");
+            out.number(d.line);
+            out.key("startColumn");
+            out.number(d.column);
+            out.end();
+            out.end();  // physicalLocation
+            out.end();
+            out.end();  // locations
         } else if (report.definitionDirExists) {
             // No artifact names a file that is not there: the finding stands at the directory.
-            result["locations"] = Json::array(
-                {{{"physicalLocation",
-                   {{"artifactLocation", {{"uri", "./"}, {"uriBaseId", "DEFINITIONS"}}}}}}});
+            out.key("locations");
+            out.beginArray();
+            out.beginObject();
+            out.key("physicalLocation");
+            out.beginObject();
+            artifactLocation(out, "./");
+            out.end();
+            out.end();
+            out.end();
         }
-        Json properties{{"hint", d.hint}};
-        if (!d.field.empty()) properties["field"] = d.field;
-        result["properties"] = properties;
-        results.push_back(result);
+        out.key("properties");
+        out.beginObject();
+        member(out, "hint", d.hint);
+        if (!d.field.empty()) member(out, "field", d.field);
+        out.end();
+        out.end();
     }
-    Json run{
-        {"tool",
-         {{"driver", {{"name", "alarmdef check"}, {"version", toolVersion}, {"rules", rules}}}}},
-        {"originalUriBaseIds", {{"DEFINITIONS", {{"uri", fileUri(report.definitionDir)}}}}},
-        // Columns count characters: SARIF has no column kind in bytes.
-        {"columnKind", "unicodeCodePoints"},
-        {"results", results},
-        {"properties", {{"result", report.result}, {"accepted", report.accepted}}}};
-    Json document{{"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
-                  {"version", "2.1.0"},
-                  {"runs", Json::array({run})}};
-    writeDocument(out, document);
+    out.end();  // results
+    out.key("properties");
+    out.beginObject();
+    out.key("result");
+    out.number(report.result);
+    out.key("accepted");
+    out.boolean(report.accepted);
+    out.end();
+    out.end();  // the run
+    out.end();  // runs
+    out.end();
+    out.finish();
 }
 
 }  // namespace alarmdef_lint

@@ -1,0 +1,176 @@
+#include "lint/JsonWriter.h"
+
+#include <cstdint>
+
+namespace alarmdef_lint {
+
+namespace {
+
+// Written out once this much is buffered: a report of 100,000 findings never sits in memory.
+const size_t kFlushAt = 1 << 16;
+
+const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+
+// How many continuation bytes follow the lead byte `c`, and the range the first of them must
+// lie in (UTF-8's well-formed sequences: no overlong forms, no surrogates, nothing above
+// U+10FFFF); -1 for a byte that cannot begin a sequence.
+int continuationBytes(unsigned char c, unsigned char& low, unsigned char& high) {
+    low = 0x80;
+    high = 0xBF;
+    if (c < 0x80) return 0;
+    if (c >= 0xC2 && c <= 0xDF) return 1;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+        return 2;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+        return 3;
+    }
+    return -1;
+}
+
+void appendEscaped(unsigned char c, std::string& out) {
+    static const char* const hex = "0123456789abcdef";
+    switch (c) {
+        case '\b':
+            out += "\\b";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\f':
+            out += "\\f";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '"':
+            out += "\\\"";
+            return;
+        case '\\':
+            out += "\\\\";
+            return;
+        default:
+            break;
+    }
+    if (c <= 0x1F) {
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+        return;
+    }
+    out += static_cast<char>(c);
+}
+
+}  // namespace
+
+void JsonWriter::appendQuoted(std::string_view value, std::string& out) {
+    out += '"';
+    size_t i = 0;
+    while (i < value.size()) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        unsigned char low = 0;
+        unsigned char high = 0;
+        const int more = continuationBytes(c, low, high);
+        if (more == 0) {
+            appendEscaped(c, out);
+            ++i;
+            continue;
+        }
+        if (more < 0) {  // a byte no sequence begins with: replaced, and passed over
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        // A sequence is written whole or replaced up to the byte that breaks it, which is
+        // read again as the start of what follows.
+        size_t next = i + 1;
+        bool whole = true;
+        for (int k = 0; k < more; ++k, ++next) {
+            const unsigned char first = k == 0 ? low : 0x80;
+            const unsigned char last = k == 0 ? high : 0xBF;
+            if (next >= value.size() || static_cast<unsigned char>(value[next]) < first ||
+                static_cast<unsigned char>(value[next]) > last) {
+                whole = false;
+                break;
+            }
+        }
+        if (whole)
+            out.append(value.data() + i, next - i);
+        else
+            out += kReplacement;
+        i = next;
+    }
+    out += '"';
+}
+
+void JsonWriter::open(char bracket) {
+    place();
+    m_buffer += bracket;
+    m_levels.push_back(Level{bracket == '{' ? '}' : ']', true});
+}
+
+void JsonWriter::end() {
+    const Level level = m_levels.back();
+    m_levels.pop_back();
+    if (!level.empty) {
+        m_buffer += '\n';
+        m_buffer.append(2 * m_levels.size(), ' ');
+    }
+    m_buffer += level.close;
+    if (m_buffer.size() >= kFlushAt) flush();
+}
+
+void JsonWriter::place() {
+    if (m_afterKey) {
+        m_afterKey = false;
+        return;
+    }
+    if (m_levels.empty()) return;
+    Level& level = m_levels.back();
+    m_buffer += level.empty ? "\n" : ",\n";
+    level.empty = false;
+    m_buffer.append(2 * m_levels.size(), ' ');
+}
+
+void JsonWriter::key(std::string_view name) {
+    place();
+    appendQuoted(name, m_buffer);
+    m_buffer += ": ";
+    m_afterKey = true;
+}
+
+void JsonWriter::text(std::string_view value) {
+    place();
+    appendQuoted(value, m_buffer);
+    if (m_buffer.size() >= kFlushAt) flush();
+}
+
+void JsonWriter::number(long long value) {
+    place();
+    m_buffer += std::to_string(value);
+}
+
+void JsonWriter::boolean(bool value) {
+    place();
+    m_buffer += value ? "true" : "false";
+}
+
+void JsonWriter::finish() {
+    m_buffer += '\n';
+    flush();
+    std::fflush(m_out);
+}
+
+void JsonWriter::flush() {
+    if (!m_buffer.empty()) std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_out);
+    m_buffer.clear();
+}
+
+}  // namespace alarmdef_lint
