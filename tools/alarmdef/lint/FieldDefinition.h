@@ -1,60 +1,58 @@
-// FieldDefinition: what the library's field reader makes of one field node (the values it
-// stores, with its defaults and conversions), together with the parameter each value came
-// from, so that a finding about a value points at the attribute that gave it.
+// FieldDefinition: what the library's field reader (qzfm::readFieldValues) makes of one field
+// node (the values it stores, with its defaults and conversions), together with the parameter
+// each value came from, so that a finding about a value points at the attribute that gave it.
 #ifndef ALARMDEF_TOOL_LINT_FIELDDEFINITION_H
 #define ALARMDEF_TOOL_LINT_FIELDDEFINITION_H
 
 #include <string>
 #include <string_view>
 
+#include "QZFMAlarmFieldProp.h"
+#include "QZFMDefinitionViews.h"
+#include "QZFMText.h"
 #include "lint/DefinitionFile.h"
 #include "utils/KortText.h"
 
 namespace alarmdef_lint {
 
-enum TypeCode {
-    TYPE_INTEGER = 1,
-    TYPE_STRING = 2,
-    TYPE_INT_EXT = 6,
-    TYPE_STR_EXT = 7,
-    TYPE_UNKNOWN = 9
-};
+// The field reader's type codes (QZFMAlarmFieldProp's).
+typedef long TypeCode;
+constexpr TypeCode TYPE_INTEGER = QZFMAlarmFieldProp::TYPE_INTEGER;
+constexpr TypeCode TYPE_STRING = QZFMAlarmFieldProp::TYPE_STRING;
+constexpr TypeCode TYPE_INT_EXT = QZFMAlarmFieldProp::TYPE_INT_EXT;
+constexpr TypeCode TYPE_STR_EXT = QZFMAlarmFieldProp::TYPE_STR_EXT;
+constexpr TypeCode TYPE_UNKNOWN = QZFMAlarmFieldProp::TYPE_UNKNOWN;
 
-// The attribute names the reader takes; any other parameter is ignored by the library.
-enum Attribute {
-    ATTR_DB_NAME,
-    ATTR_GROUP,
-    ATTR_INDEX,
-    ATTR_TYPE,
-    ATTR_DB_TYPE,
-    ATTR_DEFAULT_VALUE,
-    ATTR_LENGTH,
-    ATTR_DB_LENGTH,
-    ATTR_TITLE,
-    ATTR_DESCRIPTION,
-    ATTR_IS_DB_INDEX,
-    ATTR_IS_DB_UNIQUE,
-    ATTR_IS_DB_NULL_ALLOWED,
-    ATTR_IS_PERSISTENT,
-    ATTR_IDMAP,
-    ATTRIBUTE_COUNT
-};
+// The attributes the reader takes (qzfm::AttrId); any other parameter is ignored by the library.
+typedef qzfm::AttrId Attribute;
+using qzfm::ATTR_DB_LENGTH;
+using qzfm::ATTR_DB_NAME;
+using qzfm::ATTR_DB_TYPE;
+using qzfm::ATTR_DEFAULT_VALUE;
+using qzfm::ATTR_GROUP;
+using qzfm::ATTR_INDEX;
+using qzfm::ATTR_IS_DB_INDEX;
+using qzfm::ATTR_IS_DB_NULL_ALLOWED;
+using qzfm::ATTR_IS_DB_UNIQUE;
+using qzfm::ATTR_IS_PERSISTENT;
+using qzfm::ATTR_LENGTH;
+using qzfm::ATTR_TYPE;
+constexpr Attribute ATTRIBUTE_COUNT = qzfm::ATTR_COUNT;
 
-const char* attributeName(Attribute attribute);
+inline std::string_view attributeName(Attribute attribute) {
+    return qzfm::fieldAttributeName(attribute);
+}
 // The attribute of that exact name, or ATTRIBUTE_COUNT.
-Attribute attributeOf(std::string_view name);
+inline Attribute attributeOf(std::string_view name) { return qzfm::fieldAttributeOf(name); }
 
 // The reader's blanks: space, tab, carriage return, line feed; other white space stays.
-std::string_view trimBlanks(std::string_view text);
-// The reader's number conversion: leading white space, optional sign, digits up to the first
-// other character; no number gives 0. Saturates at the 64-bit range.
-long long leadingNumber(std::string_view text);
-// The number the library keeps: leadingNumber held inside the 32-bit range (a value beyond it
-// becomes the nearest end, never a wrapped one).
-long long libraryNumber(std::string_view text);
+using qzfm::trimBlanks;
+// The number the library keeps (qzfm::definitionNumber).
+inline long libraryNumber(std::string_view text, bool* beyond = nullptr) {
+    return qzfm::definitionNumber(text, beyond);
+}
 // True when the trimmed text is a whole decimal number (optional sign, digits only).
 bool isWholeNumber(std::string_view trimmed);
-TypeCode typeCodeOf(std::string_view trimmedWord);
 // Edit distance of two words, letter case counting, for suggesting the name a misspelt one meant.
 using kORTtext::editDistance;
 
@@ -76,14 +74,14 @@ struct FieldDefinition {
 
     std::string_view name;
     std::string_view dbName;
-    long long group = 0;
-    long long index = 0;
+    long group = 0;
+    long index = 0;
     std::string_view typeWord;    // trimmed
     std::string_view dbTypeWord;  // trimmed; the type word when dbType is absent
     TypeCode type = TYPE_UNKNOWN;
     TypeCode dbType = TYPE_UNKNOWN;
-    long long length = 0;
-    long long dbLength = 0;
+    long length = 0;
+    long dbLength = 0;
 
     ColumnFacts column;  // columnFactsOf(), once the field is read
 

@@ -14,8 +14,8 @@ namespace {
 std::string lowerAscii(std::string_view text) { return kORTtext::lowerAscii(std::string(text)); }
 
 // The attribute a name most likely meant: same letters in another case, else at most two
-// edits away from a lower-case form. Null when none is close.
-const char* closestAttribute(std::string_view name) {
+// edits away from a lower-case form. Empty when none is close.
+std::string_view closestAttribute(std::string_view name) {
     static const std::vector<std::string> lowerNames = [] {
         std::vector<std::string> names;
         for (int a = 0; a < ATTRIBUTE_COUNT; ++a)
@@ -23,7 +23,7 @@ const char* closestAttribute(std::string_view name) {
         return names;
     }();
     const std::string lower = lowerAscii(name);
-    const char* best = nullptr;
+    std::string_view best;
     size_t bestDistance = 3;
     for (int a = 0; a < ATTRIBUTE_COUNT; ++a) {
         const std::string& candidate = lowerNames[static_cast<size_t>(a)];
@@ -46,11 +46,11 @@ UnknownAttributeText unknownAttributeText(FileFindings& context, std::string_vie
     static const size_t kLimit = 4096;
     const auto known = context.unknownAttributes.find(name);
     if (known != context.unknownAttributes.end()) return known->second;
-    const char* meant = closestAttribute(name);
+    const std::string_view meant = closestAttribute(name);
     UnknownAttributeText text;
     text.meant = meant;
     text.message = "unknown attribute " + quoted(name) + " is ignored";
-    if (meant != nullptr) text.hint = std::string("did you mean ") + quoted(meant) + "?";
+    if (!meant.empty()) text.hint = std::string("did you mean ") + quoted(meant) + "?";
     if (context.unknownAttributes.size() < kLimit) context.unknownAttributes.emplace(name, text);
     return text;
 }
@@ -156,13 +156,12 @@ void checkNumber(FileFindings& context, const FieldDefinition& field, const Para
                  const std::string& what) {
     const std::string_view text = trimBlanks(p.value);
     if (text.empty()) return;
-    const long long value = leadingNumber(text);
-    const std::string readAs = std::to_string(libraryNumber(text));
+    bool beyond = false;
+    const std::string readAs = std::to_string(libraryNumber(text, &beyond));
     if (!isWholeNumber(text)) {
         context.report(Rule::NumberFormat, field.file, p.offset, field.name,
                        what + " " + quoted(text) + " is read as " + readAs);
-    } else if (value < std::numeric_limits<int32_t>::min() ||
-               value > std::numeric_limits<int32_t>::max()) {
+    } else if (beyond) {
         context.report(
             Rule::NumberFormat, field.file, p.offset, field.name,
             what + " " + quoted(text) + " is beyond the 32-bit range, read as " + readAs);
@@ -171,13 +170,12 @@ void checkNumber(FileFindings& context, const FieldDefinition& field, const Para
 
 // A text field that gives neither length nor dbLength, with an unknown attribute that most
 // likely meant one of them: its column has no length because of that attribute.
-bool meansTheMissingLength(const FieldDefinition& field, const char* meant) {
-    if (meant == nullptr || field.given[ATTR_LENGTH] != nullptr ||
+bool meansTheMissingLength(const FieldDefinition& field, std::string_view meant) {
+    if (meant.empty() || field.given[ATTR_LENGTH] != nullptr ||
         field.given[ATTR_DB_LENGTH] != nullptr)
         return false;
     if (field.dbType != TYPE_STRING && field.dbType != TYPE_STR_EXT) return false;
-    const std::string_view name = meant;
-    return name == attributeName(ATTR_LENGTH) || name == attributeName(ATTR_DB_LENGTH);
+    return meant == attributeName(ATTR_LENGTH) || meant == attributeName(ATTR_DB_LENGTH);
 }
 
 // The parameters of unknown names: the first of each name is reported as unknown, a later one

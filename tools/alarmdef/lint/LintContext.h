@@ -49,7 +49,7 @@ class DiagnosticSink {
 struct UnknownAttributeText {
     std::string message;
     std::string hint;
-    const char* meant = nullptr;  // the attribute it most likely meant, or null
+    std::string_view meant;  // the attribute it most likely meant, or empty
 };
 
 // What the rules on one file by itself find, and remember as they go. Each file's rules run on

@@ -33,53 +33,31 @@ bool isLeadingSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Decimal value of `text`: leading white space skipped, an optional sign, then the digits up
-// to the first other character; no digits give 0. Every number of the definition files is
-// 32-bit, so a value beyond that range is clamped to its nearest end instead of wrapping into
-// a group, index, length or count nobody wrote.
-long toNumber(std::string_view text) {
-    size_t pos = 0;
-    while (pos < text.size() && isLeadingSpace(text[pos])) ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
-    // Accumulate the magnitude, stopping once it is past any 32-bit value so it cannot overflow.
-    const int64_t limit = static_cast<int64_t>(INT32_MAX) + 1;
-    int64_t magnitude = 0;
-    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
-        if (magnitude <= limit) magnitude = magnitude * 10 + (text[pos] - '0');
-    }
-    if (negative) return magnitude >= limit ? INT32_MIN : -static_cast<long>(magnitude);
-    return magnitude > INT32_MAX ? INT32_MAX : static_cast<long>(magnitude);
-}
+long toNumber(std::string_view text) { return qzfm::definitionNumber(text); }
 
-// The attributes the reader knows, each with its place in an AttrMap.
-enum AttrId {
-    ATTR_DB_NAME,
-    ATTR_TYPE,
-    ATTR_DB_TYPE,
-    ATTR_GROUP,
-    ATTR_INDEX,
-    ATTR_LENGTH,
-    ATTR_DB_LENGTH,
-    ATTR_DEFAULT_VALUE,
-    ATTR_TITLE,
-    ATTR_DESCRIPTION,
-    ATTR_IS_DB_INDEX,
-    ATTR_IS_DB_UNIQUE,
-    ATTR_IS_DB_NULL_ALLOWED,
-    ATTR_IS_PERSISTENT,
-    ATTR_IDMAP,
-    ATTR_COUNT
-};
+using qzfm::ATTR_COUNT;
+using qzfm::ATTR_DB_LENGTH;
+using qzfm::ATTR_DB_NAME;
+using qzfm::ATTR_DB_TYPE;
+using qzfm::ATTR_DEFAULT_VALUE;
+using qzfm::ATTR_DESCRIPTION;
+using qzfm::ATTR_GROUP;
+using qzfm::ATTR_IDMAP;
+using qzfm::ATTR_INDEX;
+using qzfm::ATTR_IS_DB_INDEX;
+using qzfm::ATTR_IS_DB_NULL_ALLOWED;
+using qzfm::ATTR_IS_DB_UNIQUE;
+using qzfm::ATTR_IS_PERSISTENT;
+using qzfm::ATTR_LENGTH;
+using qzfm::ATTR_TITLE;
+using qzfm::ATTR_TYPE;
+using qzfm::AttrId;
 
 // Views, so that comparing a name with one measures nothing.
 constexpr std::string_view kAttrNames[ATTR_COUNT] = {
-    "dbName",    "type",       "dbType",          "group",        "index",
-    "length",    "dbLength",   "defaultValue",    "title",        "description",
-    "isDBIndex", "isDBUnique", "isDBnullAllowed", "isPersistent", "idmap"};
+    "dbName",       "group",      "index",           "type",         "dbType",
+    "defaultValue", "length",     "dbLength",        "title",        "description",
+    "isDBIndex",    "isDBUnique", "isDBnullAllowed", "isPersistent", "idmap"};
 
 // A field's known attributes, found in one pass over its parameters (in the adapter's order,
 // so the first of a repeated name counts); unknown names are ignored.
@@ -87,23 +65,30 @@ class AttrMap {
   public:
     explicit AttrMap(const std::vector<kORTcommon::PARAMVIEW>& params) {
         for (const std::string_view*& value : m_values) value = nullptr;
-        for (const kORTcommon::PARAMVIEW& param : params) {
-            const int id = idOf(param.first);
-            if (id >= 0 && m_values[id] == nullptr) m_values[id] = &param.second;
+        for (long& at : m_positions) at = -1;
+        for (size_t i = 0; i < params.size(); ++i) {
+            const int id = idOf(params[i].first);
+            if (id < 0 || m_values[id] != nullptr) continue;
+            m_values[id] = &params[i].second;
+            m_positions[id] = static_cast<long>(i);
         }
     }
     // The value of attribute `id`, or null when the field does not have it.
     const std::string_view* find(AttrId id) const { return m_values[id]; }
+    // Where that value stands in the parameters, or -1.
+    long position(AttrId id) const { return m_positions[id]; }
 
-  private:
-    // The known names differ in their length or their third letter, so that pair picks the
-    // one candidate, which is then compared whole.
+    // The attribute of that exact name, or -1.
     static int idOf(std::string_view name) {
         static const Candidates candidates;
         if (name.size() < 3 || name.size() >= kMaxLength) return -1;
         const int id = candidates.at[name.size()][static_cast<unsigned char>(name[2])];
         return id >= 0 && name == kAttrNames[id] ? id : -1;
     }
+
+  private:
+    // The known names differ in their length or their third letter, so that pair picks the
+    // one candidate, which is then compared whole.
     static constexpr size_t kMaxLength = 16;
     struct Candidates {
         Candidates() {
@@ -117,6 +102,7 @@ class AttrMap {
         int8_t at[kMaxLength][256];
     };
     const std::string_view* m_values[ATTR_COUNT];
+    long m_positions[ATTR_COUNT];
 };
 
 // The parameter `id`, or null when the field does not have it.
@@ -176,25 +162,31 @@ long typeOf(std::string_view typeWord) {
     return QZFMAlarmFieldProp::TYPE_UNKNOWN;
 }
 
-// Reads the slot (group, index) and the field and column types of a field into `prop`; the
-// column type word, which also decides whether the field carries a default value.
-std::string_view readSlotAndTypes(const AttrMap& attrs, QZFMAlarmFieldProp& prop) {
-    prop.setGroup(toNumber(readTrimmed(
+// A trace message, or none when the reading is quiet (the linter's).
+const char* traced(bool trace, const char* message) { return trace ? message : nullptr; }
+
+// Reads the slot (group, index) and the field and column types of a field into `values`; the
+// column type word also decides whether the field carries a default value.
+void readSlotAndTypes(const AttrMap& attrs, bool trace, qzfm::FieldValues& values) {
+    values.group = toNumber(readTrimmed(
         attrs, ATTR_GROUP,
-        QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_field_count,Trim group_ failed"))));
-    prop.setIndex(toNumber(readTrimmed(
+        traced(trace, QZFM_FIXED_TEXT(
+                          "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim group_ failed"))));
+    values.index = toNumber(readTrimmed(
         attrs, ATTR_INDEX,
-        QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_field_count,Trim index_ failed"))));
-    const std::string_view typeWord = readTrimmed(
+        traced(trace, QZFM_FIXED_TEXT(
+                          "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim index_ failed"))));
+    values.typeWord = readTrimmed(
         attrs, ATTR_TYPE,
-        QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_field_count,Trim type_ failed"));
-    prop.setType(typeOf(typeWord));
+        traced(trace, QZFM_FIXED_TEXT(
+                          "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim type_ failed")));
+    values.type = typeOf(values.typeWord);
     // The column type falls back to the field type only when "dbType" is absent.
-    const std::string_view dbTypeWord = readTrimmed(
+    values.dbTypeWord = readTrimmed(
         attrs, ATTR_DB_TYPE, attrOr(attrs, ATTR_TYPE, kNoValue),
-        QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_field_count,Trim dbType failed"));
-    prop.setDbType(typeOf(dbTypeWord));
-    return dbTypeWord;
+        traced(trace, QZFM_FIXED_TEXT(
+                          "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim dbType failed")));
+    values.dbType = typeOf(values.dbTypeWord);
 }
 
 // Adds the default value of an extension field (by its column type word) to `defaults`.
@@ -223,14 +215,18 @@ void readExtDefault(const AttrMap& attrs, std::string_view dbTypeWord,
     }
 }
 
-void readLengths(const AttrMap& attrs, QZFMAlarmFieldProp& prop) {
-    prop.setLength(toNumber(readTrimmed(
+void readLengths(const AttrMap& attrs, bool trace, qzfm::FieldValues& values) {
+    values.length = toNumber(readTrimmed(
         attrs, ATTR_LENGTH,
-        QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_field_count,Trim length_ failed"))));
+        traced(trace,
+               QZFM_FIXED_TEXT(
+                   "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim length_ failed"))));
     // Like the column type, the column length falls back only when "dbLength" is absent.
-    prop.setDbLength(toNumber(readTrimmed(
+    values.dbLength = toNumber(readTrimmed(
         attrs, ATTR_DB_LENGTH, attrOr(attrs, ATTR_LENGTH, kNoValue),
-        QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_field_count,Trim dbLength failed"))));
+        traced(trace,
+               QZFM_FIXED_TEXT(
+                   "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim dbLength failed"))));
 }
 
 void readFlags(const AttrMap& attrs, QZFMAlarmFieldProp& prop) {
@@ -362,9 +358,16 @@ long qzfm::readFieldAttributes(const std::vector<kORTcommon::PARAMVIEW>& params,
     try {
         prop.setName(fieldName);
         prop.setDbName(attrOr(attrs, ATTR_DB_NAME, fieldName));
-        const std::string_view dbTypeWord = readSlotAndTypes(attrs, prop);
-        readExtDefault(attrs, dbTypeWord, prop, defaults);
-        readLengths(attrs, prop);
+        qzfm::FieldValues values;
+        readSlotAndTypes(attrs, true, values);
+        prop.setGroup(values.group);
+        prop.setIndex(values.index);
+        prop.setType(values.type);
+        prop.setDbType(values.dbType);
+        readExtDefault(attrs, values.dbTypeWord, prop, defaults);
+        readLengths(attrs, true, values);
+        prop.setLength(values.length);
+        prop.setDbLength(values.dbLength);
         setTrimmedText(attrs, ATTR_TITLE, [&prop](std::string_view text) { prop.setTitle(text); });
         setTrimmedText(attrs, ATTR_DESCRIPTION,
                        [&prop](std::string_view text) { prop.setDescription(text); });
@@ -375,6 +378,41 @@ long qzfm::readFieldAttributes(const std::vector<kORTcommon::PARAMVIEW>& params,
         return kFailureMinusOne;
     }
     return kSuccessZero;
+}
+
+long qzfm::definitionNumber(std::string_view text, bool* beyond) {
+    size_t pos = 0;
+    while (pos < text.size() && isLeadingSpace(text[pos])) ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    // Accumulate the magnitude, stopping once it is past any 32-bit value so it cannot overflow.
+    const int64_t limit = static_cast<int64_t>(INT32_MAX) + 1;
+    int64_t magnitude = 0;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        if (magnitude <= limit) magnitude = magnitude * 10 + (text[pos] - '0');
+    }
+    if (beyond != nullptr) *beyond = magnitude > (negative ? limit : limit - 1);
+    if (negative) return magnitude >= limit ? INT32_MIN : -static_cast<long>(magnitude);
+    return magnitude > INT32_MAX ? INT32_MAX : static_cast<long>(magnitude);
+}
+
+std::string_view qzfm::fieldAttributeName(AttrId attribute) { return kAttrNames[attribute]; }
+
+AttrId qzfm::fieldAttributeOf(std::string_view name) {
+    const int id = AttrMap::idOf(name);
+    return id < 0 ? ATTR_COUNT : static_cast<AttrId>(id);
+}
+
+void qzfm::readFieldValues(const std::vector<kORTcommon::PARAMVIEW>& params,
+                           std::string_view fieldName, FieldValues& values) {
+    const AttrMap attrs(params);
+    for (int a = 0; a < ATTR_COUNT; ++a) values.given[a] = attrs.position(static_cast<AttrId>(a));
+    values.dbName = attrOr(attrs, ATTR_DB_NAME, fieldName);
+    readSlotAndTypes(attrs, false, values);
+    readLengths(attrs, false, values);
 }
 
 long QZFMAlarmFieldCfgReader::read_extend_field_count(kORTcommon::ConfigAdapter* adapter,
