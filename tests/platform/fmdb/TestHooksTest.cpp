@@ -4,6 +4,7 @@
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/CFMDBTools.h"
 #include "fmdb/api/FMAutoTransaction.h"
+#include "fmdb/base/StatementHooks.h"
 #include "fmdb/harness/FaultPlan.h"
 #include "fmdb/harness/StatementJournal.h"
 #include "fmdb/harness/ToolInterface.h"
@@ -13,6 +14,7 @@ using kORTfmdb::CDBMaintain;
 using kORTfmdb::CFMDBTools;
 using kORTfmdb::FaultPlan;
 using kORTfmdb::JournalEntry;
+using kORTfmdb::PlannedFault;
 using kORTfmdb::StatementJournal;
 using kORTfmdb::TableDescription;
 using kORTfmdb::TableName;
@@ -276,6 +278,53 @@ TEST_F(TestHooksTest, FaultPlanTextForm) {
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(33000, CFMDBTools::ExecuteSQL("select 1", 5, false)) << bad;  // nothing planned
     }
+}
+
+// The fault database holds no journal and no plan of its own: it asks the installed hooks, and
+// only them. Without any, a planned fault and the dry-run switch change nothing and nothing is
+// journaled; hooks a test installs see each call, record each statement and decide the dry run.
+TEST_F(TestHooksTest, StatementsReachOnlyTheInstalledHooks) {
+    struct Seen final : kORTfmdb::StatementHooks {
+        std::vector<std::string> calls;
+        std::vector<JournalEntry> entries;
+        bool dry = false;
+        PlannedFault enter(const char* operation) override {
+            calls.emplace_back(operation);
+            return {};
+        }
+        void record(JournalEntry entry) override { entries.push_back(std::move(entry)); }
+        bool dryRun() const override { return dry; }
+        void serverStatement(const char* /*sql*/) override {}
+    } seen;
+    // Puts the harness back whatever the test's outcome.
+    struct Reinstall {
+        kORTfmdb::StatementHooks* harness = kORTfmdb::installStatementHooks(nullptr);
+        ~Reinstall() { kORTfmdb::installStatementHooks(harness); }
+    } reinstall;
+    ASSERT_NE(nullptr, reinstall.harness);  // every test binary has the harness installed
+
+    FaultPlan::instance().throwOn("ExecuteSQL", 1);
+    StatementJournal::instance().setDryRun(true);
+    EXPECT_EQ(33000, CFMDBTools::ExecuteSQL("create table t (a int)", 5, true));
+    EXPECT_TRUE(StatementJournal::instance().entries().empty());
+    EXPECT_EQ(0, FaultPlan::instance().calls("ExecuteSQL"));
+    EXPECT_TRUE(CFMDBTools::IsTableExist("t"));  // run, not dry
+
+    kORTfmdb::installStatementHooks(&seen);
+    EXPECT_EQ(33000, CFMDBTools::ExecuteSQL("insert into t values (1)", 5, true));
+    seen.dry = true;
+    EXPECT_EQ(33000, CFMDBTools::ExecuteSQL("drop table t", 5, true));
+    kORTfmdb::installStatementHooks(nullptr);
+    EXPECT_TRUE(CFMDBTools::IsTableExist("t"));  // the drop was only journaled
+    EXPECT_EQ((std::vector<std::string>{"ExecuteSQL", "getConn", "ExecuteSQL", "getConn"}),
+              seen.calls);
+    ASSERT_EQ(2u, seen.entries.size());
+    EXPECT_EQ("insert into t values (1)", seen.entries[0].statement);
+    EXPECT_TRUE(seen.entries[0].executed);
+    EXPECT_EQ("drop table t", seen.entries[1].statement);
+    EXPECT_EQ(33000, seen.entries[1].result);
+    EXPECT_FALSE(seen.entries[1].executed);
+    EXPECT_EQ(1u, rows("select * from t").size());
 }
 
 }  // namespace

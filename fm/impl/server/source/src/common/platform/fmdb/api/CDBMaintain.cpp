@@ -1,16 +1,16 @@
 #include "fmdb/api/CDBMaintain.h"
-#include "fmdb/api/EngineRegistry.h"
 
 #include <cstdlib>
 
+#include "fmdb/api/EngineRegistry.h"
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/base/FmdbResult.h"
 #include "fmdb/base/FmdbTrace.h"
 #include "fmdb/base/SqlIdentifier.h"
+#include "fmdb/base/StatementHooks.h"
 #include "fmdb/engine/DatabaseEngine.h"
 #include "fmdb/engine/DatabaseLocation.h"
 #include "fmdb/engine/EngineWaits.h"
-#include "fmdb/harness/FaultPlan.h"
 #include "fmdb/product/ProductFacts.h"
 #include "os/KortGetenv.h"
 
@@ -95,8 +95,8 @@ CFMDBConnectParams CDBMaintain::getAlarmDBParams() const {
 }
 
 int CDBMaintain::Init(int poolSize) {
-    FaultPlan::Fault fault = FaultPlan::instance().enter("Init");
-    if (fault.action == FaultPlan::Action::Fail) return fault.code;
+    PlannedFault fault = hooks::enter("Init");
+    if (fault.action == PlannedFault::Action::Fail) return fault.code;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_pool) return kSuccess;
     // Read under the mutex, so that the pool opens the database the settings name when it

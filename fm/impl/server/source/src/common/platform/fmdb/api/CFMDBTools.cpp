@@ -1,19 +1,18 @@
 #include "fmdb/api/CFMDBTools.h"
-#include "fmdb/api/EngineRegistry.h"
 
 #include <functional>
 #include <set>
 
 #include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/EngineRegistry.h"
 #include "fmdb/api/FMAutoTransaction.h"
 #include "fmdb/api/StatementRunner.h"
 #include "fmdb/base/FmdbErrorCode.h"
 #include "fmdb/base/FmdbResult.h"
 #include "fmdb/base/FmdbTrace.h"
 #include "fmdb/base/SqlIdentifier.h"
+#include "fmdb/base/StatementHooks.h"
 #include "fmdb/engine/DatabaseEngine.h"
-#include "fmdb/harness/FaultPlan.h"
-#include "fmdb/harness/StatementJournal.h"
 #include "fmdb/product/ProductRules.h"
 #include "utils/KortText.h"
 
@@ -65,7 +64,7 @@ int runOnConnection(const char* operation, const std::string& sql, int busySecon
         });
         return kSuccess;
     } catch (const SAException& e) {
-        if (!reached) StatementJournal::instance().record({operation, sql, kFailure, false});
+        if (!reached) kORTfmdb::hooks::record({operation, sql, kFailure, false});
         if (!quiet) {
             FMDB_TRACE(FMDB_LEVEL_ERROR, "CFMDBTools::%s failed, sql:%s, error:%s", operation,
                        sql.c_str(), e.ErrText().c_str());
@@ -110,8 +109,8 @@ void checkDistinctColumns(const TableName& table, const std::vector<SAColumn>& c
 
 // The fault planned for this call: Throw has been thrown; Fail gives its code.
 bool plannedFailure(const char* operation, int* code) {
-    FaultPlan::Fault fault = FaultPlan::instance().enter(operation);
-    if (fault.action != FaultPlan::Action::Fail) return false;
+    kORTfmdb::PlannedFault fault = kORTfmdb::hooks::enter(operation);
+    if (fault.action != kORTfmdb::PlannedFault::Action::Fail) return false;
     *code = fault.code;
     return true;
 }
@@ -136,7 +135,7 @@ bool productAcceptsNames(const char* operation, const std::string& sql,
         }
         return true;
     } catch (const SAException& e) {
-        StatementJournal::instance().record({operation, sql, kFailure, false});
+        kORTfmdb::hooks::record({operation, sql, kFailure, false});
         FMDB_TRACE(FMDB_LEVEL_ERROR, "CFMDBTools::%s failed, sql:%s, error:%s", operation,
                    sql.c_str(), e.ErrText().c_str());
         return false;
@@ -214,7 +213,7 @@ bool createTableSql(const SATableSchema& schema, std::string* sql,
 int CFMDBTools::ExecuteSQL(const SAString& statement, int busyTimeOutSeconds, bool quiet) {
     int code = kFailure;
     if (plannedFailure("ExecuteSQL", &code)) {
-        StatementJournal::instance().record({"ExecuteSQL", statement.str(), code, false});
+        kORTfmdb::hooks::record({"ExecuteSQL", statement.str(), code, false});
         return code;
     }
     return runText("ExecuteSQL", statement.str(), busyTimeOutSeconds, quiet);

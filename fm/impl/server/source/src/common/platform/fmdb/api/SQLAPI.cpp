@@ -1,16 +1,15 @@
 #include "fmdb/api/SQLAPI.h"
-#include "fmdb/api/EngineRegistry.h"
 
 #include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/EngineRegistry.h"
 #include "fmdb/api/StatementRunner.h"
 #include "fmdb/base/FmdbErrorCode.h"
 #include "fmdb/base/FmdbResult.h"
+#include "fmdb/base/StatementHooks.h"
 #include "fmdb/engine/DatabaseEngine.h"
-#include "fmdb/harness/FaultPlan.h"
-#include "fmdb/harness/StatementJournal.h"
 #include "fmdb/product/DeclaredType.h"
 
-using kORTfmdb::FaultPlan;
+using kORTfmdb::PlannedFault;
 
 SAConnection::SAConnection() = default;
 SAConnection::~SAConnection() = default;
@@ -39,15 +38,13 @@ void SACommand::Execute() {
     m_rows.reset();
     m_fields.clear();
     m_done = false;
-    FaultPlan::Fault fault = FaultPlan::instance().enter("Execute");
-    if (fault.action == FaultPlan::Action::Fail) {
-        kORTfmdb::StatementJournal::instance().record(
-            {"SACommand", m_sql.str(), fault.code, false});
+    PlannedFault fault = kORTfmdb::hooks::enter("Execute");
+    if (fault.action == PlannedFault::Action::Fail) {
+        kORTfmdb::hooks::record({"SACommand", m_sql.str(), fault.code, false});
         throw SAException("fault plan: Execute failed", fault.code);
     }
     if (m_connection == nullptr || !m_connection->isConnected()) {
-        kORTfmdb::StatementJournal::instance().record(
-            {"SACommand", m_sql.str(), kORTfmdb::result::kFailure, false});
+        kORTfmdb::hooks::record({"SACommand", m_sql.str(), kORTfmdb::result::kFailure, false});
         throw SAException("the connection is closed", kORTfmdb::errorCode::kMisuse);
     }
     kORTfmdb::BoundValues values;
@@ -63,7 +60,7 @@ void SACommand::Execute() {
 }
 
 bool SACommand::FetchNext() {
-    if (FaultPlan::instance().enter("FetchNext").action == FaultPlan::Action::Fail) return false;
+    if (kORTfmdb::hooks::enter("FetchNext").action == PlannedFault::Action::Fail) return false;
     if (!m_rows || m_done) return false;
     if (!m_rows->next()) {
         m_done = true;

@@ -1,5 +1,4 @@
 #include "fmdb/api/SchemaLock.h"
-#include "fmdb/api/EngineRegistry.h"
 
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <thread>
 
 #include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/EngineRegistry.h"
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/base/SqlIdentifier.h"
 #include "fmdb/engine/SchemaLockMechanism.h"

@@ -4,7 +4,7 @@
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/base/FmdbErrorCode.h"
 #include "fmdb/base/FmdbResult.h"
-#include "fmdb/harness/StatementJournal.h"
+#include "fmdb/base/StatementHooks.h"
 #include "fmdb/product/ProductRules.h"
 #include "utils/KortText.h"
 
@@ -84,22 +84,21 @@ std::unique_ptr<ResultRows> runStatement(EngineConnection& engine, const std::st
 
 void runJournaled(const std::string& sql, const char* journalOperation,
                   const std::function<void()>& work, const std::function<void()>& dryRunCheck) {
-    StatementJournal& journal = StatementJournal::instance();
-    if (journal.dryRun() && StatementJournal::changesSchema(sql)) {
+    if (hooks::dryRun() && changesSchema(sql)) {
         try {
             if (dryRunCheck) dryRunCheck();
         } catch (const SAException&) {
-            journal.record({journalOperation, sql, kFailure, false});
+            hooks::record({journalOperation, sql, kFailure, false});
             throw;
         }
-        journal.record({journalOperation, sql, kSuccess, false});
+        hooks::record({journalOperation, sql, kSuccess, false});
         return;
     }
     try {
         work();
-        journal.record({journalOperation, sql, kSuccess, true});
+        hooks::record({journalOperation, sql, kSuccess, true});
     } catch (const SAException&) {
-        journal.record({journalOperation, sql, kFailure, true});
+        hooks::record({journalOperation, sql, kFailure, true});
         throw;
     }
 }

@@ -1,5 +1,7 @@
 // FaultPlan: makes chosen calls of the fault database fail, so that every failure path of its
-// callers can be driven against the real engine (tests and the command-line tool).
+// callers can be driven against the real engine (tests and the command-line tool). The fault
+// database asks it through its hooks (base/StatementHooks.h) once the harness is installed
+// (HarnessHooks.h); a plan of a process without them plans nothing.
 //
 // Operations are named "ExecuteSQL", "IsTableExist", "isColumnExist", "IsIndexExist",
 // "CreateTable", "DropTable", "CreateIndex", "getConn", "Execute" (SACommand), "FetchNext",
@@ -25,17 +27,14 @@
 #include <vector>
 
 #include "fmdb/base/FmdbResult.h"
+#include "fmdb/base/StatementHooks.h"
 
 namespace kORTfmdb {
 
 class FaultPlan {
   public:
-    enum class Action { None, Throw, Fail, CloseConnection };
-
-    struct Fault {
-        Action action = Action::None;
-        int code = result::kFailure;
-    };
+    using Action = PlannedFault::Action;
+    using Fault = PlannedFault;
 
     static FaultPlan& instance();
 

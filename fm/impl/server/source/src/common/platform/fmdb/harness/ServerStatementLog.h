@@ -23,7 +23,8 @@ class ServerStatementRecording {
     std::vector<std::string> statements() const;
 };
 
-// Called by the engine for each text it sends; does nothing while no recording lives.
+// Each text the engine sends (through the hooks, HarnessHooks.h); does nothing while no
+// recording lives.
 void noteServerStatement(const char* sql);
 
 }  // namespace kORTfmdb

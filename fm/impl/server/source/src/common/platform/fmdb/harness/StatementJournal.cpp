@@ -1,7 +1,5 @@
 #include "fmdb/harness/StatementJournal.h"
 
-#include <cctype>
-
 namespace kORTfmdb {
 
 StatementJournal& StatementJournal::instance() {
@@ -37,17 +35,6 @@ void StatementJournal::setCapacity(size_t capacity) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_capacity = capacity == 0 ? 1 : capacity;
     while (m_entries.size() > m_capacity) m_entries.pop_front();
-}
-
-bool StatementJournal::changesSchema(const std::string& sql) {
-    size_t i = 0;
-    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
-    std::string word;
-    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i]))) {
-        word += static_cast<char>(std::tolower(static_cast<unsigned char>(sql[i])));
-        ++i;
-    }
-    return word == "alter" || word == "create" || word == "drop" || word == "dump";
 }
 
 }  // namespace kORTfmdb

@@ -1,5 +1,7 @@
 // StatementJournal: the process-wide record of the statements sent to the fault database, for
-// tests and the command-line tool, and the dry-run switch.
+// tests and the command-line tool, and the dry-run switch. The fault database reaches it through
+// its hooks (base/StatementHooks.h) once the harness is installed (HarnessHooks.h); without them
+// nothing is recorded and the switch changes nothing.
 //
 // Every statement text that reaches the database through CFMDBTools::ExecuteSQL or
 // SACommand::Execute is recorded, in order, with its result code (33000 done, 33002 failed, or
@@ -20,14 +22,9 @@
 #include <string>
 #include <vector>
 
-namespace kORTfmdb {
+#include "fmdb/base/StatementHooks.h"
 
-struct JournalEntry {
-    std::string operation;  // "ExecuteSQL", "SACommand", "CreateTable", "CreateIndex", "DropTable"
-    std::string statement;  // the text as sent (or, for the three tools, as built)
-    int result;
-    bool executed;  // false: not run (dry run, or failed before it reached the engine)
-};
+namespace kORTfmdb {
 
 class StatementJournal {
   public:
@@ -46,7 +43,7 @@ class StatementJournal {
     bool dryRun() const { return m_dryRun.load(std::memory_order_relaxed); }
 
     // True for a statement whose first word is alter, create, drop or dump (any case).
-    static bool changesSchema(const std::string& sql);
+    static bool changesSchema(const std::string& sql) { return kORTfmdb::changesSchema(sql); }
 
   private:
     StatementJournal() = default;

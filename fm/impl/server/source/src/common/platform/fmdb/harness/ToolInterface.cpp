@@ -4,6 +4,7 @@
 #include "fmdb/api/CFMDBTools.h"
 #include "fmdb/base/FmdbResult.h"
 #include "fmdb/engine/DatabaseEngine.h"
+#include "fmdb/harness/HarnessHooks.h"
 #include "utils/KortText.h"
 
 namespace kORTfmdb {
@@ -40,6 +41,7 @@ void resetDatabase() { CDBMaintain::instance()->reset(); }
 
 StatementRecording::StatementRecording(bool dryRun)
     : m_previousDryRun(StatementJournal::instance().dryRun()) {
+    installHarness();
     StatementJournal::instance().clear();
     StatementJournal::instance().setDryRun(dryRun);
 }

@@ -61,7 +61,8 @@ void resetDatabase();
 // Records the statements sent to the fault database while it lives, from an empty journal; with
 // dryRun, the statements that would change the schema are journaled and not run. Afterwards the
 // dry-run switch is as before and the journal is empty again. A recording started inside another
-// empties the journal too, so the outer one counts from there.
+// empties the journal too, so the outer one counts from there. The first recording installs the
+// harness (HarnessHooks.h) for the rest of the process.
 class StatementRecording {
   public:
     explicit StatementRecording(bool dryRun);

@@ -12,10 +12,10 @@
 
 #include "fmdb/base/FmdbTrace.h"
 #include "fmdb/base/SAException.h"
+#include "fmdb/base/StatementHooks.h"
 #include "fmdb/engine/EngineWaits.h"
 #include "fmdb/engine/postgres/PostgresEngine.h"
 #include "fmdb/engine/postgres/PostgresText.h"
-#include "fmdb/harness/FaultPlan.h"
 #include "fmdb/product/ProductStatement.h"
 
 namespace kORTfmdb {
@@ -138,7 +138,7 @@ SAException transactionGone(const std::string& why) {
 }
 
 void planLoss(const char* operation, std::unique_ptr<PostgresConnection>& server) {
-    if (FaultPlan::instance().enter(operation).action == FaultPlan::Action::CloseConnection) {
+    if (hooks::enter(operation).action == PlannedFault::Action::CloseConnection) {
         server.reset();
         throw SAException(std::string("fault plan: the server was lost (") + operation + ")",
                           SQLITE_IOERR);
@@ -238,7 +238,7 @@ void FailoverConnection::onServer(const char* what, Repeat repeat, const Call& c
         // is found out before anything is sent on it, so that even a write may go again.
         const bool closed =
             !m_server->stillConnected() ||
-            FaultPlan::instance().enter("ServerCall").action == FaultPlan::Action::CloseConnection;
+            hooks::enter("ServerCall").action == PlannedFault::Action::CloseConnection;
         if (closed) {
             m_server.reset();
             if (inTransaction) throw transactionGone("the server closed the connection");

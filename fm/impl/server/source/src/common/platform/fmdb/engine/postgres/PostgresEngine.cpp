@@ -13,11 +13,11 @@
 
 #include "fmdb/base/FmdbErrorCode.h"
 #include "fmdb/base/SAException.h"
+#include "fmdb/base/StatementHooks.h"
 #include "fmdb/engine/EngineWaits.h"
 #include "fmdb/engine/postgres/PostgresPipeline.h"
 #include "fmdb/engine/postgres/PostgresText.h"
 #include "fmdb/engine/postgres/SchemaLeases.h"
-#include "fmdb/harness/ServerStatementLog.h"
 #include "fmdb/product/ProductRules.h"
 #include "fmdb/product/StoredValueCheck.h"
 
@@ -256,7 +256,7 @@ PgResult PostgresConnection::runWithSettings(const std::string& sql, const Value
     if (settingsFirst) batch.push_back(settings);
     batch.push_back(statement);
     if (!settingsFirst) batch.push_back(settings);
-    for (const BatchStatement& sent : batch) noteServerStatement(sent.sql.c_str());
+    for (const BatchStatement& sent : batch) hooks::serverStatement(sent.sql.c_str());
     BatchOutcome outcome = runBatch(m_conn.get(), batch, settingsFirst ? 1 : 0);
     if (outcome.answer != nullptr) return std::move(outcome.answer);
     // A statement that runs in no transaction (VACUUM, ...) has none to carry the settings;
@@ -272,7 +272,7 @@ PgResult PostgresConnection::runOnce(const std::string& sql, const Values& value
     std::vector<const char*> texts;
     texts.reserve(values.size());
     for (const auto& v : values) texts.push_back(v ? v->c_str() : nullptr);
-    noteServerStatement(sql.c_str());
+    hooks::serverStatement(sql.c_str());
     PgResult result(PQexecParams(m_conn.get(), sql.c_str(), static_cast<int>(texts.size()), nullptr,
                                  texts.data(), nullptr, nullptr, 0));
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
