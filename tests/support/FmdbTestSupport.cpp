@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <thread>
 
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/CFMThreadLimitSingle.h"
@@ -91,6 +92,25 @@ Rows queryRows(const std::string& dbPath, const std::string& sql) {
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return result;
+}
+
+bool awaitLockWaiter(const std::string& uri, const std::string& table,
+                     std::chrono::milliseconds deadline) {
+    const std::string waiting =
+        "select count(*) from pg_locks where not granted and relation = to_regclass('" + table +
+        "')";
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        const Rows waiters = queryRows(uri, waiting);
+        if (waiters.empty()) return false;  // the query failed, and with it the test
+        if (waiters != Rows{{"0"}}) return true;
+        if (std::chrono::steady_clock::now() > end) {
+            ADD_FAILURE() << "no statement waited for a lock on " << table << " within "
+                          << deadline.count() << " ms";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void executeSql(const std::string& dbPath, const std::string& sql) {

@@ -5,6 +5,7 @@
 #ifndef ALARMDEF_TESTS_SUPPORT_FMDBTESTSUPPORT_H
 #define ALARMDEF_TESTS_SUPPORT_FMDBTESTSUPPORT_H
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ Rows queryRows(const std::string& dbPath, const std::string& sql);
 // Runs `sql` (any number of statements) on a connection of the test's own to `dbPath`; a
 // failure fails the test.
 void executeSql(const std::string& dbPath, const std::string& sql);
+
+// Waits until a statement of another connection to the PostgreSQL server at `uri` waits for a
+// lock on `table` (seen in pg_locks), so that a test of what happens while it waits starts
+// only once it does; false when none did within the deadline (then the test has failed).
+bool awaitLockWaiter(const std::string& uri, const std::string& table,
+                     std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
 // A schema of its own on the test server for one test, first on the search path of uri(), so
 // that tests running at once never see each other's tables; dropped with everything in it

@@ -5,6 +5,7 @@
 // a connection goes back to the pool, and read-only use.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -210,12 +211,21 @@ TEST_P(EngineParityTest, ASchemaChangeWaitsForItsLocksUpToTheSchemaWait) {
     EXPECT_FALSE(CFMDBTools::isColumnExist("t", "waited"));
 
     CDBMaintain::instance()->setSchemaWaitMs(30000);
+    std::atomic<bool> released{false};
     std::thread ends([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // The holder lets go once the change waits for it: PostgreSQL shows the wait in
+        // pg_locks; SQLite shows none, so there the change is given time to reach it.
+        if (GetParam() == Engine::kPostgres) {
+            alarmdef_test::awaitLockWaiter(m_database, "t");
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        released = true;
         SACommand rollback(holder, "rollback");
         rollback.Execute();
     });
     EXPECT_EQ(33000, CFMDBTools::ExecuteSQL("alter table t add column waited int null", 5, true));
+    EXPECT_TRUE(released) << "the change was made while the transaction held its locks";
     ends.join();
     EXPECT_TRUE(CFMDBTools::isColumnExist("t", "waited"));
     EXPECT_EQ((Rows{{"0"}}), alarmdef_test::queryRows(m_database, "select count(*) from t"));

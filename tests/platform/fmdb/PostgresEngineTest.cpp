@@ -33,7 +33,28 @@ namespace {
 
 using kORTfmdb::CDBMaintain;
 
-TEST(PostgresEngineTest, APasswordInTheUriIsNeverShown) {
+// The fault database on a schema of the test's own on the test server (skipped without one,
+// failed under CI).
+class PostgresEngineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ALARMDEF_REQUIRE_POSTGRES(uri);
+        alarmdef_test::resetFaultDatabase();
+        m_schema = std::make_unique<alarmdef_test::PostgresTestSchema>(uri);
+        ASSERT_TRUE(CDBMaintain::instance()->setDatabasePath(m_schema->uri()));
+    }
+    void TearDown() override {
+        alarmdef_test::resetFaultDatabase();
+        m_schema.reset();  // after the pool is closed: the schema goes with its tables
+    }
+    const std::string& database() const { return m_schema->uri(); }
+    const std::string& schemaName() const { return m_schema->name(); }
+
+    std::unique_ptr<alarmdef_test::PostgresTestSchema> m_schema;
+};
+
+// Needs no server: the URI is only shown, or a server that cannot be reached is tried.
+TEST(PostgresUriTest, APasswordInTheUriIsNeverShown) {
     const struct {
         const char* uri;
         const char* shown;
@@ -71,12 +92,8 @@ TEST(PostgresEngineTest, APasswordInTheUriIsNeverShown) {
     alarmdef_test::resetFaultDatabase();
 }
 
-TEST(PostgresEngineTest, AConnectionTheServerDroppedIsReplaced) {  // waited out, not reported
-    ALARMDEF_REQUIRE_POSTGRES(uri);
-    alarmdef_test::resetFaultDatabase();
-    alarmdef_test::PostgresTestSchema schema(uri);
+TEST_F(PostgresEngineTest, AConnectionTheServerDroppedIsReplaced) {  // waited out, not reported
     CDBMaintain* maintain = CDBMaintain::instance();
-    ASSERT_TRUE(maintain->setDatabasePath(schema.uri()));
     ASSERT_EQ(33000, maintain->Init(1));
     std::string backend;
     {
@@ -87,21 +104,16 @@ TEST(PostgresEngineTest, AConnectionTheServerDroppedIsReplaced) {  // waited out
         backend = pid.Field(1).asString().str();
     }
     EXPECT_EQ((alarmdef_test::Rows{{"t"}}),
-              alarmdef_test::queryRows(uri, "select pg_terminate_backend(" + backend + ")"));
+              alarmdef_test::queryRows(database(), "select pg_terminate_backend(" + backend + ")"));
     // The dropped connection's next statement runs on a new one.
     FMAutoTransaction transaction(maintain->GetDBPool(), 1000);
     SACommand pid(transaction.getConn(), "select pg_backend_pid()");
     pid.Execute();
     ASSERT_TRUE(pid.FetchNext());
     EXPECT_NE(backend, pid.Field(1).asString().str());
-    alarmdef_test::resetFaultDatabase();
 }
 
-TEST(PostgresEngineTest, AColumnChangeAltersTheTableInPlace) {
-    ALARMDEF_REQUIRE_POSTGRES(uri);
-    alarmdef_test::resetFaultDatabase();
-    alarmdef_test::PostgresTestSchema schema(uri);
-    ASSERT_TRUE(CDBMaintain::instance()->setDatabasePath(schema.uri()));
+TEST_F(PostgresEngineTest, AColumnChangeAltersTheTableInPlace) {
     SATableSchema table;
     table.SetTableName("t");
     table.AppendColumn(SAColumn(SADBType::SADBdt_Int, "ID", 4, 0, false));
@@ -111,36 +123,31 @@ TEST(PostgresEngineTest, AColumnChangeAltersTheTableInPlace) {
     ASSERT_EQ(33000,
               kORTfmdb::CFMDBTools::ExecuteSQL("insert into t values (1, 'kept')", 5, false));
     const std::string relation = "select to_regclass('t')::oid";
-    const alarmdef_test::Rows before = alarmdef_test::queryRows(schema.uri(), relation);
+    const alarmdef_test::Rows before = alarmdef_test::queryRows(database(), relation);
 
     CDBMaintain::instance()->setClientType(3);
     ASSERT_EQ(33000, kORTfmdb::CFMDBTools::ExecuteSQL(
                          "alter table t alter column Note nvarchar(64)", 5, false));
     // The same relation (no copy of the table), its index and row, the new type and NULL.
-    EXPECT_EQ(before, alarmdef_test::queryRows(schema.uri(), relation));
+    EXPECT_EQ(before, alarmdef_test::queryRows(database(), relation));
     EXPECT_EQ((alarmdef_test::Rows{{"character varying(64)", "f", "1"}}),
               alarmdef_test::queryRows(
-                  schema.uri(),
+                  database(),
                   "select format_type(a.atttypid, a.atttypmod), a.attnotnull, (select count(*) "
                   "from pg_index i where i.indrelid = a.attrelid and a.attnum = any(i.indkey)) "
                   "from pg_attribute a where a.attrelid = to_regclass('t') and a.attname = "
                   "'note'"));
     EXPECT_EQ((alarmdef_test::Rows{{"kept"}}),
-              alarmdef_test::queryRows(schema.uri(), "select note from t"));
+              alarmdef_test::queryRows(database(), "select note from t"));
     FMAutoTransaction transaction(CDBMaintain::instance()->GetDBPool(), 1000);
     SACommand described(transaction.getConn(), "select * from t where 1=0");
     described.Execute();
     EXPECT_EQ("Note", described.Field(2).Name());
     EXPECT_EQ(13, described.Field(2).FieldNativeType());
     EXPECT_EQ(256, described.Field(2).FieldSize());  // SQL Server counts nvarchar in bytes
-    alarmdef_test::resetFaultDatabase();
 }
 
-TEST(PostgresEngineTest, ParametersAreFoundOnlyWhereSqlHasThem) {
-    ALARMDEF_REQUIRE_POSTGRES(uri);
-    alarmdef_test::resetFaultDatabase();
-    alarmdef_test::PostgresTestSchema schema(uri);
-    ASSERT_TRUE(CDBMaintain::instance()->setDatabasePath(schema.uri()));
+TEST_F(PostgresEngineTest, ParametersAreFoundOnlyWhereSqlHasThem) {
     ASSERT_EQ(33000, CDBMaintain::instance()->Init(1));
     const struct {
         const char* sql;
@@ -169,28 +176,18 @@ TEST(PostgresEngineTest, ParametersAreFoundOnlyWhereSqlHasThem) {
         }
         EXPECT_EQ(c.fields, fields);
     }
-    alarmdef_test::resetFaultDatabase();
 }
 
 // A table t (id int not null, note varchar(16) null) made through the fault database in a
 // schema of the test's own.
-class PostgresChangeTest : public ::testing::Test {
+class PostgresChangeTest : public PostgresEngineTest {
   protected:
     void SetUp() override {
-        ALARMDEF_REQUIRE_POSTGRES(uri);
-        alarmdef_test::resetFaultDatabase();
-        m_schema = std::make_unique<alarmdef_test::PostgresTestSchema>(uri);
-        ASSERT_TRUE(CDBMaintain::instance()->setDatabasePath(m_schema->uri()));
+        PostgresEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_EQ(33000, kORTfmdb::CFMDBTools::ExecuteSQL(
                              "create table t (id int not null, note varchar(16) null)", 5, false));
     }
-    void TearDown() override {
-        alarmdef_test::resetFaultDatabase();
-        m_schema.reset();
-    }
-    const std::string& database() const { return m_schema->uri(); }
-
-    std::unique_ptr<alarmdef_test::PostgresTestSchema> m_schema;
 };
 
 // The statements that read the rows of table t (not its catalogue entries).
@@ -299,8 +296,9 @@ TEST_F(PostgresChangeTest, AWriterIsNotQueuedBehindAChangeWaitingForItsLock) {
         changed =
             kORTfmdb::CFMDBTools::ExecuteSQL("alter table t add column waited int null", 5, false);
     });
-    for (int i = 0; i < 5; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Each insert arrives while the change waits for its lock (which a writer behind it in
+    // the queue would wait for too).
+    for (int i = 0; i < 5 && alarmdef_test::awaitLockWaiter(database(), "t"); ++i) {
         EXPECT_TRUE(run(writer.get(), "insert into t (id) values (1)")) << i;
     }
     ASSERT_TRUE(run(reader.get(), "commit"));
@@ -402,11 +400,7 @@ TEST_F(PostgresChangeTest, AStatementThatRunsInNoTransactionIsSentAloneButNeverR
 // The server would cut a name of more than 63 bytes to 63 with no more than a notice: the
 // engine refuses every such name, in the statements it writes and in those it is given, before
 // anything runs; names in literals and comments are no names.
-TEST(PostgresEngineTest, ANameTheServerWouldCutIsRefusedBeforeAnythingRuns) {
-    ALARMDEF_REQUIRE_POSTGRES(uri);
-    alarmdef_test::resetFaultDatabase();
-    alarmdef_test::PostgresTestSchema schema(uri);
-    ASSERT_TRUE(CDBMaintain::instance()->setDatabasePath(schema.uri()));
+TEST_F(PostgresEngineTest, ANameTheServerWouldCutIsRefusedBeforeAnythingRuns) {
     const std::string n63(63, 'n');
     const std::string n64(64, 'n');
     const struct {
@@ -435,11 +429,10 @@ TEST(PostgresEngineTest, ANameTheServerWouldCutIsRefusedBeforeAnythingRuns) {
     table.AppendColumn(column);
     EXPECT_EQ(33002, kORTfmdb::CFMDBTools::CreateTable(table));
     EXPECT_EQ((alarmdef_test::Rows{{"tbl_ok"}}),
-              alarmdef_test::queryRows(schema.uri(),
+              alarmdef_test::queryRows(database(),
                                        "select relname from pg_class c join pg_namespace n on "
                                        "n.oid = c.relnamespace where nspname = '" +
-                                           schema.name() + "' order by relname"));
-    alarmdef_test::resetFaultDatabase();
+                                           schemaName() + "' order by relname"));
 }
 
 }  // namespace
