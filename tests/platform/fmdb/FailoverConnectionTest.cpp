@@ -18,6 +18,7 @@
 #include "fmdb/harness/FaultPlan.h"
 #include "support/AlarmDefTest.h"
 #include "support/FmdbTestSupport.h"
+#include "support/PostgresSchemaTest.h"
 #include "support/PostgresTestServer.h"
 #include "trace/TraceCapture.h"
 
@@ -28,25 +29,20 @@ using kORTfmdb::CDBMaintain;
 using kORTfmdb::CFMDBTools;
 using kORTfmdb::FaultPlan;
 
-class FailoverConnectionTest : public ::testing::Test {
+class FailoverConnectionTest : public alarmdef_test::PostgresSchemaTest {
   protected:
     void SetUp() override {
-        ALARMDEF_REQUIRE_POSTGRES(uri);
-        alarmdef_test::resetFaultDatabase();
-        m_schema = std::make_unique<alarmdef_test::PostgresTestSchema>(uri);
-        ASSERT_TRUE(CDBMaintain::instance()->setDatabasePath(m_schema->uri()));
+        PostgresSchemaTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_EQ(33000, CDBMaintain::instance()->Init(2));
         sql("create table t (id int not null, note varchar(8) null default 'n')");
         sql("create index i_t_note on t (note)");
         sql("insert into t (id) values (1)");
     }
-    void TearDown() override { alarmdef_test::resetFaultDatabase(); }
 
-    void sql(const std::string& statement) {
-        alarmdef_test::executeSql(m_schema->uri(), statement);
-    }
+    void sql(const std::string& statement) { alarmdef_test::executeSql(database(), statement); }
     Rows rows(const std::string& query) const {
-        return alarmdef_test::queryRows(m_schema->uri(), query);
+        return alarmdef_test::queryRows(database(), query);
     }
     // The columns of t as name:type, in order.
     Rows columns() const {
@@ -69,8 +65,6 @@ class FailoverConnectionTest : public ::testing::Test {
         }
         return false;
     }
-
-    std::unique_ptr<alarmdef_test::PostgresTestSchema> m_schema;
 };
 
 // Each schema change loses its server after it committed: the change is found in the catalogue
@@ -227,7 +221,7 @@ TEST_F(FailoverConnectionTest, TheWaitIsBoundedAndOnlyForALostServer) {
     kORTcommon::TraceCapture capture;
     try {
         SAConnection connection;
-        connection.Connect(m_schema->uri(), 1000);
+        connection.Connect(database(), 1000);
         kORTfmdb::TableName table;
         ASSERT_TRUE(kORTfmdb::TableName::parse("t", &table));
         connection.engine()->tableExists(table);
@@ -241,7 +235,7 @@ TEST_F(FailoverConnectionTest, TheWaitIsBoundedAndOnlyForALostServer) {
 
     CDBMaintain::instance()->setFailoverWaitMs(-1);  // the default 30 s
     for (const std::string& uri : {std::string("postgresql:///fmdb?host=/nonexistent-socket-dir"),
-                                   m_schema->uri() + "&dbname=no_such_database_here"}) {
+                                   database() + "&dbname=no_such_database_here"}) {
         SCOPED_TRACE(uri);
         capture.clear();
         SAConnection connection;

@@ -25,6 +25,7 @@
 #include "fmdb/harness/ServerStatementLog.h"
 #include "fmdb/harness/ToolInterface.h"
 #include "support/FmdbTestSupport.h"
+#include "support/PostgresSchemaTest.h"
 #include "support/PostgresTestServer.h"
 #include "trace/TraceCapture.h"
 
@@ -33,25 +34,8 @@ namespace {
 
 using kORTfmdb::CDBMaintain;
 
-// The fault database on a schema of the test's own on the test server (skipped without one,
-// failed under CI).
-class PostgresEngineTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ALARMDEF_REQUIRE_POSTGRES(uri);
-        alarmdef_test::resetFaultDatabase();
-        m_schema = std::make_unique<alarmdef_test::PostgresTestSchema>(uri);
-        ASSERT_TRUE(CDBMaintain::instance()->setDatabasePath(m_schema->uri()));
-    }
-    void TearDown() override {
-        alarmdef_test::resetFaultDatabase();
-        m_schema.reset();  // after the pool is closed: the schema goes with its tables
-    }
-    const std::string& database() const { return m_schema->uri(); }
-    const std::string& schemaName() const { return m_schema->name(); }
-
-    std::unique_ptr<alarmdef_test::PostgresTestSchema> m_schema;
-};
+// What needs the server itself.
+class PostgresEngineTest : public alarmdef_test::PostgresSchemaTest {};
 
 // Needs no server: the URI is only shown, or a server that cannot be reached is tried.
 TEST(PostgresUriTest, APasswordInTheUriIsNeverShown) {
