@@ -1,16 +1,24 @@
-// `alarmdef diff --from OLD_ROOT [--root NEW_ROOT] [--format text|json]`: what a live reload
-// from the definitions of OLD_ROOT to those of NEW_ROOT (else KORT_ROOT) would do, without a
-// running service - the library's own build and compatibility check (QZFMDefinitionComparison)
-// - and, in text form, per table the column changes `table plan --from` would list. Exit 0 when
-// the change is compatible, 1 when it is not (an invalid set included), 2 on a usage error.
+// `alarmdef diff --from OLD_ROOT [--root NEW_ROOT] [--live FILE] [--format text|json]`: what a
+// live reload from the definitions of OLD_ROOT to those of NEW_ROOT (else KORT_ROOT) would do,
+// without a running service - the library's own build and compatibility check
+// (QZFMDefinitionComparison) - and, in text form, per table the column changes `table plan
+// --from` would list. With --live, FILE is the slot history a service running OLD_ROOT's
+// definitions wrote (QZFMAlarmDefineModule::liveSlotHistory), and the verdict is that
+// service's: a slot a field removed by an earlier reload held stays that field's. Exit 0 when
+// the change is compatible, 1 when it is not (an invalid set included), 2 on a usage error or
+// a --live file that cannot be read or used.
 //
 // JSON: {"compatible", "added": [{"field"}], "removed": [{"field"}], "changed": [{"field",
 // "what": [attribute names]}], "reasons": [{"file", "line", "field", "message"}], "hash":
 // {"from", "to"}}, the hashes as 16 hexadecimal digits and a line not known as null.
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +37,7 @@ using json = nlohmann::ordered_json;
 
 struct DiffOptions {
     std::string fromRoot;
+    std::string liveFile;  // empty: compare the two directories alone
     std::string format = "text";
 };
 
@@ -129,6 +138,16 @@ void printTablePlans(const std::string& fromRoot, const std::string& toRoot) {
     }
 }
 
+bool readWholeFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) return false;
+    text = content.str();
+    return true;
+}
+
 int runDiff() {
     const DiffOptions& opts = options();
     if (opts.format != "text" && opts.format != "json") {
@@ -146,7 +165,26 @@ int runDiff() {
     const std::string toRoot = root;
     QZFMReloadReport report;
     uint64_t fromHash = 0;
-    const long result = QZFMDefinitionComparison::compare(opts.fromRoot, toRoot, report, fromHash);
+    long result = 0;
+    if (opts.liveFile.empty()) {
+        result = QZFMDefinitionComparison::compare(opts.fromRoot, toRoot, report, fromHash);
+    } else {
+        std::string history;
+        if (!readWholeFile(opts.liveFile, history)) {
+            std::fprintf(stderr, "alarmdef diff: cannot read --live %s: %s\n",
+                         opts.liveFile.c_str(), std::strerror(errno));
+            return EXIT_USAGE;
+        }
+        result =
+            QZFMDefinitionComparison::compare(opts.fromRoot, toRoot, history, report, fromHash);
+        if (result != QZFMAlarmDefineUtil::RESULT_SUCCESS &&
+            result != QZFMAlarmDefineUtil::RESULT_FAILURE) {
+            std::fprintf(
+                stderr, "alarmdef diff: --live %s: %s\n", opts.liveFile.c_str(),
+                report.reasons.empty() ? "cannot be used" : report.reasons.front().message.c_str());
+            return EXIT_USAGE;
+        }
+    }
     if (opts.format == "json") {
         std::printf("%s\n", reportJson(report, fromHash)
                                 .dump(2, ' ', false, json::error_handler_t::replace)
@@ -162,6 +200,8 @@ RunFunction setupDiff(CLI::App& command) {
     DiffOptions& opts = options();
     command.add_option("--from", opts.fromRoot, "Installation root of the definitions before")
         ->required();
+    command.add_option("--live", opts.liveFile,
+                       "Slot history a service running the definitions before wrote");
     command.add_option("--format", opts.format, "text (default) or json");
     return &runDiff;
 }

@@ -103,17 +103,21 @@ struct ReloadCase {
     std::function<void()> afterwards;
 };
 
+// Writes every file of `definitions` into the definition directory `conf`.
+void writeDefinitions(const std::string& conf, const Definitions& definitions) {
+    alarmdef_test::writeFile(conf + "/dornsvc_alarm_define.xml", definitions.mainText());
+    for (const auto& entry : definitions.modules)
+        alarmdef_test::writeFile(conf + "/" + entry.first, entry.second);
+}
+
 class ReloadTest : public alarmdef_test::AlarmDefTest {
   protected:
     void write(const Definitions& definitions) {
-        writeMainFile(definitions.mainText());
         for (const auto& entry : m_written)
             if (definitions.modules.count(entry) == 0)
                 std::remove((confDir() + "/" + entry).c_str());
-        for (const auto& entry : definitions.modules) {
-            writeConf(entry.first, entry.second);
-            m_written.push_back(entry.first);
-        }
+        writeDefinitions(confDir(), definitions);
+        for (const auto& entry : definitions.modules) m_written.push_back(entry.first);
     }
     void start(const Definitions& definitions) {
         alarmdef_test::resetProcessState();
@@ -222,14 +226,23 @@ const std::vector<ReloadCase>& reloadCases() {
              EXPECT_THAT(again.removed, ::testing::IsEmpty());
              EXPECT_THAT(again.changed, ::testing::IsEmpty());
          }},
-        {"a module file removed: its group would shrink",
+        {"a module file removed: its group keeps its size, its slot stays reserved",
          [](Definitions& d) { d.modules.clear(); },
-         33002,
+         33000,
          {},
          {"mod"},
          {},
-         {{"", "", "StrExt group 2 shrinks from 1 to 0 parameters"}},
-         nullptr},
+         {},
+         [] {
+             EXPECT_EQ(3u, AlmRecord_t::strExtMetadata.groupCount());
+             EXPECT_EQ(1u, AlmRecord_t::strExtMetadata.paramCount(2));
+             QZFMAlarmFieldPropManager* manager = QZFMAlarmFieldPropManager::instance();
+             EXPECT_EQ(3, manager->strExtGroupCount());
+             EXPECT_THAT(manager->strExtSubGroupCountList(), ElementsAre(2, 0, 1));
+             EXPECT_EQ(nullptr, manager->findProp("mod"));
+             EXPECT_EQ("", filledStr(2, 0));  // no field, no default
+             EXPECT_THAT(tableFields("tbl_alm_log"), ElementsAre("alarmId", "location", "site"));
+         }},
         {"a declared group shrinks",
          [](Definitions& d) {
              d.strCounts = {1, 0};
@@ -257,8 +270,7 @@ const std::vector<ReloadCase>& reloadCases() {
          {{"dornsvc_alarm_define.xml", "alarmId", "type changes from Integer to String"},
           {"dornsvc_alarm_define.xml", "location", "dbName changes from location to LOC"},
           {"dornsvc_alarm_define.xml", "site", "index changes from 0 to 1"},
-          {kModuleFile, "mod", "type changes from StrExt to IntExt"},
-          {kModuleFile, "", "StrExt group 2 shrinks from 1 to 0 parameters"}},
+          {kModuleFile, "mod", "type changes from StrExt to IntExt"}},
          nullptr},
         {"a removed field's slot given to another field",
          [](Definitions& d) {
@@ -364,6 +376,152 @@ TEST_F(ReloadTest, EachCaseIsTakenWholeOrRefusedWithItsReasons) {
             }
         }
         if (c.afterwards) c.afterwards();
+    }
+}
+
+// Reloads one after another, each step also compared beforehand as `alarmdef diff` compares
+// the deployed files with the new ones: with the running process's slot history (--live) the
+// verdict is always the reload's; without it, the two directories alone may say otherwise.
+struct ReloadStep {
+    const char* what;
+    std::function<void(Definitions&)> edit;
+    long result;
+    const char* reason;  // a part of the one reason of a refusal
+    long withoutLive;    // the verdict of the two directories alone
+    std::function<void()> afterwards;
+};
+
+struct ReloadSequence {
+    const char* what;
+    std::function<void(Definitions&)> start;  // the start-up's files, from the defaults
+    std::vector<ReloadStep> steps;
+};
+
+std::string moduleWith(const std::string& fields) {
+    return moduleXml(fields, "<tbl_alm_log><mod/></tbl_alm_log>");
+}
+
+const std::vector<ReloadSequence>& reloadSequences() {
+    static const std::vector<ReloadSequence> sequences = {
+        {"a module file retired, then the reloads after it",
+         nullptr,
+         {{"the module file removed", [](Definitions& d) { d.modules.clear(); }, 33000, "", 33000,
+           [] { EXPECT_EQ(1u, AlmRecord_t::strExtMetadata.paramCount(2)); }},
+          {"the same files again", [](Definitions&) {}, 33000, "", 33000,
+           [] { EXPECT_EQ(3u, AlmRecord_t::strExtMetadata.groupCount()); }},
+          {"another module file wants the retired field's slot",
+           [](Definitions& d) {
+               d.modules["n_alarm_define_ext.xml"] = moduleXml(field("radio", "StrExt", 8, 2, 0));
+           },
+           33002, "StrExt slot group 2 index 0 was held by the field mod", 33000, nullptr},
+          {"a module file with a new group beyond the retired one",
+           [](Definitions& d) {
+               d.modules.clear();
+               d.modules["n_alarm_define_ext.xml"] =
+                   moduleXml(field("radio", "IntExt", 4, 3, 0, "defaultValue=\"5\""));
+           },
+           33000, "", 33000,
+           [] {
+               EXPECT_EQ(4u, AlmRecord_t::intExtMetadata.groupCount());
+               EXPECT_EQ(1u, AlmRecord_t::strExtMetadata.paramCount(2));  // still reserved
+           }},
+          {"the module file back: its field takes its slot again",
+           [](Definitions& d) {
+               d.modules[kModuleFile] =
+                   moduleWith(field("mod", "StrExt", 8, 2, 0, "defaultValue=\"back\""));
+           },
+           33000, "", 33000, [] { EXPECT_EQ("back", filledStr(2, 0)); }}}},
+        {"a module group's highest-index field removed",
+         [](Definitions& d) {
+             d.modules[kModuleFile] =
+                 moduleWith(field("mod", "StrExt", 8, 2, 0) + field("modTail", "StrExt", 8, 2, 1));
+         },
+         {{"the field removed",
+           [](Definitions& d) {
+               d.modules[kModuleFile] = moduleWith(field("mod", "StrExt", 8, 2, 0));
+           },
+           33000, "", 33000, [] { EXPECT_EQ(2u, AlmRecord_t::strExtMetadata.paramCount(2)); }},
+          {"another field in its slot",
+           [](Definitions& d) {
+               d.modules[kModuleFile] =
+                   moduleWith(field("mod", "StrExt", 8, 2, 0) + field("other", "StrExt", 8, 2, 1));
+           },
+           33002, "StrExt slot group 2 index 1 was held by the field modTail", 33000, nullptr}}},
+        {"a main-file slot refilled after its field was removed",
+         nullptr,
+         {{"the field removed",
+           [](Definitions& d) {
+               d.mainFields.erase("4site");
+               d.tables = "<tbl_alm_log><alarmId/></tbl_alm_log>";
+           },
+           33000, "", 33000, nullptr},
+          {"a new field in its slot",
+           [](Definitions& d) { d.mainFields["4place"] = field("place", "StrExt", 16, 0, 0); },
+           33002, "StrExt slot group 0 index 0 was held by the field site", 33000, nullptr},
+          {"the removed field back with another column name",
+           [](Definitions& d) {
+               d.mainFields.erase("4place");
+               d.mainFields["4site"] = field("site", "StrExt", 16, 0, 0, "dbName=\"SITE2\"");
+           },
+           33002, "dbName changes from site to SITE2", 33000, nullptr}}},
+        {"a declared group lowered is refused, with or without the history",
+         nullptr,
+         {{"the StrExt group 0 declared with one parameter",
+           [](Definitions& d) {
+               d.mainFields.erase("4site");
+               d.tables = "<tbl_alm_log><alarmId/></tbl_alm_log>";
+               d.strCounts = {1, 0};
+           },
+           33002, "StrExt group 0 shrinks from 2 to 1 parameters", 33002, nullptr}}},
+    };
+    return sequences;
+}
+
+std::vector<std::string> reasonTexts(const QZFMReloadReport& report) {
+    std::vector<std::string> texts;
+    for (const QZFMReloadReason& r : report.reasons)
+        texts.push_back(r.file + ": " + r.field + ": " + r.message);
+    return texts;
+}
+
+TEST_F(ReloadTest, ReloadSequencesAndTheDiffWithTheLiveHistory) {
+    for (const ReloadSequence& sequence : reloadSequences()) {
+        SCOPED_TRACE(sequence.what);
+        Definitions live;
+        if (sequence.start) sequence.start(live);
+        start(live);
+        for (const ReloadStep& step : sequence.steps) {
+            SCOPED_TRACE(step.what);
+            Definitions next = live;
+            step.edit(next);
+            write(next);
+            alarmdef_test::TempDir deployed;
+            writeDefinitions(deployed.path() + "/common/alarm/conf", live);
+
+            QZFMReloadReport plain, withLive, reloaded;
+            uint64_t fromHash = 0;
+            const long plainResult =
+                QZFMDefinitionComparison::compare(deployed.path(), m_root.path(), plain, fromHash);
+            const long liveResult = QZFMDefinitionComparison::compare(
+                deployed.path(), m_root.path(), QZFMAlarmDefineModule::liveSlotHistory(), withLive,
+                fromHash);
+            const long result = QZFMAlarmDefineModule::reload(&reloaded);
+
+            EXPECT_EQ(step.result, result) << describe(reloaded.reasons);
+            EXPECT_EQ(step.withoutLive, plainResult) << describe(plain.reasons);
+            EXPECT_EQ(result, liveResult) << describe(withLive.reasons);
+            EXPECT_EQ(reasonTexts(reloaded), reasonTexts(withLive));
+            EXPECT_EQ(reloaded.added, withLive.added);
+            EXPECT_EQ(reloaded.removed, withLive.removed);
+            if (*step.reason == '\0') {
+                EXPECT_TRUE(reloaded.reasons.empty()) << describe(reloaded.reasons);
+            } else {
+                ASSERT_EQ(1u, reloaded.reasons.size()) << describe(reloaded.reasons);
+                EXPECT_THAT(reloaded.reasons[0].message, HasSubstr(step.reason));
+            }
+            if (result == 33000) live = next;
+            if (step.afterwards) step.afterwards();
+        }
     }
 }
 

@@ -17,6 +17,8 @@
 #ifndef QZFM_ALARMDEF_QZFMALARMDEFINEMODULE_H
 #define QZFM_ALARMDEF_QZFMALARMDEFINEMODULE_H
 
+#include <string>
+
 #include "QZFMExport.h"
 #include "QZFMReloadReport.h"
 
@@ -33,16 +35,26 @@ class QZFM_EXPORT QZFMAlarmDefineModule {
     // For use after an accepted initialize(). Reads the main file and every module file anew,
     // builds a complete set beside the live one (readers are not held up), checks that it is
     // compatible with what is live and was live (a field keeps its type, group, index and
-    // dbName; a slot once held is not given to another field; no group shrinks), and then
-    // publishes the manager, the record layout, the defaults and the length limits together:
-    // 33000. Otherwise (unreadable, invalid or incompatible files) nothing changes: 33002, and
-    // every reason is in the report and in a level 5 trace each. Everything handed out before
-    // (the manager, its records, field logs, alarm records) stays valid and unchanged until
-    // cleanup(); records made afterwards get the new layout and defaults.
+    // dbName; a slot once held is not given to another field; no declared group shrinks), and
+    // then publishes the manager, the record layout, the defaults and the length limits
+    // together: 33000. Every group keeps the largest size it had since the start-up (a module
+    // file removed leaves its group and its slots in place). Otherwise (unreadable, invalid or
+    // incompatible files) nothing changes: 33002, and every reason is in the report and in a level
+    // 5 trace each. Everything handed out before (the manager, its records, field logs, alarm
+    // records) stays valid and unchanged until cleanup(); records made afterwards get the new
+    // layout and defaults.
     static long reload(QZFMReloadReport* report = nullptr);
 
     // The last reload's result, time and hash, the count of reloads, and the sets kept.
     static QZFMReloadStatus reloadStatus();
+
+    // What the process remembers to decide a reload with, as a JSON document for an operator's
+    // `alarmdef diff --live FILE` (docs/live-reload.md has its format): every field made live
+    // since the start-up with its type, group, index and dbName, the field that held each
+    // extension slot, the largest size of each group, and the live set's content hash. A
+    // service writes it where an operator finds it, after the start-up and each reload. Any
+    // thread; waits for a reload in progress. Throws nothing but std::bad_alloc.
+    static std::string liveSlotHistory();
 
     static void cleanup();
 

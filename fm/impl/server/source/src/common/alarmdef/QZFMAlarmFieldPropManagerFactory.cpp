@@ -705,7 +705,7 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPr
 
 QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::buildManager(
     const std::function<kORTcommon::ConfigAdapter*()>& openMainFile,
-    kORTfm::ExtDefaultSet& defaults, AppendInfoLimit& appendInfo) {
+    kORTfm::ExtDefaultSet& defaults, AppendInfoLimit& appendInfo, size_t* moduleGroups) {
     QZFM_FUNC_TRACE("QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManager");
     AlarmFieldPropGroupMsgMap groupMap;
     ModuleFields moduleFields;
@@ -727,6 +727,7 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::buildManager(
     Findings findings(Findings::StopAtFirst);
     if (!qzfm::buildFromMain(mainAdapter, merge, defaults, *manager, appendInfo, findings))
         return nullptr;
+    if (moduleGroups != nullptr) *moduleGroups = groupMap.size();
 
     QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "QZFMAlarmFieldPropManagerXMLFactory init successful");
     return manager.release();

@@ -13,6 +13,7 @@
 #ifndef QZFM_ALARMDEF_QZFMALARMFIELDPROPMANAGERFACTORY_H
 #define QZFM_ALARMDEF_QZFMALARMFIELDPROPMANAGERFACTORY_H
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -76,11 +77,13 @@ class QZFM_EXPORT QZFMAlarmFieldPropManagerFactory {
 
     // The build, publishing nothing: reads the module files, then the main file that
     // `openMainFile` gives (null: the build fails), and verifies the whole. The extension
-    // defaults go to `defaults`, the additional-text limit to `appendInfo`. Null (traced) on
-    // any failure.
+    // defaults go to `defaults`, the additional-text limit to `appendInfo`, and the number of
+    // module groups appended to the main file's layout to `moduleGroups` (when given). Null
+    // (traced) on any failure.
     QZFMAlarmFieldPropManager* buildManager(
         const std::function<kORTcommon::ConfigAdapter*()>& openMainFile,
-        kORTfm::ExtDefaultSet& defaults, AppendInfoLimit& appendInfo);
+        kORTfm::ExtDefaultSet& defaults, AppendInfoLimit& appendInfo,
+        size_t* moduleGroups = nullptr);
     // Reads the main definition file afresh; null (traced as at start-up) when it cannot be read.
     static std::unique_ptr<kORTcommon::ConfigAdapter> readMainFile();
     // Makes `adapter` the open main definition file and runs `publish` while holding the main

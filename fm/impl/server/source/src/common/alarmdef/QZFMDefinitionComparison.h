@@ -23,6 +23,18 @@ class QZFM_EXPORT QZFMDefinitionComparison {
     static long compare(const std::string& fromRoot, const std::string& toRoot,
                         QZFMReloadReport& report, uint64_t& fromHash);
 
+    // The same, deciding with what a running process remembers besides the first set: the
+    // fields it made live since its start-up (a slot a removed field held stays that field's)
+    // and the largest size of each group. `liveHistory` is the document
+    // QZFMAlarmDefineModule::liveSlotHistory() of a process that runs the definitions under
+    // $fromRoot; the verdict is then the one that process's reload() gives. -1 when the
+    // document cannot be used: not such a document, or of a process that runs other
+    // definitions (another content hash, or fields or groups the first set contradicts); the
+    // one reason in the report says why, and nothing is compared.
+    static long compare(const std::string& fromRoot, const std::string& toRoot,
+                        const std::string& liveHistory, QZFMReloadReport& report,
+                        uint64_t& fromHash);
+
     // The tables the main file under $root/common/alarm/conf defines, in its order; false when
     // the file cannot be read or defines none.
     static bool tableNames(const std::string& root, std::vector<std::string>& tables);

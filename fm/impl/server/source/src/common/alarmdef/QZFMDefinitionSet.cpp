@@ -1,6 +1,7 @@
 #include "QZFMDefinitionSet.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 
@@ -112,6 +113,19 @@ void hashFile(const std::string& name, ContentHasher& hash) {
     hash.addNumber(in.bad() ? ~uint64_t{0} : size);
 }
 
+// The groups of `manager`'s layout that its main file declares: those before the module groups.
+qzfm::GroupSizes declaredPart(const QZFMAlarmFieldPropManager& manager, size_t moduleGroups) {
+    // The count lists are read through the non-const accessors only.
+    auto& counts = const_cast<QZFMAlarmFieldPropManager&>(manager);
+    auto declaredOf = [moduleGroups](const QZFMAlarmFieldPropManager::CountList& all) {
+        const size_t declared = all.size() - std::min(moduleGroups, all.size());
+        return std::vector<int32_t>(all.begin(),
+                                    all.begin() + static_cast<std::ptrdiff_t>(declared));
+    };
+    return qzfm::GroupSizes{declaredOf(counts.intExtSubGroupCountList()),
+                            declaredOf(counts.strExtSubGroupCountList())};
+}
+
 size_t textBytes(const std::string& text) {
     // Texts beyond the small-string buffer hold their characters apart.
     return text.capacity() > 15 ? text.capacity() + 1 : 0;
@@ -147,12 +161,13 @@ std::unique_ptr<QZFMDefinitionSet> QZFMDefinitionSet::buildHashed(
     QZFMAlarmFieldPropManagerFactory::AppendInfoLimit appendInfo;
     QZFMAlarmFieldPropManagerFactory factory;
     std::unique_ptr<kORTcommon::ConfigAdapter>& mainFile = set->m_mainFile;
+    size_t moduleGroups = 0;
     set->m_manager.reset(factory.buildManager(
         [&mainFile]() -> kORTcommon::ConfigAdapter* {
             mainFile = QZFMAlarmFieldPropManagerFactory::readMainFile();
             return mainFile.get();
         },
-        defaults, appendInfo));
+        defaults, appendInfo, &moduleGroups));
     if (!set->m_manager) {
         rejectionsOf(reasons);
         if (reasons.empty())
@@ -161,6 +176,7 @@ std::unique_ptr<QZFMDefinitionSet> QZFMDefinitionSet::buildHashed(
     }
     set->m_appendInfoDefined = appendInfo.defined;
     set->m_appendInfoLimit = appendInfo.length;
+    set->m_declared = declaredPart(*set->m_manager, moduleGroups);
 
     auto tied = std::make_shared<kORTfm::LayoutDefaults>();
     recordLayouts(*set->m_manager, tied->intLayout, tied->strLayout);
@@ -195,6 +211,19 @@ void QZFMDefinitionSet::recordLayouts(const QZFMAlarmFieldPropManager& manager,
     }
     intLayout = std::move(ints);
     strLayout = std::move(strs);
+}
+
+void QZFMDefinitionSet::keepGroups(const qzfm::GroupSizes& largest) {
+    QZFMAlarmFieldPropManager& manager = *m_manager;
+    const bool intsRaised = qzfm::raiseToLargest(manager.intExtSubGroupCountList(), largest.ints);
+    const bool strsRaised = qzfm::raiseToLargest(manager.strExtSubGroupCountList(), largest.strs);
+    if (!intsRaised && !strsRaised) return;
+    manager.intExtGroupCount(static_cast<int32_t>(manager.intExtSubGroupCountList().size()));
+    manager.strExtGroupCount(static_cast<int32_t>(manager.strExtSubGroupCountList().size()));
+    // Rare (a module group retired): the defaults are copied with the layouts they go with.
+    auto tied = std::make_shared<kORTfm::LayoutDefaults>(*m_defaults);
+    recordLayouts(manager, tied->intLayout, tied->strLayout);
+    m_defaults = std::move(tied);
 }
 
 uint64_t QZFMDefinitionSet::contentHash() {

@@ -17,6 +17,7 @@
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMLayoutDefaults.h"
 #include "QZFMReloadReport.h"
+#include "QZFMSetCompatibility.h"
 #include "config/ConfigAdapter.h"
 
 class QZFMDefinitionSet {
@@ -52,6 +53,14 @@ class QZFMDefinitionSet {
     bool definesAppendInfoLimit() const { return m_appendInfoDefined; }
     int32_t appendInfoLimit() const { return m_appendInfoLimit; }
     uint64_t hash() const { return m_hash; }
+    // The groups the main file declares (its GroupDefine counts); the module groups follow
+    // them in the layout.
+    const qzfm::GroupSizes& declaredGroups() const { return m_declared; }
+
+    // Raises every group of the manager and of the record layouts to the sizes in `largest`
+    // (groups the set lacks are added): a compatible set is made live so, since records made
+    // earlier hold those slots.
+    void keepGroups(const qzfm::GroupSizes& largest);
 
     // The file of the definition directory that defines `field` in this set (the main file's
     // name for a field the main file gives); read from the module files on first use.
@@ -66,6 +75,7 @@ class QZFMDefinitionSet {
     bool m_appendInfoDefined = false;
     int32_t m_appendInfoLimit = 0;
     uint64_t m_hash = 0;
+    qzfm::GroupSizes m_declared;
     bool m_sourcesRead = false;
     QZFMAlarmFieldPropManager::PropMap m_moduleFields;   // the module fields the manager took
     std::map<std::string, std::string> m_moduleSources;  // module field -> the first file naming it

@@ -11,6 +11,7 @@
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "QZFMDefinitionSet.h"
 #include "QZFMResultCodes.h"
+#include "QZFMSlotHistoryDocument.h"
 #include "QZFMTrace.h"
 #include "almrecord/AlmRecord.h"
 
@@ -151,9 +152,11 @@ bool QZFMLiveDefinitions::checkAndPublish(QZFMDefinitionSet& set, QZFMReloadRepo
     const std::shared_ptr<const kORTfm::LayoutDefaults> liveDefaults =
         kORTfm::CExtParaHolder::instance()->current();
     const bool compatible = qzfm::compare(
-        live, &liveDefaults->values, set.manager(), set.defaults()->values, m_history,
-        [&set](const std::string& field) { return set.sourceOf(field); }, report);
+        live, &liveDefaults->values, set.manager(), set.defaults()->values, set.declaredGroups(),
+        m_history, [&set](const std::string& field) { return set.sourceOf(field); }, report);
     if (!compatible) return false;
+    // A group the set has fewer parameters in stays as large as it was: records hold its slots.
+    set.keepGroups(m_history.largestGroups());
     publish(set);
     return true;
 }
@@ -218,6 +221,11 @@ void QZFMLiveDefinitions::cleanup() {
     m_status.liveContentHash = 0;
     m_status.retainedSets = 0;
     m_status.retainedBytes = 0;
+}
+
+std::string QZFMLiveDefinitions::slotHistory() {
+    ACE_Guard<ACE_Thread_Mutex> guard(m_mutex);  // the history changes with reloads only
+    return qzfm::writeSlotHistory(m_history, status().liveContentHash);
 }
 
 QZFMReloadStatus QZFMLiveDefinitions::status() const {

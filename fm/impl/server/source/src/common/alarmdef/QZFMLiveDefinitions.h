@@ -39,6 +39,8 @@ class QZFMLiveDefinitions {
     void cleanup();
 
     QZFMReloadStatus status() const;
+    // The slot history and the live content hash as a document (QZFMSlotHistoryDocument.h).
+    std::string slotHistory();
 
     QZFMLiveDefinitions(const QZFMLiveDefinitions&) = delete;
     QZFMLiveDefinitions& operator=(const QZFMLiveDefinitions&) = delete;

@@ -97,40 +97,34 @@ void checkField(const QZFMAlarmFieldProp& prop, const FieldHistory& history,
                ": a slot is not given to another field while the process runs");
 }
 
-// The file to name for a group of the new layout: the module file whose extension fields give
-// the group, else the main file's when the new layout still has the group.
-std::string groupSource(const QZFMAlarmFieldPropManager& next, size_t group, size_t groupsInNext,
-                        const SourceOf& sourceOf) {
-    for (const QZFMAlarmFieldProp* prop : next)
-        if (prop != nullptr && isExtension(prop->type) && static_cast<size_t>(prop->group) == group)
-            return sourceOf(prop->name);
-    return group < groupsInNext ? std::string(qzfm::kMainFileName) : std::string();
-}
-
-void checkGroups(const QZFMAlarmFieldPropManager& live, const QZFMAlarmFieldPropManager& next,
-                 const SourceOf& sourceOf, std::vector<QZFMReloadReason>& reasons) {
+// A group of the live layout that the new set gives fewer parameters is kept at its live size
+// when its size follows from module fields (a module file or a group's highest-index field
+// removed); one the new main file declares smaller is refused.
+void checkGroups(const GroupSizes& live, const QZFMAlarmFieldPropManager& next,
+                 const GroupSizes& declared, std::vector<QZFMReloadReason>& reasons) {
     // The count lists are read through the non-const accessors only.
-    auto& liveCounts = const_cast<QZFMAlarmFieldPropManager&>(live);
     auto& nextCounts = const_cast<QZFMAlarmFieldPropManager&>(next);
     const struct {
         int32_t type;
-        const QZFMAlarmFieldPropManager::CountList& was;
+        const std::vector<int32_t>& was;
         const QZFMAlarmFieldPropManager::CountList& now;
+        size_t declaredGroups;
     } kinds[] = {
-        {QZFMAlarmFieldProp::TYPE_INT_EXT, liveCounts.intExtSubGroupCountList(),
-         nextCounts.intExtSubGroupCountList()},
-        {QZFMAlarmFieldProp::TYPE_STR_EXT, liveCounts.strExtSubGroupCountList(),
-         nextCounts.strExtSubGroupCountList()},
+        {QZFMAlarmFieldProp::TYPE_INT_EXT, live.ints, nextCounts.intExtSubGroupCountList(),
+         declared.ints.size()},
+        {QZFMAlarmFieldProp::TYPE_STR_EXT, live.strs, nextCounts.strExtSubGroupCountList(),
+         declared.strs.size()},
     };
     for (const auto& kind : kinds) {
-        for (size_t g = 0; g < kind.was.size(); ++g) {
+        for (size_t g = 0; g < kind.was.size() && g < kind.declaredGroups; ++g) {
             const int32_t now = g < kind.now.size() ? kind.now[g] : 0;
             if (now >= kind.was[g]) continue;
             reasons.push_back(QZFMReloadReason{
-                groupSource(next, g, kind.now.size(), sourceOf), 0, "",
+                std::string(qzfm::kMainFileName), 0, "",
                 typeName(kind.type) + " group " + std::to_string(g) + " shrinks from " +
                     std::to_string(kind.was[g]) + " to " + std::to_string(now) +
-                    " parameters: records already made hold its slots"});
+                    " parameters: records already made hold its slots (a declared group is "
+                    "made smaller by a restart only)"});
         }
     }
 }
@@ -153,12 +147,72 @@ void FieldHistory::advance(const QZFMAlarmFieldPropManager* live) {
         }
     }
     m_live = live;
+    if (live == nullptr) return;
+    // The count lists are read through the non-const accessors only.
+    auto& counts = const_cast<QZFMAlarmFieldPropManager&>(*live);
+    raiseToLargest(m_groups.ints, counts.intExtSubGroupCountList());
+    raiseToLargest(m_groups.strs, counts.strExtSubGroupCountList());
 }
 
 void FieldHistory::clear() {
     m_live = nullptr;
     m_retired.clear();
     m_retiredSlots.clear();
+    m_restored.clear();
+    m_groups = GroupSizes();
+}
+
+void FieldHistory::restoreField(std::unique_ptr<QZFMAlarmFieldProp> identity) {
+    m_restored.reserve(m_restored.size() + 1);
+    m_retired[identity->name] = identity.get();
+    m_restored.push_back(std::move(identity));
+}
+
+bool FieldHistory::restoreHolder(int32_t type, int32_t group, int32_t index,
+                                 const std::string& name) {
+    const auto it = m_retired.find(name);
+    if (it == m_retired.end()) return false;
+    m_retiredSlots[slotKey(type, group, index)] = it->second;
+    return true;
+}
+
+void FieldHistory::forEachField(const std::function<void(const QZFMAlarmFieldProp&)>& visit) const {
+    if (m_live != nullptr)
+        for (const QZFMAlarmFieldProp* prop : *m_live)
+            if (prop != nullptr && m_live->findProp(prop->name) == prop) visit(*prop);
+    for (const auto& entry : m_retired)
+        if (m_live == nullptr || m_live->findProp(entry.second->name) == nullptr)
+            visit(*entry.second);
+}
+
+void FieldHistory::forEachHolder(
+    const std::function<void(int32_t, int32_t, int32_t, const std::string&)>& visit) const {
+    if (m_live != nullptr)
+        for (const QZFMAlarmFieldProp* prop : *m_live)
+            if (prop != nullptr && isExtension(prop->type) &&
+                m_live->getProp(prop->type, prop->group, prop->index) == prop)
+                visit(prop->type, prop->group, prop->index, prop->name);
+    for (const auto& entry : m_retiredSlots) {
+        const auto type = static_cast<int32_t>(entry.first >> 56);
+        const auto group = static_cast<int32_t>(static_cast<uint32_t>(entry.first >> 24));
+        const auto index = static_cast<int32_t>(entry.first & 0xffffff);
+        if (m_live == nullptr || m_live->getProp(type, group, index) == nullptr)
+            visit(type, group, index, entry.second->name);
+    }
+}
+
+bool raiseToLargest(std::vector<int32_t>& counts, const std::vector<int32_t>& largest) {
+    bool raised = false;
+    if (counts.size() < largest.size()) {
+        counts.resize(largest.size(), 0);
+        raised = true;
+    }
+    for (size_t g = 0; g < largest.size(); ++g) {
+        if (counts[g] >= largest[g]) continue;
+        counts[g] = largest[g];
+        raised = true;
+    }
+    return raised;
 }
 
 const QZFMAlarmFieldProp* FieldHistory::identityOf(const std::string& name) const {
@@ -233,7 +287,8 @@ class FieldsOf {
 
 bool compare(const QZFMAlarmFieldPropManager* live, const kORTfm::ExtDefaultSet* liveDefaults,
              const QZFMAlarmFieldPropManager& next, const kORTfm::ExtDefaultSet& nextDefaults,
-             const FieldHistory& history, const SourceOf& sourceOf, QZFMReloadReport& report) {
+             const GroupSizes& nextDeclared, const FieldHistory& history, const SourceOf& sourceOf,
+             QZFMReloadReport& report) {
     const size_t reasonsBefore = report.reasons.size();
     const FieldsOf nextFields(next);
     std::optional<FieldsOf> liveFields;
@@ -256,8 +311,8 @@ bool compare(const QZFMAlarmFieldPropManager* live, const kORTfm::ExtDefaultSet*
             const std::string& name = liveFields->at(i)->name;
             if (nextFields.find(name, i) == nullptr) report.removed.push_back(name);
         }
-        checkGroups(*live, next, sourceOf, report.reasons);
     }
+    checkGroups(history.largestGroups(), next, nextDeclared, report.reasons);
     return report.reasons.size() == reasonsBefore;
 }
 
