@@ -149,19 +149,21 @@ void DefinitionFile::readLayout(const pugi::xml_node& extParamCount, const char*
              child = child.next_sibling())
             if (child.type() == pugi::node_element && child != element && child != strs) {
                 noteUnread(child, false, UnreadItem::kNothing);
-                m_unread.back().topLevel = true;
+                m_unread.back().structural = true;
             }
     }
     if (!element) return;
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
         if (std::strcmp(a.name(), "GroupCount") != 0)
             m_unread.push_back(UnreadItem{a.name(), element.name(), offsetOf(a.name()), false,
-                                          UnreadItem::kNothing, false});
+                                          UnreadItem::kNothing, true, elementOffset(element)});
     const pugi::xml_node firstGroupDefine = firstChildElement(element, "GroupDefine");
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_element && child != firstGroupDefine &&
-            std::strcmp(child.name(), "GroupCount") != 0)
+            std::strcmp(child.name(), "GroupCount") != 0) {
             noteUnread(child, false, UnreadItem::kNothing);
+            m_unread.back().structural = true;
+        }
     out->present = true;
     out->node = readNode(element);
     out->offset = out->node.offset;
@@ -175,20 +177,22 @@ void DefinitionFile::readLayout(const pugi::xml_node& extParamCount, const char*
 void DefinitionFile::noteUnreadAttributes(const pugi::xml_node& element) {
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
         m_unread.push_back(UnreadItem{a.name(), element.name(), offsetOf(a.name()), false,
-                                      UnreadItem::kNothing, false});
+                                      UnreadItem::kNothing, false, elementOffset(element)});
 }
 
 void DefinitionFile::noteUnread(const pugi::xml_node& element, bool attributesToo,
                                 UnreadItem::Cost cost) {
     const pugi::xml_node parent = element.parent();
-    m_unread.push_back(UnreadItem{element.name(),
-                                  parent.type() == pugi::node_element ? parent.name() : "",
-                                  elementOffset(element), true, cost, false});
+    const bool inElement = parent.type() == pugi::node_element;
+    m_unread.push_back(UnreadItem{element.name(), inElement ? parent.name() : "",
+                                  elementOffset(element), true, cost, false,
+                                  inElement ? elementOffset(parent) : 0});
     if (attributesToo) noteUnreadAttributes(element);
 }
 
 void DefinitionFile::readModel() {
     const pugi::xml_node root = m_xml->document_element();
+    if (root) m_rootName = root.name();
     if (!root || std::strcmp(root.name(), "AlarmFieldDef") != 0) {
         m_rootOffset = root ? elementOffset(root) : 0;
         return;
@@ -234,7 +238,7 @@ void DefinitionFile::readModel() {
         else if (name == "FieldDefine" || holdsFields(child))
             cost = UnreadItem::kFields;
         noteUnread(child, false, cost);
-        m_unread.back().topLevel = true;
+        m_unread.back().structural = true;
     }
 
     // The array is complete: the nodes' ranges can point into it now.

@@ -89,8 +89,10 @@ struct UnreadItem {
     size_t offset = 0;
     bool isElement = false;
     Cost cost = kNothing;
-    // A top-level element: its name may be a misspelling of one the library reads.
-    bool topLevel = false;
+    // Part of the file's frame (under the root, ExtParamCount, IntExtParam or StrExtParam):
+    // its name may be a misspelling of one the library reads there.
+    bool structural = false;
+    size_t parentOffset = 0;  // where the element it stands in opens (0: the document)
 };
 
 class DefinitionFile {
@@ -116,6 +118,7 @@ class DefinitionFile {
     // What the file holds, for a file that was read.
     bool hasRoot() const { return m_hasRoot; }  // top element AlarmFieldDef
     size_t rootOffset() const { return m_rootOffset; }
+    std::string_view rootName() const { return m_rootName; }  // empty: no element at all
     bool hasFieldDefine() const { return m_hasFieldDefine; }
     size_t fieldDefineOffset() const { return m_fieldDefineOffset; }
     const std::vector<Node>& fields() const { return m_fields; }
@@ -160,6 +163,7 @@ class DefinitionFile {
 
     bool m_hasRoot = false;
     size_t m_rootOffset = 0;
+    std::string_view m_rootName;
     bool m_hasFieldDefine = false;
     size_t m_fieldDefineOffset = 0;
     std::vector<Node> m_fields;

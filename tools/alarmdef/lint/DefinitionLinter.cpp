@@ -285,6 +285,10 @@ void DefinitionLinter::check() {
     // The file rules' findings first (the files' order among them does not matter: each file
     // is sorted by itself), the largest list taken over as it is; what each file remembered
     // for the set.
+    // The library's missing-element findings join the misspelt or wrapped element that
+    // causes them.
+    for (FileFields& entry : context.files)
+        if (entry.file) attachLibraryFindings(entry, m_libraryDiagnostics);
     std::vector<Diagnostic>& items = context.diagnostics.mutableItems();
     FileFields* largest = nullptr;
     for (FileFields& entry : context.files)

@@ -55,37 +55,109 @@ UnknownAttributeText unknownAttributeText(FileFindings& context, std::string_vie
     return text;
 }
 
-// The top-level element a name most likely meant, or null.
-const char* closestTopElement(std::string_view name) {
-    static const char* const kElements[] = {"FieldDefine", "ExtParamCount", "TableDef",
-                                            "IntExtParam", "StrExtParam",   "GroupDefine"};
-    const std::string lower = lowerAscii(name);
+// The name of the file's frame that an unread element or attribute most likely meant where it
+// stands (same letters in another case, or at most two edits away), or null.
+const char* closestFrameName(const UnreadItem& item) {
+    static const char* const kUnderRoot[] = {"FieldDefine", "ExtParamCount", "TableDef",
+                                             "IntExtParam", "StrExtParam",   "GroupDefine"};
+    static const char* const kUnderExtParamCount[] = {"IntExtParam", "StrExtParam"};
+    static const char* const kUnderLayout[] = {"GroupDefine"};
+    static const char* const kOnLayout[] = {"GroupCount"};
+    const std::string_view parent = item.parent;
+    const bool layout = parent == "IntExtParam" || parent == "StrExtParam";
+    std::vector<const char*> names;
+    if (item.isElement && parent == "AlarmFieldDef")
+        names.assign(std::begin(kUnderRoot), std::end(kUnderRoot));
+    else if (item.isElement && parent == "ExtParamCount")
+        names.assign(std::begin(kUnderExtParamCount), std::end(kUnderExtParamCount));
+    else if (item.isElement && layout)
+        names.assign(std::begin(kUnderLayout), std::end(kUnderLayout));
+    else if (!item.isElement && layout)
+        names.assign(std::begin(kOnLayout), std::end(kOnLayout));
+    const std::string lower = lowerAscii(item.name);
     const char* best = nullptr;
     size_t bestDistance = 3;
-    for (const char* element : kElements) {
-        const size_t distance = editDistance(lower, lowerAscii(element));
+    for (const char* name : names) {
+        const size_t distance = editDistance(lower, lowerAscii(name));
         if (distance < bestDistance) {
             bestDistance = distance;
-            best = element;
+            best = name;
         }
     }
     return best;
 }
 
+// When the library needs `meant` where the item stands and does not find it, what that costs
+// (the item is then the cause of the library's missing-element finding); null otherwise.
+const char* missingThere(const FileFields& entry, const UnreadItem& item, std::string_view meant) {
+    const DefinitionFile& file = *entry.file;
+    if (meant == "FieldDefine")
+        return file.hasFieldDefine() ? nullptr : ", so the fields it holds are not defined";
+    if (!entry.isMain) return nullptr;  // only the main file declares the layout
+    if (meant == "ExtParamCount")
+        return file.hasExtParamCount() ? nullptr : ", so the extension layout is not declared";
+    if (meant == "IntExtParam")
+        return file.intLayout().present ? nullptr : ", so the IntExt layout is not declared";
+    if (meant == "StrExtParam")
+        return file.strLayout().present ? nullptr : ", so the StrExt layout is not declared";
+    const bool ints = item.parent == "IntExtParam";
+    const LayoutDeclaration& layout = ints ? file.intLayout() : file.strLayout();
+    if (meant == "GroupDefine" && !layout.hasGroupDefine)
+        return ints ? ", so the IntExt group counts are not read"
+                    : ", so the StrExt group counts are not read";
+    if (meant == "GroupCount" && !layout.hasGroupCount)
+        return ints ? ", so the number of IntExt groups is not read"
+                    : ", so the number of StrExt groups is not read";
+    return nullptr;
+}
+
+// A root element of another name: the library reads nothing of the file. The error the
+// library's missing-element findings join (they stand at the file's top).
+void checkRoot(FileFindings& context, const DefinitionFile& file) {
+    const std::string_view name = file.rootName();
+    if (name.empty()) return;
+    const bool close = editDistance(lowerAscii(name), "alarmfielddef") <= 2;
+    context.causes.push_back(
+        StructureCause{context.diagnostics.size(), file.rootOffset(), 0, std::string()});
+    context.misspeltTableDef = file.rootOffset();
+    context.report(Rule::UnreadElement, Severity::Error, &file, file.rootOffset(), "",
+                   "the root element is " + quoted(name) +
+                       ", not 'AlarmFieldDef': the library reads nothing of this file",
+                   close ? "did you mean 'AlarmFieldDef'?" : "name the root element AlarmFieldDef");
+}
+
 // Every element and attribute the library never reads, at its own place: an error where it
-// costs fields or table entries, a warning otherwise.
+// costs fields or table entries, a warning otherwise. One that stands where the library needs
+// another (a misspelt or wrapped root or section) is the cause of the library's finding.
 void checkUnread(FileFindings& context, FileFields& entry) {
     const DefinitionFile& file = *entry.file;
     for (const UnreadItem& item : file.unread()) {
         const std::string what =
             std::string(item.isElement ? "element " : "attribute ") + quoted(item.name) +
             (item.parent.empty() ? std::string() : " in " + quoted(item.parent));
+        if (item.isElement && item.name == "AlarmFieldDef" && item.parent == "AlarmFieldDef" &&
+            !file.hasFieldDefine()) {
+            // The root written twice: what the inner one holds is one level too deep.
+            context.causes.push_back(StructureCause{context.diagnostics.size(), item.offset,
+                                                    item.parentOffset, std::string()});
+            if (!file.hasTableDef() && !context.misspeltTableDef)
+                context.misspeltTableDef = item.offset;
+            entry.holdsUnreadFields = true;
+            entry.unreadFieldsOffset = item.offset;
+            context.report(Rule::UnreadElement, Severity::Error, &file, item.offset, "",
+                           "a second 'AlarmFieldDef' inside the root: the library reads "
+                           "FieldDefine, ExtParamCount and TableDef directly under the root, so "
+                           "nothing this one holds is read",
+                           "remove the inner or the outer <AlarmFieldDef>");
+            continue;
+        }
         UnreadItem::Cost cost = item.cost;
         std::string hint;
-        const char* meant =
-            item.isElement && item.topLevel ? closestTopElement(item.name) : nullptr;
+        const char* meant = item.structural ? closestFrameName(item) : nullptr;
+        const char* lost = nullptr;
         if (meant != nullptr && std::string_view(meant) != item.name) {
             hint = std::string("did you mean ") + quoted(meant) + "?";
+            lost = missingThere(entry, item, meant);
             if (std::string_view(meant) == "FieldDefine" && !file.hasFieldDefine())
                 cost = UnreadItem::kFields;
             if (std::string_view(meant) == "TableDef" && !file.hasTableDef()) {
@@ -97,6 +169,14 @@ void checkUnread(FileFindings& context, FileFields& entry) {
             entry.holdsUnreadFields = true;
             entry.unreadFieldsOffset = item.offset;
         }
+        const Rule rule = item.isElement ? Rule::UnreadElement : Rule::UnreadAttribute;
+        if (lost != nullptr) {
+            context.causes.push_back(
+                StructureCause{context.diagnostics.size(), item.offset, item.parentOffset, meant});
+            context.report(rule, Severity::Error, &file, item.offset, "",
+                           what + " stands where the library reads " + quoted(meant) + lost, hint);
+            continue;
+        }
         std::string consequence = ": the library does not read it";
         if (cost == UnreadItem::kFields)
             consequence = ": the library does not read it, so the fields it holds are not defined";
@@ -104,9 +184,8 @@ void checkUnread(FileFindings& context, FileFields& entry) {
             consequence = ": the library does not read it, so no table it holds gets its entries";
         if (item.isElement && std::string_view(item.name) == "ExtParamCount" && !entry.isMain)
             consequence = ": only the main file declares the extension layout";
-        context.report(item.isElement ? Rule::UnreadElement : Rule::UnreadAttribute,
-                       cost == UnreadItem::kNothing ? Severity::Warning : Severity::Error, &file,
-                       item.offset, "", what + consequence, hint);
+        context.report(rule, cost == UnreadItem::kNothing ? Severity::Warning : Severity::Error,
+                       &file, item.offset, "", what + consequence, hint);
     }
     // A module file's layout declaration is not read either.
     if (!entry.isMain && file.hasExtParamCount())
@@ -311,7 +390,11 @@ void applyFileRules(FileFields& entry) {
     FileFindings& context = entry.findings;
     // Whether a file can be read, has the elements the library needs and names each field
     // once is the library's check; its findings are there already.
-    if (entry.file->status() != DefinitionFile::Status::Read || !entry.file->hasRoot()) return;
+    if (entry.file->status() != DefinitionFile::Status::Read) return;
+    if (!entry.file->hasRoot()) {
+        checkRoot(context, *entry.file);
+        return;
+    }
     checkEncoding(context, *entry.file);
     checkUnread(context, entry);
 
@@ -326,6 +409,51 @@ void applyFileRules(FileFields& entry) {
         checkAttributes(context, field);
         checkTypes(context, field, !entry.isMain);
     }
+}
+
+}  // namespace alarmdef_lint
+
+namespace alarmdef_lint {
+
+void attachLibraryFindings(FileFields& entry, DiagnosticList& library) {
+    FileFindings& findings = entry.findings;
+    if (findings.causes.empty()) return;
+    const DefinitionFile& file = *entry.file;
+    std::vector<bool> joined(findings.causes.size(), false);
+    std::vector<size_t> replaced;  // the causes' own findings that a library finding took over
+    for (Diagnostic& d : library.mutableItems()) {
+        if (d.rule != Rule::MissingElement || d.severity != Severity::Error ||
+            d.file != file.name())
+            continue;
+        for (size_t i = 0; i < findings.causes.size(); ++i) {
+            const StructureCause& cause = findings.causes[i];
+            const SourcePosition searched = file.positionOf(cause.parentOffset);
+            if (d.line != searched.line || d.column != searched.column) continue;
+            if (!cause.missing.empty() && d.message.find(cause.missing) == std::string::npos)
+                continue;
+            if (!joined[i]) {
+                joined[i] = true;
+                const Diagnostic& own = findings.diagnostics[cause.diagnostic];
+                d.line = own.line;
+                d.column = own.column;
+                d.byteColumn = own.byteColumn;
+                d.message = own.message;
+                d.hint = own.hint;
+                replaced.push_back(cause.diagnostic);
+            } else {
+                CauseText text = causeAt(file, cause.offset);
+                d.severity = Severity::Note;
+                d.message += text.suffix;
+                d.hint = std::move(text.hint);
+            }
+            break;
+        }
+    }
+    std::sort(replaced.begin(), replaced.end());
+    std::vector<Diagnostic>& own = findings.diagnostics.mutableItems();
+    for (auto it = replaced.rbegin(); it != replaced.rend(); ++it)
+        own.erase(own.begin() + static_cast<std::ptrdiff_t>(*it));
+    findings.causes.clear();  // their indexes no longer hold
 }
 
 }  // namespace alarmdef_lint

@@ -52,14 +52,25 @@ struct UnknownAttributeText {
     std::string_view meant;  // the attribute it most likely meant, or empty
 };
 
+// An element or attribute that stands where the library needs another (a misspelt or wrapped
+// root or section): the library's missing-element findings of that place belong at it.
+struct StructureCause {
+    size_t diagnostic;    // its own finding among the file's, until the library's joins it
+    size_t offset;        // where it stands
+    size_t parentOffset;  // where the library's finding stands: the element it searched
+    std::string missing;  // the element or attribute the library misses there; empty: any
+};
+
 // What the rules on one file by itself find, and remember as they go. Each file's rules run on
 // one reading thread, files side by side.
 struct FileFindings : DiagnosticSink {
     // What is said of each unknown attribute name, as found so far; names are views into the
     // file's text.
     std::unordered_map<std::string_view, UnknownAttributeText> unknownAttributes;
-    // Where a misspelt TableDef stands (0: none).
+    // Where the element stands that keeps the library from the file's TableDef: a misspelt
+    // TableDef, or a misspelt or wrapped root (0: none).
     size_t misspeltTableDef = 0;
+    std::vector<StructureCause> causes;
 };
 
 struct FileFields {
@@ -115,6 +126,11 @@ std::string quoted(std::string_view text);
 // The rules on one file by itself (reading, elements, attributes, values), run as soon as it
 // is read, into entry.findings; the others run on the whole set.
 void applyFileRules(FileFields& entry);
+// Gives each cause among the file's findings the library's missing-element findings it
+// explains (those of `library` in the file, at the place the library searched): the first takes
+// the cause's place, message and hint, in place of the cause's own finding, and the others
+// become notes naming it. Run once the file's findings have their positions.
+void attachLibraryFindings(FileFields& entry, DiagnosticList& library);
 void applyLayoutRules(LintContext& context);  // numbers of the layout declaration
 void applyTableRules(LintContext& context);   // table definitions and columns
 

@@ -197,7 +197,7 @@ void applyTableRules(LintContext& context) {
     const FileFields* main = context.mainFile();
     const bool mainTablesKnown = main != nullptr &&
                                  main->file->status() == DefinitionFile::Status::Read &&
-                                 main->file->hasRoot();
+                                 (main->file->hasRoot() || context.misspeltMainTableDef != 0);
 
     // Tables in the order they first appear: the main file's, then the module files'.
     std::vector<std::string_view> tableNames;
@@ -237,15 +237,16 @@ void applyTableRules(LintContext& context) {
             if (!entry.isMain && !definedByMain) {
                 if (!mainTablesKnown) continue;
                 if (context.misspeltMainTableDef != 0) {
-                    // The main file's table list is misspelt: that is the error, this follows.
-                    const SourcePosition at = main->file->positionOf(context.misspeltMainTableDef);
+                    // The library does not reach the main file's table list: that is the
+                    // error, this follows.
+                    CauseText cause = causeAt(*main->file, context.misspeltMainTableDef);
                     context.report(Rule::TableNotInMain, Severity::Note, entry.file.get(),
                                    table->offset, "",
                                    "table " + quoted(tableName) +
-                                       " is not defined by the main file, whose TableDef is "
-                                       "misspelt (" +
-                                       main->file->name() + ":" + std::to_string(at.line) + ")",
-                                   "correct the main file's TableDef");
+                                       " is not defined by the main file, whose TableDef the "
+                                       "library does not read" +
+                                       cause.suffix,
+                                   std::move(cause.hint));
                     continue;
                 }
                 context.report(Rule::TableNotInMain, entry.file.get(), table->offset, "",
