@@ -44,15 +44,42 @@ bool primaryAnswers(const std::string& uri) {
     return PQresultStatus(result.get()) == PGRES_TUPLES_OK;
 }
 
-// Waits (at most 30 s) until the primary is lost, as a failover begins.
-::testing::AssertionResult waitUntilThePrimaryIsLost(const std::string& uri) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
-    while (primaryAnswers(uri)) {
-        if (Clock::now() > deadline) return ::testing::AssertionFailure() << "no outage in 30 s";
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// Waits until `done` holds, at most `limit`: a stuck thread or server fails the test instead
+// of hanging the run.
+::testing::AssertionResult within(std::chrono::seconds limit, const std::function<bool()>& done,
+                                  const char* what) {
+    const Clock::time_point deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > deadline) {
+            return ::testing::AssertionFailure()
+                   << what << ": not within " << limit.count() << " s";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return ::testing::AssertionSuccess();
 }
+
+// Waits (at most 30 s) until the primary is lost, as a failover begins.
+::testing::AssertionResult waitUntilThePrimaryIsLost(const std::string& uri) {
+    return within(
+        std::chrono::seconds(30), [&] { return !primaryAnswers(uri); }, "the primary lost");
+}
+
+// A thread of the test that runs until `stop`: stopped and joined however the test ends.
+class StoppedOnExit {
+  public:
+    StoppedOnExit(std::atomic<bool>& stop, std::thread& thread) : m_stop(stop), m_thread(thread) {}
+    ~StoppedOnExit() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+    StoppedOnExit(const StoppedOnExit&) = delete;
+    StoppedOnExit& operator=(const StoppedOnExit&) = delete;
+
+  private:
+    std::atomic<bool>& m_stop;
+    std::thread& m_thread;
+};
 
 class HighAvailabilityTest : public ::testing::Test {
   protected:
@@ -135,11 +162,15 @@ TEST_F(HighAvailabilityTest, LibraryCallsWaitOutAFailover) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
-    EXPECT_TRUE(m_ha->failover());
-    const int afterFailover = calls;
-    while (calls < afterFailover + 5) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    stop = true;
-    caller.join();
+    {
+        StoppedOnExit stopped(stop, caller);
+        EXPECT_TRUE(m_ha->failover());
+        const int afterFailover = calls;
+        // Each call waits out the failover (up to 30 s) at most once.
+        EXPECT_TRUE(within(
+            std::chrono::seconds(60), [&] { return calls >= afterFailover + 5; },
+            "five calls after the failover"));
+    }
 
     EXPECT_EQ(0, failed.load());
     EXPECT_NE(before, serverPort());
@@ -187,7 +218,10 @@ TEST_F(HighAvailabilityTest, AnUnplannedFailoverLosesNoAcknowledgedChange) {
             }
         }
     });
-    while (acknowledgedCount < 50) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    StoppedOnExit stopped(stop, writer);
+    ASSERT_TRUE(within(
+        std::chrono::seconds(30), [&] { return acknowledgedCount >= 50; },
+        "the writer's first 50 inserts"));
 
     updaters.runTogether(1, [&] {
         // Killed once the updater holds the schema lock, that is while it changes the table.
@@ -200,9 +234,9 @@ TEST_F(HighAvailabilityTest, AnUnplannedFailoverLosesNoAcknowledgedChange) {
         EXPECT_NE(0, m_ha->killPrimary());
     });
     const int beforeRecovery = acknowledgedCount;
-    while (acknowledgedCount < beforeRecovery + 50) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_TRUE(within(
+        std::chrono::seconds(60), [&] { return acknowledgedCount >= beforeRecovery + 50; },
+        "50 inserts on the new primary"));
     stop = true;
     writer.join();
     ASSERT_TRUE(m_ha->heal());
