@@ -11,6 +11,7 @@
 #include "QZFMSchemaChangeSettings.h"
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/SchemaLock.h"
+#include "support/BoundedWait.h"
 #include "support/EngineSuites.h"
 #include "support/LockHoldingProcess.h"
 #include "support/SchemaTest.h"
@@ -66,7 +67,9 @@ TEST_P(SchemaTurnTest, AnotherHolderIsWaitedForAtMostTheSettingAndThenNothingCha
         SCOPED_TRACE(c.operation);
         clearJournal();
         kORTcommon::TraceCapture capture(2);
+        const alarmdef_test::BoundedWait waited;
         EXPECT_EQ(c.failure, c.call());
+        EXPECT_TRUE(waited.endedAtItsLimit(std::chrono::milliseconds(200)));
         const std::string op = std::string("QZFMAlarmFieldDBInterface::") + c.operation;
         EXPECT_EQ(1u, countStarting(capture, 2,
                                     op + ", waiting for the schema lock of " + c.table +

@@ -17,6 +17,7 @@
 #include "fmdb/engine/DatabaseEngine.h"
 #include "fmdb/harness/FaultPlan.h"
 #include "support/AlarmDefTest.h"
+#include "support/BoundedWait.h"
 #include "support/FmdbTestSupport.h"
 #include "support/PostgresSchemaTest.h"
 #include "support/PostgresTestServer.h"
@@ -219,6 +220,7 @@ TEST_F(FailoverConnectionTest, TheWaitIsBoundedAndOnlyForALostServer) {
     FaultPlan::instance().add("ServerCall", FaultPlan::instance().calls("ServerCall") + 1,
                               FaultPlan::Action::CloseConnection, 0, true);
     kORTcommon::TraceCapture capture;
+    const alarmdef_test::BoundedWait waitedOut;
     try {
         SAConnection connection;
         connection.Connect(database(), 1000);
@@ -229,6 +231,7 @@ TEST_F(FailoverConnectionTest, TheWaitIsBoundedAndOnlyForALostServer) {
     } catch (const SAException& e) {
         EXPECT_NE(std::string::npos, e.ErrText().str().find("was not reachable again within 0.3 s"))
             << e.ErrText().str();
+        EXPECT_TRUE(waitedOut.endedAtItsLimit(std::chrono::milliseconds(300)));
     }
     EXPECT_TRUE(waited(capture));
     FaultPlan::instance().clear();

@@ -17,6 +17,7 @@
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/api/SchemaLock.h"
 #include "support/AlarmDefTest.h"
+#include "support/BoundedWait.h"
 #include "support/EngineSuites.h"
 #include "support/FmdbTestSupport.h"
 #include "support/LockHoldingProcess.h"
@@ -98,10 +99,12 @@ TEST_P(SchemaLockTest, WaitIsBoundedAndSaysWhoHolds) {
     wait.onWait = [&](const std::string& table, const std::string& holder) {
         told.push_back(table + " | " + holder);
     };
+    const alarmdef_test::BoundedWait waited;
     try {
         SchemaLock lock(m_database, m_table, wait);
         ADD_FAILURE() << "locked while another process holds the lock";
     } catch (const SAException& e) {
+        EXPECT_TRUE(waited.endedAtItsLimit(wait.limit));
         const std::string text = e.ErrText().str();
         EXPECT_NE(std::string::npos, text.find("gave up after 300 ms waiting for the schema lock "
                                                "of " +

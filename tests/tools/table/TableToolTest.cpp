@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/AlarmDefTest.h"
+#include "support/BoundedWait.h"
 #include "support/EngineSuites.h"
 #include "support/FmdbTestSupport.h"
 #include "support/LockHoldingProcess.h"
@@ -494,10 +495,12 @@ TEST_F(TableToolTest, ChangesWaitBoundedForTheSchemaLockAndSayWhoHoldsIt) {
     ASSERT_TRUE(other.holding());
     for (const char* action : {"update --allow-destructive", "drop"}) {
         SCOPED_TRACE(action);
+        const alarmdef_test::BoundedWait waited;
         const RunResult result = alarmdef_test::runTool(
             "table " + std::string(action) + " tbl_alm_log --lock-wait 1 --db '" + db() +
                 "' --root '" + m_tmp.path() + "/root'",
             err);
+        EXPECT_TRUE(waited.endedAtItsLimit(std::chrono::seconds(1)));
         EXPECT_EQ(1, result.exitCode) << result.out;
         EXPECT_NE(std::string::npos, result.out.find("result ")) << result.out;
         EXPECT_NE(std::string::npos, result.out.find("(failed)")) << result.out;
