@@ -946,6 +946,32 @@ const std::vector<LintCase>& unreadAndCauseCases() {
          "",
          "",
          {}},
+        // GroupDefine's counts are read by position: names that say otherwise are a warning,
+        // and the findings on those groups say so.
+        {"GroupCountsNamedOutOfOrder",
+         {M(R"(<IntExtParam GroupCount="2"><GroupDefine group0="1" group1="0"/>)",
+            R"(<IntExtParam GroupCount="2"><GroupDefine group1="1" group0="0"/>)")},
+         true,
+         "warning",
+         "group-count-order",
+         kMainName,
+         "group1=",
+         "<IntExtParam",
+         "",
+         {}},
+        {"GroupCountsNamedOutOfOrderRejected",
+         {M(R"(<IntExtParam GroupCount="2"><GroupDefine group0="1" group1="0"/>)",
+            R"(<IntExtParam GroupCount="2"><GroupDefine group1="2" group0="3"/>)"),
+          M(R"(group="0" index="0" length="4")", R"(group="0" index="2" length="4")")},
+         false,
+         "error",
+         "slot-outside-group",
+         kMainName,
+         "index=",
+         "<counter",
+         "counter",
+         {"group-count-order"},
+         {kUnderused, kUnderused}},
         {"MisspeltTableDefInTheMainFile",
          {M("<TableDef>", "<Tabledef>"), M("</TableDef>", "</Tabledef>")},
          true,
@@ -1204,6 +1230,30 @@ TEST_F(LintFixture, ModuleEntriesAfterAFileWithoutTheTableStillCount) {
     const Position at = positionOf(later, "<noSuchField/>");
     EXPECT_EQ(at.line, found[0]["line"]);
     EXPECT_EQ(at.column, found[0]["column"]);
+}
+
+// The message and the hint of a finding on a group whose count is written under another
+// group's name say that the counts are read by position, and which count it got.
+TEST_F(LintFixture, AGroupCountReadByPositionIsSaidSo) {
+    writeSet({M(R"(<IntExtParam GroupCount="2"><GroupDefine group0="1" group1="0"/>)",
+                R"(<IntExtParam GroupCount="2"><GroupDefine group1="0" group0="1"/>)")});
+    const nlohmann::json* overfull = nullptr;
+    const nlohmann::json document = checkJson();
+    for (const nlohmann::json& d : document["diagnostics"])
+        if (d["rule"] == "group-overfull") overfull = &d;
+    ASSERT_NE(nullptr, overfull) << document.dump(2);
+    EXPECT_THAT((*overfull)["message"].get<std::string>(),
+                ::testing::HasSubstr("read by position, not by name: group 0's is count number "
+                                     "1, written group1=\"0\""));
+    EXPECT_THAT((*overfull)["hint"].get<std::string>(),
+                ::testing::HasSubstr("read by position, not by name: write them in the order"));
+
+    // Names in order say nothing of positions.
+    writeSet({M(R"(<IntExtParam GroupCount="2"><GroupDefine group0="1" group1="0"/>)",
+                R"(<IntExtParam GroupCount="2"><GroupDefine group0="0" group1="1"/>)")});
+    for (const nlohmann::json& d : checkJson()["diagnostics"])
+        EXPECT_EQ(std::string::npos, d["message"].get<std::string>().find("by position"))
+            << d.dump(2);
 }
 
 INSTANTIATE_TEST_SUITE_P(LibraryRejections, LintRulesToolTest,

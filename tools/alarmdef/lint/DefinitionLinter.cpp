@@ -332,6 +332,7 @@ void DefinitionLinter::check() {
     context.acceptedModule = std::move(moduleOrder);
 
     applyLayoutRules(context);
+    explainPositionalCounts(context, m_libraryDiagnostics);
     applyTableRules(context);
     context.resolvePositions();
     // The library's findings count as made first: of two at one place theirs is shown first.

@@ -132,7 +132,10 @@ void applyFileRules(FileFields& entry);
 // become notes naming it. Run once the file's findings have their positions.
 void attachLibraryFindings(FileFields& entry, DiagnosticList& library);
 void applyLayoutRules(LintContext& context);  // numbers of the layout declaration
-void applyTableRules(LintContext& context);   // table definitions and columns
+// GroupDefine counts written under other groups' names (group1="2" first): a warning at the
+// GroupDefine, and the library's findings on those groups say the counts are read by position.
+void explainPositionalCounts(LintContext& context, DiagnosticList& library);
+void applyTableRules(LintContext& context);  // table definitions and columns
 
 }  // namespace alarmdef_lint
 

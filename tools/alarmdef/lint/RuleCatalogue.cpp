@@ -251,6 +251,12 @@ RuleInfo ruleInfo(Rule rule) {
                     "a group declared larger than the fields that use it (the library only "
                     "reports it)",
                     "lower the group's count, or add the fields"};
+        case Rule::GroupCountOrder:
+            return {Severity::Warning,
+                    "a GroupDefine whose counts are written under other groups' names "
+                    "(group1=\"2\" group0=\"3\"): the library reads them by position, so "
+                    "group 0 has 2; the library's findings on those groups say so too",
+                    "write the counts in the order group0, group1, ..."};
     }
     return {Severity::Error, "", ""};
 }

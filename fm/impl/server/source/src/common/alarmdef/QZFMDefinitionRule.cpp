@@ -101,6 +101,8 @@ const char* QZFMDefinitionRuleId(QZFMDefinitionRule rule) {
             return "private-use-characters";
         case QZFMDefinitionRule::GroupUnderused:
             return "group-underused";
+        case QZFMDefinitionRule::GroupCountOrder:
+            return "group-count-order";
     }
     return "library-rejection";
 }
