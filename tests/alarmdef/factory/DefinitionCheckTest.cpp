@@ -67,6 +67,12 @@ const std::vector<CheckCase>& cases() {
          "</IntExtParam><StrExtParam GroupCount=\"1\"><GroupDefine g0=\"0\"/></StrExtParam>"
          "</ExtParamCount><FieldDefine/></AlarmFieldDef>",
          "", false, "layout-count-mismatch", kMain, "", "<GroupDefine"},
+        // Refused by the final count check alone, even with no field in the group.
+        {"NegativeGroupCount",
+         "<AlarmFieldDef><ExtParamCount><IntExtParam GroupCount=\"1\"><GroupDefine g0=\"0\"/>"
+         "</IntExtParam><StrExtParam GroupCount=\"1\"><GroupDefine g0=\"-2147483649\"/>"
+         "</StrExtParam></ExtParamCount><FieldDefine/></AlarmFieldDef>",
+         "", false, "group-overfull", kMain, "", "g0=\"-2147483649\"", "declares -2147483648"},
         {"InvalidByteOnItsLine", okMain(),
          "<AlarmFieldDef>\n  <FieldDefine>\n    <x title=\"\xC3\x28\"/>\n  </FieldDefine>\n"
          "</AlarmFieldDef>\n",

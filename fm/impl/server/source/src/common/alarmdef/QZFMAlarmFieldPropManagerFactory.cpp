@@ -482,6 +482,28 @@ void noteUnderusedGroups(const qzfm::ExtLayout& layout, const qzfm::ExtSlots& sl
     }
 }
 
+// For a collecting build whose groups fail the final count check: a group is refused there
+// only when it declares fewer parameters than its fields use, which the slots already refuse
+// for any count of 0 or more, so each group declared with a negative count is the cause, even
+// one that no field uses.
+void rejectNegativeCounts(const qzfm::ExtLayout& layout, size_t mainFile, Findings& findings) {
+    findings.setFile(mainFile);
+    for (bool ints : {true, false}) {
+        const std::vector<long>& counts = ints ? layout.ints.counts : layout.strs.counts;
+        for (size_t j = 0; j < counts.size(); ++j) {
+            if (counts[j] >= 0) continue;
+            findings.reject(
+                QZFMDefinitionRule::GroupOverfull,
+                findings.at(qzfm::groupDefinePath(ints), "", static_cast<long>(j)), "", [&] {
+                    return std::string(ints ? "IntExt" : "StrExt") + " group " + std::to_string(j) +
+                           " declares " + std::to_string(counts[j]) +
+                           " parameter(s): a count below 0 is fewer than any group "
+                           "holds, and the library refuses it";
+                });
+        }
+    }
+}
+
 // The column names of a table in the fault database, for a field log taken from the table.
 bool readColumnNames(const std::string& tableName, std::vector<std::string>& names) {
     if (kORTfmdb::CFMDBTools::getFieldNameFromDB(SAString(tableName), names) == kSuccess33000)
@@ -658,9 +680,11 @@ bool buildFromMain(kORTcommon::ConfigAdapter* mainFile, ModuleMerge& merge,
                                          slotFindings.get(), manager, appendInfo, findings);
     if (!mainAdded && !findings.collecting()) return false;
     if (!layoutRead) return false;
-    if (!addModuleFields(merge.props, slots, slotFindings.get(), manager) ||
-        !slots.checkContinuity())
-        return false;
+    if (!addModuleFields(merge.props, slots, slotFindings.get(), manager)) return false;
+    if (!slots.checkContinuity()) {
+        if (!findings.collecting()) return false;
+        rejectNegativeCounts(layout, mainNumber, findings);
+    }
     if (findings.collecting()) noteUnderusedGroups(layout, slots, merge, mainNumber, findings);
     return mainAdded && !findings.rejected();
 }
