@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include "QZFMAlarmFieldPropManagerFactory.h"
+#include "alarmdef_env/StandInEnv.h"
 #include "trace/TraceClient.h"
 
 namespace alarmdef_bench {
@@ -48,6 +49,10 @@ Cache& cache() {
 }
 
 void removeCache() { delete &cache(); }
+
+// Every program measures the library as a service on the stand-ins runs it: with their
+// platform interface installed (the start-up's goals are those of its fast path).
+const bool g_standInEnvInstalled = (kORTglue::installStandInEnv(), true);
 
 }  // namespace
 

@@ -33,6 +33,7 @@
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "QZFMReloadReport.h"
 #include "ServiceLog.h"
+#include "alarmdef_env/StandInEnv.h"
 #include "almrecord/AlmRecord.h"
 #include "fmdb/api/CDBMaintain.h"
 #include "os/KortGetenv.h"
@@ -188,6 +189,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     ServiceLog log;
+
+    // This service runs on the platform stand-ins: it installs their side of the library's
+    // platform interface before the start-up (a service on the real platform installs its
+    // platform's, or none).
+    kORTglue::installStandInEnv();
 
     // Hear and steer the library: its traces into this service's log, settings in code.
     kORTcommon::TraceClient* traces = kORTcommon::TraceClient::instance();

@@ -14,6 +14,7 @@
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "QZFMSchemaChangeSettings.h"
+#include "alarmdef_env/StandInEnv.h"
 #include "almrecord/AlmRecord.h"
 #include "os/KortGetenv.h"
 #include "support/FmdbTestSupport.h"
@@ -23,6 +24,9 @@ namespace alarmdef_test {
 const char* const AlarmDefTest::kMainFile = "dornsvc_alarm_define.xml";
 
 void resetProcessState() {
+    // The library runs on the stand-ins as a service on them would: with their platform
+    // interface installed (a test of the library without it removes it after the reset).
+    kORTglue::installStandInEnv();
     // The installed manager, the sets start-ups and reloads replaced, the fields made live.
     QZFMAlarmDefineModule::cleanup();
     // A manager installed without ownership stays after destroy(); tests own such managers.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ToolCommand.h"
+#include "alarmdef_env/StandInEnv.h"
 #include "fmdb/harness/ToolInterface.h"
 #include "trace/TraceClient.h"
 
@@ -58,6 +59,9 @@ const CommonOptions& commonOptions() { return mutableOptions(); }
 // NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     using namespace alarmdef_tool;
+    // The library runs on the stand-ins with their platform interface: positions of findings,
+    // the cross-process schema lock, the record layouts published at once.
+    kORTglue::installStandInEnv();
     CLI::App app{"alarmdef - alarm field definitions, alarm log tables and match keys"};
     app.set_version_flag("--version", std::string("alarmdef ") + ALARMDEF_VERSION);
     app.require_subcommand(0, 1);

@@ -20,7 +20,7 @@ FieldDefinition readFieldDefinition(const DefinitionFile& file, const Node& node
     field.name = trimBlanks(node.name);
     // The parameters as the adapter hands them to the reader; kept by the thread from field
     // to field, as the library's build keeps its list.
-    thread_local std::vector<kORTcommon::PARAMVIEW> params;
+    thread_local std::vector<qzfm::ParamView> params;
     params.clear();
     for (const Parameter& p : node.parameters) params.emplace_back(p.name, p.value);
     qzfm::FieldValues values;

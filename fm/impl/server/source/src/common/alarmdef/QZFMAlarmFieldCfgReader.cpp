@@ -63,7 +63,7 @@ constexpr std::string_view kAttrNames[ATTR_COUNT] = {
 // so the first of a repeated name counts); unknown names are ignored.
 class AttrMap {
   public:
-    explicit AttrMap(const std::vector<kORTcommon::PARAMVIEW>& params) {
+    explicit AttrMap(const std::vector<qzfm::ParamView>& params) {
         for (const std::string_view*& value : m_values) value = nullptr;
         for (long& at : m_positions) at = -1;
         for (size_t i = 0; i < params.size(); ++i) {
@@ -290,8 +290,8 @@ long Trim(std::string& text) {
 }
 
 long qzfm::readChildNodes(kORTcommon::ConfigAdapter* adapter, const std::string& path,
-                          std::vector<kORTcommon::NODEVIEW>& nodes) {
-    if (adapter->getChildNodeViews(path, nodes) != 0) {
+                          ChildNodes& nodes) {
+    if (qzfm::childNodes(adapter, path, nodes) != 0) {
         QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "getAllSysParam failed!");
         return kFailureMinusOne;
     }
@@ -301,10 +301,10 @@ long qzfm::readChildNodes(kORTcommon::ConfigAdapter* adapter, const std::string&
 long QZFMAlarmFieldCfgReader::read_all_node(kORTcommon::ConfigAdapter* adapter,
                                             const std::string& path,
                                             std::vector<std::string>& names) {
-    std::vector<kORTcommon::NODEVIEW> children;
+    qzfm::ChildNodes children;
     if (qzfm::readChildNodes(adapter, path, children) != kSuccessZero) return kFailureMinusOne;
     names.reserve(names.size() + children.size());
-    for (const kORTcommon::NODEVIEW& child : children) {
+    for (const qzfm::NodeView& child : children) {
         std::string name(child.name);
         if (Trim(name) != kSuccessZero)
             QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
@@ -338,9 +338,9 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
     // so the path and the list reuse their buffers. The parameters are views of the adapter's
     // document, read only within this call.
     thread_local std::string path;
-    thread_local std::vector<kORTcommon::PARAMVIEW> params;
+    thread_local std::vector<qzfm::ParamView> params;
     path.assign(parentPath).append("/").append(fieldName);
-    if (adapter->getAllSysParamViews(path, params) != 0) {
+    if (qzfm::paramViews(adapter, path, params) != 0) {
         QZFM_TRACE_FIXED(
             QZFM_LEVEL_ERROR,
             "QZFMAlarmFieldCfgReader::read_field_attr, read path %s attr group failed!",
@@ -350,7 +350,7 @@ long QZFMAlarmFieldCfgReader::read_field_attr(kORTcommon::ConfigAdapter* adapter
     return qzfm::readFieldAttributes(params, fieldName, *prop, defaults);
 }
 
-long qzfm::readFieldAttributes(const std::vector<kORTcommon::PARAMVIEW>& params,
+long qzfm::readFieldAttributes(const std::vector<qzfm::ParamView>& params,
                                std::string_view fieldName, QZFMAlarmFieldProp& prop,
                                kORTfm::ExtDefaultSet& defaults) {
     // Nothing of a field is copied but what the record keeps.
@@ -406,7 +406,7 @@ AttrId qzfm::fieldAttributeOf(std::string_view name) {
     return id < 0 ? ATTR_COUNT : static_cast<AttrId>(id);
 }
 
-void qzfm::readFieldValues(const std::vector<kORTcommon::PARAMVIEW>& params,
+void qzfm::readFieldValues(const std::vector<qzfm::ParamView>& params,
                            std::string_view fieldName, FieldValues& values) {
     const AttrMap attrs(params);
     for (int a = 0; a < ATTR_COUNT; ++a) values.given[a] = attrs.position(static_cast<AttrId>(a));

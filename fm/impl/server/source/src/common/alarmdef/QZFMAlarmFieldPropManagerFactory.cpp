@@ -24,10 +24,10 @@
 #include "QZFMFieldChecks.h"
 #include "QZFMMainDefinitionFile.h"
 #include "QZFMManagerBuild.h"
+#include "QZFMPlatformEnv.h"
 #include "QZFMResultCodes.h"
 #include "QZFMTrace.h"
 #include "config/ConfigAdapter.h"
-#include "config/ToolInterface.h"
 #include "fmdb/api/CFMDBTools.h"
 #include "os/KortOS.h"
 
@@ -151,7 +151,7 @@ int mergeModuleFile(const std::string& path, kORTcommon::ConfigAdapter& adapter,
     }
     int32_t fileGroup = 0;
     bool failed = false;
-    for (const kORTcommon::NODEVIEW& field : fields) {
+    for (const qzfm::NodeView& field : fields) {
         std::unique_ptr<QZFMAlarmFieldProp> prop =
             qzfm::readCheckedField(&adapter, field, defaults, qzfm::kModuleFile, findings);
         if (!prop || !checkModuleGroup(*prop, fileGroup, findings)) {
@@ -377,7 +377,7 @@ bool addMainFields(kORTcommon::ConfigAdapter* mainFile, const qzfm::FieldNodes& 
     std::vector<std::unique_ptr<QZFMAlarmFieldProp>> props;
     props.reserve(fields.size());
     std::vector<std::unique_ptr<QZFMAlarmFieldProp>> checked;
-    for (const kORTcommon::NODEVIEW& field : fields) {
+    for (const qzfm::NodeView& field : fields) {
         std::unique_ptr<QZFMAlarmFieldProp> prop =
             qzfm::readCheckedField(mainFile, field, defaults, qzfm::kMainFile, findings);
         if (!prop) {
@@ -437,7 +437,7 @@ bool addModuleFields(qzfm::ModuleFields& props, qzfm::ExtSlots& slots, SlotFindi
 // lookups by name.
 void noteReplacedMainFields(const qzfm::FieldNodes& mainFields, ModuleMerge& merge,
                             Findings& findings) {
-    for (const kORTcommon::NODEVIEW& field : mainFields) {
+    for (const qzfm::NodeView& field : mainFields) {
         if (merge.props.find(field.name) == nullptr) continue;
         const std::string name(field.name);
         findings.setFile(merge.fileOf[name]);
@@ -618,13 +618,17 @@ class StartUpModules : public qzfm::ModuleSource {
 namespace qzfm {
 
 bool rejectUnreadFile(const kORTcommon::ConfigAdapter& adapter, Findings& findings) {
-    const kORTcommon::LoadFailure& failure = kORTcommon::loadFailure(adapter);
+    // Why, and where, when the platform says; the adapter itself answers only that it failed.
+    QZFMPlatformEnv::LoadProblem problem;
+    QZFMPlatformEnv* env = QZFMPlatformEnv::installed();
+    if (env == nullptr || !env->loadProblem(adapter, problem))
+        problem.reason = "the file cannot be read, or is not well-formed XML";
     qzfm::Place place = findings.at("");
-    place.line = failure.line;
-    place.column = failure.column;
+    place.line = problem.line;
+    place.column = problem.column;
     return findings.reject(
-        failure.malformed ? QZFMDefinitionRule::XmlSyntax : QZFMDefinitionRule::UnreadableFile,
-        place, "", [&] { return failure.reason; });
+        problem.malformed ? QZFMDefinitionRule::XmlSyntax : QZFMDefinitionRule::UnreadableFile,
+        place, "", [&] { return problem.reason; });
 }
 
 int mergeModules(ModuleSource& files, ModuleMerge& merge, kORTfm::ExtDefaultSet& defaults,

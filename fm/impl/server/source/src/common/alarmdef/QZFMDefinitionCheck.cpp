@@ -11,16 +11,18 @@
 #include "QZFMDefinitionFiles.h"
 #include "QZFMDefinitionSet.h"
 #include "QZFMManagerBuild.h"
-#include "almrecord/QZFMSeqSeqMetadata.h"
+#include "QZFMPlatformEnv.h"
 #include "config/ConfigAdapter.h"
-#include "config/ToolInterface.h"
 #include "os/KortOS.h"
-#include "trace/TraceCapture.h"
 
 namespace {
 
-// Above every trace level: while the check runs, its thread's messages are dropped.
-const int kNoTraceLevel = 1000;
+// While the check runs, its threads' messages are kept from the trace output when the
+// platform can do that: the findings say what the traces would.
+std::unique_ptr<QZFMPlatformEnv::Scope> quietThread() {
+    QZFMPlatformEnv* env = QZFMPlatformEnv::installed();
+    return env == nullptr ? nullptr : env->quietThread();
+}
 
 }  // namespace
 
@@ -30,7 +32,6 @@ struct QZFMDefinitionCheck::State {
     bool mainPresent = false;
     std::vector<std::string> names;
     std::vector<std::unique_ptr<kORTcommon::ConfigAdapter>> adapters;
-    std::vector<bool> opened;
     std::vector<SkippedFile> skipped;
     std::vector<QZFMDefinitionFinding> findings;
     QZFMDefinitionSummary summary;
@@ -39,7 +40,6 @@ struct QZFMDefinitionCheck::State {
     void addFile(const std::string& name) {
         names.push_back(name);
         adapters.emplace_back(new kORTcommon::ConfigAdapter());
-        opened.push_back(false);
     }
     void resolve(qzfm::Findings& found);
 };
@@ -64,24 +64,6 @@ class CheckModules : public qzfm::ModuleSource {
     size_t m_firstFile;
     std::vector<std::unique_ptr<kORTcommon::ConfigAdapter>>& m_adapters;
 };
-
-// The byte offset a place stands at in its file's text, or -1 (then the file's top).
-long offsetOf(kORTcommon::ConfigAdapter& adapter, const qzfm::Place& place) {
-    if (place.nodePath.empty()) return -1;
-    long at = -1;
-    if (!place.param.empty() || place.paramIndex >= 0)
-        at = adapter.getOffset(place.nodePath, place.param, place.paramIndex);
-    else if (place.childIndex >= 0)
-        at = adapter.getChildOffset(place.nodePath, place.childIndex);
-    if (at < 0) at = adapter.getOffset(place.nodePath, "");
-    return at;
-}
-
-// The top element's offset: where a finding about the whole file stands.
-long topOffset(kORTcommon::ConfigAdapter& adapter) {
-    const long at = adapter.getOffset("AlarmFieldDef", "");
-    return at < 0 ? 0 : at;
-}
 
 bool isError(const QZFMDefinitionFinding& finding) {
     return finding.severity == QZFMDefinitionFinding::SEVERITY_ERROR;
@@ -125,7 +107,7 @@ bool QZFMDefinitionCheck::run(FileListener* listener) {
     State& state = *m_state;
     if (state.ran) return std::none_of(state.findings.begin(), state.findings.end(), isError);
     state.ran = true;
-    kORTcommon::ThreadTraceDiversion quiet(kNoTraceLevel);
+    const std::unique_ptr<QZFMPlatformEnv::Scope> quiet = quietThread();
     qzfm::Findings found(qzfm::Findings::CollectAll);
 
     const std::string mainPath = state.dir + KORT_OS::PATH_SEPARATOR + qzfm::kMainFileName;
@@ -148,7 +130,7 @@ bool QZFMDefinitionCheck::run(FileListener* listener) {
     if (state.mainPresent) {
         kORTcommon::ConfigAdapter* mainFile = state.adapters[0].get();
         mainReader = std::thread([mainFile, &mainPath, &mainRead, listener] {
-            kORTcommon::ThreadTraceDiversion quietToo(kNoTraceLevel);
+            const std::unique_ptr<QZFMPlatformEnv::Scope> quietToo = quietThread();
             mainRead = mainFile->init(mainPath);
             if (listener != nullptr) listener->fileRead(0);
         });
@@ -203,14 +185,39 @@ bool QZFMDefinitionCheck::run(FileListener* listener) {
                   place, "",
                   "module file " + qzfm::quoted(entry.name) + " is not read: " + entry.reason);
     }
-    for (size_t i = 0; i < state.adapters.size(); ++i)
-        state.opened[i] = kORTcommon::parsedDocument(*state.adapters[i]) != nullptr;
     state.resolve(found);
     return std::none_of(state.findings.begin(), state.findings.end(), isError);
 }
 
 void QZFMDefinitionCheck::State::resolve(qzfm::Findings& found) {
     std::vector<qzfm::Finding>& items = found.items();
+    // Where each finding stands, asked of the platform file by file (a clean set asks
+    // nothing); without it the findings keep their order and name their file alone.
+    std::vector<QZFMPlatformEnv::Spot> spots(items.size());
+    QZFMPlatformEnv* env = QZFMPlatformEnv::installed();
+    if (env != nullptr) {
+        std::map<size_t, std::vector<size_t>> byFile;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const qzfm::Place& place = items[i].place;
+            if (place.file != qzfm::Place::kNoFile && place.line == 0)
+                byFile[place.file].push_back(i);
+        }
+        for (const auto& file : byFile) {
+            std::vector<QZFMPlatformEnv::Spot> asked;
+            asked.reserve(file.second.size());
+            for (size_t i : file.second) {
+                const qzfm::Place& place = items[i].place;
+                QZFMPlatformEnv::Spot spot;
+                spot.nodePath = place.nodePath;
+                spot.param = place.param;
+                spot.paramIndex = place.paramIndex;
+                spot.childIndex = place.childIndex;
+                asked.push_back(std::move(spot));
+            }
+            env->locate(*adapters[file.first], pathOf(file.first), asked);
+            for (size_t k = 0; k < asked.size(); ++k) spots[file.second[k]] = std::move(asked[k]);
+        }
+    }
     // Each finding's file rank (the build's order; a file the build does not read after the
     // read ones, the missing main file first) and offset, then sorted by those.
     struct Key {
@@ -222,16 +229,11 @@ void QZFMDefinitionCheck::State::resolve(qzfm::Findings& found) {
     keys.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         const qzfm::Place& place = items[i].place;
-        Key key{names.size() + 1, -1, i};
+        Key key{names.size() + 1, spots[i].offset, i};
         if (place.file == qzfm::Place::kNoFile) {
             if (place.fileName == qzfm::kMainFileName) key.rank = 0;
         } else {
             key.rank = place.file;
-            if (opened[place.file] && place.line == 0) {
-                kORTcommon::ConfigAdapter& adapter = *adapters[place.file];
-                key.offset = offsetOf(adapter, place);
-                if (key.offset < 0) key.offset = topOffset(adapter);
-            }
         }
         keys.push_back(key);
     }
@@ -240,15 +242,13 @@ void QZFMDefinitionCheck::State::resolve(qzfm::Findings& found) {
         return a.offset < b.offset;
     });
 
-    // Positions from each file's text, read again once a finding in it needs one: a clean
-    // set never reads a file twice.
-    std::map<size_t, kORTcommon::TextPositions> texts;
     std::vector<long> newIndex(items.size(), -1);
     findings.clear();
     findings.reserve(items.size());
     for (const Key& key : keys) {
         const qzfm::Finding& item = items[key.index];
         const qzfm::Place& place = item.place;
+        const QZFMPlatformEnv::Spot& spot = spots[key.index];
         QZFMDefinitionFinding finding;
         finding.rule = item.rule;
         finding.severity = item.severity;
@@ -261,19 +261,10 @@ void QZFMDefinitionCheck::State::resolve(qzfm::Findings& found) {
             finding.line = place.line;
             finding.column = place.column;
             finding.byteColumn = place.column;
-        } else if (key.offset >= 0) {
-            auto text = texts.find(place.file);
-            if (text == texts.end()) {
-                std::string content;
-                kORTcommon::readDefinitionText(pathOf(place.file), &content);
-                text =
-                    texts.emplace(place.file, kORTcommon::TextPositions(std::move(content))).first;
-            }
-            const kORTcommon::TextPositions::Position at =
-                text->second.at(static_cast<size_t>(key.offset));
-            finding.line = at.line;
-            finding.column = at.column;
-            finding.byteColumn = at.byteColumn;
+        } else if (spot.line > 0) {
+            finding.line = spot.line;
+            finding.column = spot.column;
+            finding.byteColumn = spot.byteColumn;
         }
         newIndex[key.index] = static_cast<long>(findings.size());
         findings.push_back(std::move(finding));

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "QZFMAdapterViews.h"
 #include "QZFMExport.h"
-#include "config/ConfigAdapter.h"
 
 struct QZFMAlarmFieldProp;
 namespace kORTfm {
@@ -71,18 +71,18 @@ struct FieldValues {
 
 // The values of the field `fieldName` from `params`, as readFieldAttributes takes them,
 // without tracing; views into `params` and `fieldName`.
-QZFM_EXPORT void readFieldValues(const std::vector<kORTcommon::PARAMVIEW>& params,
+QZFM_EXPORT void readFieldValues(const std::vector<ParamView>& params,
                                  std::string_view fieldName, FieldValues& values);
 
 // The child nodes of `path` in document order, as read_all_node lists them. 0, or -1 (traced
 // as read_all_node's failure) when the node is not there; std::bad_alloc passes.
 long readChildNodes(kORTcommon::ConfigAdapter* adapter, const std::string& path,
-                    std::vector<kORTcommon::NODEVIEW>& nodes);
+                    ChildNodes& nodes);
 
 // Fills `prop` (named `fieldName`) from `params` and adds the default value of an extension
 // field to `defaults`. 0, or -1 (traced) when an attribute cannot be taken (std::bad_alloc
 // included); `prop` and `defaults` are the caller's.
-long readFieldAttributes(const std::vector<kORTcommon::PARAMVIEW>& params,
+long readFieldAttributes(const std::vector<ParamView>& params,
                          std::string_view fieldName, QZFMAlarmFieldProp& prop,
                          kORTfm::ExtDefaultSet& defaults);
 

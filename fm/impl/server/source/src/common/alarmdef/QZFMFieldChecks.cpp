@@ -51,7 +51,7 @@ std::string fieldPath(std::string_view name) {
 namespace {
 
 std::string_view nameOf(const std::string& name) { return name; }
-std::string_view nameOf(const kORTcommon::NODEVIEW& field) { return field.name; }
+std::string_view nameOf(const NodeView& field) { return field.name; }
 
 // The names are viewed, not copied, in one open-addressing table: a definition file may hold
 // tens of thousands. An entry keeps the upper half of its name's hash beside the name's
@@ -87,7 +87,7 @@ bool rejectRepeats(FieldNodes& fields, qzfm::Findings& findings) {
     // Where each name first stands, as a child of the field list.
     std::unordered_map<std::string_view, size_t> first;
     first.reserve(fields.size());
-    FieldNodes kept;
+    std::vector<NodeView> kept;  // its views point where the list's do
     kept.reserve(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
         const auto entry = first.emplace(fields[i].name, i);
@@ -102,7 +102,7 @@ bool rejectRepeats(FieldNodes& fields, qzfm::Findings& findings) {
             return "field " + qzfm::quoted(name) + " is defined twice in this file";
         });
     }
-    fields.swap(kept);
+    static_cast<std::vector<NodeView>&>(fields).swap(kept);
     return true;
 }
 
@@ -127,15 +127,15 @@ bool readFieldNames(kORTcommon::ConfigAdapter* file, const Wording& wording,
 }
 
 std::unique_ptr<QZFMAlarmFieldProp> readCheckedField(kORTcommon::ConfigAdapter* file,
-                                                     const kORTcommon::NODEVIEW& field,
+                                                     const NodeView& field,
                                                      kORTfm::ExtDefaultSet& defaults,
                                                      const Wording& wording,
                                                      qzfm::Findings& findings) {
     // Kept by the thread from field to field: a build reads tens of thousands of fields, so
     // the list reuses its buffer. Its views are read only within this call.
-    thread_local std::vector<kORTcommon::PARAMVIEW> params;
+    thread_local std::vector<ParamView> params;
     std::unique_ptr<QZFMAlarmFieldProp> prop(new QZFMAlarmFieldProp());
-    if (file->getAllSysParamViews(field, params) != 0 ||
+    if (qzfm::paramViews(file, field, params) != 0 ||
         qzfm::readFieldAttributes(params, field.name, *prop, defaults) != 0) {
         const std::string name(field.name);
         QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "%s read_field_attr failed!", wording.reader);

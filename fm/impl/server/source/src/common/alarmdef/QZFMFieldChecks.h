@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/ConfigAdapter.h"
+#include "QZFMAdapterViews.h"
 
 namespace kORTfm {
 class ExtDefaultSet;
@@ -35,7 +35,7 @@ extern const Wording kModuleFile;
 
 // The field definitions of a file in document order, each its name and node: views of the
 // file, valid while its adapter holds it.
-typedef std::vector<kORTcommon::NODEVIEW> FieldNodes;
+typedef ChildNodes FieldNodes;
 
 // True when a name occurs twice (compared as bytes).
 bool hasRepeat(const std::vector<std::string>& names);
@@ -59,7 +59,7 @@ bool readFieldNames(kORTcommon::ConfigAdapter* file, const Wording& wording,
 // (traced, and a finding) when it cannot be read or fails a check. std::bad_alloc passes to
 // the caller.
 std::unique_ptr<QZFMAlarmFieldProp> readCheckedField(kORTcommon::ConfigAdapter* file,
-                                                     const kORTcommon::NODEVIEW& field,
+                                                     const NodeView& field,
                                                      kORTfm::ExtDefaultSet& defaults,
                                                      const Wording& wording,
                                                      qzfm::Findings& findings);
