@@ -71,12 +71,12 @@ void CExtParaHolder::replace(const std::shared_ptr<const LayoutDefaults>& next) 
     m_current = std::const_pointer_cast<LayoutDefaults>(next);
 }
 
-void CExtParaHolder::tieToLayouts(std::shared_ptr<const ExtLayout> intLayout,
-                                  std::shared_ptr<const ExtLayout> strLayout) {
+void CExtParaHolder::tieToLayouts(const LayoutDefaults& layouts) {
     QZFMStripedRWMutex::WriteGuard guard(*m_rwMutex);
     LayoutDefaults& current = writableCurrent();
-    current.intLayout = std::move(intLayout);
-    current.strLayout = std::move(strLayout);
+    current.intLayout = layouts.intLayout;
+    current.strLayout = layouts.strLayout;
+    current.publication = layouts.publication;
 }
 
 void CExtParaHolder::forgetEarlier() {

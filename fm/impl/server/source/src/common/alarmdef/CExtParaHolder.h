@@ -31,7 +31,6 @@ class QZFMStripedRWMutex;
 namespace kORTfm {
 
 class AlmRecord_t;
-struct ExtLayout;
 struct LayoutDefaults;
 
 class QZFM_EXPORT CExtParaHolder {
@@ -48,9 +47,9 @@ class QZFM_EXPORT CExtParaHolder {
     // Makes `next` the current defaults; the ones before are kept for the records laid out
     // with them (see above) until forgetEarlier() or destroy(). Takes no copy.
     void replace(const std::shared_ptr<const LayoutDefaults>& next);
-    // Ties the current defaults to the record layouts just published (the module start-up).
-    void tieToLayouts(std::shared_ptr<const ExtLayout> intLayout,
-                      std::shared_ptr<const ExtLayout> strLayout);
+    // Ties the current defaults to the record layouts of `layouts` just published (the module
+    // start-up); its values play no part.
+    void tieToLayouts(const LayoutDefaults& layouts);
     // Drops the defaults kept for earlier layouts (the module clean-up); makes no holder.
     static void forgetEarlier();
     // The current defaults as one entry.

@@ -20,7 +20,8 @@ int copiedParams(kORTcommon::ConfigAdapter* adapter, const std::string& path,
     params.clear();
     if (adapter->getAllSysParam(path, copied) != 0) return -1;
     params.reserve(copied.size());
-    for (const kORTcommon::PARAMPAIR& param : copied) params.emplace_back(param.first, param.second);
+    for (const kORTcommon::PARAMPAIR& param : copied)
+        params.emplace_back(param.first, param.second);
     return 0;
 }
 
@@ -46,8 +47,9 @@ int childNodes(kORTcommon::ConfigAdapter* adapter, const std::string& path, Chil
     }
     // A list that already held copies of another parent keeps them too.
     if (nodes.copies != nullptr) {
-        auto both = std::make_shared<std::pair<std::shared_ptr<const void>,
-                                               std::shared_ptr<const void>>>(nodes.copies, copies);
+        auto both =
+            std::make_shared<std::pair<std::shared_ptr<const void>, std::shared_ptr<const void>>>(
+                nodes.copies, copies);
         nodes.copies = both;
     } else {
         nodes.copies = copies;

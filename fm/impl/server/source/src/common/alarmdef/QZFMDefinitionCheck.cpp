@@ -12,6 +12,7 @@
 #include "QZFMDefinitionSet.h"
 #include "QZFMManagerBuild.h"
 #include "QZFMPlatformEnv.h"
+#include "QZFMRecordLayouts.h"
 #include "config/ConfigAdapter.h"
 #include "os/KortOS.h"
 
@@ -80,12 +81,11 @@ QZFMDefinitionSummary summarise(const QZFMAlarmFieldPropManager& manager,
     manager.popMsgPropMap(moduleFields);
     summary.moduleFields = static_cast<long>(moduleFields.size());
     summary.moduleFiles = std::move(moduleFiles);
-    std::shared_ptr<const kORTfm::ExtLayout> ints;
-    std::shared_ptr<const kORTfm::ExtLayout> strs;
-    QZFMDefinitionSet::recordLayouts(manager, ints, strs);
-    summary.intExtCounts = ints->paramCounts;
-    summary.strExtCounts = strs->paramCounts;
-    summary.strExtMaxLengths = strs->maxLengths;
+    kORTfm::LayoutDefaults layouts;
+    qzfm::recordLayouts(manager, layouts);
+    summary.intExtCounts = layouts.intLayout->paramCounts;
+    summary.strExtCounts = layouts.strLayout->paramCounts;
+    summary.strExtMaxLengths = layouts.strLayout->maxLengths;
     summary.locationLimit = manager.getAlmLocInfoLimit();
     // The start-up sets the process-wide limit only when the main file defines the field.
     summary.additionalTextLimit =

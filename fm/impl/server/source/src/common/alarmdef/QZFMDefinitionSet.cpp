@@ -9,23 +9,12 @@
 #include "QZFMDefinitionCheck.h"
 #include "QZFMDefinitionFiles.h"
 #include "QZFMFieldChecks.h"
+#include "QZFMRecordLayouts.h"
 #include "QZFMResultCodes.h"
 #include "QZFMText.h"
 #include "QZFMTrace.h"
 
 namespace {
-
-// A count or a length as the alarm record class takes it. The build rejects negative counts;
-// a negative text length has no meaning and is published as 0, not wrapped into a huge limit.
-unsigned toUnsigned(long value) { return value < 0 ? 0u : static_cast<unsigned>(value); }
-
-std::vector<unsigned> groupCounts(long groupCount,
-                                  const QZFMAlarmFieldPropManager::CountList& counts) {
-    std::vector<unsigned> result(toUnsigned(groupCount), 0u);
-    for (size_t g = 0; g < result.size() && g < counts.size(); ++g)
-        result[g] = toUnsigned(counts[g]);
-    return result;
-}
 
 // The content hash: four lanes of eight-byte words, each word multiplied in and rotated (so that
 // the four run side by side and the whole reads at memory speed), folded into one with
@@ -179,38 +168,10 @@ std::unique_ptr<QZFMDefinitionSet> QZFMDefinitionSet::buildHashed(
     set->m_declared = declaredPart(*set->m_manager, moduleGroups);
 
     auto tied = std::make_shared<kORTfm::LayoutDefaults>();
-    recordLayouts(*set->m_manager, tied->intLayout, tied->strLayout);
+    qzfm::tieRecordLayouts(*set->m_manager, *tied);
     tied->values = std::move(defaults);
     set->m_defaults = std::move(tied);
     return set;
-}
-
-void QZFMDefinitionSet::recordLayouts(const QZFMAlarmFieldPropManager& manager,
-                                      std::shared_ptr<const kORTfm::ExtLayout>& intLayout,
-                                      std::shared_ptr<const kORTfm::ExtLayout>& strLayout) {
-    // The manager's count lists are read through its non-const accessors only.
-    QZFMAlarmFieldPropManager& counts = const_cast<QZFMAlarmFieldPropManager&>(manager);
-    auto ints = std::make_shared<kORTfm::ExtLayout>();
-    ints->paramCounts = groupCounts(manager.intExtGroupCount(), counts.intExtSubGroupCountList());
-    ints->maxLengths.resize(ints->paramCounts.size());
-
-    auto strs = std::make_shared<kORTfm::ExtLayout>();
-    strs->paramCounts = groupCounts(manager.strExtGroupCount(), counts.strExtSubGroupCountList());
-    strs->maxLengths.resize(strs->paramCounts.size());
-    for (size_t g = 0; g < strs->paramCounts.size(); ++g)
-        strs->maxLengths[g].assign(strs->paramCounts[g], 0u);
-    for (const QZFMAlarmFieldProp* prop : manager) {
-        if (prop == nullptr || prop->getType() != QZFMAlarmFieldProp::TYPE_STR_EXT) continue;
-        const long group = prop->getGroup();
-        const long index = prop->getIndex();
-        // A built manager holds every StrExt slot inside the layout; stay inside it anyway.
-        if (group < 0 || static_cast<size_t>(group) >= strs->maxLengths.size() || index < 0 ||
-            static_cast<size_t>(index) >= strs->maxLengths[group].size())
-            continue;
-        strs->maxLengths[group][index] = toUnsigned(prop->getLength());
-    }
-    intLayout = std::move(ints);
-    strLayout = std::move(strs);
 }
 
 void QZFMDefinitionSet::keepGroups(const qzfm::GroupSizes& largest) {
@@ -222,7 +183,7 @@ void QZFMDefinitionSet::keepGroups(const qzfm::GroupSizes& largest) {
     manager.strExtGroupCount(static_cast<int32_t>(manager.strExtSubGroupCountList().size()));
     // Rare (a module group retired): the defaults are copied with the layouts they go with.
     auto tied = std::make_shared<kORTfm::LayoutDefaults>(*m_defaults);
-    recordLayouts(manager, tied->intLayout, tied->strLayout);
+    qzfm::tieRecordLayouts(manager, *tied);
     m_defaults = std::move(tied);
 }
 
@@ -254,7 +215,8 @@ size_t QZFMDefinitionSet::approximateBytes(const QZFMAlarmFieldPropManager& mana
             bytes += perDefault + sizeof(std::string) + textBytes(entry.second);
         for (const auto* layout : {defaults->intLayout.get(), defaults->strLayout.get()}) {
             if (layout == nullptr) continue;
-            bytes += sizeof(kORTfm::ExtLayout) + layout->paramCounts.size() * sizeof(unsigned);
+            bytes += sizeof(QZFMPlatformEnv::RecordLayout) +
+                     layout->paramCounts.size() * sizeof(unsigned);
             for (const std::vector<unsigned>& lengths : layout->maxLengths)
                 bytes += sizeof(std::vector<unsigned>) + lengths.size() * sizeof(unsigned);
         }

@@ -32,12 +32,6 @@ class QZFMDefinitionSet {
     static std::unique_ptr<QZFMDefinitionSet> buildHashed(std::vector<QZFMReloadReason>& reasons,
                                                           uint64_t hash);
 
-    // The record layouts of `manager`: its group counts, and for text parameters the length of
-    // the StrExt field in each slot.
-    static void recordLayouts(const QZFMAlarmFieldPropManager& manager,
-                              std::shared_ptr<const kORTfm::ExtLayout>& intLayout,
-                              std::shared_ptr<const kORTfm::ExtLayout>& strLayout);
-
     // The content hash of the definition directory's main and module files (see
     // QZFMReloadReport::contentHash). A file that cannot be read counts as such.
     static uint64_t contentHash();

@@ -76,15 +76,13 @@ QZFM_EXPORT void readFieldValues(const std::vector<ParamView>& params,
 
 // The child nodes of `path` in document order, as read_all_node lists them. 0, or -1 (traced
 // as read_all_node's failure) when the node is not there; std::bad_alloc passes.
-long readChildNodes(kORTcommon::ConfigAdapter* adapter, const std::string& path,
-                    ChildNodes& nodes);
+long readChildNodes(kORTcommon::ConfigAdapter* adapter, const std::string& path, ChildNodes& nodes);
 
 // Fills `prop` (named `fieldName`) from `params` and adds the default value of an extension
 // field to `defaults`. 0, or -1 (traced) when an attribute cannot be taken (std::bad_alloc
 // included); `prop` and `defaults` are the caller's.
-long readFieldAttributes(const std::vector<ParamView>& params,
-                         std::string_view fieldName, QZFMAlarmFieldProp& prop,
-                         kORTfm::ExtDefaultSet& defaults);
+long readFieldAttributes(const std::vector<ParamView>& params, std::string_view fieldName,
+                         QZFMAlarmFieldProp& prop, kORTfm::ExtDefaultSet& defaults);
 
 }  // namespace qzfm
 

@@ -10,10 +10,11 @@
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "QZFMDefinitionSet.h"
+#include "QZFMLayoutDefaults.h"
+#include "QZFMRecordLayouts.h"
 #include "QZFMResultCodes.h"
 #include "QZFMSlotHistoryDocument.h"
 #include "QZFMTrace.h"
-#include "almrecord/AlmRecord.h"
 
 namespace {
 
@@ -30,13 +31,6 @@ long long unixMillisecondsNow() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-void publishRecordLayouts(std::shared_ptr<const kORTfm::ExtLayout> intLayout,
-                          std::shared_ptr<const kORTfm::ExtLayout> strLayout) {
-    kORTfm::QZFMSeqSeqMetadataBase::publishPair(
-        kORTfm::AlmRecord_t::intExtMetadata, std::move(intLayout),
-        kORTfm::AlmRecord_t::strExtMetadata, std::move(strLayout));
 }
 
 }  // namespace
@@ -75,9 +69,8 @@ long QZFMLiveDefinitions::initialize() {
     // Everything that can fail before the manager is installed. A history that took fields of
     // a set never installed would only make later reloads stricter.
     const uint64_t hash = QZFMDefinitionSet::contentHash();
-    std::shared_ptr<const kORTfm::ExtLayout> intLayout;
-    std::shared_ptr<const kORTfm::ExtLayout> strLayout;
-    QZFMDefinitionSet::recordLayouts(*manager, intLayout, strLayout);
+    kORTfm::LayoutDefaults layouts;
+    qzfm::tieRecordLayouts(*manager, layouts);
     m_history.advance(manager.get());
     m_retained.reserve(m_retained.size() + 1);
     kORTfm::CExtParaHolder* holder = kORTfm::CExtParaHolder::instance();
@@ -89,8 +82,8 @@ long QZFMLiveDefinitions::initialize() {
     if (owned)
         keepReplaced(previous, true, nullptr,
                      QZFMDefinitionSet::approximateBytes(*previous, nullptr));
-    publishRecordLayouts(intLayout, strLayout);
-    holder->tieToLayouts(std::move(intLayout), std::move(strLayout));
+    qzfm::publishRecordLayouts(layouts);
+    holder->tieToLayouts(layouts);
     m_started = true;
     m_liveHash = hash;
     m_liveIsFiles = fromFilesAlone;
@@ -180,7 +173,7 @@ void QZFMLiveDefinitions::publish(QZFMDefinitionSet& set) {
     // of its layout; the manager goes last: a reader who sees it finds its layout and defaults.
     QZFMAlarmFieldPropManagerFactory::replaceMainFile(set.takeMainFile(), [&] {
         holder->replace(next);
-        publishRecordLayouts(next->intLayout, next->strLayout);
+        qzfm::publishRecordLayouts(*next);
         if (set.definesAppendInfoLimit())
             QZFMAlarmFieldPropManager::setAlmAppendInfoLimit(set.appendInfoLimit());
         previous = QZFMAlarmFieldPropManager::replaceInstance(manager.release(), owned);

@@ -45,10 +45,12 @@ bool QZFMPlatformEnv::loadProblem(const kORTcommon::ConfigAdapter&, LoadProblem&
 
 std::unique_ptr<QZFMPlatformEnv::Scope> QZFMPlatformEnv::quietThread() { return nullptr; }
 
-std::shared_ptr<const void> QZFMPlatformEnv::publishLayouts(const RecordLayout&,
+std::shared_ptr<const void> QZFMPlatformEnv::prepareLayouts(const RecordLayout&,
                                                             const RecordLayout&) {
     return nullptr;
 }
+
+void QZFMPlatformEnv::publishLayouts(const std::shared_ptr<const void>&) {}
 
 bool QZFMPlatformEnv::madeWith(const kORTfm::AlmRecord_t&, const std::shared_ptr<const void>&) {
     return false;
@@ -59,8 +61,8 @@ size_t QZFMPlatformEnv::longestName() { return 0; }
 bool QZFMPlatformEnv::offersSchemaLock() const { return false; }
 
 std::unique_ptr<QZFMPlatformEnv::Scope> QZFMPlatformEnv::lockSchema(
-    const std::string&, std::chrono::milliseconds,
-    const std::function<void(const std::string&)>&, std::string& error) {
+    const std::string&, std::chrono::milliseconds, const std::function<void(const std::string&)>&,
+    std::string& error) {
     error = "not offered";
     return nullptr;
 }

@@ -116,13 +116,15 @@ class QZFM_EXPORT QZFMPlatformEnv {
         std::vector<unsigned> paramCounts;
         std::vector<std::vector<unsigned>> maxLengths;
     };
-    // Publishes both layouts in one step, so that no record is made with the integer layout of
-    // one publication and the text layout of another, and returns the publication (kept by
-    // the library to know the records made with it), or null when not offered: the library
-    // then calls intExtMetadata.init and strExtMetadata.init in turn, and a record made
-    // between the two calls gets one layout of each.
-    virtual std::shared_ptr<const void> publishLayouts(const RecordLayout& ints,
+    // Makes a publication of both layouts, published later in one step (publishLayouts), so
+    // that no record is made with the integer layout of one publication and the text layout of
+    // another; the library keeps it to know the records made with it (madeWith). Null when not
+    // offered: the library then calls intExtMetadata.init and strExtMetadata.init in turn, and
+    // a record made between the two calls gets one layout of each.
+    virtual std::shared_ptr<const void> prepareLayouts(const RecordLayout& ints,
                                                        const RecordLayout& strs);
+    // Publishes what prepareLayouts made; records made from now on use its layouts.
+    virtual void publishLayouts(const std::shared_ptr<const void>& publication);
     // True when `record` was made with the layouts of `publication` (one publishLayouts gave).
     virtual bool madeWith(const kORTfm::AlmRecord_t& record,
                           const std::shared_ptr<const void>& publication);

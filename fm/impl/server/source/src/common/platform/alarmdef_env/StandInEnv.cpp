@@ -123,16 +123,20 @@ class StandInEnv : public QZFMPlatformEnv {
         return std::make_unique<HeldScope<kORTcommon::ThreadTraceDiversion>>(kNoTraceLevel);
     }
 
-    std::shared_ptr<const void> publishLayouts(const RecordLayout& ints,
+    std::shared_ptr<const void> prepareLayouts(const RecordLayout& ints,
                                                const RecordLayout& strs) override {
         auto pair = std::make_shared<LayoutPair>();
         pair->ints = toExtLayout(ints);
         pair->strs = toExtLayout(strs);
-        kORTfm::QZFMSeqSeqMetadataBase::publishPair(kORTfm::AlmRecord_t::intExtMetadata,
-                                                    pair->ints,
+        return pair;
+    }
+
+    void publishLayouts(const std::shared_ptr<const void>& publication) override {
+        const auto* pair = static_cast<const LayoutPair*>(publication.get());
+        if (pair == nullptr) return;
+        kORTfm::QZFMSeqSeqMetadataBase::publishPair(kORTfm::AlmRecord_t::intExtMetadata, pair->ints,
                                                     kORTfm::AlmRecord_t::strExtMetadata,
                                                     pair->strs);
-        return pair;
     }
 
     bool madeWith(const kORTfm::AlmRecord_t& record,
