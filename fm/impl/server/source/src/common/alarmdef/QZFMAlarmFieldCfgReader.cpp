@@ -406,8 +406,8 @@ AttrId qzfm::fieldAttributeOf(std::string_view name) {
     return id < 0 ? ATTR_COUNT : static_cast<AttrId>(id);
 }
 
-void qzfm::readFieldValues(const std::vector<qzfm::ParamView>& params,
-                           std::string_view fieldName, FieldValues& values) {
+void qzfm::readFieldValues(const std::vector<qzfm::ParamView>& params, std::string_view fieldName,
+                           FieldValues& values) {
     const AttrMap attrs(params);
     for (int a = 0; a < ATTR_COUNT; ++a) values.given[a] = attrs.position(static_cast<AttrId>(a));
     values.dbName = attrOr(attrs, ATTR_DB_NAME, fieldName);

@@ -71,8 +71,8 @@ struct FieldValues {
 
 // The values of the field `fieldName` from `params`, as readFieldAttributes takes them,
 // without tracing; views into `params` and `fieldName`.
-QZFM_EXPORT void readFieldValues(const std::vector<ParamView>& params,
-                                 std::string_view fieldName, FieldValues& values);
+QZFM_EXPORT void readFieldValues(const std::vector<ParamView>& params, std::string_view fieldName,
+                                 FieldValues& values);
 
 // The child nodes of `path` in document order, as read_all_node lists them. 0, or -1 (traced
 // as read_all_node's failure) when the node is not there; std::bad_alloc passes.
