@@ -259,6 +259,73 @@ TEST_P(EngineParityTest, AReadOnlyPoolReadsAndChangesNothing) {
     EXPECT_EQ((Rows{{"1"}}), alarmdef_test::queryRows(m_database, "select count(*) from t"));
 }
 
+// On an emulated product no statement runs without the product's rules, whatever its wording:
+// a harmless variant (a closing ';', blanks, letter case) is the statement it varies, a
+// varchar too long is refused in the product's words whatever follows it, and any other text the
+// fault database does not recognise is refused naming the product; a refusal changes nothing.
+// The default product runs such text as written.
+TEST_P(EngineParityTest, NoStatementRunsUnrecognisedOnAnEmulatedProduct) {
+    const std::string unrecognised = ": statement not recognised (";
+    const struct {
+        int client;
+        const char* sql;
+        std::string refusal;  // "" when it runs
+    } cases[] = {
+        {2, "alter table t add z varchar (5000) null",
+         "ORA-00910: specified length too long for its datatype"},
+        {2, "alter table t add z varchar (5000) null;",
+         "ORA-00910: specified length too long for its datatype"},
+        {2, "alter table t add z varchar (5000) default 'x' null",
+         "ORA-00910: specified length too long for its datatype"},
+        {2, "alter table t add z varchar (5000) null collate nocase",
+         "ORA-00910: specified length too long for its datatype"},
+        {3, "alter table t add z varchar (9000) null collate nocase",
+         "Msg 131, Level 15, State 1: The size (9000) given to the column 'z' exceeds the maximum "
+         "allowed for any data type (8000)."},
+        {2, "alter table t add z varchar (50) null collate nocase",
+         "Oracle" + unrecognised +
+             "an alter table not understood at 'collate'); refused rather than run without "
+             "Oracle's rules"},
+        {2, "alter table t add z varchar (50) default 'x'",
+         "Oracle" + unrecognised +
+             "an alter table not understood at a string literal); refused rather than run "
+             "without Oracle's rules"},
+        {3, "alter table t add z int; drop table t",
+         "SQL Server" + unrecognised +
+             "an alter table not understood at ';'); refused rather than run without SQL "
+             "Server's rules"},
+        {8, "alter table t rename to z",
+         "Sybase ASE" + unrecognised +
+             "an alter table not understood at 'rename'); refused rather than run without "
+             "Sybase ASE's rules"},
+        {11, "truncate table t",
+         "Sybase ASE" + unrecognised +
+             "it begins with 'truncate'); refused rather than run without Sybase ASE's rules"},
+        {2, "  ALTER TABLE t ADD z VARCHAR(50) NULL ;  ", ""},
+        {0, "alter table t add z varchar(50) default 'x'", ""},
+        {0, "alter table t add z int;", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.client) + ": " + c.sql);
+        CDBMaintain::instance()->setClientType(c.client);
+        std::string refusal;
+        {
+            SAPooledConnection connection = lease();
+            SACommand command(connection, c.sql);
+            try {
+                command.Execute();
+            } catch (const SAException& e) {
+                refusal = e.ErrText().str();
+            }
+        }
+        m_transactions.clear();
+        EXPECT_EQ(c.refusal, refusal);
+        EXPECT_TRUE(CFMDBTools::IsTableExist("t"));
+        EXPECT_EQ(c.refusal.empty(), CFMDBTools::isColumnExist("t", "z"));
+        if (c.refusal.empty()) exec("alter table t drop column z");
+    }
+}
+
 ALARMDEF_ENGINE_SUITE(EngineParityTest);
 
 }  // namespace

@@ -1,8 +1,10 @@
-// The strict recogniser of product statements: exactly the library's shapes, names checked.
+// The strict recogniser of product statements: exactly the library's shapes, names checked; and
+// the one reading of every statement that the runner and the change classifier share.
 #include <gtest/gtest.h>
 
 #include "fmdb/api/CFMDBTools.h"
 #include "fmdb/product/ProductStatement.h"
+#include "fmdb/product/SchemaChangeKind.h"
 #include "support/FmdbTest.h"
 
 using kORTfmdb::ProductStatement;
@@ -51,6 +53,13 @@ TEST(ProductStatementTest, RecognisesTheLibrarysShapes) {
          Null::Unspecified, ""},
         {"dump transaction fmdb with truncate_only", Kind::DumpTransaction, "", "", "fmdb", "",
          Null::Unspecified, ""},
+        // One ';' may end a statement.
+        {"alter table T add C varchar(5000) null;", Kind::AddColumn, "", "T", "C", "varchar(5000)",
+         Null::Null, ""},
+        {"\tALTER TABLE T MODIFY C int NOT NULL ; \n", Kind::ChangeColumn, "", "T", "C", "int",
+         Null::NotNull, ""},
+        {"dump transaction fmdb with truncate_only;", Kind::DumpTransaction, "", "", "fmdb", "",
+         Null::Unspecified, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -86,9 +95,66 @@ TEST(ProductStatementTest, AnythingElseIsNotRecognised) {
         "alter table T add " + std::string(129, 'c') + " int null",
         "dump transaction fmdb",
         "dump transaction fmdb with no_log",
+        "alter table T add C int;;",
+        "alter table T add C int; drop table T",
+        "alter table T add C varchar(9) null collate nocase",
     };
     for (const std::string& sql : notProduct) {
         EXPECT_FALSE(recogniseProductStatement(sql).has_value()) << sql;
+    }
+}
+
+// One reading of a statement serves the statement runner and the change classifier: the kind
+// it reads decides both whether an emulated product runs the text and how a change is counted,
+// and of an alter table it does not understand it keeps the column read so far (so that the
+// product's rules on its type still apply) and where it stopped, never a literal's text.
+TEST(ProductStatementTest, OneReadingForTheRunnerAndTheClassifier) {
+    using R = kORTfmdb::RecognisedStatement::Kind;
+    using kORTfmdb::SchemaChangeKind;
+    const struct {
+        const char* sql;
+        R kind;
+        const char* columnType;  // the column statement read, "" for none
+        const char* stoppedAt;
+        SchemaChangeKind change;
+    } cases[] = {
+        {"alter table t add b varchar (5000) null;", R::Product, "varchar(5000)", "",
+         SchemaChangeKind::Safe},
+        {"alter table t add b varchar (5000) null collate nocase", R::Unrecognised, "varchar(5000)",
+         "'collate'", SchemaChangeKind::Destructive},
+        {"alter table t add b varchar (50) default 'secret' null", R::Unrecognised, "varchar(50)",
+         "a string literal", SchemaChangeKind::Destructive},
+        {"alter table t add b int; drop table t", R::Unrecognised, "int", "';'",
+         SchemaChangeKind::Destructive},
+        {"alter table t add b", R::Unrecognised, "", "the end of the statement",
+         SchemaChangeKind::Destructive},
+        {"alter table t rename to u", R::Unrecognised, "", "'rename'",
+         SchemaChangeKind::Destructive},
+        {"alter table \"t\" drop b", R::Unrecognised, "", "a character no product statement has",
+         SchemaChangeKind::Destructive},
+        {"dump tran fmdb", R::Unrecognised, "", "'tran'", SchemaChangeKind::Destructive},
+        {"pragma user_version = 3", R::Unrecognised, "", "", SchemaChangeKind::Destructive},
+        {"select * from t where a = 'x;y'", R::Query, "", "", SchemaChangeKind::Destructive},
+        {"insert into t values (1)", R::DataChange, "", "", SchemaChangeKind::Destructive},
+        {"CREATE TABLE u (a int)", R::CreateTable, "", "", SchemaChangeKind::Safe},
+        {"create unique index i on t (a)", R::CreateOther, "", "", SchemaChangeKind::Safe},
+        {"drop table t", R::DropTable, "", "", SchemaChangeKind::Destructive},
+        {"rollback", R::Transaction, "", "", SchemaChangeKind::Destructive},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const kORTfmdb::RecognisedStatement r = kORTfmdb::recogniseStatement(c.sql);
+        EXPECT_EQ(c.kind, r.kind);
+        EXPECT_EQ(c.columnType, r.product ? r.product->typeSql() : std::string());
+        EXPECT_EQ(c.stoppedAt, r.stoppedAt);
+        EXPECT_EQ(std::string::npos, r.stoppedAt.find("secret"));
+        const kORTfmdb::ClassifiedStatement classified =
+            kORTfmdb::classifySchemaStatement(r, {}, 2);
+        EXPECT_EQ(c.change, classified.kind);
+        EXPECT_EQ(c.kind != R::Unrecognised, classified.recognised);
+        EXPECT_EQ(c.kind == R::DropTable, classified.dropsTable);
+        // The text reads the same as the statement read once.
+        EXPECT_EQ(c.change, kORTfmdb::classifySchemaStatement(c.sql, {}, 2).kind);
     }
 }
 

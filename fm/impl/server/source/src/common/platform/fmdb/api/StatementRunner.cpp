@@ -15,13 +15,21 @@ namespace {
 using result::kFailure;
 using result::kSuccess;
 
-// What the product makes of a product statement, against the table as it is; nullopt for any
-// other text. Throws the product's refusal.
+// What the product makes of a product statement, against the table as it is; nullopt for a
+// statement run as written (one the products share, or any text on the default product).
+// Throws the product's refusal, also of a statement an emulated product does not recognise.
 std::optional<ProductDecision> decideOnEngine(EngineConnection& engine, const std::string& sql) {
-    std::optional<ProductStatement> product = recogniseProductStatement(sql);
-    if (!product) return std::nullopt;
+    const RecognisedStatement recognised = recogniseStatement(sql);
     const ProductFacts& facts = productFacts(CDBMaintain::instance()->getDBType());
-    const ProductStatement statement = interpretStatement(facts, *product);
+    if (recognised.kind == RecognisedStatement::Kind::Unrecognised &&
+        facts.product != Product::Default) {
+        // What the product would refuse in the part read is refused in its words first
+        // (ORA-00910 for a varchar too long, whatever follows it).
+        if (recognised.product) interpretStatement(facts, *recognised.product);
+        refuseUnrecognisedStatement(facts, recognised);
+    }
+    if (recognised.kind != RecognisedStatement::Kind::Product) return std::nullopt;
+    const ProductStatement statement = interpretStatement(facts, *recognised.product);
     // No engine has a column without room for a value.
     if (statement.length == 0) {
         throw SAException("column length must be at least 1: " + statement.name,

@@ -1,7 +1,9 @@
 // The one road by which a statement reaches the engine, shared by SACommand::Execute and the
 // CFMDBTools calls. It honours the dry-run switch, has the product rules decide the product
-// statements (ProductStatement) and the engine carry the decision out, runs everything else
-// as plain SQL, and records the text with its result in the StatementJournal.
+// statements (ProductStatement) and the engine carry the decision out, runs the statements the
+// products share as plain SQL, refuses on an emulated product any text it does not recognise
+// (on the default product that runs as plain SQL too), and records the text with its result
+// through the statement hooks (the journal).
 //
 // Results: no codes. Both throw SAException on failure, journaled first with 33002; a dry-run
 // schema change is journaled 33000 and not run, or 33002 (and thrown) when its check refuses it.

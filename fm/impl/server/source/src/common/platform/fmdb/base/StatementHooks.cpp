@@ -1,8 +1,9 @@
 #include "fmdb/base/StatementHooks.h"
 
 #include <atomic>
-#include <cctype>
 #include <utility>
+
+#include "fmdb/base/StatementWords.h"
 
 namespace kORTfmdb {
 
@@ -15,13 +16,7 @@ StatementHooks* installStatementHooks(StatementHooks* hooks) noexcept {
 }
 
 bool changesSchema(const std::string& sql) {
-    size_t i = 0;
-    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
-    std::string word;
-    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i]))) {
-        word += static_cast<char>(std::tolower(static_cast<unsigned char>(sql[i])));
-        ++i;
-    }
+    const std::string word = leadingWord(sql);
     return word == "alter" || word == "create" || word == "drop" || word == "dump";
 }
 

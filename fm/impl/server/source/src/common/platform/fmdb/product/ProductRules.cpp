@@ -370,6 +370,21 @@ void checkNewColumnForProduct(const ProductFacts& f, const std::string& column,
     if (isTextType(s.type)) checkTextLength(f, &s);
 }
 
+void refuseUnrecognisedStatement(const ProductFacts& facts, const RecognisedStatement& statement) {
+    std::string what;
+    if (statement.leadingWord.empty()) {
+        what = "it begins with no keyword";
+    } else if (!statement.stoppedAt.empty()) {
+        what = "an " + std::string(statement.leadingWord == "dump" ? "dump" : "alter table") +
+               " not understood at " + statement.stoppedAt;
+    } else {
+        what = "it begins with '" + statement.leadingWord + "'";
+    }
+    throw SAException(std::string(facts.name) + ": statement not recognised (" + what +
+                          "); refused rather than run without " + facts.name + "'s rules",
+                      errorCode::kGeneral);
+}
+
 std::string defaultConstraintName(const std::string& table, const std::string& column) {
     // FNV-1a over the lower-case names: the same column always has the same constraint name.
     const std::uint32_t hash = kORTtext::fnv1a32(kORTtext::lowerAscii(table + "." + column));

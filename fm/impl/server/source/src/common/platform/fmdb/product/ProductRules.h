@@ -106,6 +106,13 @@ void checkNewColumnForProduct(const ProductFacts& facts, const std::string& colu
 // the column throws this instead.
 [[noreturn]] void refuseDropOfIndexedColumn(const ProductDecision& decision);
 
+// The refusal of a statement not recognised (RecognisedStatement::Kind::Unrecognised) on an
+// emulated product, which would otherwise run without the product's rules: it names the product
+// and what was not recognised (the statement's first word, where the reading stopped), never a
+// literal of the statement. Native code 1. The default product runs such text as written.
+[[noreturn]] void refuseUnrecognisedStatement(const ProductFacts& facts,
+                                              const RecognisedStatement& statement);
+
 // The name of the default constraint SQL Server gives a column's default ("DF__" with the
 // start of the table and column names and a hash of both, as its generated names look).
 std::string defaultConstraintName(const std::string& table, const std::string& column);

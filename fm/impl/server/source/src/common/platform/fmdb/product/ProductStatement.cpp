@@ -5,13 +5,16 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fmdb/base/StatementWords.h"
+
 namespace kORTfmdb {
 
 namespace {
 
 struct Token {
-    enum class Type { Word, Number, Punct } type;
+    enum class Type { Word, Number, Punct, String } type;
     std::string text;
+    size_t at;  // where it begins in the statement
 };
 
 bool isWordStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
@@ -19,8 +22,9 @@ bool isWordChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#';
 }
 
-// Splits into words, numbers and the punctuation ( ) . , - ; false for any other character
-// (quotes, comments, ';' ...), which no recognised shape contains.
+// Splits into words, numbers, string literals ('...', '' for a quote) and the punctuation
+// ( ) . , - ; false for any other character (double quotes, comments' slashes, operators ...),
+// which no recognised shape contains.
 bool tokenize(const std::string& sql, std::vector<Token>* tokens) {
     size_t i = 0;
     while (i < sql.size()) {
@@ -30,14 +34,26 @@ bool tokenize(const std::string& sql, std::vector<Token>* tokens) {
         } else if (isWordStart(c)) {
             size_t start = i;
             while (i < sql.size() && isWordChar(sql[i])) ++i;
-            tokens->push_back({Token::Type::Word, sql.substr(start, i - start)});
+            tokens->push_back({Token::Type::Word, sql.substr(start, i - start), start});
         } else if (std::isdigit(static_cast<unsigned char>(c))) {
             size_t start = i;
             while (i < sql.size() && std::isdigit(static_cast<unsigned char>(sql[i]))) ++i;
             if (i < sql.size() && isWordChar(sql[i])) return false;  // "12abc"
-            tokens->push_back({Token::Type::Number, sql.substr(start, i - start)});
-        } else if (c == '(' || c == ')' || c == '.' || c == ',' || c == '-') {
-            tokens->push_back({Token::Type::Punct, std::string(1, c)});
+            tokens->push_back({Token::Type::Number, sql.substr(start, i - start), start});
+        } else if (c == '\'') {
+            const size_t start = i++;
+            for (;;) {
+                if (i == sql.size()) return false;  // not closed
+                if (sql[i++] != '\'') continue;
+                if (i < sql.size() && sql[i] == '\'') {
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            tokens->push_back({Token::Type::String, sql.substr(start, i - start), start});
+        } else if (c == '(' || c == ')' || c == '.' || c == ',' || c == '-' || c == ';') {
+            tokens->push_back({Token::Type::Punct, std::string(1, c), i});
             ++i;
         } else {
             return false;
@@ -101,6 +117,8 @@ class Parser {
         return true;
     }
     size_t remaining() const { return m_tokens.size() - m_pos; }
+    // The token where reading stopped; null at the end.
+    const Token* current() const { return atEnd() ? nullptr : &m_tokens[m_pos]; }
 
   private:
     std::vector<Token> m_tokens;
@@ -134,7 +152,8 @@ bool parseColumnDefinition(Parser& p, ProductStatement* s) {
     return p.identifier(&s->name) && p.identifier(&s->type) && parseLength(p, &s->length);
 }
 
-bool parseAlterTable(Parser& p, ProductStatement* s) {
+// columnRead: set once the column's name and type are read (the rest may still fail).
+bool parseAlterTable(Parser& p, ProductStatement* s, bool* columnRead) {
     using Kind = ProductStatement::Kind;
     using Wording = ProductStatement::Wording;
     if (!p.keyword("alter") || !p.keyword("table") || !p.tableName(&s->table)) return false;
@@ -148,6 +167,7 @@ bool parseAlterTable(Parser& p, ProductStatement* s) {
             s->wording = Wording::AddColumn;
         }
         if (!parseColumnDefinition(p, s)) return false;
+        *columnRead = true;
         if (p.keyword("default")) {
             bool negative = p.punct('-');
             std::string digits;
@@ -163,7 +183,9 @@ bool parseAlterTable(Parser& p, ProductStatement* s) {
             p.keyword("column");
         }
         s->kind = Kind::ChangeColumn;
-        return parseColumnDefinition(p, s) && parseNullability(p, &s->nullability) && p.atEnd();
+        if (!parseColumnDefinition(p, s)) return false;
+        *columnRead = true;
+        return parseNullability(p, &s->nullability) && p.atEnd();
     }
     if (p.keyword("drop")) {
         if (p.peekKeyword("constraint") && p.remaining() == 5) {
@@ -190,6 +212,40 @@ bool parseAlterTable(Parser& p, ProductStatement* s) {
     return false;
 }
 
+bool startsWithWords(const std::string& sql, const char* first, const char* second) {
+    size_t end = 0;
+    if (leadingWord(sql, &end) != first) return false;
+    return end < sql.size() && std::isspace(static_cast<unsigned char>(sql[end])) &&
+           leadingWord(sql.substr(end)) == second;
+}
+
+// The statements every product shares and runs as written, by their first word (and, for
+// create and drop, whether a table follows).
+RecognisedStatement::Kind plainKind(const std::string& sql, const std::string& word) {
+    using Kind = RecognisedStatement::Kind;
+    if (word == "select" || word == "with" || word == "values") return Kind::Query;
+    if (word == "insert" || word == "update" || word == "delete") return Kind::DataChange;
+    if (word == "create") {
+        return startsWithWords(sql, "create", "table") ? Kind::CreateTable : Kind::CreateOther;
+    }
+    if (word == "drop") {
+        return startsWithWords(sql, "drop", "table") ? Kind::DropTable : Kind::DropOther;
+    }
+    if (word == "begin" || word == "commit" || word == "end" || word == "rollback" ||
+        word == "savepoint" || word == "release") {
+        return Kind::Transaction;
+    }
+    return Kind::Unrecognised;
+}
+
+// Where reading stopped, as a refusal may show it: a word, a number or a mark as written, never
+// a literal's text (a statement may carry a value that is nobody's business).
+std::string describeToken(const Token* token) {
+    if (token == nullptr) return "the end of the statement";
+    if (token->type == Token::Type::String) return "a string literal";
+    return "'" + token->text + "'";
+}
+
 bool parseDump(Parser& p, ProductStatement* s) {
     s->kind = ProductStatement::Kind::DumpTransaction;
     s->wording = ProductStatement::Wording::DumpTransaction;
@@ -203,15 +259,46 @@ std::string ProductStatement::typeSql() const {
     return length < 0 ? type : type + "(" + std::to_string(length) + ")";
 }
 
-std::optional<ProductStatement> recogniseProductStatement(const std::string& sql) {
+RecognisedStatement recogniseStatement(const std::string& sql) {
+    using Kind = RecognisedStatement::Kind;
+    RecognisedStatement r;
     std::vector<Token> tokens;
-    if (!tokenize(sql, &tokens) || tokens.empty()) return std::nullopt;
-    ProductStatement statement;
-    Parser parser(std::move(tokens));
-    bool ok = parser.peekKeyword("dump") ? parseDump(parser, &statement)
-                                         : parseAlterTable(parser, &statement);
-    if (!ok) return std::nullopt;
-    return statement;
+    const bool tokenized = tokenize(sql, &tokens);
+    // One ';' may end the statement.
+    if (tokenized && !tokens.empty() && tokens.back().type == Token::Type::Punct &&
+        tokens.back().text == ";") {
+        tokens.pop_back();
+    }
+    r.leadingWord = leadingWord(sql);
+    const bool alterTable = startsWithWords(sql, "alter", "table");
+    if (alterTable || r.leadingWord == "dump") {
+        r.kind = Kind::Unrecognised;
+        if (!tokenized) {
+            r.stoppedAt = "a character no product statement has";
+            return r;
+        }
+        ProductStatement statement;
+        bool columnRead = false;
+        Parser parser(std::move(tokens));
+        const bool ok = alterTable ? parseAlterTable(parser, &statement, &columnRead)
+                                   : parseDump(parser, &statement);
+        if (ok) {
+            r.kind = Kind::Product;
+            r.product = std::move(statement);
+        } else {
+            if (columnRead) r.product = std::move(statement);
+            r.stoppedAt = describeToken(parser.current());
+        }
+        return r;
+    }
+    r.kind = plainKind(sql, r.leadingWord);
+    return r;
+}
+
+std::optional<ProductStatement> recogniseProductStatement(const std::string& sql) {
+    RecognisedStatement r = recogniseStatement(sql);
+    if (r.kind != RecognisedStatement::Kind::Product) return std::nullopt;
+    return std::move(r.product);
 }
 
 }  // namespace kORTfmdb

@@ -10,15 +10,26 @@
 //   alter table T drop constraint X, column C                     (SQL Server: both at once)
 //   dump transaction D with truncate_only                         (Sybase)
 //
-// Keywords in any case, any blanks; T may be owner.table. Any other text is not recognised
-// and runs as plain SQLite SQL. The wording is kept, so that each product can refuse the
-// wordings it does not speak (ProductRules.h); what a bare "drop X" means is the product's.
+// Keywords in any case, any blanks, one ';' at the end; T may be owner.table; N an integer. The
+// wording is kept, so that each product can refuse the wordings it does not speak
+// (ProductRules.h); what a bare "drop X" means is the product's.
 //
-// Results: recogniseProductStatement() answers nullopt for any text it does not recognise and
-// never throws (but std::bad_alloc).
+// recogniseStatement() reads every statement once, for the statement runner (what runs, what
+// the product refuses) and the change classifier (SchemaChangeKind.h) alike: a product statement
+// of the shapes above; a statement the products share and run as written, known by its first
+// word (select, with, values, insert, update, delete, create, drop, begin, commit, end,
+// rollback, savepoint, release); or a statement not recognised: any other text, and an
+// "alter table" or "dump" that is none of the shapes. An emulated product refuses a statement
+// not recognised rather than run it without its rules; of one whose column name and type were
+// read before the reading stopped ("... add b varchar(5000) null collate nocase"), it still
+// applies its rules to the type first.
+//
+// Results: recogniseStatement() and recogniseProductStatement() never fail (but std::bad_alloc);
+// the latter answers nullopt for anything but a product statement.
 #ifndef KORT_PLATFORM_FMDB_PRODUCTSTATEMENT_H
 #define KORT_PLATFORM_FMDB_PRODUCTSTATEMENT_H
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -55,6 +66,30 @@ struct ProductStatement {
     std::string typeSql() const;
 };
 
+// What recogniseStatement() makes of a statement text.
+struct RecognisedStatement {
+    enum class Kind {
+        Product,       // one of the product statements: `product`
+        Query,         // select, with, values
+        DataChange,    // insert, update, delete
+        CreateTable,   // create table
+        CreateOther,   // any other create (index, view, ...)
+        DropTable,     // drop table
+        DropOther,     // any other drop
+        Transaction,   // begin, commit, end, rollback, savepoint, release
+        Unrecognised,  // anything else
+    };
+    Kind kind = Kind::Unrecognised;
+    // Product: the statement. Unrecognised: the column statement as far as it was read, when
+    // its name and type were (nullopt otherwise).
+    std::optional<ProductStatement> product;
+    std::string leadingWord;  // the first word in lower case ("alter"); empty if none
+    // Unrecognised alter table or dump: where the reading stopped ("'collate'", "a string
+    // literal", "the end of the statement"); never a literal's text.
+    std::string stoppedAt;
+};
+
+RecognisedStatement recogniseStatement(const std::string& sql);
 std::optional<ProductStatement> recogniseProductStatement(const std::string& sql);
 
 }  // namespace kORTfmdb

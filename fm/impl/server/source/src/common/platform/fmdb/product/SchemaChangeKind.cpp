@@ -58,22 +58,6 @@ TextUnit textUnit(int code, int clientType) {
     return code == kNvarchar ? facts.nvarchar.unit : facts.varchar.unit;
 }
 
-bool startsWithWord(const std::string& sql, const char* word) {
-    size_t i = 0;
-    while (i < sql.size() && kORTtext::isSpace(sql[i])) ++i;
-    for (const char* w = word; *w != '\0'; ++w, ++i) {
-        if (i >= sql.size() || kORTtext::asciiLower(sql[i]) != *w) return false;
-    }
-    return i == sql.size() || kORTtext::isSpace(sql[i]);
-}
-
-bool startsWithWords(const std::string& sql, const char* first, const char* second) {
-    if (!startsWithWord(sql, first)) return false;
-    size_t i = sql.find_first_not_of(" \t\r\n");
-    i = sql.find_first_of(" \t\r\n", i);
-    return i != std::string::npos && startsWithWord(sql.substr(i), second);
-}
-
 }  // namespace
 
 const char* schemaChangeKindName(SchemaChangeKind kind) {
@@ -135,17 +119,25 @@ bool valueFits(const std::string& value, const ColumnType& type, int clientType)
 
 ClassifiedStatement classifySchemaStatement(const std::string& sql, const ColumnTypes& current,
                                             int clientType) {
+    return classifySchemaStatement(recogniseStatement(sql), current, clientType);
+}
+
+ClassifiedStatement classifySchemaStatement(const RecognisedStatement& statement,
+                                            const ColumnTypes& current, int clientType) {
+    using Recognised = RecognisedStatement::Kind;
     ClassifiedStatement result;
-    if (startsWithWord(sql, "create")) {
+    result.recognised = statement.kind != Recognised::Unrecognised;
+    if (statement.kind == Recognised::CreateTable || statement.kind == Recognised::CreateOther) {
         result.kind = SchemaChangeKind::Safe;
         return result;
     }
-    if (startsWithWords(sql, "drop", "table")) {
+    if (statement.kind == Recognised::DropTable) {
         result.dropsTable = true;
         return result;  // destructive
     }
-    result.parsed = recogniseProductStatement(sql);
-    if (!result.parsed) return result;  // an effect not known here counts as destructive
+    // An effect not known here counts as destructive.
+    if (statement.kind != Recognised::Product) return result;
+    result.parsed = statement.product;
     const ProductStatement& s = *result.parsed;
     switch (s.kind) {
         case ProductStatement::Kind::AddColumn:

@@ -10,6 +10,7 @@
 //                every value of the old one, a not-null column added with its default
 //   destructive  may lose stored values: a dropped column or table, a column change to a type
 //                that cannot hold every value of the old one, any statement not known here
+//                (which an emulated product refuses to run at all)
 //
 // Column types are those the fault database reports: its data type codes (tinyint 1, smallint
 // 2, int 3, bigint 5, varchar 8, nvarchar 13) with the declared length of a text column. A text
@@ -62,12 +63,18 @@ struct ClassifiedStatement {
     // one, what it drops or changes.
     std::optional<ProductStatement> parsed;
     bool dropsTable = false;  // a DROP TABLE
+    // False for a statement the fault database does not recognise (ProductStatement.h), which
+    // an emulated product refuses to run.
+    bool recognised = true;
 };
 
 // Classifies one schema statement the library sends to the product of `clientType`, against
-// the table's current columns.
+// the table's current columns, from the same reading of the statement as the statement runner
+// makes (recogniseStatement), so that what runs and how it is classified cannot part.
 ClassifiedStatement classifySchemaStatement(const std::string& sql, const ColumnTypes& current,
                                             int clientType);
+ClassifiedStatement classifySchemaStatement(const RecognisedStatement& statement,
+                                            const ColumnTypes& current, int clientType);
 
 }  // namespace kORTfmdb
 
