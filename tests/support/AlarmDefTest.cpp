@@ -23,6 +23,14 @@ namespace alarmdef_test {
 
 const char* const AlarmDefTest::kMainFile = "dornsvc_alarm_define.xml";
 
+namespace {
+
+// Every test binary runs the library on the stand-ins with their platform interface from the
+// start, also the suites that make their own fixtures.
+const bool g_standInEnvInstalled = (kORTglue::installStandInEnv(), true);
+
+}  // namespace
+
 void resetProcessState() {
     // The library runs on the stand-ins as a service on them would: with their platform
     // interface installed (a test of the library without it removes it after the reset).
