@@ -9,10 +9,14 @@
 //   widen_behind_open
 //   narrow             a text column made shorter (the values are counted first)
 //   drop               a column dropped
-// Counters: writer_longest_ms, the writer's longest insert from just before the change until it
-// is done; writer_failures, the inserts that failed meanwhile; change_ms, the change's own time.
-// The goals (scripts/bench_goals.py): the longest insert at most 50 ms beside add and widen,
-// 250 ms behind an open transaction, no failure; narrow and drop are reported.
+//   close_behind_open  a column added, then the fault database closed (the pool's close, as at
+//                      a tool's end or process exit: it writes the log back) behind another
+//                      client's open read transaction (held 2 s); only the close is timed
+// Counters: writer_longest_ms, the writer's longest insert from just before the change (the
+// close) until it is done; writer_failures, the inserts that failed meanwhile; change_ms, the
+// change's (the close's) own time.
+// The goals (scripts/bench_goals.py): the longest insert at most 50 ms beside add, widen and
+// the close, 250 ms behind an open transaction, no failure; narrow and drop are reported.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -149,7 +153,8 @@ Database* database(bool postgres, std::string* skip) {
 }
 
 // Inserts one row per millisecond on a connection of its own until stopped, keeping the
-// longest insert and the failed ones since the last reset.
+// longest insert and the failed ones since the last reset. An insert still under way counts
+// with the time it has taken so far, so that a stall still going on when it is read shows.
 class Writer {
   public:
     explicit Writer(const Database& db) : m_client(db.client()) {
@@ -166,20 +171,32 @@ class Writer {
         m_longestUs = 0;
         m_failures = 0;
     }
-    double longestMs() const { return static_cast<double>(m_longestUs.load()) / 1000.0; }
+    double longestMs() const {
+        long longest = m_longestUs.load();
+        const long started = m_startedUs.load();
+        if (started != 0) longest = std::max(longest, nowUs() - started);
+        return static_cast<double>(longest) / 1000.0;
+    }
     long failures() const { return m_failures.load(); }
 
   private:
+    static long nowUs() {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   Clock::now().time_since_epoch())
+            .count();
+    }
+
     void run() {
         Clock::time_point next = Clock::now();
         long id = kRows;
         while (!m_stop) {
-            const Clock::time_point start = Clock::now();
+            const long start = nowUs();
+            m_startedUs = start;
             const bool done =
                 m_client->exec(std::string("insert into ") + kTable + " (logId, note) values (" +
                                std::to_string(++id) + ", 'alarm')");
-            const long us =
-                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+            m_startedUs = 0;
+            const long us = nowUs() - start;
             long seen = m_longestUs.load();
             while (us > seen && !m_longestUs.compare_exchange_weak(seen, us)) {
             }
@@ -193,6 +210,7 @@ class Writer {
     std::unique_ptr<Client> m_client;
     std::atomic<bool> m_stop{false};
     std::atomic<long> m_longestUs{0};
+    std::atomic<long> m_startedUs{0};  // the insert under way (steady clock), 0: none
     std::atomic<long> m_failures{0};
     std::thread m_thread;
 };
@@ -217,13 +235,14 @@ class OpenTransaction {
     std::thread m_thread;
 };
 
-enum class Change { Add, Widen, Narrow, Drop };
+enum class Change { Add, Widen, Narrow, Drop, CloseAfterAdd };
 
 // The statement of the next change of `kind` (each iteration goes one step further).
 std::string nextStatement(Database& db, Change kind) {
     const std::string alter = std::string("alter table ") + kTable;
     switch (kind) {
         case Change::Add:
+        case Change::CloseAfterAdd:
             return alter + " add added_" + std::to_string(++db.added) + " int null";
         case Change::Widen:
             return alter + " alter column wide varchar(" + std::to_string(++db.wideLength) + ")";
@@ -259,11 +278,17 @@ void BM_WriterStall(benchmark::State& state, bool postgres, Change kind, bool be
     for (auto _ : state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the writer under way
         std::unique_ptr<OpenTransaction> open;
-        if (behindOpen) open = std::make_unique<OpenTransaction>(*db, 1000);
+        const bool closing = kind == Change::CloseAfterAdd;
+        if (behindOpen) open = std::make_unique<OpenTransaction>(*db, closing ? 2000 : 1000);
         const std::string statement = nextStatement(*db, kind);
-        writer.reset();
-        const Clock::time_point start = Clock::now();
+        if (!closing) writer.reset();
+        Clock::time_point start = Clock::now();
         const int result = kORTfmdb::CFMDBTools::ExecuteSQL(statement, 5, true);
+        if (closing) {
+            writer.reset();
+            start = Clock::now();
+            maintain->close();
+        }
         changeMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));  // inserts queued behind it
         longest = std::max(longest, writer.longestMs());
@@ -293,6 +318,7 @@ void registerAll() {
         {"widen_behind_open", Change::Widen, true},
         {"narrow", Change::Narrow, false},
         {"drop", Change::Drop, false},
+        {"close_behind_open", Change::CloseAfterAdd, true},
     };
     for (bool postgres : {false, true}) {
         for (const auto& c : changes) {

@@ -202,6 +202,7 @@ def reload_reader_goals(times):
 # column are reported, not goals: they must visit every row.
 WRITER_STALL_TARGETS = [
     ("add", 50.0), ("widen", 50.0), ("add_behind_open", 250.0), ("widen_behind_open", 250.0),
+    ("close_behind_open", 50.0),
 ]
 
 

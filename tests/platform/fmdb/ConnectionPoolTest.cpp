@@ -4,9 +4,12 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/CFMDBTools.h"
 #include "fmdb/api/FMAutoTransaction.h"
+#include "fmdb/engine/sqlite/SqliteHandle.h"
 #include "support/FmdbTest.h"
 
 using kORTfmdb::CDBMaintain;
@@ -15,6 +18,13 @@ namespace fmdb_test {
 namespace {
 
 class ConnectionPoolTest : public FmdbTest {};
+
+// A connection of the test's own, outside the fault database.
+sqlite3* open(const std::string& path) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+    return db;
+}
 
 TEST_F(ConnectionPoolTest, PoolExistsOnlyAfterASuccessfulInit) {
     CDBMaintain* maintain = CDBMaintain::instance();
@@ -152,6 +162,43 @@ TEST_F(ConnectionPoolTest, ClosingThePoolWritesTheLogIntoTheDatabaseFile) {
     const std::string copy = m_dbPath + ".copy";
     alarmdef_test::writeFile(copy, alarmdef_test::readFile(m_dbPath));
     EXPECT_EQ((Rows{{"7"}}), alarmdef_test::queryRows(copy, "select a from kept"));
+}
+
+// Closing waits for no other client: behind a read transaction that still needs part of the
+// log, the close returns at once (not after the busy time-out), a writer with no busy time-out
+// at all gets through right after it, and what the log still holds is not lost: readers see it,
+// and once the reader is done and the last connection closes, the file alone holds it.
+TEST_F(ConnectionPoolTest, ClosingBehindAnOpenReaderWaitsForNoOneAndLosesNothing) {
+    CDBMaintain* maintain = CDBMaintain::instance();
+    ASSERT_EQ(33000, maintain->Init(2));
+    exec("create table kept (a int)");
+    exec("insert into kept values (7)");
+    kORTfmdb::SqliteDb reader(open(m_dbPath));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(reader.get(), "begin; select count(*) from kept", nullptr,
+                                      nullptr, nullptr));
+    exec("insert into kept values (8)");  // after the reader's snapshot: kept in the log
+
+    const auto start = std::chrono::steady_clock::now();
+    maintain->close();
+    const auto closingMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - start)
+                               .count();
+    EXPECT_LT(closingMs, CDBMaintain::kBusyTimeOutMs / 2);
+    {
+        kORTfmdb::SqliteDb writer(open(m_dbPath));
+        sqlite3_busy_timeout(writer.get(), 0);
+        EXPECT_EQ(SQLITE_OK, sqlite3_exec(writer.get(), "insert into kept values (9)", nullptr,
+                                          nullptr, nullptr));
+    }
+    EXPECT_EQ((Rows{{"7"}, {"8"}, {"9"}}), rows("select a from kept order by a"));
+
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(reader.get(), "commit", nullptr, nullptr, nullptr));
+    reader.reset();
+    EXPECT_FALSE(alarmdef_test::fileExists(m_dbPath + "-wal"));
+    const std::string copy = m_dbPath + ".copy";
+    alarmdef_test::writeFile(copy, alarmdef_test::readFile(m_dbPath));
+    EXPECT_EQ((Rows{{"7"}, {"8"}, {"9"}}),
+              alarmdef_test::queryRows(copy, "select a from kept order by a"));
 }
 
 TEST_F(ConnectionPoolTest, AReadOnlyPoolNeverCreatesOrChangesTheFile) {

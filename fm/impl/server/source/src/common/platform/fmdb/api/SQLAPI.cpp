@@ -20,8 +20,8 @@ void SAConnection::Connect(const SAString& database, int busyTimeoutMs, bool rea
 
 void SAConnection::Disconnect() { m_engine.reset(); }
 
-void SAConnection::Checkpoint() noexcept {
-    if (m_engine != nullptr) m_engine->checkpoint();
+bool SAConnection::Checkpoint() noexcept {
+    return m_engine == nullptr || m_engine->checkpoint();
 }
 
 SACommand::SACommand(SAConnection* connection, const SAString& sql, int /*cmdType*/)

@@ -88,9 +88,10 @@ class SAConnection {
     // created. Throws SAException on failure.
     void Connect(const SAString& database, int busyTimeoutMs, bool readOnly = false);
     void Disconnect();
-    // Makes the database alone hold every change (SQLite: the write-ahead log is written back
-    // into the file). Never fails.
-    void Checkpoint() noexcept;
+    // Makes the database alone hold every change as far as that needs no wait for another
+    // client (SQLite: the write-ahead log is written back into the file); whether it holds them
+    // all. Never fails.
+    bool Checkpoint() noexcept;
     bool isConnected() const { return m_engine != nullptr; }
 
     // The engine connection, for the fault-database library itself; null when disconnected.

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "fmdb/api/FmdbTrace.h"
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/engine/DatabaseEngine.h"
 
@@ -40,12 +41,19 @@ kORTDBConnPool::~kORTDBConnPool() {
     m_state->returned.notify_all();
     // SQLite folds the log back when the last connection to the file closes, but a lease that
     // outlives the pool, or another process, may keep it open: checkpoint now, so that a copy
-    // of the database file alone holds every change made through this pool.
+    // of the database file alone holds every change made through this pool. Closing waits for
+    // no one: what another client's open read transaction still needs stays in the log (as
+    // safe as the file) and is said at level 2, for whoever copies the file alone.
     // The last connection of the process can also give the log up altogether.
     if (!idle.empty() && !m_state->readOnly) {
         std::unique_ptr<SAConnection> last = std::move(idle.back());
         idle.clear();
-        last->Checkpoint();
+        if (!last->Checkpoint()) {
+            FMDB_TRACE(FMDB_LEVEL_DETAIL,
+                       "kORTDBConnPool, closed; another client still reads, so part of the "
+                       "write-ahead log stays beside the database file (its -wal file) until a "
+                       "later checkpoint");
+        }
     }
 }
 

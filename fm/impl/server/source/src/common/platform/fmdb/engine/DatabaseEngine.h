@@ -122,8 +122,9 @@ class EngineConnection {
     // How long a statement waits for a lock another connection holds before it fails (schema
     // changes: see carryOut).
     virtual void setLockTimeOut(int milliseconds) = 0;
-    // Makes what was written durable in the database alone (no-op where that is always so).
-    virtual void checkpoint() noexcept {}
+    // Makes what was written durable in the database alone as far as that needs no wait for
+    // another client (no-op where that is always so); whether the database alone holds it all.
+    virtual bool checkpoint() noexcept { return true; }
     // Rolls back a transaction its user left open, so that it cannot leak into the next
     // lease of the connection.
     virtual void rollbackOpenTransaction() noexcept = 0;

@@ -224,9 +224,23 @@ void SqliteConnection::setLockTimeOut(int milliseconds) {
     m_lockTimeOutMs = milliseconds;
 }
 
-void SqliteConnection::checkpoint() noexcept {
-    sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    sqlite3_exec(m_db.get(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+bool SqliteConnection::checkpoint() noexcept {
+    sqlite3* db = m_db.get();
+    // Without a busy handler nothing below waits: a PASSIVE checkpoint takes no lock a writer
+    // needs, and copies the frames no reader still needs; the TRUNCATE (a moment's write lock,
+    // once everything is copied) and the switch out of WAL (the file to itself) are tried once.
+    sqlite3_busy_timeout(db, 0);
+    int logFrames = -1;
+    int copiedFrames = -1;
+    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames,
+                                             &copiedFrames);
+    const bool allCopied = rc == SQLITE_OK && copiedFrames == logFrames;
+    if (allCopied) {
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    }
+    sqlite3_busy_timeout(db, m_lockTimeOutMs);
+    return allCopied;
 }
 
 void SqliteConnection::rollbackOpenTransaction() noexcept {

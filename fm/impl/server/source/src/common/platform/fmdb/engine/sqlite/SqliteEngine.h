@@ -40,12 +40,15 @@ class SqliteConnection : public EngineConnection {
     UnfitValues countUnfitValues(const TableName& table, const std::string& column,
                                  const std::string& newType, TextUnit unit) override;
     void setLockTimeOut(int milliseconds) override;
-    // Writes the write-ahead log back into the database file and empties it; when no other
-    // connection has the file open, the file also goes back to a rollback journal, so that it
-    // is one self-contained file again that a reader can open without creating the log's side
-    // files (the next writer turns WAL on again). A failure (another connection still reading)
-    // only leaves the log in place, so it is not reported.
-    void checkpoint() noexcept override;
+    // Writes the write-ahead log back into the database file as far as it can without waiting
+    // for anyone: no writer of another client is held back and no lock is waited for, however
+    // long another client reads. What an open read transaction still needs stays in the log,
+    // which is as durable as the file (the next checkpoint, or the last connection's close,
+    // writes it back). Once the whole log is in the file, the log is emptied and, when no
+    // other connection has the file open, the file goes back to a rollback journal: one
+    // self-contained file again that a reader can open without creating the log's side files
+    // (the next writer turns WAL on again). Returns whether the file alone holds every change.
+    bool checkpoint() noexcept override;
     void rollbackOpenTransaction() noexcept override;
 
     sqlite3* handle() const { return m_db.get(); }
