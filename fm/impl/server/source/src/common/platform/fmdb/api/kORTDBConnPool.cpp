@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "fmdb/api/FmdbTrace.h"
 #include "fmdb/api/SQLAPI.h"
+#include "fmdb/base/FmdbTrace.h"
 #include "fmdb/engine/DatabaseEngine.h"
 
 struct kORTDBConnPool::State {
