@@ -20,9 +20,7 @@ void SAConnection::Connect(const SAString& database, int busyTimeoutMs, bool rea
 
 void SAConnection::Disconnect() { m_engine.reset(); }
 
-bool SAConnection::Checkpoint() noexcept {
-    return m_engine == nullptr || m_engine->checkpoint();
-}
+bool SAConnection::Checkpoint() noexcept { return m_engine == nullptr || m_engine->checkpoint(); }
 
 SACommand::SACommand(SAConnection* connection, const SAString& sql, int /*cmdType*/)
     : m_connection(connection), m_sql(sql) {}
