@@ -191,7 +191,9 @@ class SlotFindings {
           m_findings(findings),
           m_mainGroups{static_cast<long>(layout.ints.counts.size() - merge.groups.size()),
                        static_cast<long>(layout.strs.counts.size() - merge.groups.size())},
-          m_layout(layout) {}
+          m_layout(layout) {
+        rejectNegativeCounts();
+    }
 
     // Counts the main file's extension fields per group before any slot is taken, to tell an
     // over-full group from a stray index.
@@ -215,6 +217,10 @@ class SlotFindings {
     }
     // The module field without a group that shifts the module groups, made an error once.
     long shiftCause();
+    // Each main group declared with a negative count is an error at its count: the final count
+    // check refuses it even when no field uses it (a field's index is refused as well, which
+    // follows from it).
+    void rejectNegativeCounts();
 
     struct Holder {
         std::string name;
@@ -228,8 +234,27 @@ class SlotFindings {
     const qzfm::ExtLayout& m_layout;
     std::map<int32_t, size_t> m_mainPerGroup[2];
     std::map<std::pair<int64_t, int64_t>, Holder> m_holders[2];
+    std::map<int64_t, long> m_negativeCount[2];  // group -> its finding
     long m_shiftCause = -1;
 };
+
+void SlotFindings::rejectNegativeCounts() {
+    for (int kind = 0; kind < 2; ++kind) {
+        const std::vector<long>& counts = kind == 0 ? m_layout.ints.counts : m_layout.strs.counts;
+        for (size_t j = 0; j < counts.size(); ++j) {
+            if (counts[j] >= 0) continue;
+            m_negativeCount[kind][static_cast<int64_t>(j)] = static_cast<long>(m_findings.size());
+            m_findings.reject(
+                QZFMDefinitionRule::GroupOverfull,
+                m_findings.at(qzfm::groupDefinePath(kind == 0), "", static_cast<long>(j)), "", [&] {
+                    return std::string(kind == 0 ? "IntExt" : "StrExt") + " group " +
+                           std::to_string(j) + " declares " + std::to_string(counts[j]) +
+                           " parameter(s): a count below 0 is fewer than any group holds, and "
+                           "the library refuses it";
+                });
+        }
+    }
+}
 
 long SlotFindings::shiftCause() {
     if (m_merge.ungrouped.empty()) return -1;
@@ -297,6 +322,8 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfm::ExtSlots::Outcome
                   " " + kindName + " group(s)";
     } else if (outcome == qzfm::ExtSlots::kIndexOutside) {
         const long count = kind == 0 ? m_layout.ints.counts[group] : m_layout.strs.counts[group];
+        const auto negative = m_negativeCount[kind].find(group);
+        if (cause < 0 && negative != m_negativeCount[kind].end()) cause = negative->second;
         const size_t perGroup = m_mainPerGroup[kind][static_cast<int32_t>(group)];
         if (!fromModule && group < m_mainGroups[kind] &&
             perGroup > static_cast<size_t>(std::max(0L, count))) {
@@ -334,7 +361,9 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfm::ExtSlots::Outcome
     const qzfm::Finding& origin = m_findings.items()[cause];
     m_findings.add(rule, QZFMDefinitionFinding::SEVERITY_NOTE,
                    m_findings.at(fieldPath(name), param), name,
-                   message + ": a consequence of the error at field " + quoted(origin.field));
+                   message + ": a consequence of the error at " +
+                       (origin.field.empty() ? std::string("the group's count in GroupDefine")
+                                             : "field " + quoted(origin.field)));
     m_findings.items().back().causeIndex = cause;
 }
 
@@ -478,28 +507,6 @@ void noteUnderusedGroups(const qzfm::ExtLayout& layout, const qzfm::ExtSlots& sl
             findings.setFile(file->second);
             findings.add(QZFMDefinitionRule::GroupUnderused, QZFMDefinitionFinding::SEVERITY_NOTE,
                          findings.at(fieldPath(first->second)), "", text + " (indexes with gaps)");
-        }
-    }
-}
-
-// For a collecting build whose groups fail the final count check: a group is refused there
-// only when it declares fewer parameters than its fields use, which the slots already refuse
-// for any count of 0 or more, so each group declared with a negative count is the cause, even
-// one that no field uses.
-void rejectNegativeCounts(const qzfm::ExtLayout& layout, size_t mainFile, Findings& findings) {
-    findings.setFile(mainFile);
-    for (bool ints : {true, false}) {
-        const std::vector<long>& counts = ints ? layout.ints.counts : layout.strs.counts;
-        for (size_t j = 0; j < counts.size(); ++j) {
-            if (counts[j] >= 0) continue;
-            findings.reject(
-                QZFMDefinitionRule::GroupOverfull,
-                findings.at(qzfm::groupDefinePath(ints), "", static_cast<long>(j)), "", [&] {
-                    return std::string(ints ? "IntExt" : "StrExt") + " group " + std::to_string(j) +
-                           " declares " + std::to_string(counts[j]) +
-                           " parameter(s): a count below 0 is fewer than any group "
-                           "holds, and the library refuses it";
-                });
         }
     }
 }
@@ -685,10 +692,8 @@ bool buildFromMain(kORTcommon::ConfigAdapter* mainFile, ModuleMerge& merge,
     if (!mainAdded && !findings.collecting()) return false;
     if (!layoutRead) return false;
     if (!addModuleFields(merge.props, slots, slotFindings.get(), manager)) return false;
-    if (!slots.checkContinuity()) {
-        if (!findings.collecting()) return false;
-        rejectNegativeCounts(layout, mainNumber, findings);
-    }
+    // A collecting build has said why already (SlotFindings: a negative count).
+    if (!slots.checkContinuity() && !findings.collecting()) return false;
     if (findings.collecting()) noteUnderusedGroups(layout, slots, merge, mainNumber, findings);
     return mainAdded && !findings.rejected();
 }
