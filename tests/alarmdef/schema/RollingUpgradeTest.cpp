@@ -60,15 +60,35 @@ class RollingUpgradeTest : public SchemaTest,
     }
 };
 
-TEST_P(RollingUpgradeTest, TwoVersionsInTurnNoLongerUndoEachOther) {
-    QZFMSchemaChangeSettings::setLeaveDestructive(true);
+// Every step left to the operator, as its trace says it and as the listener is told it.
+Texts tracedSteps(const kORTcommon::TraceCapture& capture) {
     const std::string left =
         "QZFMAlarmFieldDBInterface::updateTable, table t, left to the operator: ";
+    Texts steps;
+    for (const std::string& body : capture.bodies())
+        if (body.compare(0, left.size(), left) == 0) steps.push_back(body.substr(left.size()));
+    return steps;
+}
+
+TEST_P(RollingUpgradeTest, TwoVersionsInTurnNoLongerUndoEachOther) {
+    QZFMSchemaChangeSettings::setLeaveDestructive(true);
+    Texts told;
+    QZFMSchemaChangeSettings::setLeftToOperatorListener(
+        [&told](const std::string& table, const std::string& step) {
+            told.push_back(table + ": " + step);
+        });
+    auto toldOnly = [&told](const Texts& traced) {
+        Texts expected;
+        for (const std::string& step : traced) expected.push_back("t: " + step);
+        EXPECT_EQ(expected, told);
+        told.clear();
+    };
     {
         kORTcommon::TraceCapture capture(3);
         EXPECT_EQ(2u, reconcileAs(kNewVersion).size());  // NW added, S widened
-        EXPECT_EQ(1u, capture.count(left + "drop column OLD"))
+        EXPECT_EQ(Texts{"drop column OLD"}, tracedSteps(capture))
             << ::testing::PrintToString(capture.bodies());
+        toldOnly(tracedSteps(capture));
     }
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -76,9 +96,16 @@ TEST_P(RollingUpgradeTest, TwoVersionsInTurnNoLongerUndoEachOther) {
         EXPECT_EQ(Texts{}, reconcileAs(kOldVersion));
         // The narrowing of S and the drop of NW wait for the operator.
         EXPECT_EQ(2u, capture.bodies().size()) << ::testing::PrintToString(capture.bodies());
-        EXPECT_EQ(1u, capture.count(left + "drop column NW"));
+        const Texts steps = tracedSteps(capture);
+        ASSERT_EQ(2u, steps.size());
+        EXPECT_EQ("drop column NW", steps[0]);
+        toldOnly(steps);
+        kORTcommon::TraceCapture again(3);
         EXPECT_EQ(Texts{}, reconcileAs(kNewVersion));
+        EXPECT_EQ(Texts{"drop column OLD"}, tracedSteps(again));
+        toldOnly(tracedSteps(again));
     }
+    QZFMSchemaChangeSettings::setLeftToOperatorListener(nullptr);
     EXPECT_EQ(
         asStored(
             {{"A", "int", "0"}, {"S", text(128), "0"}, {"OLD", "int", "0"}, {"NW", text(16), "0"}}),

@@ -4,6 +4,7 @@
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMColumnTypes.h"
 #include "QZFMProductSteps.h"
+#include "QZFMSchemaChangeSettings.h"
 #include "QZFMTrace.h"
 #include "fmdb/api/CFMDBTools.h"
 #include "fmdb/product/SchemaChangeKind.h"
@@ -32,10 +33,12 @@ SchemaStatus readColumnTypes(const std::string& table, int client, kORTfmdb::Col
     }
 }
 
-void traceLeftOut(const std::string& table, const std::string& step) {
+void traceLeftOut(const std::string& table, const std::string& step,
+                  const QZFMSchemaChangeSettings::LeftToOperatorListener& listener) {
     QZFM_TRACE(QZFM_LEVEL_LIFECYCLE,
                "QZFMAlarmFieldDBInterface::updateTable, table %s, left to the operator: %s",
                table.c_str(), step.c_str());
+    if (listener) listener(table, step);
 }
 
 }  // namespace
@@ -47,9 +50,11 @@ SchemaStatus leaveToOperator(const std::string& table, int client,
     kORTfmdb::ColumnTypes types;
     const SchemaStatus read = readColumnTypes(table, client, &types);
     if (!read.ok()) return read;
+    const QZFMSchemaChangeSettings::LeftToOperatorListener listener =
+        QZFMSchemaChangeSettings::leftToOperatorListener();
     // A dropped column loses every value it holds, whatever its type.
     for (const QZFMAlarmFieldProp* field : toDrop)
-        traceLeftOut(table, "drop column " + field->dbName);
+        traceLeftOut(table, "drop column " + field->dbName, listener);
     toDrop.clear();
     std::vector<QZFMAlarmFieldProp*> kept;
     for (QZFMAlarmFieldProp* field : toUpdate) {
@@ -60,7 +65,7 @@ SchemaStatus leaveToOperator(const std::string& table, int client,
                 qzfm::columnChangeStatement(table, *field, qzfm::sqlTypeName(code), client);
             if (kORTfmdb::classifySchemaStatement(statement, types, client).kind ==
                 kORTfmdb::SchemaChangeKind::Destructive) {
-                traceLeftOut(table, statement);
+                traceLeftOut(table, statement, listener);
                 continue;
             }
         }

@@ -9,7 +9,8 @@
 //
 // Results: ok, or unavailable (no connection) / a database exception when the table's column
 // types cannot be read (nothing is left out then, and the reconciliation stops). Each step left
-// out is traced at level 3. std::bad_alloc passes.
+// out is traced at level 3 and told to the listener of QZFMSchemaChangeSettings. std::bad_alloc
+// passes.
 #ifndef QZFM_ALARMDEF_QZFMDESTRUCTIVESTEPS_H
 #define QZFM_ALARMDEF_QZFMDESTRUCTIVESTEPS_H
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <string>
 
 #include "QZFMTrace.h"
@@ -16,6 +17,17 @@ namespace {
 // -1: not set in code.
 std::atomic<long long> g_lockWaitMs{-1};
 std::atomic<int> g_leaveDestructive{-1};
+
+// The listener, copied out under the lock so that it runs without it. Made on first use and
+// never destroyed, as every process-wide setting here.
+struct ListenerSlot {
+    std::mutex mutex;
+    QZFMSchemaChangeSettings::LeftToOperatorListener listener;
+};
+ListenerSlot& listenerSlot() {
+    static auto* slot = new ListenerSlot();
+    return *slot;
+}
 
 // Longest wait the environment may ask for: a day; a bigger number is a mistake.
 const long long kMostLockWaitSeconds = 24LL * 60 * 60;
@@ -64,7 +76,21 @@ void QZFMSchemaChangeSettings::setLeaveDestructive(bool leave) {
     g_leaveDestructive.store(leave ? 1 : 0, std::memory_order_relaxed);
 }
 
+void QZFMSchemaChangeSettings::setLeftToOperatorListener(LeftToOperatorListener listener) {
+    ListenerSlot& slot = listenerSlot();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    slot.listener.swap(listener);  // the one before is destroyed outside the lock
+}
+
+QZFMSchemaChangeSettings::LeftToOperatorListener
+QZFMSchemaChangeSettings::leftToOperatorListener() {
+    ListenerSlot& slot = listenerSlot();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    return slot.listener;
+}
+
 void QZFMSchemaChangeSettings::reset() {
+    setLeftToOperatorListener(nullptr);
     g_lockWaitMs.store(-1, std::memory_order_relaxed);
     kORTfmdb::CDBMaintain::instance()->clearSchemaWait();
     g_leaveDestructive.store(-1, std::memory_order_relaxed);

@@ -13,12 +13,16 @@
 //                                  versions need during a rolling upgrade ("0", "false" or
 //                                  unset: every step is made); setLeaveDestructive()
 //
-// Any other value in the environment is traced (level 5) and the default used. Results: none;
-// nothing here fails (but std::bad_alloc).
+// Any other value in the environment is traced (level 5) and the default used. A service that
+// leaves destructive steps to its operator learns of each one it leaves through a listener
+// (setLeftToOperatorListener), beside the step's level 3 trace. Results: none; nothing here
+// fails (but std::bad_alloc).
 #ifndef QZFM_ALARMDEF_QZFMSCHEMACHANGESETTINGS_H
 #define QZFM_ALARMDEF_QZFMSCHEMACHANGESETTINGS_H
 
 #include <chrono>
+#include <functional>
+#include <string>
 
 #include "QZFMExport.h"
 
@@ -34,7 +38,17 @@ class QZFM_EXPORT QZFMSchemaChangeSettings {
     static bool leaveDestructive();
     static void setLeaveDestructive(bool leave);
 
-    // Forgets the in-code values: the environment decides again.
+    // Told of every step updateTable leaves to the operator: the table, and the step as its
+    // trace says it ("drop column NAME", or the statement of a change such as a narrowing).
+    // Called on the thread that reconciles, while it holds the table's schema lock: it must
+    // not maintain tables itself. Empty: nobody is told (the default). Any time; a
+    // reconciliation in progress may still tell the listener it started with.
+    using LeftToOperatorListener =
+        std::function<void(const std::string& table, const std::string& step)>;
+    static void setLeftToOperatorListener(LeftToOperatorListener listener);
+    static LeftToOperatorListener leftToOperatorListener();
+
+    // Forgets the in-code values (the listener too): the environment decides again.
     static void reset();
 };
 
