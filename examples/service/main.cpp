@@ -1,24 +1,34 @@
 // alarm_service: a small fault-management service built on the alarm-definition library, the
 // way a long-running service embeds it.
 //
-//   alarm_service --root DIR --db FILE [--trace-level N] [--alarm-interval-ms N]
+//   alarm_service --root DIR --db FILE [--live-slots FILE] [--trace-level N]
+//                 [--alarm-interval-ms N]
 //
 // It routes the library's traces into its own log, sets the installation root and the fault
 // database in code, starts the library, looks fields up, keeps the alarm log table in step
 // with the definitions, and then handles a stream of alarms (each a new record filled with the
 // extension defaults, with its match key) until SIGTERM or SIGINT. SIGHUP reloads the
 // definitions: the handler only sets a flag; a worker thread sees it, reloads while alarms go
-// on being handled, reports what changed or why the new files were refused, and reconciles
-// the table with the new definitions. At the end it stops the worker and shuts the library
-// down in the documented order. Exit 0 after a clean shut-down, 1 when the library cannot
-// start, 2 on a usage error.
+// on being handled, reports what changed or why the new files were refused and the reload
+// status, and reconciles the table with the new definitions. The table keeps every stored
+// value: what would lose one (a column dropped, a column narrowed) is left to the operator and
+// logged. After the start-up and each reload the service writes the library's live slot
+// history to --live-slots (default: live-slots.json beside the database), for the operator's
+// `alarmdef diff --live`. At the end it stops the worker and shuts the library down in the
+// documented order. Exit 0 after a clean shut-down, 1 when the library cannot start, 2 on a
+// usage error.
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,6 +42,7 @@
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "QZFMReloadReport.h"
+#include "QZFMSchemaChangeSettings.h"
 #include "ServiceLog.h"
 #include "alarmdef_env/StandInEnv.h"
 #include "almrecord/AlmRecord.h"
@@ -58,6 +69,7 @@ extern "C" void onSignal(int signal) {
 struct Options {
     std::string root;
     std::string database;
+    std::string liveSlots;  // empty: live-slots.json beside the database
     int traceLevel = 3;
     int alarmIntervalMs = 200;
 };
@@ -70,6 +82,8 @@ bool parse(int argc, char** argv, Options& options) {
             options.root = value;
         else if (flag == "--db")
             options.database = value;
+        else if (flag == "--live-slots")
+            options.liveSlots = value;
         else if (flag == "--trace-level")
             options.traceLevel = std::atoi(value);
         else if (flag == "--alarm-interval-ms")
@@ -77,7 +91,38 @@ bool parse(int argc, char** argv, Options& options) {
         else
             return false;
     }
-    return argc % 2 == 1 && !options.root.empty() && !options.database.empty();
+    if (argc % 2 == 0 || options.root.empty() || options.database.empty()) return false;
+    if (options.liveSlots.empty()) {
+        const std::string::size_type slash = options.database.rfind('/');
+        options.liveSlots =
+            (slash == std::string::npos ? std::string() : options.database.substr(0, slash + 1)) +
+            "live-slots.json";
+    }
+    return true;
+}
+
+std::string hex(uint64_t value) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016" PRIx64, value);
+    return text;
+}
+
+// Writes the library's live slot history to `path` whole: into a file beside it first, then
+// renamed over it, so that an operator never reads half a document.
+void writeLiveSlots(ServiceLog& log, const std::string& path) {
+    const std::string document = QZFMAlarmDefineModule::liveSlotHistory();
+    const std::string part = path + ".part";
+    bool written = false;
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        written = static_cast<bool>(out << document) && static_cast<bool>(out.flush());
+    }
+    if (written && std::rename(part.c_str(), path.c_str()) == 0) {
+        log.info("live slot history written to " + path);
+        return;
+    }
+    log.info("live slot history not written to " + path + ": " + std::strerror(errno));
+    std::remove(part.c_str());
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -106,7 +151,23 @@ void keepTableInStep(ServiceLog& log) {
         log.info(std::string("table ") + kAlarmTable + ": maintenance failed (see the traces)");
 }
 
+// The figures a service exports as metrics, after each reload.
+void logReloadStatus(ServiceLog& log, const QZFMReloadReport& report) {
+    const QZFMReloadStatus status = QZFMAlarmDefineModule::reloadStatus();
+    log.info("reload status: result " + std::to_string(status.lastResult) +
+             (status.lastUnchanged ? " (unchanged)" : "") + ", files " + hex(report.contentHash) +
+             ", live " + hex(status.liveContentHash) + ", retained sets " +
+             std::to_string(status.retainedSets) + ", retained bytes " +
+             std::to_string(status.retainedBytes) + ", reloads " + std::to_string(status.reloads) +
+             ", refused " + std::to_string(status.refused) + ", " +
+             std::to_string(status.lastMicroseconds) + " us");
+}
+
 void reportReload(ServiceLog& log, const QZFMReloadReport& report) {
+    if (report.result == kAccepted && report.unchanged) {
+        log.info("reload accepted: the files are those of the live set, nothing changed");
+        return;
+    }
     if (report.result == kAccepted) {
         std::string changed;
         for (const QZFMReloadFieldChange& c : report.changed)
@@ -122,14 +183,17 @@ void reportReload(ServiceLog& log, const QZFMReloadReport& report) {
 }
 
 // The reload worker: waits for the flag that SIGHUP sets, reloads beside the alarm handling,
-// and keeps the table in step with an accepted set.
-void reloadWorker(ServiceLog& log) {
+// logs the outcome and the status, writes the slot history, and keeps the table in step with
+// an accepted set.
+void reloadWorker(ServiceLog& log, const std::string& liveSlots) {
     while (!g_stopRequested.load()) {
         if (g_reloadRequested.exchange(false)) {
             QZFMReloadReport report;
             QZFMAlarmDefineModule::reload(&report);
             reportReload(log, report);
-            if (report.result == kAccepted) keepTableInStep(log);
+            logReloadStatus(log, report);
+            writeLiveSlots(log, liveSlots);
+            if (report.result == kAccepted && !report.unchanged) keepTableInStep(log);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -184,8 +248,8 @@ int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: alarm_service --root DIR --db FILE [--trace-level N] "
-                     "[--alarm-interval-ms N]\n");
+                     "usage: alarm_service --root DIR --db FILE [--live-slots FILE] "
+                     "[--trace-level N] [--alarm-interval-ms N]\n");
         return 2;
     }
     ServiceLog log;
@@ -202,6 +266,13 @@ int main(int argc, char** argv) {
         [&log](int level, int module, const std::string& body) { log.trace(level, module, body); });
     kORTCommonUtils::kORTsetenv("KORT_ROOT", options.root);
     kORTfmdb::CDBMaintain::instance()->setDatabasePath(options.database);
+    // No stored value is lost to a reconciliation: a column the definitions no longer have
+    // stays, with its values, until the operator removes it (`alarmdef table plan` shows it).
+    QZFMSchemaChangeSettings::setLeaveDestructive(true);
+    QZFMSchemaChangeSettings::setLeftToOperatorListener(
+        [&log](const std::string& table, const std::string& step) {
+            log.info("table " + table + ": left to the operator: " + step);
+        });
 
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
@@ -213,14 +284,16 @@ int main(int argc, char** argv) {
 
     if (QZFMAlarmDefineModule::initialize() != kAccepted) {
         log.info("the library did not start (see the traces)");
+        QZFMSchemaChangeSettings::setLeftToOperatorListener(nullptr);
         traces->setSink(nullptr);
         QZFMAlarmFieldPropManagerFactory::CleanCfg();
         return 1;
     }
     lookUpFields(log);
     keepTableInStep(log);
+    writeLiveSlots(log, options.liveSlots);
 
-    std::thread worker(reloadWorker, std::ref(log));
+    std::thread worker(reloadWorker, std::ref(log), std::cref(options.liveSlots));
     log.info("ready, pid " + std::to_string(::getpid()));
     for (int number = 1; !g_stopRequested.load(); ++number) {
         handleAlarm(log, number);
@@ -237,7 +310,9 @@ int main(int argc, char** argv) {
     kORTfm::CExtParaHolder::destroy();
     // The database pool is the service's: closing it writes the SQLite file back whole.
     kORTfmdb::CDBMaintain::instance()->close();
-    traces->setSink(nullptr);  // before the log it writes to goes
+    // Before the log they write to goes.
+    QZFMSchemaChangeSettings::setLeftToOperatorListener(nullptr);
+    traces->setSink(nullptr);
     log.info("stopped");
     return 0;
 }
