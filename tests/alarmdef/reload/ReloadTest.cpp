@@ -272,6 +272,17 @@ const std::vector<ReloadCase>& reloadCases() {
           {"dornsvc_alarm_define.xml", "site", "index changes from 0 to 1"},
           {kModuleFile, "mod", "type changes from StrExt to IntExt"}},
          nullptr},
+        {"a staying field moves to another group",
+         [](Definitions& d) {
+             d.intCounts = {1, 1};
+             d.mainFields["3vendor"] = field("vendor", "IntExt", 4, 1, 0, "defaultValue=\"7\"");
+         },
+         33002,
+         {},
+         {},
+         {{"vendor", {"group"}}},
+         {{"dornsvc_alarm_define.xml", "vendor", "group changes from 0 to 1"}},
+         nullptr},
         {"a removed field's slot given to another field",
          [](Definitions& d) {
              d.mainFields["4site"] = field("place", "StrExt", 16, 0, 0);
@@ -464,6 +475,14 @@ const std::vector<ReloadSequence>& reloadSequences() {
                d.mainFields["4site"] = field("site", "StrExt", 16, 0, 0, "dbName=\"SITE2\"");
            },
            33002, "dbName changes from site to SITE2", 33000, nullptr}}},
+        {"a field moved to another group is refused, with or without the history",
+         nullptr,
+         {{"the IntExt field moved from group 0 to group 1",
+           [](Definitions& d) {
+               d.intCounts = {1, 1};
+               d.mainFields["3vendor"] = field("vendor", "IntExt", 4, 1, 0);
+           },
+           33002, "group changes from 0 to 1", 33002, nullptr}}},
         {"a declared group lowered is refused, with or without the history",
          nullptr,
          {{"the StrExt group 0 declared with one parameter",
