@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <string>
@@ -105,6 +108,38 @@ TEST_F(TraceConcurrency, SettingsChangeWhileThreadsTrace) {
         }
     }
     EXPECT_EQ(static_cast<size_t>(kThreads * kMessages), written + received);
+}
+
+// The interleaving the rule above is about, forced: setSink replaces a sink that is in the
+// middle of a call. It returns only once that call has ended, so the call never sees its sink
+// retired. The sink holds its call open until it is retired or 300 ms have passed: a setSink
+// that does not wait for it returns meanwhile, and the call sees it.
+TEST_F(TraceConcurrency, SetSinkReturnsOnlyOnceTheReplacedSinksCallHasEnded) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool retired = false;
+    bool ranRetired = false;
+    client()->setSink([&](int, int, const std::string&) {
+        std::unique_lock<std::mutex> lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return retired; });
+        ranRetired = retired;
+    });
+    std::thread tracing([] { emit(5, 16, "held in the sink"); });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
+    }
+    client()->setSink(nullptr);  // while the sink's call is open
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        retired = true;
+    }
+    changed.notify_all();
+    tracing.join();
+    EXPECT_FALSE(ranRetired) << "the replaced sink was still running when setSink returned";
 }
 
 }  // namespace
