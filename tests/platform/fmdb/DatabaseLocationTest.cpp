@@ -88,6 +88,9 @@ TEST(DatabaseLocationTest, EachSettingNamesOneKindAndIsShownWithoutItsSecret) {
          "postgresql://alarm:***@db.example/fm"},
         {"postgresql://db.example,db2.example/fm?password=s3cret&password=s3cret", Kind::Postgres,
          nullptr, "postgresql://db.example,db2.example/fm?password=***&password=***"},
+        // The secret masked where libpq reads it; the same text as another value is that value.
+        {"postgresql://alarm:fm@/fm?host=/run/pg&application_name=fm", Kind::Postgres, nullptr,
+         "postgresql://alarm:***@/fm?host=/run/pg&application_name=fm"},
         // key=value strings, shown as libpq read them.
         {"host=/run/pg dbname=fm password=s3cret", Kind::Postgres, nullptr,
          "password=*** dbname=fm host=/run/pg"},

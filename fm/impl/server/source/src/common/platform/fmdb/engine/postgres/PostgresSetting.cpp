@@ -126,17 +126,6 @@ std::string keyValueText(const PQconninfoOption* options) {
     return text;
 }
 
-bool showsASecret(const std::string& shown, const PQconninfoOption* options) {
-    const std::string decoded = percentDecoded(shown);
-    for (const PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
-        if (isSecret(*o) && o->val != nullptr && *o->val != '\0' &&
-            decoded.find(o->val) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 std::optional<DatabaseLocation> recognisePostgresSetting(const std::string& setting) {
@@ -154,10 +143,10 @@ std::optional<DatabaseLocation> recognisePostgresSetting(const std::string& sett
         for (const PQconninfoOption* o = options.get(); o->keyword != nullptr; ++o) {
             if (isSecret(*o)) secretNames.insert(o->keyword);
         }
-        std::string shown = maskedUri(setting, scheme, secretNames);
-        // Should the URI still carry a secret where libpq found one, it is shown as read.
-        if (showsASecret(shown, options.get())) shown = keyValueText(options.get());
-        return DatabaseLocation::named(DatabaseLocation::Kind::Postgres, target, shown);
+        // maskedUri finds each secret where libpq's reading of the URI has it, so the masked
+        // URI carries none; the same text elsewhere is another value (a database name, say).
+        return DatabaseLocation::named(DatabaseLocation::Kind::Postgres, target,
+                                       maskedUri(setting, scheme, secretNames));
     }
 
     if (!beginsWithKeyword(setting)) return std::nullopt;
