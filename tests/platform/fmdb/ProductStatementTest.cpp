@@ -151,7 +151,6 @@ TEST(ProductStatementTest, OneReadingForTheRunnerAndTheClassifier) {
         const kORTfmdb::ClassifiedStatement classified =
             kORTfmdb::classifySchemaStatement(r, {}, 2);
         EXPECT_EQ(c.change, classified.kind);
-        EXPECT_EQ(c.kind != R::Unrecognised, classified.recognised);
         EXPECT_EQ(c.kind == R::DropTable, classified.dropsTable);
         // The text reads the same as the statement read once.
         EXPECT_EQ(c.change, kORTfmdb::classifySchemaStatement(c.sql, {}, 2).kind);

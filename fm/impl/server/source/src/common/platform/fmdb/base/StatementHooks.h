@@ -16,6 +16,9 @@
 //   ...
 //   installStatementHooks(nullptr);    // none again
 //
+// A call in flight may still use the hooks it found, so hooks are replaced or removed only while
+// no statement runs (between tests), or are never destroyed (the harness's).
+//
 // Results: the free functions in namespace hooks never fail, except that enter() passes the
 // SAException of a planned throw; what an installed hook throws besides passes (std::bad_alloc).
 #ifndef KORT_PLATFORM_FMDB_BASE_STATEMENTHOOKS_H

@@ -126,7 +126,6 @@ ClassifiedStatement classifySchemaStatement(const RecognisedStatement& statement
                                             const ColumnTypes& current, int clientType) {
     using Recognised = RecognisedStatement::Kind;
     ClassifiedStatement result;
-    result.recognised = statement.kind != Recognised::Unrecognised;
     if (statement.kind == Recognised::CreateTable || statement.kind == Recognised::CreateOther) {
         result.kind = SchemaChangeKind::Safe;
         return result;

@@ -63,9 +63,6 @@ struct ClassifiedStatement {
     // one, what it drops or changes.
     std::optional<ProductStatement> parsed;
     bool dropsTable = false;  // a DROP TABLE
-    // False for a statement the fault database does not recognise (ProductStatement.h), which
-    // an emulated product refuses to run.
-    bool recognised = true;
 };
 
 // Classifies one schema statement the library sends to the product of `clientType`, against
