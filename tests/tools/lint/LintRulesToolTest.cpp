@@ -253,7 +253,19 @@ const std::vector<LintCase>& rejectionCases() {
          "FieldDefin>",
          "",
          "",
-         {}},  // the parser's position, as the library traces it
+         {},                                // the parser's position, as the library traces it
+         {{"xml-syntax", Pointer::Line}}},  // and where what it was in was opened
+        {"ElementWithoutItsEnd",
+         {M(R"(dbName="ALM_LOCATION"/>)", R"(dbName="ALM_LOCATION">)")},
+         false,
+         "error",
+         "xml-syntax",
+         kMainName,
+         "FieldDefine>",
+         "dbName=\"SITE_NAME\"",
+         "",
+         {},
+         {{"xml-syntax", Pointer::Line}}},
         {"UnknownEncoding",
          {X(R"(encoding="UTF-8")", R"(encoding="NO-SUCH-ENCODING")")},
          false,
@@ -587,6 +599,111 @@ const std::vector<LintCase>& deploymentCases() {
          "length=\"0\"",
          "",
          "location",
+         {}},
+    };
+    return cases;
+}
+
+// Markup that is not well-formed XML, which the parser reads anyway: a warning at its place,
+// an error where content is lost.
+const std::vector<LintCase>& forgivenMarkupCases() {
+    static const std::vector<LintCase> cases = {
+        {"BareAmpersand",
+         {M(R"(<location type="String")", R"(<location title="R & D" type="String")")},
+         true,
+         "warning",
+         "not-well-formed",
+         kMainName,
+         "& D",
+         "",
+         "",
+         {}},
+        {"BareLessThanInAValue",
+         {M(R"(<location type="String")", R"(<location title="a<b" type="String")")},
+         true,
+         "warning",
+         "not-well-formed",
+         kMainName,
+         "<b\"",
+         "",
+         "",
+         {}},
+        {"UnknownEntity",
+         {M(R"(<location type="String")", R"(<location title="a&nbsp;b" type="String")")},
+         true,
+         "warning",
+         "not-well-formed",
+         kMainName,
+         "&nbsp;",
+         "",
+         "",
+         {}},
+        {"ControlCharacterReference",
+         {M(R"(<location type="String")", R"(<location title="a&#1;b" type="String")")},
+         true,
+         "warning",
+         "not-well-formed",
+         kMainName,
+         "&#1;",
+         "",
+         "",
+         {}},
+        {"CharacterReferenceBeyondUnicode",  // no number too long to be told
+         {M(R"(<location type="String")",
+            R"(<location title="&#99999999999999999999999999;" type="String")")},
+         true,
+         "warning",
+         "not-well-formed",
+         kMainName,
+         "&#9",
+         "",
+         "",
+         {}},
+        {"TextAfterTheRoot",
+         {M("</AlarmFieldDef>\n", "</AlarmFieldDef>\ntrailing words\n")},
+         true,
+         "warning",
+         "not-well-formed",
+         kMainName,
+         "trailing",
+         "",
+         "",
+         {}},
+        {"WellFormedReferencesAreClean",  // &amp; &lt; &#160; and CDATA say nothing
+         {M(R"(<location type="String")",
+            R"(<location title="R &amp; D &lt; &#160;" type="String")"),
+          M(R"(dbName="ALM_LOCATION"/>)",
+            R"(dbName="ALM_LOCATION"><description><![CDATA[a & b < c]]></description></location>)"),
+          M("</AlarmFieldDef>\n", "</AlarmFieldDef>\n<!-- & < -->\n"),
+          mainField(R"(<spare type="String" length="8" dbName="SELECT"/>)")},
+         true,
+         "warning",
+         "reserved-column-name",  // the one finding: of the field added to have one
+         kMainName,
+         "dbName=\"SELECT\"",
+         "",
+         "spare",
+         {}},
+        {"SecondRootHoldingFields",
+         {M("</AlarmFieldDef>\n",
+            "</AlarmFieldDef>\n<more><extra type=\"String\" length=\"5\"/></more>\n")},
+         true,
+         "error",
+         "unread-element",
+         kMainName,
+         "<more>",
+         "",
+         "",
+         {}},
+        {"SecondRootWithoutFields",
+         {M("</AlarmFieldDef>\n", "</AlarmFieldDef>\n<more/>\n")},
+         true,
+         "warning",
+         "unread-element",
+         kMainName,
+         "<more/>",
+         "",
+         "",
          {}},
     };
     return cases;
@@ -1232,6 +1349,41 @@ TEST_F(LintFixture, ModuleEntriesAfterAFileWithoutTheTableStillCount) {
     EXPECT_EQ(at.column, found[0]["column"]);
 }
 
+// A syntax error says what was open where the parser stopped, with a note where it opened.
+TEST_F(LintFixture, ASyntaxErrorNamesWhatWasOpenAndWhereItOpened) {
+    struct Case {
+        const char* name;
+        Edit edit;
+        const char* says;
+        const char* openedAt;  // the note's place
+        const char* openedAfter;
+    };
+    const std::string main = kBaseMain;
+    const Case cases[] = {
+        {"an element without its end", M(R"(dbName="ALM_LOCATION"/>)", R"(dbName="ALM_LOCATION">)"),
+         "this end tag does not close '<location>' (opened at 9:5)", "<location", ""},
+        {"a file cut short", M("", main.substr(0, main.find("  <TableDef>"))),
+         "'<AlarmFieldDef>' (opened at 2:1) is still open where the file ends", "<AlarmFieldDef>",
+         ""},
+        {"an unclosed comment", M("    <siteName type", "    <!-- later\n    <siteName type"),
+         "the comment opened at 11:5 is still open where the file ends", "<!--", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSet({c.edit});
+        const std::vector<nlohmann::json> found = findings(checkJson());
+        ASSERT_EQ(2u, found.size()) << nlohmann::json(found).dump(2);
+        const nlohmann::json& error = found[0]["severity"] == "error" ? found[0] : found[1];
+        const nlohmann::json& note = found[0]["severity"] == "error" ? found[1] : found[0];
+        EXPECT_EQ("xml-syntax", error["rule"]);
+        EXPECT_THAT(error["message"].get<std::string>(), ::testing::HasSubstr(c.says));
+        EXPECT_EQ("note", note["severity"]);
+        const Position opened = positionOf(kMainFile, c.openedAt, c.openedAfter);
+        EXPECT_EQ(opened.line, note["line"]);
+        EXPECT_EQ(opened.column, note["column"]);
+    }
+}
+
 // The message and the hint of a finding on a group whose count is written under another
 // group's name say that the counts are read by position, and which count it got.
 TEST_F(LintFixture, AGroupCountReadByPositionIsSaidSo) {
@@ -1264,6 +1416,12 @@ INSTANTIATE_TEST_SUITE_P(LibraryRejections, LintRulesToolTest,
 
 INSTANTIATE_TEST_SUITE_P(DeploymentFailures, LintRulesToolTest,
                          ::testing::ValuesIn(deploymentCases()),
+                         [](const ::testing::TestParamInfo<LintCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(ForgivenMarkup, LintRulesToolTest,
+                         ::testing::ValuesIn(forgivenMarkupCases()),
                          [](const ::testing::TestParamInfo<LintCase>& info) {
                              return std::string(info.param.name);
                          });

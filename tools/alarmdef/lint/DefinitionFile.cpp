@@ -57,6 +57,41 @@ void DefinitionFile::attach(const kORTcommon::ConfigAdapter& adapter, const std:
     scanText();
     m_parameters.reserve(m_size / 24);  // about one per attribute
     readModel();
+    lookForForgivenMarkup();
+}
+
+void DefinitionFile::lookForForgivenMarkup() {
+    auto suspicious = [](const char* value, bool lessThanToo) {
+        for (const char* p = value; *p != '\0'; ++p) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c == '&' || (lessThanToo && c == '<') ||
+                (c < 0x20 && c != '\t' && c != '\n' && c != '\r'))
+                return true;
+        }
+        return false;
+    };
+    // Every value of the document, in one walk without recursion.
+    pugi::xml_node node = m_xml->first_child();
+    while (node && !m_mayHoldForgivenMarkup) {
+        if (node.type() == pugi::node_element) {
+            for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+                if (suspicious(a.value(), true)) m_mayHoldForgivenMarkup = true;
+        } else if (node.type() == pugi::node_pcdata) {
+            if (suspicious(node.value(), false)) m_mayHoldForgivenMarkup = true;
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling()) node = node.parent();
+        if (node) node = node.next_sibling();
+    }
+    // The parser drops text after the root without a word: the text's last markup ends it.
+    size_t end = m_size;
+    while (end > 0 && (m_text[end - 1] == ' ' || m_text[end - 1] == '\t' ||
+                       m_text[end - 1] == '\r' || m_text[end - 1] == '\n'))
+        --end;
+    if (end > 0 && m_text[end - 1] != '>') m_mayHoldForgivenMarkup = true;
 }
 
 SourcePosition DefinitionFile::positionOf(size_t offset) const {
@@ -240,6 +275,13 @@ void DefinitionFile::readModel() {
         noteUnread(child, false, cost);
         m_unread.back().structural = true;
     }
+
+    // Elements after the root: XML allows one root, the parser reads on, the library reads the
+    // first only.
+    for (pugi::xml_node other = root.next_sibling(); other; other = other.next_sibling())
+        if (other.type() == pugi::node_element)
+            noteUnread(other, false,
+                       holdsFields(other) ? UnreadItem::kFields : UnreadItem::kNothing);
 
     // The array is complete: the nodes' ranges can point into it now.
     for (Node& node : m_fields) bind(node);

@@ -108,6 +108,7 @@ class DefinitionFile {
     void attach(const kORTcommon::ConfigAdapter& adapter, const std::string& path);
 
     const std::string& name() const { return m_name; }
+    const std::string& path() const { return m_path; }
     Status status() const { return m_status; }
 
     // Line and column (in characters and in bytes) of a byte offset of the UTF-8 text. The
@@ -137,6 +138,10 @@ class DefinitionFile {
     size_t firstPrivateUseOffset() const { return m_firstPrivateUse; }
     // The encoding named by the XML declaration, empty when none is named.
     const std::string& declaredEncoding() const { return m_declaredEncoding; }
+    // What the parsed document shows of markup the parser may have forgiven: a value holding
+    // '&', '<' or a control character, text after the root. Only then is the text as written
+    // worth a look (MarkupScan).
+    bool mayHoldForgivenMarkup() const { return m_mayHoldForgivenMarkup; }
 
   private:
     size_t offsetOf(const char* p) const;
@@ -148,6 +153,7 @@ class DefinitionFile {
     void noteUnread(const pugi::xml_node& element, bool attributesToo, UnreadItem::Cost cost);
     void noteUnreadAttributes(const pugi::xml_node& element);
     void scanText();
+    void lookForForgivenMarkup();
 
     std::string m_name;
     Status m_status = Status::Unreadable;
@@ -177,6 +183,7 @@ class DefinitionFile {
     size_t m_privateUseCount = 0;
     size_t m_firstPrivateUse = 0;
     std::string m_declaredEncoding;
+    bool m_mayHoldForgivenMarkup = false;
 };
 
 }  // namespace alarmdef_lint

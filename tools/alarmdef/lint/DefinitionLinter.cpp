@@ -289,6 +289,7 @@ void DefinitionLinter::check() {
     // causes them.
     for (FileFields& entry : context.files)
         if (entry.file) attachLibraryFindings(entry, m_libraryDiagnostics);
+    explainSyntaxErrors(context, m_libraryDiagnostics);
     std::vector<Diagnostic>& items = context.diagnostics.mutableItems();
     FileFields* largest = nullptr;
     for (FileFields& entry : context.files)

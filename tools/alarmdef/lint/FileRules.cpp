@@ -132,9 +132,12 @@ void checkRoot(FileFindings& context, const DefinitionFile& file) {
 void checkUnread(FileFindings& context, FileFields& entry) {
     const DefinitionFile& file = *entry.file;
     for (const UnreadItem& item : file.unread()) {
-        const std::string what =
-            std::string(item.isElement ? "element " : "attribute ") + quoted(item.name) +
-            (item.parent.empty() ? std::string() : " in " + quoted(item.parent));
+        std::string what = std::string(item.isElement ? "element " : "attribute ") +
+                           quoted(item.name) +
+                           (item.parent.empty() ? std::string() : " in " + quoted(item.parent));
+        if (item.isElement && item.parent.empty())
+            what = "a second root element " + quoted(item.name) +
+                   " (XML allows one; the parser reads on, the library reads the first)";
         if (item.isElement && item.name == "AlarmFieldDef" && item.parent == "AlarmFieldDef" &&
             !file.hasFieldDefine()) {
             // The root written twice: what the inner one holds is one level too deep.
@@ -391,6 +394,7 @@ void applyFileRules(FileFields& entry) {
     // Whether a file can be read, has the elements the library needs and names each field
     // once is the library's check; its findings are there already.
     if (entry.file->status() != DefinitionFile::Status::Read) return;
+    checkForgivenMarkup(context, *entry.file);
     if (!entry.file->hasRoot()) {
         checkRoot(context, *entry.file);
         return;

@@ -131,6 +131,12 @@ void applyFileRules(FileFields& entry);
 // the cause's place, message and hint, in place of the cause's own finding, and the others
 // become notes naming it. Run once the file's findings have their positions.
 void attachLibraryFindings(FileFields& entry, DiagnosticList& library);
+// Markup the parser forgives (a bare '&' or '<', an entity XML does not define, a control
+// character, text after the root): a warning at each, read from the text as written.
+void checkForgivenMarkup(FileFindings& context, const DefinitionFile& file);
+// The library's XML syntax errors say what was open where the parser stopped (an element, a
+// comment, a tag), with a note where it was opened.
+void explainSyntaxErrors(LintContext& context, DiagnosticList& library);
 void applyLayoutRules(LintContext& context);  // numbers of the layout declaration
 // GroupDefine counts written under other groups' names (group1="2" first): a warning at the
 // GroupDefine, and the library's findings on those groups say the counts are read by position.

@@ -257,6 +257,13 @@ RuleInfo ruleInfo(Rule rule) {
                     "(group1=\"2\" group0=\"3\"): the library reads them by position, so "
                     "group 0 has 2; the library's findings on those groups say so too",
                     "write the counts in the order group0, group1, ..."};
+        case Rule::NotWellFormed:
+            return {Severity::Warning,
+                    "markup that is not well-formed XML but that the parser reads anyway: a bare "
+                    "& or < in a value, an entity XML does not define (&nbsp;), a control "
+                    "character or its reference (&#1;), text after the root",
+                    "write &amp; and &lt;, the character itself for an entity, and nothing after "
+                    "the root"};
     }
     return {Severity::Error, "", ""};
 }

@@ -103,6 +103,8 @@ const char* QZFMDefinitionRuleId(QZFMDefinitionRule rule) {
             return "group-underused";
         case QZFMDefinitionRule::GroupCountOrder:
             return "group-count-order";
+        case QZFMDefinitionRule::NotWellFormed:
+            return "not-well-formed";
     }
     return "library-rejection";
 }

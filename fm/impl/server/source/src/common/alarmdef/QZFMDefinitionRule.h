@@ -64,11 +64,12 @@ enum class QZFMDefinitionRule : unsigned char {
     PrivateUseCharacters,
     GroupUnderused,
     GroupCountOrder,
+    NotWellFormed,
 };
 
 // How many rules there are: every value below it is a rule (the last one plus one).
 constexpr size_t kQZFMDefinitionRuleCount =
-    static_cast<size_t>(QZFMDefinitionRule::GroupCountOrder) + 1;
+    static_cast<size_t>(QZFMDefinitionRule::NotWellFormed) + 1;
 
 // The rule's stable id: "unknown-type", "slot-taken", ...
 QZFM_EXPORT const char* QZFMDefinitionRuleId(QZFMDefinitionRule rule);
