@@ -40,8 +40,9 @@ TEST_F(ConnectionGuardTest, NoPoolAndFailingInitEndsWithoutATransaction) {
         capture.records());
 }
 
-// Whichever user opens the pool first, it gets the same default size, or the size set.
-TEST_F(ConnectionGuardTest, ThePoolHasOneSizeWhicheverUserOpensItFirst) {
+// The library asks for the pool it needs (Init with its own size); a size set in code holds
+// whoever opens the pool first.
+TEST_F(ConnectionGuardTest, ThePoolSizeSetInCodeHoldsWhicheverUserOpensItFirst) {
     kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
     const std::string path = maintain->databasePath();
     const auto openByGuard = [] {
@@ -57,7 +58,7 @@ TEST_F(ConnectionGuardTest, ThePoolHasOneSizeWhicheverUserOpensItFirst) {
         int setSize;  // 0: none set
         int expected;
     } cases[] = {
-        {"guard", openByGuard, 0, kORTfmdb::CDBMaintain::kDefaultPoolSize},
+        {"guard", openByGuard, 0, FMDBConnectionGuard::kPoolSize},
         {"tools", openByTools, 0, kORTfmdb::CDBMaintain::kDefaultPoolSize},
         {"guard, size set", openByGuard, 3, 3},
         {"tools, size set", openByTools, 3, 3},

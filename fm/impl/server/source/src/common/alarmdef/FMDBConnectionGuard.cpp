@@ -8,7 +8,7 @@
 FMDBConnectionGuard::FMDBConnectionGuard(const char* file, int line)
     : m_threadLimit(file, line), m_result(kNoConnection) {
     kORTfmdb::CDBMaintain* maintain = kORTfmdb::CDBMaintain::instance();
-    if (maintain->GetDBPool() == nullptr && maintain->Init() != qzfm::kSuccess33000) {
+    if (maintain->GetDBPool() == nullptr && maintain->Init(kPoolSize) != qzfm::kSuccess33000) {
         QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "FMDB_CONNECTION_GUARD Get database connection fail!");
         return;
     }

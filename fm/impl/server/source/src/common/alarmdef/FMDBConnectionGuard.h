@@ -41,6 +41,9 @@ class FMDBConnectionGuard {
 
     static const int kConnected = QZFMAlarmDefineUtil::RESULT_SUCCESS;
     static const int kNoConnection = QZFMAlarmDefineUtil::RESULT_FAILURE;
+    // What the guard passes to CDBMaintain::Init when no pool exists yet; the fault database
+    // decides what it means (the stand-in: the pool's size, when the library opens it first).
+    static const int kPoolSize = 5;
 
   private:
     // Declared in the reverse of the release order: members are destroyed last to first.

@@ -6,8 +6,10 @@
 #include "QZFMAlarmFieldLog.h"
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMAlarmFieldPropManager.h"
+#include "QZFMClientTypes.h"
 #include "QZFMColumnTypes.h"
 #include "QZFMDestructiveSteps.h"
+#include "QZFMPlatformEnv.h"
 #include "QZFMProductSteps.h"
 #include "QZFMResultCodes.h"
 #include "QZFMSchemaChangeSettings.h"
@@ -19,14 +21,12 @@
 #include "QZFMTrace.h"
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/CFMDBTools.h"
-#include "fmdb/engine/DatabaseEngine.h"
-#include "fmdb/product/ClientType.h"
 
 using kORTfmdb::CDBMaintain;
 using kORTfmdb::CFMDBTools;
-using kORTfmdb::isSybaseClient;
-using kORTfmdb::kClientOracle;
-using kORTfmdb::kClientSqlServer;
+using qzfm::isSybaseClient;
+using qzfm::kClientOracle;
+using qzfm::kClientSqlServer;
 
 namespace {
 
@@ -658,8 +658,11 @@ SchemaStatus QZFMAlarmFieldDBInterface::tryUpdateTable(QZFMAlarmFieldLog* log) c
     // What is read below decides what is changed, so no one else may change the table between.
     const QZFMSchemaTurn turn("updateTable", tableName);
     if (!turn.taken()) return SchemaStatus::refused("schema lock");
-    // Under the turn the table changes only by the statements below: its catalogue is read once.
-    const kORTfmdb::CatalogueScope catalogue;
+    // Under the turn the table changes only by the statements below: the platform may read
+    // its catalogue once.
+    QZFMPlatformEnv* env = QZFMPlatformEnv::installed();
+    const std::unique_ptr<QZFMPlatformEnv::Scope> catalogue =
+        env == nullptr ? nullptr : env->catalogueScope();
     ColumnList columns;
     SchemaStatus status = readColumns(tableName, columns);
     if (!status.ok()) return status;
@@ -688,10 +691,8 @@ SchemaStatus QZFMAlarmFieldDBInterface::tryUpdateTable(QZFMAlarmFieldLog* log) c
 
     // During a rolling upgrade the other version's services reconcile the same table: what
     // could lose values waits for the operator, so that neither undoes the other.
-    if (QZFMSchemaChangeSettings::leaveDestructive()) {
-        status = qzfm::leaveToOperator(tableName, client, toDrop, toUpdate);
-        if (!status.ok()) return status;
-    }
+    if (QZFMSchemaChangeSettings::leaveDestructive())
+        qzfm::leaveToOperator(tableName, client, columns, toDrop, toUpdate);
 
     QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL, "updateTable, insert table %s %d columns",
                      tableName.c_str(), static_cast<int>(toAdd.size()));

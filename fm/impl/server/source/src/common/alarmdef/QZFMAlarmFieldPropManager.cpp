@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "QZFMAlarmDefineUtil.h"
+#include "QZFMClientTypes.h"
 #include "QZFMText.h"
 #include "QZFMTrace.h"
 #include "fmdb/api/CDBMaintain.h"
-#include "fmdb/product/ClientType.h"
 
 namespace {
 
@@ -68,9 +68,7 @@ int32_t QZFMAlarmFieldPropManager::getAlmAppendInfoLimit() {
 
 namespace {
 
-bool onOracle() {
-    return kORTfmdb::CDBMaintain::instance()->getDBType() == kORTfmdb::kClientOracle;
-}
+bool onOracle() { return kORTfmdb::CDBMaintain::instance()->getDBType() == qzfm::kClientOracle; }
 
 uint64_t hashText(std::string_view text) { return qzfm::nameHash(text); }
 

@@ -1,8 +1,8 @@
 #include "QZFMColumnTypes.h"
 
 #include "QZFMAlarmFieldProp.h"
+#include "QZFMClientTypes.h"
 #include "QZFMProductSteps.h"
-#include "fmdb/product/ClientType.h"
 
 namespace qzfm {
 
@@ -23,8 +23,8 @@ SADBType::SADBdt_T columnTypeOf(long type, long length, int client) {
         switch (length) {
             case 1:
                 // Oracle has no TINYINT (ORA-00902); its SMALLINT holds every byte value.
-                return client == kORTfmdb::kClientOracle ? SADBType::SADBdt_SmallInt
-                                                         : SADBType::SADBdt_TinyInt;
+                return client == qzfm::kClientOracle ? SADBType::SADBdt_SmallInt
+                                                     : SADBType::SADBdt_TinyInt;
             case 2:
                 return SADBType::SADBdt_SmallInt;
             case 4:
@@ -34,8 +34,8 @@ SADBType::SADBdt_T columnTypeOf(long type, long length, int client) {
         }
     }
     if (isTextType(type)) {
-        return client == kORTfmdb::kClientSqlServer ? SADBType::SADBdt_NVarChar
-                                                    : SADBType::SADBdt_VarChar;
+        return client == qzfm::kClientSqlServer ? SADBType::SADBdt_NVarChar
+                                                : SADBType::SADBdt_VarChar;
     }
     return SADBType::SADBdt_Unknown;
 }

@@ -1,36 +1,39 @@
 #include "QZFMDestructiveSteps.h"
 
-#include "FMDBConnectionGuard.h"
 #include "QZFMAlarmFieldProp.h"
+#include "QZFMClientTypes.h"
 #include "QZFMColumnTypes.h"
 #include "QZFMProductSteps.h"
 #include "QZFMSchemaChangeSettings.h"
+#include "QZFMText.h"
 #include "QZFMTrace.h"
-#include "fmdb/api/CFMDBTools.h"
-#include "fmdb/product/SchemaChangeKind.h"
 
 namespace qzfm {
 
 namespace {
 
-// The table's columns as the classification reads them: the described result fields of a query
-// that selects no row, as the reconciliation itself reads them.
-SchemaStatus readColumnTypes(const std::string& table, int client, kORTfmdb::ColumnTypes* types) {
-    try {
-        FMDB_CONNECTION_GUARD(guard);
-        if (!guard.ok()) return SchemaStatus::unavailable("no connection");
-        SACommand& command = guard.command(("select * from " + table + " where 1=0").c_str());
-        command.Execute();
-        for (int position = 1; position <= command.FieldCount(); ++position) {
-            const SAField& field = command.Field(position);
-            (*types)[kORTfmdb::upperCase(field.Name().str())] =
-                kORTfmdb::reportedColumnType(field.FieldNativeType(), field.FieldSize(), client);
-        }
-        return SchemaStatus();
-    } catch (const SAException& e) {
-        kORTfmdb::CFMDBTools::showDBErrMsg(e, "QZFMAlarmFieldDBInterface::updateTable");
-        return SchemaStatus::databaseException("column types");
+const long kSqlServerBytesPerChar = 4;
+
+bool isIntegerColumn(SADBType::SADBdt_T code) {
+    return code == SADBType::SADBdt_TinyInt || code == SADBType::SADBdt_SmallInt ||
+           code == SADBType::SADBdt_Int;
+}
+
+bool isTextColumn(SADBType::SADBdt_T code) {
+    return code == SADBType::SADBdt_VarChar || code == SADBType::SADBdt_NVarChar;
+}
+
+// True when the column `field`'s change would make keeps every value `column` may hold.
+bool keepsEveryValue(const SAColumn& column, const QZFMAlarmFieldProp& field, int client) {
+    const SADBType::SADBdt_T now = column.Type();
+    const SADBType::SADBdt_T next = qzfm::columnTypeOf(field.type, field.length, client);
+    // The integer codes rise with their width.
+    if (isIntegerColumn(now) && isIntegerColumn(next)) return next >= now;
+    if (isTextColumn(now) && isTextColumn(next)) {
+        const long factor = client == kClientSqlServer ? kSqlServerBytesPerChar : 1;
+        return field.length * factor >= column.Size();
     }
+    return false;
 }
 
 void traceLeftOut(const std::string& table, const std::string& step,
@@ -43,13 +46,9 @@ void traceLeftOut(const std::string& table, const std::string& step,
 
 }  // namespace
 
-SchemaStatus leaveToOperator(const std::string& table, int client,
-                             std::vector<QZFMAlarmFieldProp*>& toDrop,
-                             std::vector<QZFMAlarmFieldProp*>& toUpdate) {
-    if (toDrop.empty() && toUpdate.empty()) return SchemaStatus();
-    kORTfmdb::ColumnTypes types;
-    const SchemaStatus read = readColumnTypes(table, client, &types);
-    if (!read.ok()) return read;
+void leaveToOperator(const std::string& table, int client, const std::vector<SAColumn>& columns,
+                     std::vector<QZFMAlarmFieldProp*>& toDrop,
+                     std::vector<QZFMAlarmFieldProp*>& toUpdate) {
     const QZFMSchemaChangeSettings::LeftToOperatorListener listener =
         QZFMSchemaChangeSettings::leftToOperatorListener();
     // A dropped column loses every value it holds, whatever its type.
@@ -58,21 +57,21 @@ SchemaStatus leaveToOperator(const std::string& table, int client,
     toDrop.clear();
     std::vector<QZFMAlarmFieldProp*> kept;
     for (QZFMAlarmFieldProp* field : toUpdate) {
-        const SADBType::SADBdt_T code = qzfm::columnTypeOf(field->type, field->length, client);
+        const SAColumn* column = nullptr;
+        for (const SAColumn& c : columns)
+            if (qzfm::equalsIgnoringCase(c.Name().str(), field->dbName)) column = &c;
         // A field without a column type fails in the change itself, as it always has.
-        if (code != SADBType::SADBdt_Unknown) {
-            const std::string statement =
-                qzfm::columnChangeStatement(table, *field, qzfm::sqlTypeName(code), client);
-            if (kORTfmdb::classifySchemaStatement(statement, types, client).kind ==
-                kORTfmdb::SchemaChangeKind::Destructive) {
-                traceLeftOut(table, statement, listener);
-                continue;
-            }
+        const SADBType::SADBdt_T code = qzfm::columnTypeOf(field->type, field->length, client);
+        if (code != SADBType::SADBdt_Unknown &&
+            (column == nullptr || !keepsEveryValue(*column, *field, client))) {
+            traceLeftOut(
+                table, qzfm::columnChangeStatement(table, *field, qzfm::sqlTypeName(code), client),
+                listener);
+            continue;
         }
         kept.push_back(field);
     }
     toUpdate.swap(kept);
-    return SchemaStatus();
 }
 
 }  // namespace qzfm

@@ -2,21 +2,21 @@
 
 #include "FMDBConnectionGuard.h"
 #include "QZFMAlarmFieldProp.h"
+#include "QZFMClientTypes.h"
 #include "QZFMStatementNames.h"
 #include "QZFMTrace.h"
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/CFMDBTools.h"
-#include "fmdb/product/ClientType.h"
 
 namespace qzfm {
 
 namespace {
 
 using kORTfmdb::CFMDBTools;
-using kORTfmdb::isSybaseClient;
-using kORTfmdb::kClientOracle;
-using kORTfmdb::kClientSqlServer;
 using qzfm::checkColumnName;
+using qzfm::isSybaseClient;
+using qzfm::kClientOracle;
+using qzfm::kClientSqlServer;
 
 // Lock wait of every statement the schema operations run, in seconds.
 const int kStatementBusySeconds = 5;

@@ -1,15 +1,13 @@
 #include "QZFMSchemaChangeSettings.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <limits>
 #include <mutex>
 #include <string>
 
+#include "QZFMPlatformEnv.h"
 #include "QZFMTrace.h"
-#include "fmdb/api/CDBMaintain.h"
 #include "os/KortGetenv.h"
 
 namespace {
@@ -54,10 +52,10 @@ std::chrono::milliseconds QZFMSchemaChangeSettings::lockWait() {
 
 void QZFMSchemaChangeSettings::setLockWait(std::chrono::milliseconds wait) {
     g_lockWaitMs.store(wait.count() < 0 ? 0 : wait.count(), std::memory_order_relaxed);
-    // The fault database bounds a change's wait for the table's locks by the same setting.
-    const long long most = std::numeric_limits<int>::max();
-    kORTfmdb::CDBMaintain::instance()->setSchemaWaitMs(
-        static_cast<int>(std::min<long long>(wait.count(), most)));
+    // The fault database bounds a change's wait for the table's locks by the same setting,
+    // where the platform lets it.
+    QZFMPlatformEnv* env = QZFMPlatformEnv::installed();
+    if (env != nullptr) env->schemaWaitChanged(wait.count() < 0 ? 0 : wait.count());
 }
 
 bool QZFMSchemaChangeSettings::leaveDestructive() {
@@ -92,6 +90,7 @@ QZFMSchemaChangeSettings::leftToOperatorListener() {
 void QZFMSchemaChangeSettings::reset() {
     setLeftToOperatorListener(nullptr);
     g_lockWaitMs.store(-1, std::memory_order_relaxed);
-    kORTfmdb::CDBMaintain::instance()->clearSchemaWait();
+    QZFMPlatformEnv* env = QZFMPlatformEnv::installed();
+    if (env != nullptr) env->schemaWaitChanged(-1);
     g_leaveDestructive.store(-1, std::memory_order_relaxed);
 }

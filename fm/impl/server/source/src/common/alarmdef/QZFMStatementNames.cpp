@@ -1,8 +1,10 @@
 #include "QZFMStatementNames.h"
 
+#include "QZFMClientTypes.h"
+#include "QZFMPlatformEnv.h"
+#include "QZFMProductSteps.h"
 #include "QZFMText.h"
 #include "QZFMTrace.h"
-#include "fmdb/api/CDBMaintain.h"
 
 namespace qzfm {
 
@@ -13,9 +15,19 @@ void traceInvalidIdentifier(const char* operation, const std::string& name) {
                name.c_str());
 }
 
+const size_t kLongestOracleName = 30;
+const size_t kLongestName = 128;
+
+size_t longestName() {
+    QZFMPlatformEnv* env = QZFMPlatformEnv::installed();
+    const size_t platform = env == nullptr ? 0 : env->longestName();
+    if (platform > 0) return platform;
+    return clientType() == kClientOracle ? kLongestOracleName : kLongestName;
+}
+
 // True when `name` (one identifier, or an owner or table part) fits the database.
 bool checkLength(const char* operation, const std::string& name) {
-    const size_t longest = kORTfmdb::CDBMaintain::instance()->longestName();
+    const size_t longest = longestName();
     if (name.size() <= longest) return true;
     QZFM_TRACE(QZFM_LEVEL_ERROR,
                "QZFMAlarmFieldDBInterface::%s, name too long for the database (%zu bytes, at "

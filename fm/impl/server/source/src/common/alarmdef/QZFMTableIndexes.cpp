@@ -3,9 +3,9 @@
 #include <ctime>
 
 #include "QZFMAlarmFieldProp.h"
+#include "QZFMPlatformEnv.h"
 #include "QZFMText.h"
 #include "QZFMTrace.h"
-#include "fmdb/api/CFMDBTools.h"
 
 namespace qzfm {
 
@@ -53,12 +53,13 @@ std::string IndexNamer::next() {
     if (!m_generated) return "I_" + m_tableName + "_" + std::to_string(m_counter++);
     // The time stamp alone does not keep names apart: tables created within the same second
     // count from 0 alike, and index names are unique per schema, so a number whose name is
-    // taken is skipped.
+    // taken is skipped, when the platform can say which are taken.
+    QZFMPlatformEnv* env = QZFMPlatformEnv::installed();
     std::string name;
     do {
         name = "ALMI_" + std::to_string(m_counter++) + "_" +
                std::to_string(static_cast<long long>(std::time(nullptr)));
-    } while (kORTfmdb::CFMDBTools::IsIndexExist(m_tableName.c_str(), name.c_str()));
+    } while (env != nullptr && env->indexExists(m_tableName, name) == 1);
     QZFM_TRACE_FIXED(QZFM_LEVEL_DETAIL,
                      "QZFMAlarmFieldDBInterface::createIndexsForTable, index name:%s",
                      name.c_str());

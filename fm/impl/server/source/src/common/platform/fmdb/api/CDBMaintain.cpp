@@ -102,6 +102,8 @@ int CDBMaintain::Init(int poolSize) {
     // Read under the mutex, so that the pool opens the database the settings name when it
     // is in place, not one a setter replaced meanwhile.
     const std::string path = databasePathLocked();
+    // A size set in code holds whoever opens the pool first.
+    if (m_poolSize != 0) poolSize = m_poolSize;
     if (poolSize < 1) {
         FMDB_TRACE(FMDB_LEVEL_ERROR, "CDBMaintain::Init, bad pool size %d", poolSize);
         return kFailure;

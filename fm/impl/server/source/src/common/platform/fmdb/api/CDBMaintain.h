@@ -15,9 +15,10 @@
 //                          other clients hold the table (default 60; the library's schema
 //                          lock waits as long); a change that cannot have them by then fails
 //                          and changes nothing; setSchemaWaitMs()
-// In-code settings of the pool itself, also before first use: its size (setPoolSize; default
-// kDefaultPoolSize, whichever caller opens the pool first) and read-only use (setReadOnly: an
-// existing database is only read, and a file is never created).
+// In-code settings of the pool itself, also before first use: its size (setPoolSize, which
+// holds whichever caller opens the pool first; without it Init's argument, or
+// kDefaultPoolSize for Init()) and read-only use (setReadOnly: an existing database is only
+// read, and a file is never created).
 // The pool exists from a successful Init() until close() or reset(); the object owns it.
 // GetDBPool() hands out a borrowed pointer that close() and reset() invalidate (they are for
 // the end of a process, tests and the tool, when no other thread uses the database). Closing
@@ -73,9 +74,10 @@ class CDBMaintain {
     // never cut; callers check their names against it before they change anything.
     size_t longestName() const;
 
-    // Opens the pool with at most `poolSize` connections. 33000 when the pool exists (also when
-    // it already did, whatever the size), 33002 for a size below 1 or a database that cannot be
-    // opened (nothing is kept then, so a later call tries again).
+    // Opens the pool with at most `poolSize` connections, or the size set in code
+    // (setPoolSize) when there is one. 33000 when the pool exists (also when it already did,
+    // whatever the size), 33002 for a size below 1 or a database that cannot be opened
+    // (nothing is kept then, so a later call tries again).
     int Init(int poolSize);
     // Opens the pool with the set size (setPoolSize), else kDefaultPoolSize: what every user
     // inside the platform calls, so the first of them does not decide the size by accident.
