@@ -1403,7 +1403,8 @@ TEST_F(LintFixture, AGroupCountReadByPositionIsSaidSo) {
     // Names in order say nothing of positions.
     writeSet({M(R"(<IntExtParam GroupCount="2"><GroupDefine group0="1" group1="0"/>)",
                 R"(<IntExtParam GroupCount="2"><GroupDefine group0="0" group1="1"/>)")});
-    for (const nlohmann::json& d : checkJson()["diagnostics"])
+    const nlohmann::json inOrder = checkJson();  // alive while the loop reads it
+    for (const nlohmann::json& d : inOrder["diagnostics"])
         EXPECT_EQ(std::string::npos, d["message"].get<std::string>().find("by position"))
             << d.dump(2);
 }
