@@ -61,14 +61,15 @@ void DefinitionFile::attach(const kORTcommon::ConfigAdapter& adapter, const std:
 }
 
 void DefinitionFile::lookForForgivenMarkup() {
-    auto suspicious = [](const char* value, bool lessThanToo) {
-        for (const char* p = value; *p != '\0'; ++p) {
-            const unsigned char c = static_cast<unsigned char>(*p);
-            if (c == '&' || (lessThanToo && c == '<') ||
-                (c < 0x20 && c != '\t' && c != '\n' && c != '\r'))
-                return true;
-        }
-        return false;
+    // '<' (in an attribute value only: in text it would open a tag), '&' and the control
+    // characters XML does not allow; strcspn looks for them many bytes at a time.
+    static const char kInAttributes[] =
+        "<&\x01\x02\x03\x04\x05\x06\x07\x08\x0B\x0C\x0E\x0F\x10\x11\x12\x13\x14\x15\x16\x17"
+        "\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F";
+    const char* const inText = kInAttributes + 1;
+    auto suspicious = [&](const char* value, bool lessThanToo) {
+        const char* reject = lessThanToo ? kInAttributes : inText;
+        return value[std::strcspn(value, reject)] != '\0';
     };
     // Every value of the document, in one walk without recursion.
     pugi::xml_node node = m_xml->first_child();
@@ -87,7 +88,10 @@ void DefinitionFile::lookForForgivenMarkup() {
         if (node) node = node.next_sibling();
     }
     // The parser drops text after the root without a word: the text's last markup ends it.
+    // The parser took the text's last byte for its terminator: that one is lost (a file that
+    // ends in '>' without a line break is looked at as written, and found clean).
     size_t end = m_size;
+    if (end > 0 && m_text[end - 1] == '\0') --end;
     while (end > 0 && (m_text[end - 1] == ' ' || m_text[end - 1] == '\t' ||
                        m_text[end - 1] == '\r' || m_text[end - 1] == '\n'))
         --end;
