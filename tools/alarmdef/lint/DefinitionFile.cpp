@@ -67,9 +67,19 @@ void DefinitionFile::lookForForgivenMarkup() {
         "<&\x01\x02\x03\x04\x05\x06\x07\x08\x0B\x0C\x0E\x0F\x10\x11\x12\x13\x14\x15\x16\x17"
         "\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F";
     const char* const inText = kInAttributes + 1;
-    auto suspicious = [&](const char* value, bool lessThanToo) {
-        const char* reject = lessThanToo ? kInAttributes : inText;
-        return value[std::strcspn(value, reject)] != '\0';
+    // A value the parser decoded a reference in is shorter than it was written: its
+    // terminator stands before the rest of what was written (an attribute's terminator else
+    // takes the place of its closing quote, so a blank, '/', '>' or '?' follows it). That
+    // finds the references that leave nothing to see in the value (&#0; cuts it short,
+    // a number beyond Unicode gives bytes of no character).
+    const char* const textEnd = m_text + m_size;
+    auto suspicious = [&](const char* value, bool attribute) {
+        const size_t length = std::strcspn(value, attribute ? kInAttributes : inText);
+        if (value[length] != '\0') return true;
+        if (!attribute || value < m_text || value + length + 1 >= textEnd) return false;
+        const char next = value[length + 1];
+        return next != ' ' && next != '\t' && next != '\r' && next != '\n' && next != '/' &&
+               next != '>' && next != '?';
     };
     // Every value of the document, in one walk without recursion.
     pugi::xml_node node = m_xml->first_child();

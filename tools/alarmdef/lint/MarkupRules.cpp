@@ -40,7 +40,9 @@ void reportForgiven(FileFindings& context, const DefinitionFile& file, const Mar
         case MarkupFinding::kControlReference:
             message = "the character reference " + quoted(f.text) + " stands for " +
                       codePointOf(f.code) +
-                      ", which XML does not allow; the parser reads it anyway";
+                      (f.code == 0 ? ", which XML does not allow: the library reads the value "
+                                     "only up to it"
+                                   : ", which XML does not allow; the parser reads it anyway");
             break;
         case MarkupFinding::kControlCharacter:
             message = "the control character " + codePointOf(f.code) +
