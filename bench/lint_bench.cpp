@@ -13,22 +13,12 @@
 // BM_CheckReport/text|json|sarif: the same 50,000 findings written whole in each output form
 // (to /dev/null), next to the start-up on that set (BM_CheckReport_Baseline): the report is
 // streamed, so the JSON and SARIF forms are to cost no more than the text.
-// BM_CheckReportPeakMemory/text|sarif: the tool itself (`alarmdef check --format ...`) on the
-// 100,000-field set with a finding in every field, its peak resident memory as the kernel
-// counts it (peak_mb); SARIF's beside the text's shows what the form costs in memory.
+// (The peak memory of such a report: memory_bench's BM_CheckReportMemory.)
 // BM_CheckMillionAttributes: one field element with 1,000,000 attributes the library does not
 // read, checked once; its goal is an absolute time.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -83,49 +73,6 @@ void BM_CheckWithStartUpTraces(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(outcome.traces.size());
     }
-}
-
-// Replaces every `from` in `text` with `to`.
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    std::string out;
-    out.reserve(text.size());
-    size_t start = 0;
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
-        out.append(text, start, at - start);
-        out += to;
-        start = at + from.size();
-    }
-    out.append(text, start, std::string::npos);
-    text.swap(out);
-}
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeAll(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// A copy of the start-up set whose main file is one line with a misspelt attribute in every
-// field, made once per set for the program.
-const std::string& findingsRoot(const DefinitionSet& set) {
-    static std::map<std::string, std::string> roots;
-    std::string& path = roots[set.confDir];
-    if (path.empty()) {
-        const TempRoot* root = new TempRoot();  // lives until the program exits
-        path = root->path();
-        const std::string conf = path + "/common/alarm/conf";
-        std::string command =
-            "mkdir -p '" + conf + "' && cp '" + set.confDir + "'/* '" + conf + "'";
-        if (std::system(command.c_str()) != 0) std::abort();
-        std::string main = readAll(set.files.front());
-        replaceAll(main, "isPersistent", "isPersistant");
-        replaceAll(main, "\n", " ");
-        writeAll(conf + "/dornsvc_alarm_define.xml", main);
-    }
-    return path;
 }
 
 void startUpAndCleanUp(benchmark::State& state) {
@@ -202,44 +149,6 @@ void BM_CheckReport(benchmark::State& state, Form form) {
 // is compared within its run).
 void BM_CheckReport_Baseline(benchmark::State& state, Form /*form*/) {
     BM_CheckFindingsOnOneLine_Baseline(state);
-}
-
-// The peak resident memory of one run of the tool: wait4's ru_maxrss, in MB.
-double toolPeakMb(const std::string& root, const char* format) {
-    const std::string rootVariable = "KORT_ROOT=" + root;
-    char* const env[] = {const_cast<char*>(rootVariable.c_str()), nullptr};
-    const std::string tool = ALARMDEF_BENCH_TOOL_PATH;
-    char* const argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>("check"),
-                          const_cast<char*>("--format"), const_cast<char*>(format), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, env);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    struct rusage usage {};
-    // The set is accepted with warnings (exit 0); 2 would be a usage error.
-    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
-        return -1;
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-void BM_CheckReportPeakMemory(benchmark::State& state, const char* format) {
-    quietTrace();
-    const DefinitionSet& set = cachedSet(startupShape(static_cast<int>(state.range(0))));
-    const std::string& root = findingsRoot(set);
-    double peak = 0;
-    for (auto _ : state) {
-        peak = toolPeakMb(root, format);
-        if (peak < 0) {
-            state.SkipWithError("the tool did not run as expected");
-            break;
-        }
-    }
-    state.counters["peak_mb"] = peak;
-    state.counters["bytes_per_finding"] = peak * 1024 * 1024 / static_cast<double>(state.range(0));
 }
 
 void BM_CheckMillionAttributes(benchmark::State& state) {
@@ -333,16 +242,6 @@ BENCHMARK_CAPTURE(BM_CheckReport_Baseline, sarif, Form::Sarif)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_CheckReportPeakMemory, text, "text")
-    ->Arg(100000)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_CheckReportPeakMemory, sarif, "sarif")
-    ->Arg(100000)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_CheckMillionAttributes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Check_Baseline)

@@ -5,11 +5,18 @@
 //                    file and an empty extension holder, as at process start
 //   pugixml_bytes    the pugixml documents of the same files, all loaded at once
 //   peak_ratio       peak_bytes / pugixml_bytes
+// BM_CheckReportMemory/text|sarif (with the tool's linter): `alarmdef check` on the
+// 100,000-field set with a finding in every field, the report written whole (to /dev/null):
+//   peak_mb            the most the check and its report had allocated at once
+//   startup_peak_mb    the start-up's build of the same set, as BM_BuildMemory counts it
+//   bytes_per_finding  peak_mb per finding
+// A streamed report costs nothing beside its findings, so SARIF's peak is the text's.
 // Times are not the point here (counting slows every allocation); see startup_bench.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -21,6 +28,9 @@
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "gen/BenchSupport.h"
+#ifdef ALARMDEF_BENCH_LINT
+#include "lint/CheckRun.h"
+#endif
 
 namespace {
 
@@ -97,6 +107,62 @@ void BM_BuildMemory(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BuildMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+#ifdef ALARMDEF_BENCH_LINT
+void BM_CheckReportMemory(benchmark::State& state, bool sarif) {
+    using namespace alarmdef_bench;
+    quietTrace();
+    pugi::set_memory_management_functions(countedAlloc, countedFree);
+    const DefinitionSet& set = cachedSet(startupShape(static_cast<int>(state.range(0))));
+    const std::string& root = findingsRoot(set);
+    ::setenv("KORT_ROOT", root.c_str(), 1);
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    if (sink == nullptr) std::abort();
+    const double mb = 1024.0 * 1024.0;
+    long long peak = 0;
+    long long startUpPeak = 0;
+    size_t findings = 0;
+    for (auto _ : state) {
+        QZFMAlarmFieldPropManagerFactory::CleanCfg();
+        kORTfm::CExtParaHolder::destroy();
+        long long before = resetPeak();
+        {
+            std::unique_ptr<QZFMAlarmFieldPropManager> manager(
+                QZFMAlarmFieldPropManagerFactory().getQZFMAlarmFieldPropManager());
+            startUpPeak = g_peak.load() - before;
+        }
+        QZFMAlarmFieldPropManagerFactory::CleanCfg();
+        kORTfm::CExtParaHolder::destroy();
+        before = resetPeak();
+        {
+            const alarmdef_lint::CheckOutcome outcome = alarmdef_lint::runCheck(
+                root + "/common/alarm/conf", alarmdef_lint::CheckSettings());
+            if (sarif)
+                alarmdef_lint::writeSarif(sink, outcome.report, "bench");
+            else
+                alarmdef_lint::writeText(sink, outcome.report);
+            findings = outcome.report.diagnostics.size();
+        }
+        peak = g_peak.load() - before;
+    }
+    std::fclose(sink);
+    if (findings < static_cast<size_t>(state.range(0)))
+        state.SkipWithError("the findings are missing");
+    state.counters["peak_mb"] = static_cast<double>(peak) / mb;
+    state.counters["startup_peak_mb"] = static_cast<double>(startUpPeak) / mb;
+    state.counters["bytes_per_finding"] =
+        findings > 0 ? static_cast<double>(peak) / static_cast<double>(findings) : 0;
+}
+
+BENCHMARK_CAPTURE(BM_CheckReportMemory, text, false)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckReportMemory, sarif, true)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 

@@ -162,16 +162,18 @@ REPORT_PEAK_RATIO_TARGET = 1.25
 
 
 def report_memory_goals(times):
-    text = median_counter("BM_CheckReportPeakMemory/text/100000/iterations:1/real_time", "peak_mb")
-    sarif = median_counter("BM_CheckReportPeakMemory/sarif/100000/iterations:1/real_time",
-                           "peak_mb")
+    name = "BM_CheckReportMemory/%s/100000/iterations:1"
+    text = median_counter(name % "text", "peak_mb")
+    sarif = median_counter(name % "sarif", "peak_mb")
     if text and sarif:
         ratio = sarif / text
         yield ("check_sarif_100k_peak_vs_text", "%.2f" % ratio, "%.2f" % REPORT_PEAK_RATIO_TARGET,
                ratio <= REPORT_PEAK_RATIO_TARGET)
         sys.stdout.flush()
-        print("note: check on 100,000 findings, peak memory: SARIF %.0f MB, text %.0f MB"
-              % (sarif, text), file=sys.stderr)
+        print("note: check on 100,000 findings, peak memory: SARIF %.0f MB, text %.0f MB, the "
+              "start-up's build %.0f MB" % (sarif, text,
+                                            median_counter(name % "sarif", "startup_peak_mb")),
+              file=sys.stderr)
 
 
 MILLION_ATTRIBUTES_TARGET_MS = 5000.0  # the hostile one-element file, checked once

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -116,6 +118,51 @@ size_t parseAndVisit(const std::vector<std::string>& files,
 int scalingThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : static_cast<int>(cores < 8 ? cores : 8);
+}
+
+namespace {
+
+// Replaces every `from` in `text` with `to`.
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    std::string out;
+    out.reserve(text.size());
+    size_t start = 0;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
+        out.append(text, start, at - start);
+        out += to;
+        start = at + from.size();
+    }
+    out.append(text, start, std::string::npos);
+    text.swap(out);
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+void writeAll(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+const std::string& findingsRoot(const DefinitionSet& set) {
+    static std::map<std::string, std::string> roots;
+    std::string& path = roots[set.confDir];
+    if (path.empty()) {
+        const TempRoot* root = new TempRoot();  // lives until the program exits
+        path = root->path();
+        const std::string conf = path + "/common/alarm/conf";
+        std::string command =
+            "mkdir -p '" + conf + "' && cp '" + set.confDir + "'/* '" + conf + "'";
+        if (std::system(command.c_str()) != 0) std::abort();
+        std::string main = readAll(set.files.front());
+        replaceAll(main, "isPersistent", "isPersistant");
+        replaceAll(main, "\n", " ");
+        writeAll(conf + "/dornsvc_alarm_define.xml", main);
+    }
+    return path;
 }
 
 }  // namespace alarmdef_bench

@@ -37,6 +37,13 @@ DefinitionSetShape startupShape(int mainFields);
 size_t parseAndVisit(const std::vector<std::string>& files,
                      std::vector<std::unique_ptr<pugi::xml_document>>* keep = nullptr);
 
+// Writes `text` to the file `path` as it is.
+void writeAll(const std::string& path, const std::string& text);
+
+// The root of a copy of `set` whose main file is one line with a misspelt attribute in every
+// field (a finding each, all on one line), made once per set for the program.
+const std::string& findingsRoot(const DefinitionSet& set);
+
 // T of the scaling goals: min(8, cores).
 int scalingThreads();
 

@@ -260,7 +260,10 @@ void writeSarif(std::FILE* file, const CheckReport& report, const std::string& t
         out.number(static_cast<long long>(d.rule));
         member(out, "level", sarifLevel(d.severity));
         out.key("message");
-        textObject(out, "text", d.message + " (" + d.hint + ")");
+        out.beginObject();
+        out.key("text");
+        out.text({d.message, " (", d.hint, ")"});
+        out.end();
         if (!d.fileMissing) {
             out.key("locations");
             out.beginArray();

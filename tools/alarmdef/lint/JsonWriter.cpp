@@ -68,12 +68,23 @@ void appendEscaped(unsigned char c, std::string& out) {
     out += static_cast<char>(c);
 }
 
+// True for a byte that stands for itself in a JSON text: no escape, no UTF-8 sequence.
+bool isPlain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
 }  // namespace
 
 void JsonWriter::appendQuoted(std::string_view value, std::string& out) {
     out += '"';
     size_t i = 0;
     while (i < value.size()) {
+        // Most texts are plain ASCII: their runs are copied whole.
+        size_t plain = i;
+        while (plain < value.size() && isPlain(static_cast<unsigned char>(value[plain]))) ++plain;
+        if (plain > i) {
+            out.append(value.data() + i, plain - i);
+            i = plain;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(value[i]);
         unsigned char low = 0;
         unsigned char high = 0;
@@ -150,6 +161,12 @@ void JsonWriter::text(std::string_view value) {
     place();
     appendQuoted(value, m_buffer);
     if (m_buffer.size() >= kFlushAt) flush();
+}
+
+void JsonWriter::text(std::initializer_list<std::string_view> parts) {
+    m_scratch.clear();
+    for (std::string_view part : parts) m_scratch.append(part.data(), part.size());
+    text(m_scratch);
 }
 
 void JsonWriter::number(long long value) {

@@ -17,6 +17,7 @@
 #define ALARMDEF_TOOL_LINT_JSONWRITER_H
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,8 @@ class JsonWriter {
     void end();
     void key(std::string_view name);
     void text(std::string_view value);
+    // The parts written as one text (as their concatenation is), without a string made of them.
+    void text(std::initializer_list<std::string_view> parts);
     void number(long long value);
     void boolean(bool value);
 
@@ -53,6 +56,7 @@ class JsonWriter {
 
     std::FILE* m_out;
     std::string m_buffer;
+    std::string m_scratch;  // the joined parts of a text, its storage kept
     // Per open container: whether it holds a member yet, and its closing bracket.
     struct Level {
         char close;
