@@ -194,6 +194,13 @@ TEST_F(DiffLiveTest, AHistoryThatCannotBeUsedIsAnErrorNotAVerdict) {
     };
     const std::vector<Unusable> cases = {
         {"not JSON", [] { return std::string("{\"format\": "); }, "malformed: not JSON"},
+        {"a number no JSON number holds",
+         [this] {
+             std::string document = m_history;
+             const std::string version = "\"version\": 1";
+             return document.replace(document.find(version), version.size(), "\"version\": 9e9999");
+         },
+         "malformed: not JSON"},
         {"another document", [] { return std::string(R"({"format": "sarif"})"); },
          "is not a live slot history"},
         {"another version", edited([](json& d) { d["version"] = 2; }), "version 2 is not known"},

@@ -223,7 +223,8 @@ bool readSlotHistory(const std::string& text, FieldHistory& history, uint64_t& l
     try {
         readDocument(json::parse(text), history, liveContentHash);
         return true;
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Not only a syntax error: a number beyond what JSON numbers hold is one too.
         error = std::string("not JSON: ") + e.what();
     } catch (const Malformed& e) {
         error = e.what;
