@@ -54,7 +54,7 @@ inline long libraryNumber(std::string_view text, bool* beyond = nullptr) {
 // True when the trimmed text is a whole decimal number (optional sign, digits only).
 bool isWholeNumber(std::string_view trimmed);
 // Edit distance of two words, letter case counting, for suggesting the name a misspelt one meant.
-using kORTtext::editDistance;
+using qzfm::editDistance;
 
 // What the database products make of a field's column, by the products' facts alone (no
 // table needed): found with the file's other rules, reported once the tables are known. Each

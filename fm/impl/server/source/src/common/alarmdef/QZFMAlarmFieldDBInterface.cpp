@@ -220,7 +220,6 @@ SchemaStatus QZFMAlarmFieldDBInterface::tryCreateTable(QZFMAlarmFieldLog* log,
         }
 
         SATableSchema schema;
-        SAColumn column;
         QZFMAlarmFieldPropManager* manager = QZFMAlarmFieldPropManager::instance();
         for (const std::string& fieldName : log->m_fieldNames) {
             const QZFMAlarmFieldProp* prop = manager->getProp(fieldName);
@@ -232,11 +231,9 @@ SchemaStatus QZFMAlarmFieldDBInterface::tryCreateTable(QZFMAlarmFieldLog* log,
             if (!checkColumnName("createTable", prop->dbName)) {
                 return SchemaStatus::refused("column name");
             }
-            column.SetType(gettype(prop->dbType, prop->dbLength));
-            column.SetName(prop->dbName.c_str());
-            column.SetSize(prop->dbLength);
-            column.SetNullAllowed(prop->isDBnullAllowed);
-            schema.AppendColumn(column);
+            schema.AppendColumn(SAColumn(gettype(prop->dbType, prop->dbLength),
+                                         prop->dbName.c_str(), prop->dbLength, 0,
+                                         prop->isDBnullAllowed));
             getIndexFields(prop, prop->dbName, prop->name, tableName, uniqueIndexes, plainIndexes);
         }
         // The index on the FDN id has the highest number of the "I_<table>_<n>" names, so

@@ -604,7 +604,7 @@ namespace {
 class StartUpModules : public qzfm::ModuleSource {
   public:
     explicit StartUpModules(const std::vector<std::string>& names) {
-        const std::string prefix = definitionDir() + KORT_OS::PATH_SEPARATOR;
+        const std::string prefix = definitionDir() + qzfm::kPathSeparator;
         for (const std::string& name : names) m_paths.push_back(prefix + name);
     }
     size_t count() const override { return m_paths.size(); }
@@ -778,7 +778,7 @@ int QZFMAlarmFieldPropManagerFactory::getConcreteAlarmFieldLogMsg(
         return kSuccess33000;
     }
 
-    const std::string prefix = definitionDir() + KORT_OS::PATH_SEPARATOR;
+    const std::string prefix = definitionDir() + qzfm::kPathSeparator;
     std::unordered_set<std::string> taken;
     for (const std::string& fileName : allMduNames) {
         const std::string path = prefix + fileName;

@@ -37,7 +37,7 @@ struct QZFMDefinitionCheck::State {
     std::vector<QZFMDefinitionFinding> findings;
     QZFMDefinitionSummary summary;
 
-    std::string pathOf(size_t file) const { return dir + KORT_OS::PATH_SEPARATOR + names[file]; }
+    std::string pathOf(size_t file) const { return dir + qzfm::kPathSeparator + names[file]; }
     void addFile(const std::string& name) {
         names.push_back(name);
         adapters.emplace_back(new kORTcommon::ConfigAdapter());
@@ -110,7 +110,7 @@ bool QZFMDefinitionCheck::run(FileListener* listener) {
     const std::unique_ptr<QZFMPlatformEnv::Scope> quiet = quietThread();
     qzfm::Findings found(qzfm::Findings::CollectAll);
 
-    const std::string mainPath = state.dir + KORT_OS::PATH_SEPARATOR + qzfm::kMainFileName;
+    const std::string mainPath = state.dir + qzfm::kPathSeparator + qzfm::kMainFileName;
     KORT_OS::stat_t status;
     state.mainPresent = KORT_OS::stat(mainPath.c_str(), &status, "UTF-8") == 0;
     if (state.mainPresent) state.addFile(qzfm::kMainFileName);

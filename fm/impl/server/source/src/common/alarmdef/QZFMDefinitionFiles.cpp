@@ -72,14 +72,14 @@ ScopedDefinitionRoot::~ScopedDefinitionRoot() { t_root = m_outer; }
 std::string definitionDir() {
     std::string dir = t_root != nullptr ? *t_root : kORTCommonUtils::kORTgetenv("KORT_ROOT");
     for (const char* part : {"common", "alarm", "conf"}) {
-        dir += KORT_OS::PATH_SEPARATOR;
+        dir += qzfm::kPathSeparator;
         dir += part;
     }
     return dir;
 }
 
 std::string definitionFilePath(const std::string& fileName) {
-    return definitionDir() + KORT_OS::PATH_SEPARATOR + fileName;
+    return definitionDir() + qzfm::kPathSeparator + fileName;
 }
 
 int listModuleFiles(std::vector<std::string>& names, bool quiet) {
@@ -116,7 +116,7 @@ int listModuleFiles(const std::string& dir, std::vector<std::string>& names,
     }
     std::string prefix = dir;
     if (prefix.empty() || (prefix.back() != '\\' && prefix.back() != '/'))
-        prefix += KORT_OS::PATH_SEPARATOR;
+        prefix += qzfm::kPathSeparator;
 
     names.clear();
     KORT_OS::dirent_t entry;

@@ -16,6 +16,12 @@ namespace qzfm {
 inline constexpr char kFieldDefinePath[] = "AlarmFieldDef/FieldDefine";
 inline constexpr char kTableDefPath[] = "AlarmFieldDef/TableDef";
 inline constexpr char kMainFileName[] = "dornsvc_alarm_define.xml";
+// Between a directory and a name in a path, as the operating-system layer takes paths.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
 
 // $KORT_ROOT/common/alarm/conf, without a trailing separator.
 std::string definitionDir();

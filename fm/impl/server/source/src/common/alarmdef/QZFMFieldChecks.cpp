@@ -31,8 +31,7 @@ std::string typeSuggestion(const std::string& word) {
     const char* best = nullptr;
     size_t bestDistance = 4;
     for (const char* type : kTypes) {
-        const size_t distance =
-            kORTtext::editDistance(word, type, kORTtext::LetterCase::kIgnoreAscii);
+        const size_t distance = qzfm::editDistance(word, type, qzfm::LetterCase::kIgnoreAscii);
         if (distance < bestDistance) {
             bestDistance = distance;
             best = type;

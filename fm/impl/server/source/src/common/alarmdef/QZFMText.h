@@ -1,16 +1,17 @@
 // The library's text helpers: ASCII letter case (only a to z and A to Z change, whatever the
-// process locale says), trimming blanks, and the plain-identifier rule for names written into
-// statement texts. Internal (not installed); the stand-ins keep helpers of their own, which the
-// library does not use. Pure functions, nothing throws.
+// process locale says), trimming blanks, the plain-identifier rule for names written into
+// statement texts, the byte and name hashes, and the edit distance behind every "did you
+// mean" (the tool's linter takes it from here too). Internal (not installed); the library
+// takes no text helper from its platform but FMTrim and split. Pure functions, nothing throws.
 #ifndef QZFM_ALARMDEF_QZFMTEXT_H
 #define QZFM_ALARMDEF_QZFMTEXT_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-
-#include "utils/KortText.h"
+#include <vector>
 
 namespace qzfm {
 
@@ -32,13 +33,44 @@ inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // FNV-1a, 64 bits: the library's one byte hash, the same on every run and platform. `hash`
-// continues an earlier one. The code base's one FNV-1a (utils/KortText.h).
-inline constexpr uint64_t kFnv1aOffset = kORTtext::kFnv1a64Offset;
+// continues an earlier one.
+inline constexpr uint64_t kFnv1aOffset = 14695981039346656037ULL;
 inline uint64_t fnv1aStep(uint64_t hash, unsigned char byte) {
-    return kORTtext::fnv1a64Step(hash, byte);
+    return (hash ^ byte) * 1099511628211ULL;
 }
 inline uint64_t fnv1a(std::string_view bytes, uint64_t hash = kFnv1aOffset) {
-    return kORTtext::fnv1a64(bytes, hash);
+    for (char c : bytes) hash = fnv1aStep(hash, static_cast<unsigned char>(c));
+    return hash;
+}
+
+enum class LetterCase { kExact, kIgnoreAscii };
+
+// Insertions, deletions and substitutions that turn `a` into `b`, letters compared as `letters`
+// says. Names are short and compared by the thousand: their row stays on the stack.
+inline size_t editDistance(std::string_view a, std::string_view b,
+                           LetterCase letters = LetterCase::kExact) {
+    size_t shortRow[64];
+    std::vector<size_t> longRow;
+    size_t* row = shortRow;
+    if (b.size() + 1 > sizeof shortRow / sizeof shortRow[0]) {
+        longRow.resize(b.size() + 1);
+        row = longRow.data();
+    }
+    const auto same = [letters](char x, char y) {
+        return letters == LetterCase::kIgnoreAscii ? asciiLower(x) == asciiLower(y) : x == y;
+    };
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min(
+                {row[j] + 1, row[j - 1] + 1, diagonal + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
 }
 
 // A hash that agrees with equalsIgnoringCase (FNV-1a over the lower-cased bytes), computed on

@@ -1,18 +1,16 @@
 // kORTtext: the text helpers the stand-ins share: ASCII letter case (only a to z and A to Z
-// change), C white space, and trimming it; the one FNV-1a byte hash of the code base, which
-// the library's own text helpers (QZFMText.h) take from here; and the edit distance behind every
-// "did you mean". Header only and not installed.
+// change), C white space, and trimming it; and the FNV-1a byte hash of their lock keys and
+// generated names. The library keeps its own (QZFMText.h, also the edit distance behind every
+// "did you mean"), as it runs on platforms without these. Header only and not installed.
 // Splitting is kORTUtils::split (utils/KortUtils.h); plain SQL identifiers are the fault
 // database's rule (fmdb/base/SqlIdentifier.h). Pure functions, nothing throws.
 #ifndef KORT_PLATFORM_UTILS_KORTTEXT_H
 #define KORT_PLATFORM_UTILS_KORTTEXT_H
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kORTtext {
 
@@ -62,36 +60,6 @@ inline std::uint32_t fnv1a32(std::string_view bytes) {
     std::uint32_t hash = 2166136261U;
     for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619U;
     return hash;
-}
-
-enum class LetterCase { kExact, kIgnoreAscii };
-
-// Insertions, deletions and substitutions that turn `a` into `b`, letters compared as `letters`
-// says. Names are short and compared by the thousand: their row stays on the stack.
-inline size_t editDistance(std::string_view a, std::string_view b,
-                           LetterCase letters = LetterCase::kExact) {
-    size_t shortRow[64];
-    std::vector<size_t> longRow;
-    size_t* row = shortRow;
-    if (b.size() + 1 > sizeof shortRow / sizeof shortRow[0]) {
-        longRow.resize(b.size() + 1);
-        row = longRow.data();
-    }
-    const auto same = [letters](char x, char y) {
-        return letters == LetterCase::kIgnoreAscii ? asciiLower(x) == asciiLower(y) : x == y;
-    };
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min(
-                {row[j] + 1, row[j - 1] + 1, diagonal + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
 }
 
 }  // namespace kORTtext
