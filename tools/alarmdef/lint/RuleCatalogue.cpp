@@ -13,13 +13,17 @@ RuleInfo ruleInfo(Rule rule) {
                     "make the file readable, and correct the bytes at the given place, or "
                     "declare the encoding the file is saved in"};
         case Rule::XmlSyntax:
-            return {Severity::Error, "a definition file is not well-formed XML",
+            return {Severity::Error,
+                    "a definition file is not well-formed XML: where the parser stopped, with "
+                    "what was open there (an element, a comment, a tag) and a note where it was "
+                    "opened",
                     "correct the XML at the given position"};
         case Rule::MissingElement:
             return {Severity::Error,
                     "the main file, or an element the library needs, is missing "
                     "(AlarmFieldDef, FieldDefine; in the main file ExtParamCount with "
-                    "IntExtParam and StrExtParam, each with GroupCount and GroupDefine)",
+                    "IntExtParam and StrExtParam, each with GroupCount and GroupDefine); at a "
+                    "misspelt or wrapped element that stands in its place",
                     "add the element"};
         case Rule::LayoutCountMismatch:
             return {Severity::Error,
@@ -74,7 +78,8 @@ RuleInfo ruleInfo(Rule rule) {
         case Rule::TableUnknownField:
             return {Severity::Error,
                     "a table definition lists a name that no file defines as a field: the "
-                    "table's field log fails",
+                    "table's field log fails (a note when a misspelt definition or an unread "
+                    "element is the cause)",
                     "define the field, or correct the name"};
         case Rule::FieldNameUnlisted:
             return {Severity::Error,
@@ -112,7 +117,8 @@ RuleInfo ruleInfo(Rule rule) {
         case Rule::DuplicateColumn:
             return {Severity::Error,
                     "two fields of one table have the same column name (dbName, compared "
-                    "without case): creating the table fails",
+                    "without case): creating the table fails; one error at the later dbName, a "
+                    "note at the earlier",
                     "give each field of the table its own dbName"};
         case Rule::InvalidColumnName:
             return {Severity::Error,
@@ -229,8 +235,8 @@ RuleInfo ruleInfo(Rule rule) {
             return {Severity::Warning,
                     "an element the library never reads (a misspelt TableDef or FieldDefine, a "
                     "second FieldDefine or TableDef, a field outside FieldDefine, a second "
-                    "element of one table, ExtParamCount in a module file, ...): an error when "
-                    "it holds fields or table entries",
+                    "element of one table, ExtParamCount in a module file, a second root, ...): "
+                    "an error when it holds fields or table entries",
                     "write the element the library reads, or remove it"};
         case Rule::UnreadAttribute:
             return {Severity::Warning,
