@@ -62,11 +62,19 @@ void DefinitionFile::attach(const kORTcommon::ConfigAdapter& adapter, const std:
 
 void DefinitionFile::lookForForgivenMarkup() {
     // '<' (in an attribute value only: in text it would open a tag), '&' and the control
-    // characters XML does not allow; strcspn looks for them many bytes at a time.
-    static const char kInAttributes[] =
-        "<&\x01\x02\x03\x04\x05\x06\x07\x08\x0B\x0C\x0E\x0F\x10\x11\x12\x13\x14\x15\x16\x17"
-        "\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F";
-    const char* const inText = kInAttributes + 1;
+    // characters XML does not allow, and the value's terminator: one table for each kind of
+    // value, made once (strcspn would make its own on every call, for values of a few bytes).
+    struct StopBytes {
+        bool inAttribute[256] = {};
+        bool inText[256] = {};
+        StopBytes() {
+            for (int c = 0; c < 0x20; ++c)
+                inAttribute[c] = inText[c] = c != '\t' && c != '\n' && c != '\r';
+            inAttribute['&'] = inText['&'] = true;
+            inAttribute['<'] = true;
+        }
+    };
+    static const StopBytes stops;
     // A value the parser decoded a reference in is shorter than it was written: its
     // terminator stands before the rest of what was written (an attribute's terminator else
     // takes the place of its closing quote, so a blank, '/', '>' or '?' follows it). That
@@ -74,7 +82,9 @@ void DefinitionFile::lookForForgivenMarkup() {
     // a number beyond Unicode gives bytes of no character).
     const char* const textEnd = m_text + m_size;
     auto suspicious = [&](const char* value, bool attribute) {
-        const size_t length = std::strcspn(value, attribute ? kInAttributes : inText);
+        const bool* const stop = attribute ? stops.inAttribute : stops.inText;
+        size_t length = 0;
+        while (!stop[static_cast<unsigned char>(value[length])]) ++length;
         if (value[length] != '\0') return true;
         if (!attribute || value < m_text || value + length + 1 >= textEnd) return false;
         const char next = value[length + 1];
