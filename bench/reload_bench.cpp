@@ -1,13 +1,15 @@
 // Live reload. BM_Reload: QZFMAlarmDefineModule::reload of a generated set of 50,000 main-file
 // fields and eight module files of 2,000 (the whole reload: the files read again, the set built
-// beside the live one, compared field by field with it and published), next to its baseline
-// BM_Reload_Baseline: the cold start of the same set (initialize after a clean-up). The set
-// reloads onto itself, so that every reload is accepted and compares every field.
+// beside the live one, compared field by field with it, shared with it and published), next to
+// its baseline BM_Reload_Baseline: the cold start of the same set (initialize after a
+// clean-up). Two versions of the set that differ in one default take turns, so that every
+// reload builds, is accepted and compares every field. BM_ReloadUnchanged: a reload of the
+// files the live set was built from (the content hash read, nothing built), next to the same
+// cold start.
 //
 // BM_ReaderThroughput: readers (field lookups, records filled with the defaults, match keys)
 // on 4 threads for a fixed time, their calls per second; idle, and DuringReloads with another
-// thread reloading back to back. The sets a reload replaces are kept until the clean-up, which
-// runs after each measurement, outside it.
+// thread reloading the two versions in turn back to back.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -38,7 +40,45 @@ void stopLibrary() {
     kORTfm::CExtParaHolder::destroy();
 }
 
+// Version `variant` (0 or 1) of the shape: the two differ in one default.
+const DefinitionSet& version(int mainFields, int variant) {
+    DefinitionSetShape shape = startupShape(mainFields);
+    shape.variant = variant;
+    return cachedSet(shape);
+}
+
 void BM_Reload(benchmark::State& state) {
+    quietTrace();
+    const int fields = static_cast<int>(state.range(0));
+    version(fields, 1);
+    useSet(version(fields, 0));
+    stopLibrary();
+    if (QZFMAlarmDefineModule::initialize() != 33000) {
+        state.SkipWithError("the generated set did not build");
+        return;
+    }
+    int next = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        useSet(version(fields, next));
+        next = 1 - next;
+        state.ResumeTiming();
+
+        QZFMReloadReport report;
+        const long result = QZFMAlarmDefineModule::reload(&report);
+
+        state.PauseTiming();
+        if (result != 33000 || report.unchanged || report.changed.size() != 1) {
+            state.SkipWithError("the reload was refused or found no change");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["fields"] = QZFMAlarmFieldPropManager::instance()->getPropCount();
+    stopLibrary();
+}
+
+void BM_ReloadUnchanged(benchmark::State& state) {
     quietTrace();
     useSet(cachedSet(startupShape(static_cast<int>(state.range(0)))));
     stopLibrary();
@@ -48,25 +88,15 @@ void BM_Reload(benchmark::State& state) {
     }
     for (auto _ : state) {
         QZFMReloadReport report;
-        const long result = QZFMAlarmDefineModule::reload(&report);
-
-        state.PauseTiming();
-        if (result != 33000) {
-            state.SkipWithError("the reload was refused");
+        if (QZFMAlarmDefineModule::reload(&report) != 33000 || !report.unchanged) {
+            state.SkipWithError("the reload built a set");
             break;
         }
-        // The replaced sets are kept until the clean-up; start afresh before they pile up.
-        if (report.retainedSets >= 2) {
-            stopLibrary();
-            QZFMAlarmDefineModule::initialize();
-        }
-        state.ResumeTiming();
     }
-    state.counters["fields"] = QZFMAlarmFieldPropManager::instance()->getPropCount();
     stopLibrary();
 }
 
-void BM_Reload_Baseline(benchmark::State& state) {
+void coldStart(benchmark::State& state) {
     quietTrace();
     useSet(cachedSet(startupShape(static_cast<int>(state.range(0)))));
     for (auto _ : state) {
@@ -80,6 +110,9 @@ void BM_Reload_Baseline(benchmark::State& state) {
     }
     stopLibrary();
 }
+
+void BM_Reload_Baseline(benchmark::State& state) { coldStart(state); }
+void BM_ReloadUnchanged_Baseline(benchmark::State& state) { coldStart(state); }
 
 kORTfm::AlmRecord_t keyRecord(int i) {
     kORTfm::AlmRecord_t record;
@@ -111,9 +144,10 @@ long readUntil(const std::vector<std::string>& names, const std::atomic<bool>& s
 
 void readerThroughput(benchmark::State& state, bool reloading) {
     quietTrace();
-    const DefinitionSet& set = cachedSet(startupShape(5000));
-    useSet(set);
+    const DefinitionSet& set = version(5000, 0);
+    const DefinitionSet& other = version(5000, 1);
     for (auto _ : state) {
+        useSet(set);
         stopLibrary();
         if (QZFMAlarmDefineModule::initialize() != 33000) {
             state.SkipWithError("the generated set did not build");
@@ -128,6 +162,7 @@ void readerThroughput(benchmark::State& state, bool reloading) {
             readers.emplace_back([&, t] { calls += readUntil(set.fieldNames, stop, t * 7919); });
         if (reloading) {
             while (std::chrono::steady_clock::now() - start < kWindow) {
+                useSet(reloads % 2 == 0 ? other : set);
                 QZFMAlarmDefineModule::reload();
                 ++reloads;
             }
@@ -149,6 +184,8 @@ void BM_ReaderThroughput_DuringReloads(benchmark::State& state) { readerThroughp
 
 BENCHMARK(BM_Reload)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reload_Baseline)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadUnchanged)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadUnchanged_Baseline)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderThroughput_Idle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderThroughput_DuringReloads)
     ->Iterations(1)

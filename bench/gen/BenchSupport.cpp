@@ -32,11 +32,11 @@ size_t visit(const pugi::xml_node& node) {
     return bytes;
 }
 
-typedef std::tuple<int, int, int, int, int, int> ShapeKey;
+typedef std::tuple<int, int, int, int, int, int, int> ShapeKey;
 
 ShapeKey keyOf(const DefinitionSetShape& s) {
     return ShapeKey(s.mainFields, s.moduleFiles, s.moduleFields, s.tableFields, s.moduleTableFields,
-                    s.defaultEvery);
+                    s.defaultEvery, s.variant);
 }
 
 struct Cache {
@@ -76,7 +76,7 @@ const DefinitionSet& cachedSet(const DefinitionSetShape& shape) {
             c.root.path() + "/set" + std::to_string(std::get<0>(k)) + "_" +
             std::to_string(std::get<1>(k)) + "_" + std::to_string(std::get<2>(k)) + "_" +
             std::to_string(std::get<3>(k)) + "_" + std::to_string(std::get<4>(k)) + "_" +
-            std::to_string(std::get<5>(k));
+            std::to_string(std::get<5>(k)) + "_" + std::to_string(std::get<6>(k));
         slot.reset(new DefinitionSet());
         std::string error;
         if (!writeDefinitionSet(root, shape, slot.get(), &error)) {

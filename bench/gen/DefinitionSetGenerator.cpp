@@ -224,8 +224,11 @@ std::vector<Field> mainFields(const DefinitionSetShape& shape, std::vector<int>*
                     f.group = n % 2;
                     f.index = counts[f.group]++;
                     f.length = isInt ? 4 : 32 + n % 224;
-                    if (shape.defaultEvery > 0 && extSeen++ % shape.defaultEvery == 0)
+                    if (shape.defaultEvery > 0 && extSeen % shape.defaultEvery == 0)
                         f.defaultValue = isInt ? std::to_string(n % 1000) : "d" + f.name;
+                    if (extSeen++ == 0 && shape.variant != 0 && !f.defaultValue.empty())
+                        f.defaultValue += isInt ? std::to_string(shape.variant)
+                                                : "v" + std::to_string(shape.variant);
                     break;
                 }
             }

@@ -26,6 +26,9 @@ struct DefinitionSetShape {
     int moduleTableFields = 0;
     // One extension field in `defaultEvery` carries a "defaultValue" (0: none).
     int defaultEvery = 16;
+    // Another version of the same set: the first default of the main file differs by this
+    // (0: the set itself). Any two versions are compatible with each other.
+    int variant = 0;
 };
 
 // What was written, for the benchmarks that look fields up or compare layouts.

@@ -2,7 +2,7 @@
 // (for example `alarmdef check` or perf on a benchmark) on the same files the benchmarks use.
 //
 //   alarmdef_gen ROOT [--fields N] [--modules M] [--module-fields K] [--table-fields T]
-//                     [--module-table-fields U] [--default-every D]
+//                     [--module-table-fields U] [--default-every D] [--variant V]
 // Then KORT_ROOT=ROOT points the library at it.
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +17,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: alarmdef_gen ROOT [--fields N] [--modules M] [--module-fields K]\n"
                  "                    [--table-fields T] [--module-table-fields U]"
-                 " [--default-every D]\n");
+                 " [--default-every D] [--variant V]\n");
     return 2;
 }
 
@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
         {"--table-fields", &shape.tableFields},
         {"--module-table-fields", &shape.moduleTableFields},
         {"--default-every", &shape.defaultEvery},
+        {"--variant", &shape.variant},
     };
     for (int i = 2; i < argc; i += 2) {
         int* target = nullptr;

@@ -2,8 +2,9 @@
 // match keys while another thread reloads 200 times between two compatible sets and once into
 // an incompatible one. Every reader must see one whole set at a time - a manager, a record
 // layout and its defaults, a field log of the same set - and what it took before a reload must
-// read the same afterwards. Run under ThreadSanitizer and AddressSanitizer too (the suite name
-// ends in Concurrency).
+// read the same afterwards; each reader also takes a manager, a field record and an alarm record
+// now and then while the reloads run and checks that they keep reading as the set it took them
+// from. Run under ThreadSanitizer and AddressSanitizer too (the suite name ends in Concurrency).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -91,6 +92,35 @@ bool recordIsWhole() {
            record.getStrExtParam(0, 1) == (setB ? "x" : "") && record.getStrExtParam(2, 0) == "m";
 }
 
+// What one reader took at some moment of the reloads and holds for a while: the manager, its
+// marker record and a record laid out then. Each keeps reading as its own set.
+struct Held {
+    const QZFMAlarmFieldPropManager* manager = nullptr;
+    const QZFMAlarmFieldProp* marker = nullptr;
+    int32_t markerLength = 0;
+    std::unique_ptr<AlmRecord_t> record;
+
+    void take() {
+        manager = QZFMAlarmFieldPropManager::instance();
+        marker = manager->getProp("marker");
+        markerLength = marker != nullptr ? marker->length : 0;
+        record.reset(new AlmRecord_t());
+    }
+    bool stillReadsAsTaken() const {
+        if (marker == nullptr || manager->getProp("marker") != marker ||
+            marker->length != markerLength || marker->name != "marker")
+            return false;
+        const bool setB = markerLength == 2;
+        if (manager->getPropCount() != (setB ? 5 : 4)) return false;
+        // Filled now, the record gets the defaults of the set it was laid out by.
+        AlmRecord_t filled(*record);
+        kORTfm::CExtParaHolder::instance()->fillIntAndStrExtVal(filled);
+        const bool recordB = filled.strLayout()->maxLengths.at(0).at(0) == 2;
+        return filled.getStrExtParam(0, 0) == (recordB ? "BB" : "A") &&
+               filled.getIntExtParam(0, 0) == (recordB ? 2 : 1);
+    }
+};
+
 bool fieldLogIsWhole() {
     QZFMAlarmFieldPropManagerFactory factory;
     std::unique_ptr<QZFMAlarmFieldLog> log(
@@ -130,12 +160,16 @@ TEST_F(ReloadConcurrency, ReadersSeeOneWholeSetAndKeepWhatTheyTook) {
     }
 
     std::atomic<bool> done(false);
-    std::atomic<long> mixed(0), changedBefore(0), rounds(0);
+    std::atomic<long> mixed(0), changedBefore(0), heldChanged(0), rounds(0);
     std::vector<std::thread> readers;
     for (int t = 0; t < kReaders; ++t) {
         readers.emplace_back([&, t] {
+            Held held;
+            held.take();
             for (int round = 0; round < kMaxRounds && !done.load(); ++round) {
                 bool whole = true;
+                if (round % 16 == 0 && !held.stillReadsAsTaken()) heldChanged.fetch_add(1);
+                if (round % 256 == t) held.take();
                 switch ((round + t) % 4) {
                     case 0:
                         whole = managerIsWhole();
@@ -178,6 +212,7 @@ TEST_F(ReloadConcurrency, ReadersSeeOneWholeSetAndKeepWhatTheyTook) {
     EXPECT_EQ(static_cast<size_t>(kReloads), refused.retainedSets);
     EXPECT_EQ(0, mixed.load());
     EXPECT_EQ(0, changedBefore.load());
+    EXPECT_EQ(0, heldChanged.load());
     EXPECT_GT(rounds.load(), kReaders);
     // The last accepted set (A: the 200th reload's) is still live.
     EXPECT_EQ(1, QZFMAlarmFieldPropManager::instance()->getProp("marker")->getLength());

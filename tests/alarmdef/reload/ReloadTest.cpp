@@ -576,6 +576,65 @@ TEST_F(ReloadTest, ASlotStaysItsFieldsAcrossReloads) {
     EXPECT_EQ(0u, QZFMAlarmDefineModule::reloadStatus().retainedSets);
 }
 
+TEST_F(ReloadTest, UnchangedRecordsAreSharedAndEverySetsPointersStayTheirs) {
+    Definitions definitions;
+    start(definitions);
+    QZFMAlarmFieldPropManager* first = QZFMAlarmFieldPropManager::instance();
+    const QZFMAlarmFieldProp* alarmId = first->getProp("alarmId");
+    const QZFMAlarmFieldProp* site = first->getProp("site");
+    AlmRecord_t madeFirst;
+
+    // Only a default changes: every record, and the manager's table with them, is shared.
+    definitions.mainFields["4site"] = field("site", "StrExt", 16, 0, 0, "defaultValue=\"two\"");
+    write(definitions);
+    QZFMReloadReport report;
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::reload(&report)) << describe(report.reasons);
+    QZFMAlarmFieldPropManager* second = QZFMAlarmFieldPropManager::instance();
+    ASSERT_NE(first, second);
+    EXPECT_EQ(alarmId, second->getProp("alarmId"));
+    EXPECT_EQ(site, second->getProp("site"));
+    EXPECT_EQ(site, second->getProp(QZFMAlarmFieldProp::TYPE_STR_EXT, 0, 0));
+    EXPECT_EQ(&*first->begin()[0], &*second->begin()[0]);
+    EXPECT_LT(report.retainedBytes, 4096u);  // the manager replaced, not its set
+
+    // A title changes: that record is the new set's own, the others are still shared, and
+    // each manager answers with its own set.
+    definitions.mainFields["4site"] =
+        field("site", "StrExt", 16, 0, 0, "defaultValue=\"two\" title=\"Site\"");
+    write(definitions);
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::reload(&report)) << describe(report.reasons);
+    QZFMAlarmFieldPropManager* third = QZFMAlarmFieldPropManager::instance();
+    EXPECT_EQ(alarmId, third->getProp("alarmId"));
+    EXPECT_EQ(alarmId, third->getPropByDbName("alarmId"));
+    const QZFMAlarmFieldProp* newSite = third->getProp("site");
+    ASSERT_NE(nullptr, newSite);
+    EXPECT_NE(site, newSite);
+    EXPECT_EQ("Site", newSite->getTitle());
+    EXPECT_EQ(newSite, third->getProp(QZFMAlarmFieldProp::TYPE_STR_EXT, 0, 0));
+    EXPECT_EQ(site, second->getProp("site"));
+    EXPECT_EQ("", site->getTitle());
+    QZFMAlarmFieldPropManager::PropMap modules;
+    third->popMsgPropMap(modules);
+    ASSERT_EQ(1u, modules.count("mod"));
+    EXPECT_EQ(third->getProp("mod"), modules["mod"]);
+    EXPECT_EQ(first->getProp("mod"), modules["mod"]);  // unchanged: the first set's record
+
+    // Many reloads back and forth later, a record made by the first set is still filled with
+    // the first set's defaults, and the last set's with its own.
+    for (int i = 0; i < 40; ++i) {
+        definitions.mainFields["4site"] =
+            field("site", "StrExt", 16, 0, 0,
+                  i % 2 == 0 ? "defaultValue=\"even\"" : "defaultValue=\"odd\"");
+        write(definitions);
+        ASSERT_EQ(33000, QZFMAlarmDefineModule::reload(&report)) << describe(report.reasons);
+    }
+    kORTfm::CExtParaHolder::instance()->fillIntAndStrExtVal(madeFirst);
+    EXPECT_EQ("old site", madeFirst.getStrExtParam(0, 0));
+    EXPECT_EQ("odd", filledStr(0, 0));
+    EXPECT_EQ(site, first->getProp("site"));
+    EXPECT_EQ(16, site->getLength());
+}
+
 TEST_F(ReloadTest, ReloadNeedsAStartUp) {
     Definitions definitions;
     write(definitions);

@@ -26,6 +26,9 @@ class QZFM_EXPORT ExtDefaultSet {
     const IntValues& intValues() const { return m_intValues; }
     const StrValues& strValues() const { return m_strValues; }
     bool empty() const { return m_intValues.empty() && m_strValues.empty(); }
+    bool operator==(const ExtDefaultSet& other) const {
+        return m_intValues == other.m_intValues && m_strValues == other.m_strValues;
+    }
 
   private:
     IntValues m_intValues;

@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "QZFMAlarmDefineUtil.h"
 #include "QZFMClientTypes.h"
+#include "QZFMMemory.h"
 #include "QZFMText.h"
 #include "QZFMTrace.h"
 #include "fmdb/api/CDBMaintain.h"
@@ -47,15 +49,22 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManager::replaceInstance(
     return managerSlot().install(manager, true, &previousOwned);
 }
 
+QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManager::installed() { return managerSlot().peek(); }
+
 void QZFMAlarmFieldPropManager::destroy() {
     managerSlot().discard([](QZFMAlarmFieldPropManager* manager) { delete manager; });
 }
 
 QZFMAlarmFieldPropManager::QZFMAlarmFieldPropManager()
-    : m_intExtGroupCount(0), m_strExtGroupCount(0), m_almLocInfoLimit(kDefaultLocationLimit) {}
+    : m_table(std::make_shared<FieldTable>()),
+      m_intExtGroupCount(0),
+      m_strExtGroupCount(0),
+      m_msgPropMap(std::make_shared<const PropMap>()),
+      m_almLocInfoLimit(kDefaultLocationLimit) {}
 
 QZFMAlarmFieldPropManager::~QZFMAlarmFieldPropManager() {
-    for (QZFMAlarmFieldProp* prop : m_propList) delete prop;  // delete of null is a no-op
+    if (!m_ownsRecords) return;
+    for (QZFMAlarmFieldProp* prop : m_table->list) delete prop;  // delete of null is a no-op
 }
 
 void QZFMAlarmFieldPropManager::setAlmAppendInfoLimit(int32_t limit) {
@@ -152,7 +161,7 @@ QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::PropIndex::find(uint64_t hash, Sa
 }
 
 void QZFMAlarmFieldPropManager::reserve(size_t count) {
-    m_propList.reserve(count);
+    m_table->list.reserve(count);
     reserveIndexes(count);
 }
 
@@ -171,38 +180,39 @@ QZFMAlarmFieldPropManager::Keys QZFMAlarmFieldPropManager::keysOf(const QZFMAlar
 }
 
 void QZFMAlarmFieldPropManager::prefetch(const Keys& keys) const {
-    m_propMap.prefetch(keys.name);
-    m_propDbNameMap.prefetch(keys.column);
-    m_slotMap.prefetch(keys.slot);
+    m_table->byName.prefetch(keys.name);
+    m_table->byColumn.prefetch(keys.column);
+    m_table->bySlot.prefetch(keys.slot);
 }
 
 void QZFMAlarmFieldPropManager::enter(QZFMAlarmFieldProp* prop, const Keys& keys) {
     // The last record handed over under a name or column key wins those lookups; earlier ones
     // stay owned and listed.
+    FieldTable& table = *m_table;
     const std::string& name = prop->getName();
-    PropIndex::Entry& byName = m_propMap.slotFor(
+    PropIndex::Entry& byName = table.byName.slotFor(
         keys.name, [&](const PropIndex::Entry& e) { return e.prop->getName() == name; });
-    if (byName.prop == nullptr) m_propMap.taken();
+    if (byName.prop == nullptr) table.byName.taken();
     byName = PropIndex::Entry{keys.name, prop};
 
     const std::string_view column =
         keys.upperColumn ? std::string_view(keys.upper) : std::string_view(prop->getDbName());
     PropIndex::Entry& byColumn =
-        m_propDbNameMap.slotFor(keys.column, [&](const PropIndex::Entry& e) {
+        table.byColumn.slotFor(keys.column, [&](const PropIndex::Entry& e) {
             return sameColumn(*e.prop, (e.hash & kUpperKey) != 0, column);
         });
-    if (byColumn.prop == nullptr) m_propDbNameMap.taken();
+    if (byColumn.prop == nullptr) table.byColumn.taken();
     byColumn = PropIndex::Entry{keys.column, prop};
 
     // The first record of a slot in list order wins.
     const int32_t type = static_cast<int32_t>(prop->getType());
     const int32_t group = static_cast<int32_t>(prop->getGroup());
     const int32_t index = static_cast<int32_t>(prop->getIndex());
-    PropIndex::Entry& bySlot = m_slotMap.slotFor(keys.slot, [&](const PropIndex::Entry& e) {
+    PropIndex::Entry& bySlot = table.bySlot.slotFor(keys.slot, [&](const PropIndex::Entry& e) {
         return sameSlot(*e.prop, type, group, index);
     });
     if (bySlot.prop == nullptr) {
-        m_slotMap.taken();
+        table.bySlot.taken();
         bySlot = PropIndex::Entry{keys.slot, prop};
     }
 }
@@ -211,9 +221,9 @@ void QZFMAlarmFieldPropManager::pushPropList(QZFMAlarmFieldProp* prop) {
     // Ownership passes even when the list or an index cannot grow: the record is deleted, and
     // the manager is as it was. Everything that can fail comes before the first change.
     std::unique_ptr<QZFMAlarmFieldProp> owned(prop);
-    reserveIndexes(m_propList.size() + 1);
+    reserveIndexes(m_table->list.size() + 1);
     const Keys keys = keysOf(*prop);
-    m_propList.push_back(prop);
+    m_table->list.push_back(prop);
     static_cast<void>(owned.release());  // the list owns it now
     enter(prop, keys);
 }
@@ -221,8 +231,8 @@ void QZFMAlarmFieldPropManager::pushPropList(QZFMAlarmFieldProp* prop) {
 void QZFMAlarmFieldPropManager::pushPropList(
     std::vector<std::unique_ptr<QZFMAlarmFieldProp>>& props) {
     // Everything that can fail comes first; then the records pass, and nothing throws.
-    const size_t total = m_propList.size() + props.size();
-    m_propList.reserve(total);
+    const size_t total = m_table->list.size() + props.size();
+    m_table->list.reserve(total);
     reserveIndexes(total);
     std::vector<Keys> keys;
     keys.reserve(props.size());
@@ -235,21 +245,21 @@ void QZFMAlarmFieldPropManager::pushPropList(
     for (size_t i = 0; i < props.size(); ++i) {
         if (i + kAhead < props.size()) prefetch(keys[i + kAhead]);
         QZFMAlarmFieldProp* prop = props[i].release();
-        m_propList.push_back(prop);  // room was made: cannot throw
+        m_table->list.push_back(prop);  // room was made: cannot throw
         enter(prop, keys[i]);
     }
     props.clear();
 }
 
 void QZFMAlarmFieldPropManager::reserveIndexes(size_t count) {
-    m_propMap.reserve(count);
-    m_propDbNameMap.reserve(count);
-    m_slotMap.reserve(count);
+    m_table->byName.reserve(count);
+    m_table->byColumn.reserve(count);
+    m_table->bySlot.reserve(count);
 }
 
 QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::findProp(const std::string& name) const {
-    return m_propMap.find(hashText(name),
-                          [&](const PropIndex::Entry& e) { return e.prop->getName() == name; });
+    return m_table->byName.find(
+        hashText(name), [&](const PropIndex::Entry& e) { return e.prop->getName() == name; });
 }
 
 QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getProp(const std::string& name) const {
@@ -266,9 +276,10 @@ QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getPropByDbName(const std::string
     std::string upper;
     if (oracle) QZFMAlarmDefineUtil::ConvertUpper(dbName, upper);
     const std::string& key = oracle ? upper : dbName;
-    QZFMAlarmFieldProp* prop = m_propDbNameMap.find(hashText(key), [&](const PropIndex::Entry& e) {
-        return sameColumn(*e.prop, (e.hash & kUpperKey) != 0, key);
-    });
+    QZFMAlarmFieldProp* prop =
+        m_table->byColumn.find(hashText(key), [&](const PropIndex::Entry& e) {
+            return sameColumn(*e.prop, (e.hash & kUpperKey) != 0, key);
+        });
     if (prop != nullptr) return prop;
     QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR,
                      "QZFMAlarmFieldPropManager::getPropByDbName, not found, field name:%s",
@@ -278,7 +289,7 @@ QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getPropByDbName(const std::string
 
 QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getProp(int32_t type, int32_t group,
                                                        int32_t index) const {
-    return m_slotMap.find(hashSlot(type, group, index), [&](const PropIndex::Entry& e) {
+    return m_table->bySlot.find(hashSlot(type, group, index), [&](const PropIndex::Entry& e) {
         return sameSlot(*e.prop, type, group, index);
     });
 }
@@ -286,7 +297,109 @@ QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::getProp(int32_t type, int32_t gro
 void QZFMAlarmFieldPropManager::getFieldNameByMapType(const std::string& tag,
                                                       std::vector<std::string>& columns) const {
     columns.clear();
-    for (const QZFMAlarmFieldProp* prop : m_propList) {
+    for (const QZFMAlarmFieldProp* prop : m_table->list) {
         if (prop != nullptr && prop->getIdMap() == tag) columns.push_back(prop->getDbName());
     }
+}
+
+namespace {
+
+bool sameRecord(const QZFMAlarmFieldProp& a, const QZFMAlarmFieldProp& b) {
+    return a.type == b.type && a.group == b.group && a.index == b.index && a.dbType == b.dbType &&
+           a.length == b.length && a.dbLength == b.dbLength && a.isDbIndex == b.isDbIndex &&
+           a.isDBUnique == b.isDBUnique && a.isDBnullAllowed == b.isDBnullAllowed &&
+           a.isPersistent == b.isPersistent && a.name == b.name && a.dbName == b.dbName &&
+           a.title == b.title && a.description == b.description && a.idMap == b.idMap;
+}
+
+}  // namespace
+
+QZFMAlarmFieldPropManager::Sharing QZFMAlarmFieldPropManager::shareWith(
+    const QZFMAlarmFieldPropManager* before) {
+    PropList& list = m_table->list;
+    // The record of `before` each one takes, found at the same place of the list first (a
+    // reload mostly lists the same fields in the same order), else by name.
+    std::vector<QZFMAlarmFieldProp*> taken(list.size(), nullptr);
+    Sharing sharing;
+    sharing.fresh.reserve(list.size());
+    bool sameList = before != nullptr && before->m_table->list.size() == list.size();
+    for (size_t i = 0; i < list.size(); ++i) {
+        QZFMAlarmFieldProp* prop = list[i];
+        if (prop == nullptr || before == nullptr) continue;
+        QZFMAlarmFieldProp* candidate =
+            i < before->m_table->list.size() ? before->m_table->list[i] : nullptr;
+        if (candidate == nullptr || candidate->name != prop->name)
+            candidate = before->findProp(prop->name);
+        if (candidate != nullptr && sameRecord(*candidate, *prop)) taken[i] = candidate;
+        sameList = sameList && taken[i] == before->m_table->list[i];
+    }
+    // Every record's replacement, for the indexes (unless the whole table is shared) and the
+    // module map.
+    std::shared_ptr<const PropMap> moduleMap = m_msgPropMap;
+    const bool replacing = !sameList || !moduleMap->empty();
+    std::unordered_map<const QZFMAlarmFieldProp*, QZFMAlarmFieldProp*> replacement;
+    if (replacing) replacement.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (taken[i] == nullptr) {
+            if (list[i] != nullptr) sharing.fresh.push_back(list[i]);
+        } else if (replacing) {
+            replacement.emplace(list[i], taken[i]);
+        }
+    }
+    if (!moduleMap->empty()) {
+        auto replaced = std::make_shared<PropMap>(*moduleMap);
+        for (auto& entry : *replaced) {
+            const auto it = replacement.find(entry.second);
+            if (it != replacement.end()) entry.second = it->second;
+        }
+        moduleMap = std::move(replaced);
+    }
+
+    // Nothing below fails.
+    if (before != nullptr && *moduleMap == *before->m_msgPropMap) {
+        sharing.moduleMapShared = true;
+        moduleMap = before->m_msgPropMap;
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (taken[i] == nullptr) continue;
+        delete list[i];
+        if (!sameList) list[i] = taken[i];
+    }
+    if (sameList) {
+        m_table = before->m_table;
+        sharing.tableShared = true;
+    } else if (replacing) {
+        auto replace = [&replacement](QZFMAlarmFieldProp* prop) {
+            const auto it = replacement.find(prop);
+            return it == replacement.end() ? prop : it->second;
+        };
+        m_table->byName.replaceRecords(replace);
+        m_table->byColumn.replaceRecords(replace);
+        m_table->bySlot.replaceRecords(replace);
+    }
+    m_msgPropMap = std::move(moduleMap);
+    m_ownsRecords = false;
+    return sharing;
+}
+
+size_t QZFMAlarmFieldPropManager::ownBytes(bool tableShared, bool moduleMapShared) const {
+    size_t bytes = qzfm::allocationBytes(sizeof(*this));
+    bytes += qzfm::allocationBytes(m_intExtSubGroupCountList.capacity() * sizeof(int32_t)) +
+             qzfm::allocationBytes(m_strExtSubGroupCountList.capacity() * sizeof(int32_t));
+    for (const std::string& name : m_allMduNames) bytes += qzfm::textBytes(name);
+    bytes += qzfm::allocationBytes(m_allMduNames.capacity() * sizeof(std::string));
+    if (!tableShared) {
+        const FieldTable& table = *m_table;
+        const size_t pointerBytes = sizeof(void*);  // the list holds record pointers
+        bytes += qzfm::allocationBytes(sizeof(FieldTable)) +
+                 qzfm::allocationBytes(table.list.capacity() * pointerBytes);
+        for (const PropIndex* index : {&table.byName, &table.byColumn, &table.bySlot})
+            bytes += qzfm::allocationBytes(index->capacity() * sizeof(PropIndex::Entry));
+    }
+    if (!moduleMapShared) {
+        bytes += qzfm::allocationBytes(sizeof(PropMap));
+        for (const auto& entry : *m_msgPropMap)
+            bytes += qzfm::allocationBytes(32 + sizeof(entry)) + qzfm::textBytes(entry.first);
+    }
+    return bytes;
 }

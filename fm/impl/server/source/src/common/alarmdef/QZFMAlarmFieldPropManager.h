@@ -4,7 +4,11 @@
 // The factory builds and fills a manager; module start-up and reload install it as the
 // process-wide instance, and from then on it is only read, by any thread, without locks.
 // The manager owns the records in its field list and deletes them when destroyed; the lookup
-// indexes and the module property map only refer to them. It is never copied.
+// indexes and the module property map only refer to them. It is never copied. A manager the
+// module start-up or a reload installs gives its records to the live definitions instead
+// (QZFMLiveDefinitions, which keeps them until the clean-up), and a reload's manager shares
+// with the one before every record that did not change, and its field list, indexes and
+// module property map when none did: those are immutable once installed.
 //
 // The three lookups (by name, by column name, by type, group and index) each cost one hash and
 // a probe, whatever the number of fields. They index a record by its name, column name and slot
@@ -66,8 +70,10 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
     void strExtGroupCount(int32_t count) { m_strExtGroupCount = count; }
     void intExtSubGroupCountList(const CountList& counts) { m_intExtSubGroupCountList = counts; }
     void strExtSubGroupCountList(const CountList& counts) { m_strExtSubGroupCountList = counts; }
-    void pushMsgPropMap(const PropMap& map) { m_msgPropMap = map; }
-    void pushMsgPropMap(PropMap&& map) { m_msgPropMap = std::move(map); }
+    void pushMsgPropMap(const PropMap& map) { m_msgPropMap = std::make_shared<const PropMap>(map); }
+    void pushMsgPropMap(PropMap&& map) {
+        m_msgPropMap = std::make_shared<const PropMap>(std::move(map));
+    }
     void setMsgAllMduNames(const std::vector<std::string>& names) { m_allMduNames = names; }
     void setAlmLocInfoLimit(int32_t limit) { m_almLocInfoLimit = limit; }
     // Process-wide, shared by all managers.
@@ -80,19 +86,19 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
     QZFMAlarmFieldProp* findProp(const std::string& name) const;
     QZFMAlarmFieldProp* getPropByDbName(const std::string& dbName) const;
     QZFMAlarmFieldProp* getProp(int32_t type, int32_t group, int32_t index) const;
-    int32_t getPropCount() const { return static_cast<int32_t>(m_propList.size()); }
+    int32_t getPropCount() const { return static_cast<int32_t>(m_table->list.size()); }
     // True when no two records share a name, so that every record of the list is the one its
     // name's lookup finds.
-    bool namesAreUnique() const { return m_propMap.size() == m_propList.size(); }
-    PropList::iterator begin() { return m_propList.begin(); }
-    PropList::iterator end() { return m_propList.end(); }
-    PropList::const_iterator begin() const { return m_propList.begin(); }
-    PropList::const_iterator end() const { return m_propList.end(); }
+    bool namesAreUnique() const { return m_table->byName.size() == m_table->list.size(); }
+    PropList::iterator begin() { return m_table->list.begin(); }
+    PropList::iterator end() { return m_table->list.end(); }
+    PropList::const_iterator begin() const { return m_table->list.begin(); }
+    PropList::const_iterator end() const { return m_table->list.end(); }
     int32_t intExtGroupCount() const { return m_intExtGroupCount; }
     int32_t strExtGroupCount() const { return m_strExtGroupCount; }
     CountList& intExtSubGroupCountList() { return m_intExtSubGroupCountList; }
     CountList& strExtSubGroupCountList() { return m_strExtSubGroupCountList; }
-    void popMsgPropMap(PropMap& map) const { map = m_msgPropMap; }
+    void popMsgPropMap(PropMap& map) const { map = *m_msgPropMap; }
     void getMsgAllMduNames(std::vector<std::string>& names) const { names = m_allMduNames; }
     int32_t getAlmLocInfoLimit() const { return m_almLocInfoLimit; }
     void getFieldNameByMapType(const std::string& tag, std::vector<std::string>& columns) const;
@@ -102,6 +108,24 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
     // instance(manager, true), telling whether the class owned the manager it hands back.
     static QZFMAlarmFieldPropManager* replaceInstance(QZFMAlarmFieldPropManager* manager,
                                                       bool& previousOwned);
+    // The installed manager, or null: makes none.
+    static QZFMAlarmFieldPropManager* installed();
+    // What sharing with the manager before leaves to keep: the records that are new in this
+    // one, and whether the field table and the module property map were shared.
+    struct Sharing {
+        std::vector<QZFMAlarmFieldProp*> fresh;
+        bool tableShared = false;
+        bool moduleMapShared = false;
+    };
+    // Takes `before`'s record in place of each of this manager's that has the same content,
+    // deleting its own, and `before`'s field table and module property map when they then
+    // list the same; from then on the manager owns no record (the records of `fresh` go to
+    // the caller). `before` may be null: every record is fresh. std::bad_alloc leaves the
+    // manager as it was.
+    Sharing shareWith(const QZFMAlarmFieldPropManager* before);
+    // Bytes the manager holds beyond what it shares: the object, its counts and names, and the
+    // field table and module map unless `sharing` says they are shared. Records not counted.
+    size_t ownBytes(bool tableShared, bool moduleMapShared) const;
 
     // An open-addressing hash table of record pointers, each entry with the hash of its key
     // (the keys themselves are the records' own fields): a build enters a record without an
@@ -130,6 +154,13 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
                 __builtin_prefetch(&m_entries[(hash >> 1) & (m_entries.size() - 1)]);
         }
         size_t size() const { return m_used; }
+        size_t capacity() const { return m_entries.size(); }
+        // Puts the record `replace` gives for each entry's record in its place (same keys).
+        template <typename Replace>
+        void replaceRecords(Replace replace) {
+            for (Entry& entry : m_entries)
+                if (entry.prop != nullptr) entry.prop = replace(entry.prop);
+        }
 
       private:
         std::vector<Entry> m_entries;
@@ -150,15 +181,21 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
     void reserveIndexes(size_t count);
     void enter(QZFMAlarmFieldProp* prop, const Keys& keys);  // room made first: cannot throw
 
-    PropList m_propList;
-    PropIndex m_propMap;        // by name; the record handed over last wins
-    PropIndex m_propDbNameMap;  // by column key; the last wins
-    PropIndex m_slotMap;        // by (type, group, index); the first in list order wins
+    // The field list and its three indexes: shared with a later manager of the same records.
+    struct FieldTable {
+        PropList list;
+        PropIndex byName;    // the record handed over last wins
+        PropIndex byColumn;  // by column key; the last wins
+        PropIndex bySlot;    // by (type, group, index); the first in list order wins
+    };
+
+    std::shared_ptr<FieldTable> m_table;  // never null; changed only while not shared
+    bool m_ownsRecords = true;
     int32_t m_intExtGroupCount;
     int32_t m_strExtGroupCount;
     CountList m_intExtSubGroupCountList;
     CountList m_strExtSubGroupCountList;
-    PropMap m_msgPropMap;
+    std::shared_ptr<const PropMap> m_msgPropMap;  // never null
     std::vector<std::string> m_allMduNames;
     int32_t m_almLocInfoLimit;
 };

@@ -2,19 +2,26 @@
 
 #include <ace/Guard_T.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <chrono>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "CExtParaHolder.h"
 #include "QZFMAlarmFieldPropManager.h"
-#include "QZFMAlarmFieldPropManagerFactory.h"
 #include "QZFMDefinitionSet.h"
 #include "QZFMLayoutDefaults.h"
+#include "QZFMMainDefinitionFile.h"
+#include "QZFMMemory.h"
 #include "QZFMRecordLayouts.h"
 #include "QZFMResultCodes.h"
 #include "QZFMSlotHistoryDocument.h"
 #include "QZFMTrace.h"
+#include "config/ConfigAdapter.h"
 
 namespace {
 
@@ -33,22 +40,26 @@ long long unixMillisecondsNow() {
         .count();
 }
 
+size_t recordBytes(const QZFMAlarmFieldProp& prop) {
+    return qzfm::allocationBytes(sizeof(QZFMAlarmFieldProp)) + qzfm::textBytes(prop.name) +
+           qzfm::textBytes(prop.dbName) + qzfm::textBytes(prop.title) +
+           qzfm::textBytes(prop.description) + qzfm::textBytes(prop.idMap);
+}
+
+// A build beside the live set takes as much memory as the set and its parsed files, and gives
+// most of it back when it ends; the allocator keeps what it freed unless asked, so that a
+// process that reloads would stay at its largest size. Returns the free pages to the system.
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 QZFMLiveDefinitions& QZFMLiveDefinitions::instance() {
     static auto* live = new QZFMLiveDefinitions();  // never destroyed
     return *live;
-}
-
-void QZFMLiveDefinitions::keepReplaced(QZFMAlarmFieldPropManager* previous, bool owned,
-                                       std::shared_ptr<const kORTfm::LayoutDefaults> defaults,
-                                       size_t bytes) {
-    Retained kept;
-    if (owned) kept.manager.reset(previous);
-    kept.defaults = std::move(defaults);
-    kept.bytes = bytes;
-    m_retainedBytes += kept.bytes;
-    m_retained.push_back(std::move(kept));
 }
 
 long QZFMLiveDefinitions::initialize() {
@@ -57,33 +68,33 @@ long QZFMLiveDefinitions::initialize() {
     // ones (the first default of a slot wins), makes live what its files alone do not say.
     const bool fromFilesAlone = !QZFMAlarmFieldPropManagerFactory::holdsMainFile() &&
                                 !kORTfm::CExtParaHolder::holdsDefaults();
-    QZFMAlarmFieldPropManagerFactory factory;
-    std::unique_ptr<QZFMAlarmFieldPropManager> manager(factory.getQZFMAlarmFieldPropManager());
-    if (!manager) {
+    Publication next;
+    kORTfm::ExtDefaultSet defaults;
+    {
+        QZFMAlarmFieldPropManagerFactory factory;
+        std::optional<ACE_Guard<ACE_Thread_Mutex>> mainFileGuard;  // from its first read on
+        next.manager.reset(factory.buildManager(
+            [&factory, &mainFileGuard]() -> kORTcommon::ConfigAdapter* {
+                mainFileGuard.emplace(QZFMAlarmFieldPropManagerFactory::mainFile().mutex);
+                return factory.InitCfg() == 0
+                           ? QZFMAlarmFieldPropManagerFactory::mainFile().adapter.get()
+                           : nullptr;
+            },
+            defaults, next.appendInfo));
+    }
+    if (!next.manager) {
         QZFM_TRACE_FIXED(
             QZFM_LEVEL_ERROR,
             "QZFMAlarmDefineModule::initialize, get QZFMAlarmFieldPropManager instance "
             "fail!");
         return kFailure33002;
     }
-    // Everything that can fail before the manager is installed. A history that took fields of
-    // a set never installed would only make later reloads stricter.
     const uint64_t hash = QZFMDefinitionSet::contentHash();
-    kORTfm::LayoutDefaults layouts;
-    qzfm::tieRecordLayouts(*manager, layouts);
-    m_history.advance(manager.get());
-    m_retained.reserve(m_retained.size() + 1);
-    kORTfm::CExtParaHolder* holder = kORTfm::CExtParaHolder::instance();
-
-    bool owned = false;
-    QZFMAlarmFieldPropManager* previous =
-        QZFMAlarmFieldPropManager::replaceInstance(manager.release(), owned);
-    // The defaults before were merged into the current ones: only the manager is kept.
-    if (owned)
-        keepReplaced(previous, true, nullptr,
-                     QZFMDefinitionSet::approximateBytes(*previous, nullptr));
-    qzfm::publishRecordLayouts(layouts);
-    holder->tieToLayouts(layouts);
+    auto tied = std::make_shared<kORTfm::LayoutDefaults>();
+    qzfm::tieRecordLayouts(*next.manager, *tied);
+    tied->values = std::move(defaults);
+    next.defaults = std::move(tied);
+    publishSet(std::move(next), DefaultRule::FirstWins);
     m_started = true;
     m_liveHash = hash;
     m_liveIsFiles = fromFilesAlone;
@@ -92,6 +103,59 @@ long QZFMLiveDefinitions::initialize() {
     m_status.retainedSets = m_retained.size();
     m_status.retainedBytes = m_retainedBytes;
     return kSuccess33000;
+}
+
+void QZFMLiveDefinitions::publishSet(Publication next, DefaultRule rule) {
+    QZFMAlarmFieldPropManager* const live = QZFMAlarmFieldPropManager::installed();
+    // Everything that can fail first.
+    const size_t retainedCapacity = m_retained.capacity();
+    if (m_retained.size() + 1 >= retainedCapacity) m_retained.reserve(2 * retainedCapacity + 8);
+    const size_t recordsCapacity = m_records.capacity();
+    m_records.reserve(m_records.size() + static_cast<size_t>(next.manager->getPropCount()));
+    kORTfm::CExtParaHolder* holder = kORTfm::CExtParaHolder::instance();
+    QZFMAlarmFieldPropManager::Sharing sharing = next.manager->shareWith(live);
+    for (QZFMAlarmFieldProp* prop : sharing.fresh) m_records.emplace_back(prop);  // room made
+    // Every record the history may keep is now one of the live definitions'. A history that
+    // took fields of a set never published would only make later reloads stricter; should the
+    // publication fail, its manager is kept, so that the history never refers to a lost one.
+    const size_t retiredBefore = m_history.retiredCount();
+    m_history.advance(next.manager.get());
+
+    size_t keptBytes = 0;
+    QZFMAlarmFieldPropManager* previous = nullptr;
+    bool owned = false;
+    auto publish = [&] {
+        if (rule == DefaultRule::FirstWins) {
+            holder->publish(next.defaults->values);
+            holder->tieToLayouts(*next.defaults);
+        } else {
+            keptBytes += holder->replace(*next.defaults);
+        }
+        qzfm::publishRecordLayouts(*next.defaults);
+        if (next.appendInfo.defined)
+            QZFMAlarmFieldPropManager::setAlmAppendInfoLimit(next.appendInfo.length);
+        previous = QZFMAlarmFieldPropManager::replaceInstance(next.manager.release(), owned);
+    };
+    try {
+        if (next.mainFile)
+            QZFMAlarmFieldPropManagerFactory::replaceMainFile(std::move(next.mainFile), publish);
+        else
+            publish();
+    } catch (...) {
+        if (next.manager) m_retained.emplace_back(std::move(next.manager));  // room was made
+        throw;
+    }
+
+    if (!owned) return;  // a manager the caller installed stays the caller's
+    // What memory grows by: the manager replaced, except what the new one shares with it, the
+    // records new in this set, the defaults the holder keeps more, and the room to remember.
+    keptBytes += previous->ownBytes(sharing.tableShared, sharing.moduleMapShared);
+    for (const QZFMAlarmFieldProp* prop : sharing.fresh) keptBytes += recordBytes(*prop);
+    keptBytes += (m_records.capacity() - recordsCapacity) * sizeof(void*) +
+                 (m_retained.capacity() - retainedCapacity) * sizeof(void*);
+    keptBytes += (m_history.retiredCount() - retiredBefore) * qzfm::allocationBytes(64);
+    m_retained.emplace_back(previous);  // room was made
+    m_retainedBytes += keptBytes;
 }
 
 long QZFMLiveDefinitions::reload(QZFMReloadReport* report) {
@@ -119,6 +183,7 @@ long QZFMLiveDefinitions::reload(QZFMReloadReport* report) {
         local.reasons.push_back(
             QZFMReloadReason{"", 0, "", "out of memory while building the new set"});
     }
+    returnFreedMemory();
     if (local.result != kSuccess33000) {
         for (const QZFMReloadReason& reason : local.reasons)
             QZFM_TRACE(QZFM_LEVEL_ERROR,
@@ -142,47 +207,26 @@ long QZFMLiveDefinitions::reload(QZFMReloadReport* report) {
 
 bool QZFMLiveDefinitions::checkAndPublish(QZFMDefinitionSet& set, QZFMReloadReport& report) {
     const QZFMAlarmFieldPropManager* live = QZFMAlarmFieldPropManager::instance();
-    const std::shared_ptr<const kORTfm::LayoutDefaults> liveDefaults =
+    const std::shared_ptr<const kORTfm::ExtDefaultSet> liveDefaults =
         kORTfm::CExtParaHolder::instance()->current();
     const bool compatible = qzfm::compare(
-        live, &liveDefaults->values, set.manager(), set.defaults()->values, set.declaredGroups(),
+        live, liveDefaults.get(), set.manager(), set.defaults()->values, set.declaredGroups(),
         m_history, [&set](const std::string& field) { return set.sourceOf(field); }, report);
     if (!compatible) return false;
     // A group the set has fewer parameters in stays as large as it was: records hold its slots.
     set.keepGroups(m_history.largestGroups());
-    publish(set);
-    return true;
-}
-
-void QZFMLiveDefinitions::publish(QZFMDefinitionSet& set) {
-    // Everything that can fail first; the publication itself cannot. A history that took
-    // fields of a set never published would only make later reloads stricter.
-    m_history.advance(&set.manager());
-    m_retained.reserve(m_retained.size() + 1);
-    kORTfm::CExtParaHolder* holder = kORTfm::CExtParaHolder::instance();
-    const std::shared_ptr<const kORTfm::LayoutDefaults> previousDefaults = holder->current();
-    const size_t previousBytes = QZFMDefinitionSet::approximateBytes(
-        *QZFMAlarmFieldPropManager::instance(), previousDefaults.get());
-    const std::shared_ptr<const kORTfm::LayoutDefaults>& next = set.defaults();
-    std::unique_ptr<QZFMAlarmFieldPropManager> manager = set.takeManager();
-
-    QZFMAlarmFieldPropManager* previous = nullptr;
-    bool owned = false;
-    // Under the main file's lock, so that a field log is built wholly from one set. The
-    // defaults go before the layouts they are tied to, so that every record finds the defaults
-    // of its layout; the manager goes last: a reader who sees it finds its layout and defaults.
-    QZFMAlarmFieldPropManagerFactory::replaceMainFile(set.takeMainFile(), [&] {
-        holder->replace(next);
-        qzfm::publishRecordLayouts(*next);
-        if (set.definesAppendInfoLimit())
-            QZFMAlarmFieldPropManager::setAlmAppendInfoLimit(set.appendInfoLimit());
-        previous = QZFMAlarmFieldPropManager::replaceInstance(manager.release(), owned);
-    });
-    keepReplaced(previous, owned, previousDefaults, previousBytes);
+    Publication next;
+    next.defaults = set.defaults();
+    next.appendInfo.defined = set.definesAppendInfoLimit();
+    next.appendInfo.length = set.appendInfoLimit();
+    next.mainFile = set.takeMainFile();
+    next.manager = set.takeManager();
+    publishSet(std::move(next), DefaultRule::Replace);
     m_liveHash = set.hash();
     m_liveIsFiles = true;
     ACE_Guard<ACE_Thread_Mutex> statusGuard(m_statusMutex);
     m_status.liveContentHash = set.hash();
+    return true;
 }
 
 void QZFMLiveDefinitions::finishReload(QZFMReloadReport& report, long long microseconds) {
@@ -207,6 +251,7 @@ void QZFMLiveDefinitions::cleanup() {
     m_retained.clear();
     m_retainedBytes = 0;
     m_history.clear();
+    m_records.clear();  // after every manager that listed them
     m_started = false;
     m_liveIsFiles = false;
     kORTfm::CExtParaHolder::forgetEarlier();

@@ -1,14 +1,17 @@
 // QZFMLiveDefinitions: the process-wide record of the definition sets made live by the module
-// start-up and by reloads. It keeps every set that a later one replaced (its manager and its
-// defaults, which readers may still hold) until the clean-up, remembers every field made live
-// (QZFMSetCompatibility.h) so that a reload cannot change what a slot means, and the last
-// reload's status for the service's metrics.
+// start-up and by reloads. One function publishes a set, for both (publishSet); the memory a
+// replaced set keeps for its readers is what it does not share with the live one (the
+// records that changed, its field table when a record did, its manager), and the fields made
+// live are remembered (QZFMSetCompatibility.h) so that a reload cannot change what a slot
+// means; the last reload's status is kept for the service's metrics.
 //
-// One object, made on first use and never destroyed. One lock serialises start-ups, reloads and
-// clean-ups; the status has a lock of its own, so that it is read while a reload builds. A reload
-// builds beside the live set with no lock readers take, and publishes with the brief locks of
-// the published objects only. Nothing throws but std::bad_alloc from initialize(); reload()
-// reports a failed allocation as a refused set.
+// Every field record made live stays until the clean-up (a reader may hold it), shared by all
+// the sets that list it; so do the managers a later set replaced, which keep answering with
+// their own set. One object, made on first use and never destroyed. One lock serialises
+// start-ups, reloads and clean-ups; the status has a lock of its own, so that it is read while
+// a reload builds. A reload builds beside the live set with no lock readers take, and
+// publishes with the brief locks of the published objects only. Nothing throws but
+// std::bad_alloc from initialize(); reload() reports a failed allocation as a refused set.
 #ifndef QZFM_ALARMDEF_QZFMLIVEDEFINITIONS_H
 #define QZFM_ALARMDEF_QZFMLIVEDEFINITIONS_H
 
@@ -20,12 +23,16 @@
 #include <string>
 #include <vector>
 
+#include "QZFMAlarmFieldPropManagerFactory.h"
 #include "QZFMLayoutDefaults.h"
 #include "QZFMReloadReport.h"
 #include "QZFMSetCompatibility.h"
 
 class QZFMAlarmFieldPropManager;
 class QZFMDefinitionSet;
+namespace kORTcommon {
+class ConfigAdapter;
+}
 
 class QZFMLiveDefinitions {
   public:
@@ -35,7 +42,7 @@ class QZFMLiveDefinitions {
     long initialize();
     // Builds, checks and publishes a new set, or changes nothing. 33000 / 33002.
     long reload(QZFMReloadReport* report);
-    // The module clean-up: deletes the installed manager and every set kept.
+    // The module clean-up: deletes the installed manager, every set kept and every record.
     void cleanup();
 
     QZFMReloadStatus status() const;
@@ -46,11 +53,23 @@ class QZFMLiveDefinitions {
     QZFMLiveDefinitions& operator=(const QZFMLiveDefinitions&) = delete;
 
   private:
-    // A replaced set, kept for the readers that may still hold it.
-    struct Retained {
-        std::unique_ptr<QZFMAlarmFieldPropManager> manager;  // null: not ours to keep
+    // What a start-up or a reload makes live, built and not yet shared with anyone.
+    struct Publication {
+        std::unique_ptr<QZFMAlarmFieldPropManager> manager;
+        // The defaults and the record layouts (their publication prepared) that go with them.
         std::shared_ptr<const kORTfm::LayoutDefaults> defaults;
-        size_t bytes = 0;
+        QZFMAlarmFieldPropManagerFactory::AppendInfoLimit appendInfo;
+        // The main file the set was read from, for the field logs; null: the open one stays.
+        std::unique_ptr<kORTcommon::ConfigAdapter> mainFile;
+    };
+    // How a publication's defaults meet those already published.
+    enum class DefaultRule {
+        // A start-up: a slot keeps the first default any start-up gave it since the holder was
+        // made (a second initialize() adds only defaults of slots that had none).
+        FirstWins,
+        // A reload: every default is its set's, a default removed from the files is gone; the
+        // defaults before stay for the records laid out before.
+        Replace,
     };
 
     QZFMLiveDefinitions() = default;
@@ -58,11 +77,13 @@ class QZFMLiveDefinitions {
 
     // Checks `set` against the live one into `report`; publishes it when compatible.
     bool checkAndPublish(QZFMDefinitionSet& set, QZFMReloadReport& report);
-    // Publishes a compatible set.
-    void publish(QZFMDefinitionSet& set);
-    // Keeps what `installed` replaced (room is reserved beforehand, so this cannot fail).
-    void keepReplaced(QZFMAlarmFieldPropManager* previous, bool owned,
-                      std::shared_ptr<const kORTfm::LayoutDefaults> defaults, size_t bytes);
+    // Makes `next` live: the defaults (by `rule`), then the record layouts tied to them, the
+    // additional-text limit and the manager last, so that a reader who finds the manager finds
+    // its layout and defaults, and a record is filled with the defaults of its layout. With a
+    // main file, all of it under the main file's lock, so that a field log is built wholly from
+    // one set. Keeps what the manager replaced, shares with it what did not change. Nothing
+    // changes when it throws (std::bad_alloc).
+    void publishSet(Publication next, DefaultRule rule);
     void finishReload(QZFMReloadReport& report, long long microseconds);
 
     ACE_Thread_Mutex m_mutex;  // start-ups, reloads, clean-ups
@@ -71,7 +92,9 @@ class QZFMLiveDefinitions {
     // The live set is what its files alone give (a reload of the same files changes nothing).
     bool m_liveIsFiles = false;
     qzfm::FieldHistory m_history;
-    std::vector<Retained> m_retained;
+    // Every field record made live since the start-up, and the managers replaced since.
+    std::vector<std::unique_ptr<QZFMAlarmFieldProp>> m_records;
+    std::vector<std::unique_ptr<QZFMAlarmFieldPropManager>> m_retained;
     size_t m_retainedBytes = 0;
 
     mutable ACE_Thread_Mutex m_statusMutex;

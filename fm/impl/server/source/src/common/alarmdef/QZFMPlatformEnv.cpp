@@ -52,9 +52,7 @@ std::shared_ptr<const void> QZFMPlatformEnv::prepareLayouts(const RecordLayout&,
 
 void QZFMPlatformEnv::publishLayouts(const std::shared_ptr<const void>&) {}
 
-bool QZFMPlatformEnv::madeWith(const kORTfm::AlmRecord_t&, const std::shared_ptr<const void>&) {
-    return false;
-}
+const void* QZFMPlatformEnv::publicationOf(const kORTfm::AlmRecord_t&) { return nullptr; }
 
 size_t QZFMPlatformEnv::longestName() { return 0; }
 

@@ -118,16 +118,17 @@ class QZFM_EXPORT QZFMPlatformEnv {
     };
     // Makes a publication of both layouts, published later in one step (publishLayouts), so
     // that no record is made with the integer layout of one publication and the text layout of
-    // another; the library keeps it to know the records made with it (madeWith). Null when not
-    // offered: the library then calls intExtMetadata.init and strExtMetadata.init in turn, and
+    // another; the library keeps it to know the records made with it (publicationOf). Null when
+    // not offered: the library then calls intExtMetadata.init and strExtMetadata.init in turn, and
     // a record made between the two calls gets one layout of each.
     virtual std::shared_ptr<const void> prepareLayouts(const RecordLayout& ints,
                                                        const RecordLayout& strs);
     // Publishes what prepareLayouts made; records made from now on use its layouts.
     virtual void publishLayouts(const std::shared_ptr<const void>& publication);
-    // True when `record` was made with the layouts of `publication` (one publishLayouts gave).
-    virtual bool madeWith(const kORTfm::AlmRecord_t& record,
-                          const std::shared_ptr<const void>& publication);
+    // The publication `record` was made with, as the address that publication's pointer holds
+    // (one publishLayouts gave), found without a lock whatever the number of publications;
+    // null when not known or not offered (a record is then filled with the current defaults).
+    virtual const void* publicationOf(const kORTfm::AlmRecord_t& record);
 
     // ---- Fault database ---------------------------------------------------------------------
     // The longest table, column or index name in bytes that the configured database keeps as

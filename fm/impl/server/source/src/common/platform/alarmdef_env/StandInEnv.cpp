@@ -42,11 +42,13 @@ struct LayoutPair {
     std::shared_ptr<const kORTfm::ExtLayout> strs;
 };
 
+// The record class's kept layout of that content: a publication held for the records made with
+// it costs no copy of its layouts.
 std::shared_ptr<const kORTfm::ExtLayout> toExtLayout(const QZFMPlatformEnv::RecordLayout& from) {
     auto layout = std::make_shared<kORTfm::ExtLayout>();
     layout->paramCounts = from.paramCounts;
     layout->maxLengths = from.maxLengths;
-    return layout;
+    return kORTfm::QZFMSeqSeqMetadataBase::keep(std::move(layout));
 }
 
 // The byte offset a spot stands at in its file's text, or -1.
@@ -135,15 +137,12 @@ class StandInEnv : public QZFMPlatformEnv {
         const auto* pair = static_cast<const LayoutPair*>(publication.get());
         if (pair == nullptr) return;
         kORTfm::QZFMSeqSeqMetadataBase::publishPair(kORTfm::AlmRecord_t::intExtMetadata, pair->ints,
-                                                    kORTfm::AlmRecord_t::strExtMetadata,
-                                                    pair->strs);
+                                                    kORTfm::AlmRecord_t::strExtMetadata, pair->strs,
+                                                    pair);
     }
 
-    bool madeWith(const kORTfm::AlmRecord_t& record,
-                  const std::shared_ptr<const void>& publication) override {
-        const auto* pair = static_cast<const LayoutPair*>(publication.get());
-        return pair != nullptr && pair->ints == record.intLayout() &&
-               pair->strs == record.strLayout();
+    const void* publicationOf(const kORTfm::AlmRecord_t& record) override {
+        return record.layoutTag();
     }
 
     size_t longestName() override { return kORTfmdb::CDBMaintain::instance()->longestName(); }

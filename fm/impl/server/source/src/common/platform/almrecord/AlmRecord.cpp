@@ -16,12 +16,15 @@ bool inLayout(const std::vector<unsigned>& counts, int group, int index) {
 
 }  // namespace
 
-AlmRecord_t::AlmRecord_t() {
-    QZFMSeqSeqMetadataBase::snapshotPair(intExtMetadata, m_intLayout, strExtMetadata, m_strLayout);
-    m_intExt.resize(m_intLayout->paramCounts.size());
-    for (size_t g = 0; g < m_intExt.size(); ++g) m_intExt[g].assign(m_intLayout->paramCounts[g], 0);
-    m_strExt.resize(m_strLayout->paramCounts.size());
-    for (size_t g = 0; g < m_strExt.size(); ++g) m_strExt[g].resize(m_strLayout->paramCounts[g]);
+AlmRecord_t::AlmRecord_t()
+    : m_layoutSerial(QZFMSeqSeqMetadataBase::snapshotPair(
+          intExtMetadata, m_intLayout, strExtMetadata, m_strLayout, m_layoutTag)) {
+    const std::vector<unsigned>& intCounts = (*m_intLayout)->paramCounts;
+    m_intExt.resize(intCounts.size());
+    for (size_t g = 0; g < m_intExt.size(); ++g) m_intExt[g].assign(intCounts[g], 0);
+    const std::vector<unsigned>& strCounts = (*m_strLayout)->paramCounts;
+    m_strExt.resize(strCounts.size());
+    for (size_t g = 0; g < m_strExt.size(); ++g) m_strExt[g].resize(strCounts[g]);
 }
 
 void AlmRecord_t::setIntExtParam(int group, int index, long value) {
@@ -32,8 +35,8 @@ void AlmRecord_t::setIntExtParam(int group, int index, long value) {
 }
 
 void AlmRecord_t::setStrExtParam(int group, int index, const char* value) {
-    if (value == nullptr || !inLayout(m_strLayout->paramCounts, group, index)) return;
-    size_t maxLength = m_strLayout->maxLengths[group][index];
+    if (value == nullptr || !inLayout((*m_strLayout)->paramCounts, group, index)) return;
+    size_t maxLength = (*m_strLayout)->maxLengths[group][index];
     m_strExt[group][index].assign(value, strnlen(value, maxLength));
 }
 
@@ -45,7 +48,7 @@ long AlmRecord_t::getIntExtParam(int group, int index) const {
 }
 
 std::string AlmRecord_t::getStrExtParam(int group, int index) const {
-    if (!inLayout(m_strLayout->paramCounts, group, index)) return std::string();
+    if (!inLayout((*m_strLayout)->paramCounts, group, index)) return std::string();
     return m_strExt[group][index];
 }
 

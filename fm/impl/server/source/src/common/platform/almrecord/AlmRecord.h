@@ -3,8 +3,8 @@
 //
 // Extension parameters are stored by the layout published in the static metadata at the time
 // the record is created: a setter outside that layout changes nothing, and a text longer than
-// its parameter's maximum length is cut to it. No result codes; only std::bad_alloc passes to
-// the caller.
+// its parameter's maximum length is cut to it. Creating a record takes no lock and writes no
+// memory that other threads read. No result codes; only std::bad_alloc passes to the caller.
 #ifndef KORT_PLATFORM_ALMRECORD_ALMRECORD_H
 #define KORT_PLATFORM_ALMRECORD_ALMRECORD_H
 
@@ -67,9 +67,12 @@ class AlmRecord_t {
     void setStrExtParam(int group, int index, const char* value);
     long getIntExtParam(int group, int index) const;
     std::string getStrExtParam(int group, int index) const;
-    // The layouts the record was created with (never null).
-    const std::shared_ptr<const ExtLayout>& intLayout() const { return m_intLayout; }
-    const std::shared_ptr<const ExtLayout>& strLayout() const { return m_strLayout; }
+    // The layouts the record was created with (never null), the serial of their publication
+    // (QZFMSeqSeqMetadataBase::currentSerial() at the time) and the tag it was published with.
+    const std::shared_ptr<const ExtLayout>& intLayout() const { return *m_intLayout; }
+    const std::shared_ptr<const ExtLayout>& strLayout() const { return *m_strLayout; }
+    uint64_t layoutSerial() const { return m_layoutSerial; }
+    const void* layoutTag() const { return m_layoutTag; }
 
     // Read directly by the match-key functions.
     int32_t strategySelector = 0;
@@ -89,8 +92,10 @@ class AlmRecord_t {
     std::string m_location;
     NEInfo_t m_ne;
 
-    std::shared_ptr<const ExtLayout> m_intLayout;
-    std::shared_ptr<const ExtLayout> m_strLayout;  // also for the maximum text lengths
+    QZFMSeqSeqMetadataBase::LayoutRef m_intLayout;
+    QZFMSeqSeqMetadataBase::LayoutRef m_strLayout;  // also for the maximum text lengths
+    const void* m_layoutTag;
+    uint64_t m_layoutSerial;
     std::vector<std::vector<long>> m_intExt;
     std::vector<std::vector<std::string>> m_strExt;
 };
