@@ -16,6 +16,7 @@
 #include "fmdb/engine/EngineWaits.h"
 #include "fmdb/engine/postgres/PostgresEngine.h"
 #include "fmdb/engine/postgres/PostgresText.h"
+#include "fmdb/engine/postgres/ServerAnswer.h"
 #include "fmdb/product/ProductStatement.h"
 
 namespace kORTfmdb {
@@ -32,14 +33,25 @@ bool saysAnyOf(const std::string& message, std::initializer_list<const char*> ph
     return false;
 }
 
-// What a server or a pooler in front says at a statement while its primary changes.
-bool statementSaysNotReadyYet(const std::string& message) {
+// What a pooler in front (PgBouncer) says when it refuses a statement before any server saw
+// it: it could not reach one, or queued the statement past its own time-out. Such a statement
+// can be sent again once a server is back, whatever it does.
+bool poolerSaysNeverSent(const std::string& message) {
     return saysAnyOf(message,
-                     {"the database system is shutting down", "the database system is starting up",
-                      "terminating connection due to administrator command",
-                      // PgBouncer
-                      "pgbouncer cannot connect to server", "server login has been failing",
-                      "server conn crashed", "query_wait_timeout"});
+                     {"pgbouncer cannot connect to server", "server login has been failing",
+                      "query_wait_timeout", "client_login_timeout",
+                      "no more connections allowed (max_client_conn)", "pooler is shutting down"});
+}
+
+// What a server or a pooler in front says at a statement while its primary changes. "server
+// conn crashed" is PgBouncer's word for a server connection lost under the statement, which
+// may have run.
+bool statementSaysNotReadyYet(const std::string& message) {
+    return poolerSaysNeverSent(message) ||
+           saysAnyOf(
+               message,
+               {"the database system is shutting down", "the database system is starting up",
+                "terminating connection due to administrator command", "server conn crashed"});
 }
 
 // ... and at a connection attempt: also a standby (or a server becoming one) where the URI
@@ -161,11 +173,12 @@ class FailoverConnection::Outage {
                        ms);
         }
     }
-    // The server was lost: waits a moment, or throws when the wait has run out.
-    void lost(const std::string& why) {
+    // The server was lost: waits a moment, or throws when the wait has run out. `since`: when
+    // the server was last heard from, where that was before now (it stopped answering).
+    void lost(const std::string& why, Clock::time_point since = Clock::time_point::max()) {
         if (!m_started) {
             m_started = true;
-            m_start = Clock::now();
+            m_start = std::min(Clock::now(), since);
             m_limitMs = engineWaits::failoverWaitMs();
             FMDB_TRACE(
                 FMDB_LEVEL_DETAIL,
@@ -211,7 +224,9 @@ void FailoverConnection::connect(Outage& outage) {
             return;
         } catch (const SAException& e) {
             const std::string why = e.ErrText().str();
-            const PGPing ping = PQping(m_uri.c_str());
+            // A server that took no connection within connect_timeout is not asked again.
+            const bool timedOut = why.find("timeout expired") != std::string::npos;
+            const PGPing ping = timedOut ? PQPING_NO_RESPONSE : pingBounded(m_uri);
             const bool absent = ping == PQPING_NO_RESPONSE;
             const bool notReady = ping == PQPING_REJECT || connectionSaysNotReadyYet(why);
             if (!notReady && !(absent && ReachedDatabases::instance().contains(m_uri))) throw;
@@ -220,10 +235,29 @@ void FailoverConnection::connect(Outage& outage) {
     }
 }
 
-bool FailoverConnection::isLoss(const SAException& error) const {
+bool FailoverConnection::isLoss(const SAException& error) {
     if (m_server == nullptr || !m_server->usable()) return true;
-    // A write refused on a read-write connection: the server has just become a standby.
-    if (!m_readOnly && error.ErrNativeCode() == SQLITE_READONLY) return true;
+    // A write refused on a read-write connection: the server has just become a standby, and
+    // the new primary is waited for. A server that is no standby refuses writes because it is
+    // set to (default_transaction_read_only): no failover ends that, so it fails at once.
+    if (!m_readOnly && error.ErrNativeCode() == SQLITE_READONLY) {
+        bool standby = true;  // unknown: waited out like a loss
+        try {
+            PgResult recovery = m_server->run("select pg_is_in_recovery()", {});
+            standby = PQntuples(recovery.get()) != 1 || PQgetvalue(recovery.get(), 0, 0)[0] == 't';
+        } catch (const SAException&) {
+        }
+        if (!standby) {
+            throw SAException(
+                "the fault database refuses writes: the server is read-only (for instance "
+                "default_transaction_read_only is on for the database or role) and is no "
+                "standby, so no failover will change that; the connection string must lead "
+                "to a server that takes writes (" +
+                    error.ErrText().str() + ")",
+                SQLITE_READONLY);
+        }
+        return true;
+    }
     return statementSaysNotReadyYet(error.ErrText().str());
 }
 
@@ -261,17 +295,23 @@ void FailoverConnection::onServer(const char* what, Repeat repeat, const Call& c
             return;
         } catch (const SAException& e) {
             if (!isLoss(e)) throw;
+            const Clock::time_point heard =
+                m_server != nullptr ? m_server->lastHeard() : Clock::time_point::max();
             m_server.reset();
             if (inTransaction) throw transactionGone(e.ErrText().str());
-            if (repeat == Repeat::Never && e.ErrNativeCode() != SQLITE_READONLY) {
+            // Refused by the pooler or by a standby, the statement reached no server that
+            // could have run it: it goes again once one is back.
+            const bool neverRan =
+                e.ErrNativeCode() == SQLITE_READONLY || poolerSaysNeverSent(e.ErrText().str());
+            if (repeat == Repeat::Never && !neverRan) {
                 throw SAException(
                     "the connection to the fault database was lost while the statement ran; "
                     "whether it took effect is not known (" +
                         e.ErrText().str() + ")",
                     SQLITE_IOERR);
             }
-            sent = true;
-            outage.lost(e.ErrText().str());
+            sent = sent || !neverRan;
+            outage.lost(e.ErrText().str(), heard);
         }
     }
 }

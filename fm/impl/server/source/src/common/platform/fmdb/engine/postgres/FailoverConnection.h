@@ -81,7 +81,9 @@ class FailoverConnection : public EngineConnection {
     // whether the call had taken effect before it is run again.
     void onServer(const char* what, Repeat repeat, const Call& call, const Check& done = {});
     void connect(Outage& outage);
-    bool isLoss(const SAException& error) const;
+    // Whether `error` lost the server; throws at once for a server that refuses writes for
+    // good.
+    bool isLoss(const SAException& error);
 
     std::string m_uri;
     int m_lockTimeOutMs;

@@ -18,6 +18,7 @@
 #include "fmdb/engine/postgres/PostgresPipeline.h"
 #include "fmdb/engine/postgres/PostgresText.h"
 #include "fmdb/engine/postgres/SchemaLeases.h"
+#include "fmdb/engine/postgres/ServerAnswer.h"
 #include "fmdb/product/ProductRules.h"
 #include "fmdb/product/StoredValueCheck.h"
 
@@ -180,11 +181,12 @@ unsigned long newConnectionId() {
 }  // namespace
 
 PostgresConnection::PostgresConnection(const std::string& uri, int lockTimeOutMs, bool readOnly)
-    : m_conn(PQconnectdb(uri.c_str())),
+    : m_conn(connectBounded(uri)),
       m_database(uri),
       m_readOnly(readOnly),
       m_lockTimeOutMs(lockTimeOutMs),
-      m_id(newConnectionId()) {
+      m_id(newConnectionId()),
+      m_lastHeard(std::chrono::steady_clock::now()) {
     if (m_conn == nullptr) throw SAException("cannot connect to the fault database: out of memory");
     if (PQstatus(m_conn.get()) != CONNECTION_OK) {
         std::string why = PQerrorMessage(m_conn.get());
@@ -257,7 +259,13 @@ PgResult PostgresConnection::runWithSettings(const std::string& sql, const Value
     batch.push_back(statement);
     if (!settingsFirst) batch.push_back(settings);
     for (const BatchStatement& sent : batch) hooks::serverStatement(sent.sql.c_str());
-    BatchOutcome outcome = runBatch(m_conn.get(), batch, settingsFirst ? 1 : 0);
+    BatchOutcome outcome;
+    try {
+        outcome = runBatch(m_conn.get(), batch, settingsFirst ? 1 : 0, m_lastHeard);
+    } catch (const SAException&) {
+        m_silent = true;
+        throw;
+    }
     if (outcome.answer != nullptr) return std::move(outcome.answer);
     // A statement that runs in no transaction (VACUUM, ...) has none to carry the settings;
     // on a read-only connection it stays refused, as everything must run read-only there.
@@ -273,8 +281,24 @@ PgResult PostgresConnection::runOnce(const std::string& sql, const Values& value
     texts.reserve(values.size());
     for (const auto& v : values) texts.push_back(v ? v->c_str() : nullptr);
     hooks::serverStatement(sql.c_str());
-    PgResult result(PQexecParams(m_conn.get(), sql.c_str(), static_cast<int>(texts.size()), nullptr,
-                                 texts.data(), nullptr, nullptr, 0));
+    PgResult result;
+    if (PQsendQueryParams(m_conn.get(), sql.c_str(), static_cast<int>(texts.size()), nullptr,
+                          texts.data(), nullptr, nullptr, 0) == 1) {
+        // As PQexecParams, keeping the last result, but never waiting without a bound.
+        for (;;) {
+            try {
+                awaitAnswer(m_conn.get(), m_lastHeard);
+            } catch (const SAException&) {
+                m_silent = true;
+                throw;
+            }
+            PgResult next(PQgetResult(m_conn.get()));
+            if (next == nullptr) break;
+            const ExecStatusType kind = PQresultStatus(next.get());
+            result = std::move(next);
+            if (kind == PGRES_COPY_IN || kind == PGRES_COPY_OUT || kind == PGRES_COPY_BOTH) break;
+        }
+    }
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         throwServerError(m_conn.get(), result.get());
@@ -296,8 +320,8 @@ void inTransaction(PostgresConnection& c, PGconn* conn, const std::function<void
     try {
         body();
     } catch (...) {
-        PQclear(PQexec(conn, outer ? "rollback" : "rollback to savepoint fmdb_write"));
-        if (!outer) PQclear(PQexec(conn, "release savepoint fmdb_write"));
+        c.runQuietly(outer ? "rollback" : "rollback to savepoint fmdb_write");
+        if (!outer) c.runQuietly("release savepoint fmdb_write");
         throw;
     }
     c.run(outer ? "commit" : "release savepoint fmdb_write", {});
@@ -919,12 +943,22 @@ void PostgresConnection::setLockTimeOut(int milliseconds) {
 void PostgresConnection::rollbackOpenTransaction() noexcept {
     if (PQtransactionStatus(m_conn.get()) != PQTRANS_IDLE) {
         PostgresCatalogue::forget();  // a change it held may be undone
-        PQclear(PQexec(m_conn.get(), "rollback"));
+        runQuietly("rollback");
+    }
+}
+
+void PostgresConnection::runQuietly(const char* sql) noexcept {
+    if (m_silent || PQstatus(m_conn.get()) != CONNECTION_OK) return;
+    try {
+        runOnce(sql, {});
+    } catch (const SAException&) {
+        // Rolled back by the server when it finds the connection gone.
+    } catch (const std::bad_alloc&) {
     }
 }
 
 bool PostgresConnection::usable() const noexcept {
-    return PQstatus(m_conn.get()) == CONNECTION_OK &&
+    return !m_silent && PQstatus(m_conn.get()) == CONNECTION_OK &&
            PQpipelineStatus(m_conn.get()) == PQ_PIPELINE_OFF;
 }
 

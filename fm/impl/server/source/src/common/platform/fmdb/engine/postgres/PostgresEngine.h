@@ -43,6 +43,7 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <memory>
 
 #include "fmdb/engine/DatabaseEngine.h"
@@ -87,7 +88,13 @@ class PostgresConnection : public EngineConnection {
     // session, or died); reads what has arrived without waiting for more.
     bool stillConnected() noexcept;
 
-    // Runs a statement with text values ($1, $2, ...); throws on a server error.
+    // Runs a statement, ignoring its failure; nothing once the server stopped answering.
+    void runQuietly(const char* sql) noexcept;
+    // When the server last showed that it is alive (an answer, or a probe answered).
+    std::chrono::steady_clock::time_point lastHeard() const noexcept { return m_lastHeard; }
+
+    // Runs a statement with text values ($1, $2, ...); throws on a server error, and when the
+    // server stops answering (ServerAnswer.h; the connection is unusable from then on).
     PgResult run(const std::string& sql, const std::vector<std::optional<std::string>>& values);
 
     // How many times this process has read a table's column list from a server, for tests of
@@ -114,6 +121,8 @@ class PostgresConnection : public EngineConnection {
     bool m_readOnly;
     int m_lockTimeOutMs;
     unsigned long m_id;  // tells this connection's catalogue from an earlier one's
+    std::chrono::steady_clock::time_point m_lastHeard;
+    bool m_silent = false;  // the server stopped answering: nothing more is sent
 };
 
 }  // namespace kORTfmdb

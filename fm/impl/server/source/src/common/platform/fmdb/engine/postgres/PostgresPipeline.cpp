@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "fmdb/engine/postgres/ServerAnswer.h"
+
 namespace kORTfmdb {
 
-BatchOutcome runBatch(PGconn* conn, const std::vector<BatchStatement>& batch, size_t answerOf) {
+BatchOutcome runBatch(PGconn* conn, const std::vector<BatchStatement>& batch, size_t answerOf,
+                      std::chrono::steady_clock::time_point& lastHeard) {
     BatchOutcome outcome;
     if (PQenterPipelineMode(conn) != 1) return outcome;
     for (const BatchStatement& statement : batch) {
@@ -22,6 +25,7 @@ BatchOutcome runBatch(PGconn* conn, const std::vector<BatchStatement>& batch, si
     size_t answered = 0;
     bool lastWasNull = false;
     while (synced) {
+        awaitAnswer(conn, lastHeard);
         PgResult result(PQgetResult(conn));
         if (result == nullptr) {
             if (lastWasNull || PQstatus(conn) != CONNECTION_OK) break;

@@ -9,6 +9,7 @@
 #ifndef KORT_PLATFORM_FMDB_ENGINE_POSTGRES_POSTGRESPIPELINE_H
 #define KORT_PLATFORM_FMDB_ENGINE_POSTGRES_POSTGRESPIPELINE_H
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,8 +32,10 @@ struct BatchOutcome {
 };
 
 // Sends `batch` on `conn` and returns the outcome; the connection is out of pipeline mode
-// again afterwards unless it broke.
-BatchOutcome runBatch(PGconn* conn, const std::vector<BatchStatement>& batch, size_t answerOf);
+// again afterwards unless it broke. Each answer is awaited as ServerAnswer.h says (`lastHeard`
+// kept up to date); throws SAException when the server stopped answering.
+BatchOutcome runBatch(PGconn* conn, const std::vector<BatchStatement>& batch, size_t answerOf,
+                      std::chrono::steady_clock::time_point& lastHeard);
 
 // True when `failure` says that its statement cannot run inside a batch.
 bool cannotRunInABatch(const PGresult* failure);
