@@ -9,6 +9,7 @@
 #include <string>
 
 #include "QZFMAlarmFieldDBInterface.h"
+#include "QZFMPlatformEnv.h"
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/harness/StatementJournal.h"
 #include "support/EngineSuites.h"
@@ -90,6 +91,38 @@ TEST_P(NameLengthTest, CreateTableRefusesANameTheDatabaseWouldCutBeforeAnyChange
             EXPECT_FALSE(tableExists(c.table));
             EXPECT_TRUE(statements().empty());
             EXPECT_TRUE(refusalTraced(capture));
+        }
+    }
+}
+
+// Without the platform interface the library knows the product, not the engine: names are held
+// to the product's limit (Oracle 30 bytes, the others 128, as long as a plain identifier may
+// be), so the engine's own shorter limit (PostgreSQL's 63) is the interface's to give.
+TEST_P(NameLengthTest, WithoutThePlatformInterfaceTheProductsLimitHolds) {
+    if (GetParam() != Engine::kSqlite) GTEST_SKIP() << "SQLite keeps every length tried here";
+    struct Restore {
+        QZFMPlatformEnv* standIn = QZFMPlatformEnv::install(nullptr);
+        ~Restore() { QZFMPlatformEnv::install(standIn); }
+    } restore;
+    const struct {
+        size_t length;
+        int clientType;
+        long created;
+    } cases[] = {{128, 0, 0}, {30, 2, 0}, {31, 2, -1}, {128, 3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("column of " + std::to_string(c.length) + " bytes on client type " +
+                     std::to_string(c.clientType));
+        kORTfmdb::CDBMaintain::instance()->setClientType(c.clientType);
+        installWithColumn(columnOf(c.length));
+        QZFMAlarmFieldLog log = makeLog(tableOf(12), {"logId", "fdn", "wide"});
+        QZFMAlarmFieldDBInterface db;
+        kORTcommon::TraceCapture capture(5);
+        EXPECT_EQ(c.created, db.createTable(&log, false));
+        // Refused by the library itself, before the database is asked.
+        EXPECT_EQ(c.created != 0, refusalTraced(capture));
+        EXPECT_EQ(c.created == 0, tableExists(tableOf(12)));
+        if (c.created == 0) {
+            EXPECT_EQ(33000, db.dropTable(&log));
         }
     }
 }
