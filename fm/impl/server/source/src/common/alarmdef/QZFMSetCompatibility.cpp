@@ -24,6 +24,15 @@ uint64_t slotKey(int32_t type, int32_t group, int32_t index) {
            (static_cast<uint64_t>(static_cast<uint32_t>(index)) & 0xffffff);
 }
 
+struct Slot {
+    int32_t type, group, index;
+};
+Slot slotOfKey(uint64_t key) {
+    return Slot{static_cast<int32_t>(key >> 56),
+                static_cast<int32_t>(static_cast<uint32_t>(key >> 24)),
+                static_cast<int32_t>(key & 0xffffff)};
+}
+
 // The default of an extension field's slot as text, and whether it has one.
 struct Default {
     bool present = false;
@@ -193,11 +202,9 @@ void FieldHistory::forEachHolder(
                 m_live->getProp(prop->type, prop->group, prop->index) == prop)
                 visit(prop->type, prop->group, prop->index, prop->name);
     for (const auto& entry : m_retiredSlots) {
-        const auto type = static_cast<int32_t>(entry.first >> 56);
-        const auto group = static_cast<int32_t>(static_cast<uint32_t>(entry.first >> 24));
-        const auto index = static_cast<int32_t>(entry.first & 0xffffff);
-        if (m_live == nullptr || m_live->getProp(type, group, index) == nullptr)
-            visit(type, group, index, entry.second->name);
+        const Slot slot = slotOfKey(entry.first);
+        if (m_live == nullptr || m_live->getProp(slot.type, slot.group, slot.index) == nullptr)
+            visit(slot.type, slot.group, slot.index, entry.second->name);
     }
 }
 
