@@ -106,5 +106,5 @@ const char* QZFMDefinitionRuleId(QZFMDefinitionRule rule) {
         case QZFMDefinitionRule::NotWellFormed:
             return "not-well-formed";
     }
-    return "library-rejection";
+    return "";  // no rule: kQZFMDefinitionRuleCount and beyond
 }

@@ -71,7 +71,7 @@ enum class QZFMDefinitionRule : unsigned char {
 constexpr size_t kQZFMDefinitionRuleCount =
     static_cast<size_t>(QZFMDefinitionRule::NotWellFormed) + 1;
 
-// The rule's stable id: "unknown-type", "slot-taken", ...
+// The rule's stable id: "unknown-type", "slot-taken", ...; empty for a value that is no rule.
 QZFM_EXPORT const char* QZFMDefinitionRuleId(QZFMDefinitionRule rule);
 
 #endif
