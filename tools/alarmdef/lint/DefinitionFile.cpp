@@ -70,8 +70,10 @@ void DefinitionFile::lookForForgivenMarkup() {
         StopBytes() {
             for (int c = 0; c < 0x20; ++c)
                 inAttribute[c] = inText[c] = c != '\t' && c != '\n' && c != '\r';
-            inAttribute['&'] = inText['&'] = true;
-            inAttribute['<'] = true;
+            const unsigned char ampersand = '&';
+            const unsigned char lessThan = '<';
+            inAttribute[ampersand] = inText[ampersand] = true;
+            inAttribute[lessThan] = true;
         }
     };
     static const StopBytes stops;
