@@ -16,6 +16,7 @@
 
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/api/SchemaLock.h"
+#include "fmdb/harness/ServerStatementLog.h"
 #include "support/AlarmDefTest.h"
 #include "support/BoundedWait.h"
 #include "support/EngineSuites.h"
@@ -193,6 +194,88 @@ TEST(SchemaLockLease, AStalledHolderChangesOnlyWhileTheLeaseIsItsOwn) {
     {
         alarmdef_test::PostgresTestSchema schema(uri);
         alarmdef_test::expectAStalledHolderChangesOnlyWhileTheLeaseIsItsOwn(schema.uri());
+    }
+    alarmdef_test::resetFaultDatabase();
+}
+
+// The number of threads of this process.
+size_t threadsOfThisProcess() {
+    const std::string status = alarmdef_test::readFile("/proc/self/status");
+    const size_t at = status.find("\nThreads:");
+    return at == std::string::npos ? 0 : std::stoul(status.substr(at + 9));
+}
+
+// A lease costs one statement to take and one to release: the lock table is made only where
+// it is missing (in a new schema, on the first lock), and no lock starts a thread of its own
+// (one thread of the process renews every lease).
+TEST(SchemaLockLease, TakingAndReleasingCostOneStatementEachAndNoThread) {
+    ALARMDEF_REQUIRE_POSTGRES(uri);
+    alarmdef_test::resetFaultDatabase();
+    {
+        alarmdef_test::PostgresTestSchema schema(uri);
+        const auto leaseStatements = [](const std::vector<std::string>& sent) {
+            std::vector<std::string> lease;
+            for (const std::string& text : sent) {
+                if (text.find("set_config") == std::string::npos) lease.push_back(text);
+            }
+            return lease;
+        };
+        {
+            kORTfmdb::ServerStatementRecording first;
+            { SchemaLock lock(schema.uri(), "tbl_first"); }
+            const std::vector<std::string> sent = leaseStatements(first.statements());
+            ASSERT_EQ(4u, sent.size());  // take (no table), make the table, take, release
+            EXPECT_NE(std::string::npos, sent[1].find("create table if not exists"));
+        }
+        const size_t threads = threadsOfThisProcess();
+        for (int i = 0; i < 3; ++i) {
+            kORTfmdb::ServerStatementRecording again;
+            {
+                SchemaLock lock(schema.uri(), "tbl_again");
+                const std::vector<std::string> taking = leaseStatements(again.statements());
+                ASSERT_EQ(1u, taking.size());
+                EXPECT_EQ(0u, taking[0].find("insert into fmdb_schema_lock")) << taking[0];
+            }
+            const std::vector<std::string> sent = leaseStatements(again.statements());
+            ASSERT_EQ(2u, sent.size());
+            EXPECT_EQ(0u, sent[1].find("delete from fmdb_schema_lock")) << sent[1];
+        }
+        EXPECT_EQ(threads, threadsOfThisProcess());
+    }
+    alarmdef_test::resetFaultDatabase();
+}
+
+// Behind a holder stalled while its change keeps the lease row locked (it confirms its lease
+// in the change's transaction until it commits), taking the lease waits for the lock's own
+// setting, telling who holds it, not for the connection's 5 s lock time-out.
+TEST(SchemaLockLease, BehindALockedLeaseRowTheWaitIsTheLocksOwn) {
+    ALARMDEF_REQUIRE_POSTGRES(uri);
+    alarmdef_test::resetFaultDatabase();
+    {
+        alarmdef_test::PostgresTestSchema schema(uri);
+        { SchemaLock made(schema.uri(), "tbl_made"); }  // the lock table
+        PGconn* stalled = PQconnectdb(schema.uri().c_str());
+        ASSERT_EQ(CONNECTION_OK, PQstatus(stalled));
+        PQclear(PQexec(stalled,
+                       "insert into fmdb_schema_lock values ('tbl_stalled', 'token', 'a stalled "
+                       "holder', now(), now() + interval '1 hour'); begin; select * from "
+                       "fmdb_schema_lock where name = 'tbl_stalled' for update"));
+        int notices = 0;
+        kORTfmdb::SchemaLockWait wait;
+        wait.limit = std::chrono::milliseconds(1500);
+        wait.onWait = [&](const std::string&, const std::string&) { ++notices; };
+        const alarmdef_test::BoundedWait waited;
+        try {
+            SchemaLock lock(schema.uri(), "tbl_stalled", wait);
+            ADD_FAILURE() << "took a lease whose row another transaction holds";
+        } catch (const SAException& e) {
+            EXPECT_EQ(std::string::npos, e.ErrText().str().find("lock timeout"))
+                << e.ErrText().str();
+        }
+        EXPECT_TRUE(waited.endedAtItsLimit(wait.limit));
+        EXPECT_EQ(1, notices);
+        PQclear(PQexec(stalled, "rollback"));
+        PQfinish(stalled);
     }
     alarmdef_test::resetFaultDatabase();
 }

@@ -3,11 +3,13 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "fmdb/base/FmdbTrace.h"
 #include "fmdb/base/SAException.h"
@@ -44,6 +46,11 @@ const char* const kHolder =
 std::mutex g_timingMutex;  // guards g_timing
 LeaseTiming g_timing;
 
+// A lease statement waits this long for a row another transaction has locked (a holder's
+// change confirming its lease until it commits): the lock is then as good as held, and
+// SchemaLock's own wait (bounded by KORT_SCHEMA_LOCK_WAIT, telling who holds it) goes on.
+const int kRowLockWaitMs = 100;
+
 // A token no other holder has: pid, time and randomness.
 std::string newToken() {
     std::random_device device;
@@ -55,6 +62,40 @@ std::string newToken() {
 
 bool yieldsARow(std::unique_ptr<ResultRows> rows) { return rows != nullptr && rows->next(); }
 
+bool lockTableMissing(const SAException& e) {
+    return e.ErrText().str().find("\"fmdb_schema_lock\" does not exist") != std::string::npos;
+}
+
+class PostgresLeaseLock;
+
+// The one thread of the process that renews every lease it holds, each at its own interval,
+// so that taking a lock starts no thread. It is started with the first lease and stays; made
+// on first use and never destroyed (a lease may outlive the statics at exit).
+class LeaseRenewer {
+  public:
+    static LeaseRenewer& instance() {
+        static LeaseRenewer* renewer = new LeaseRenewer();
+        return *renewer;
+    }
+    void add(PostgresLeaseLock* lease, std::chrono::milliseconds interval);
+    // Returns once no renewal of `lease` runs and none will.
+    void remove(PostgresLeaseLock* lease);
+
+  private:
+    struct Entry {
+        PostgresLeaseLock* lease;
+        std::chrono::milliseconds interval;
+        std::chrono::steady_clock::time_point due;
+    };
+    void run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Entry> m_entries;
+    PostgresLeaseLock* m_renewing = nullptr;  // the lease being renewed now, without m_mutex
+    bool m_started = false;
+};
+
 class PostgresLeaseLock : public SchemaLockMechanism {
   public:
     PostgresLeaseLock(const std::string& uri, const std::string& name)
@@ -64,30 +105,17 @@ class PostgresLeaseLock : public SchemaLockMechanism {
           m_holder(thisProcessAsHolder()),
           m_timing(leaseTiming()) {
         try {
-            m_conn = std::make_unique<FailoverConnection>(uri, engineWaits::kLockTimeOutMs, false);
+            m_conn = std::make_unique<FailoverConnection>(uri, kRowLockWaitMs, false);
         } catch (const SAException& e) {
             throw SAException("schema lock: cannot connect to the fault database: " +
                               e.ErrText().str());
         }
-        try {
-            m_conn->executeRepeatable(kCreateTable, {});
-        } catch (const SAException& e) {
-            // Two first users at once: the other one's table is as good as this one's.
-            if (e.ErrNativeCode() != SQLITE_CONSTRAINT) {
-                throw SAException("schema lock: cannot make the lock table fmdb_schema_lock: " +
-                                  e.ErrText().str());
-            }
-        }
     }
 
     ~PostgresLeaseLock() override {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_all();
-        if (m_renewer.joinable()) m_renewer.join();
+        LeaseRenewer::instance().remove(this);
         SchemaLeases::released(m_token);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_held) return;
         try {
             m_conn->executeRepeatable(kRelease, {{1, m_name}, {2, m_token}});
@@ -100,12 +128,23 @@ class PostgresLeaseLock : public SchemaLockMechanism {
         }
     }
 
+    // One statement: the row inserted or a lapsed lease taken over. The lock table is made
+    // only when the statement finds it missing (the first use of a database).
     bool tryAcquire() override {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_held = yieldsARow(m_conn->executeRepeatable(
-            kTake, {{1, m_name}, {2, m_token}, {3, m_holder}, {4, lengthMs()}}));
-        if (m_held) SchemaLeases::held({m_database, m_name, m_token, m_timing.length});
-        if (m_held && !m_renewer.joinable()) m_renewer = std::thread([this] { renew(); });
+        const BoundValues take{{1, m_name}, {2, m_token}, {3, m_holder}, {4, lengthMs()}};
+        try {
+            m_held = yieldsARow(m_conn->executeRepeatable(kTake, take));
+        } catch (const SAException& e) {
+            if (e.ErrNativeCode() == SQLITE_BUSY) return false;  // the row is locked: held
+            if (!lockTableMissing(e)) throw;
+            makeLockTable();
+            m_held = yieldsARow(m_conn->executeRepeatable(kTake, take));
+        }
+        if (m_held) {
+            SchemaLeases::held({m_database, m_name, m_token, m_timing.length});
+            LeaseRenewer::instance().add(this, m_timing.renewal);
+        }
         return m_held;
     }
 
@@ -117,28 +156,43 @@ class PostgresLeaseLock : public SchemaLockMechanism {
             return std::string(rows->value(0)) + " since " + rows->value(1) +
                    " (its lease ends in " + rows->value(2) + " s unless renewed)";
         } catch (const SAException& e) {
+            if (e.ErrNativeCode() == SQLITE_BUSY) {
+                return "a holder whose change is confirming its lease (the row is locked)";
+            }
             return "unknown (" + e.ErrText().str() + ")";
         }
     }
 
+    // From the renewer's thread. False once the lease is another's (it is not renewed again).
+    bool renew() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_held) return false;
+        try {
+            if (!yieldsARow(m_conn->executeRepeatable(
+                    kRenew, {{1, m_name}, {2, m_token}, {3, lengthMs()}}))) {
+                FMDB_TRACE(FMDB_LEVEL_ERROR,
+                           "SchemaLock, the lease of %s ran out and another holder has it: "
+                           "this process no longer holds the lock",
+                           m_name.c_str());
+                m_held = false;
+                return false;
+            }
+        } catch (const SAException& e) {
+            FMDB_TRACE(FMDB_LEVEL_ERROR, "SchemaLock, cannot renew the lease of %s: %s",
+                       m_name.c_str(), e.ErrText().c_str());
+        }
+        return true;
+    }
+
   private:
-    // The holder's thread: renews the lease until the lock is let go.
-    void renew() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_wake.wait_for(lock, m_timing.renewal, [this] { return m_stopping; })) {
-            try {
-                if (!yieldsARow(m_conn->executeRepeatable(
-                        kRenew, {{1, m_name}, {2, m_token}, {3, lengthMs()}}))) {
-                    FMDB_TRACE(FMDB_LEVEL_ERROR,
-                               "SchemaLock, the lease of %s ran out and another holder has it: "
-                               "this process no longer holds the lock",
-                               m_name.c_str());
-                    m_held = false;
-                    return;
-                }
-            } catch (const SAException& e) {
-                FMDB_TRACE(FMDB_LEVEL_ERROR, "SchemaLock, cannot renew the lease of %s: %s",
-                           m_name.c_str(), e.ErrText().c_str());
+    void makeLockTable() {
+        try {
+            m_conn->executeRepeatable(kCreateTable, {});
+        } catch (const SAException& e) {
+            // Two first users at once: the other one's table is as good as this one's.
+            if (e.ErrNativeCode() != SQLITE_CONSTRAINT) {
+                throw SAException("schema lock: cannot make the lock table fmdb_schema_lock: " +
+                                  e.ErrText().str());
             }
         }
     }
@@ -151,12 +205,55 @@ class PostgresLeaseLock : public SchemaLockMechanism {
     std::string m_holder;
     LeaseTiming m_timing;
     std::unique_ptr<FailoverConnection> m_conn;
-    std::mutex m_mutex;  // one statement at a time on m_conn; guards m_held and m_stopping
-    std::condition_variable m_wake;
+    std::mutex m_mutex;  // one statement at a time on m_conn; guards m_held
     bool m_held = false;
-    bool m_stopping = false;
-    std::thread m_renewer;
 };
+
+void LeaseRenewer::add(PostgresLeaseLock* lease, std::chrono::milliseconds interval) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries.push_back({lease, interval, std::chrono::steady_clock::now() + interval});
+    if (!m_started) {
+        m_started = true;
+        std::thread([this] { run(); }).detach();
+    }
+    m_changed.notify_all();
+}
+
+void LeaseRenewer::remove(PostgresLeaseLock* lease) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_renewing != lease; });
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                   [&](const Entry& e) { return e.lease == lease; }),
+                    m_entries.end());
+}
+
+void LeaseRenewer::run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        if (m_entries.empty()) {
+            m_changed.wait(lock);
+            continue;
+        }
+        auto next = std::min_element(m_entries.begin(), m_entries.end(),
+                                     [](const Entry& a, const Entry& b) { return a.due < b.due; });
+        if (std::chrono::steady_clock::now() < next->due) {
+            m_changed.wait_until(lock, next->due);
+            continue;
+        }
+        Entry entry = *next;
+        m_entries.erase(next);
+        m_renewing = entry.lease;
+        lock.unlock();
+        const bool again = entry.lease->renew();
+        lock.lock();
+        m_renewing = nullptr;
+        if (again) {
+            entry.due = std::chrono::steady_clock::now() + entry.interval;
+            m_entries.push_back(entry);
+        }
+        m_changed.notify_all();
+    }
+}
 
 }  // namespace
 

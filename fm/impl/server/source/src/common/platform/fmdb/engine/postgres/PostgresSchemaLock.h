@@ -1,9 +1,14 @@
 // The schema lock of a PostgreSQL database: a lease, one row per locked table in the table
 // fmdb_schema_lock (made on first use in the first schema of the search path), holding the
 // holder's token, who it is (pid, host, program), since when, and until when the lease runs.
-// Taking it is one statement that inserts the row, or takes over one whose lease ran out; a
-// thread of the holder renews the lease every 2 s, and the holder deletes its row when it lets
-// go. A holder that dies stops renewing: its lease ends at most one lease length (20 s) later.
+// Taking it is one statement (one round trip) that inserts the row, or takes over one whose
+// lease ran out; the table is made only when that statement finds it missing. One thread of
+// the process renews every lease it holds, each every 2 s (no thread per lock), and the
+// holder deletes its row when it lets go (one round trip). A holder that dies stops renewing:
+// its lease ends at most one lease length (20 s) later. A lease statement waits at most 100 ms
+// for the row's lock (a holder's change confirms its lease under it until it commits): the
+// lock then counts as held, and SchemaLock's bounded wait, with its notice of who holds it,
+// goes on.
 // A lease that ran out while its holder still worked (an outage longer than the lease) may be
 // taken over; the holder's schema changes check their lease before they commit and are
 // refused once it is another's (SchemaLeases.h).
