@@ -1387,7 +1387,7 @@ TEST_F(LintFixture, ASyntaxErrorNamesWhatWasOpenAndWhereItOpened) {
          "'<AlarmFieldDef>' (opened at 2:1) is still open where the file ends", "<AlarmFieldDef>",
          ""},
         {"an unclosed comment", M("    <siteName type", "    <!-- later\n    <siteName type"),
-         "the comment opened at 11:5 is still open where the file ends", "<!--", ""},
+         "the comment opened at 11:5 is never closed", "<!--", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1403,6 +1403,12 @@ TEST_F(LintFixture, ASyntaxErrorNamesWhatWasOpenAndWhereItOpened) {
         EXPECT_EQ(opened.line, note["line"]);
         EXPECT_EQ(opened.column, note["column"]);
     }
+    // Nothing open (a file of a declaration and a comment alone): nothing said to be.
+    writeSet({M("", "<?xml version=\"1.0\"?>\n<!-- none yet -->\n")});
+    const std::vector<nlohmann::json> found = findings(checkJson());
+    ASSERT_EQ(1u, found.size()) << nlohmann::json(found).dump(2);
+    EXPECT_EQ("xml-syntax", found[0]["rule"]);
+    EXPECT_EQ(std::string::npos, found[0]["message"].get<std::string>().find("open"));
 }
 
 // The message and the hint of a finding on a group whose count is written under another

@@ -96,7 +96,10 @@ void explainSyntaxErrors(LintContext& context, DiagnosticList& library) {
         if (entry == nullptr) continue;
         std::string text;
         if (!kORTcommon::readDefinitionText(entry->file->path(), &text)) continue;
-        const size_t stop = offsetOf(text, library[i].line, library[i].column);
+        // The parser takes the text's last byte for its terminator: an error there is one at
+        // the end of the text, and the whole text is what it read.
+        size_t stop = offsetOf(text, library[i].line, library[i].column);
+        if (stop + 1 >= text.size()) stop = text.size();
         MarkupScan scan(text);
         scan.scan(stop);
         // What was open where the parser stopped: a comment, a tag, else the innermost element.
@@ -104,8 +107,10 @@ void explainSyntaxErrors(LintContext& context, DiagnosticList& library) {
         std::string subject;  // what is open, with where it was opened
         std::string what;     // the note's words at that place
         bool element = false;
+        bool neverClosed = false;  // a comment or section without its end anywhere after
         if (scan.openComment() != MarkupScan::kNone) {
             opened = scan.openComment();
+            neverClosed = scan.openCommentNeverClosed();
             subject = std::string("the ") + scan.openCommentKind() + " opened at ";
             what = std::string("the ") + scan.openCommentKind() + " opened here is never closed";
         } else if (scan.openTag() != MarkupScan::kNone) {
@@ -124,7 +129,9 @@ void explainSyntaxErrors(LintContext& context, DiagnosticList& library) {
         const SourcePosition at = entry->file->positionOf(opened);
         const std::string place = std::to_string(at.line) + ":" + std::to_string(at.column);
         subject += place + (element ? ")" : "");
-        if (onlyBlanksFrom(text, stop + 1))
+        if (neverClosed)
+            d.message += ": " + subject + " is never closed";
+        else if (onlyBlanksFrom(text, stop))
             d.message += ": " + subject + " is still open where the file ends (is it cut short?)";
         else if (element && text.compare(stop >= 2 ? stop - 2 : 0, 2, "</") == 0)
             d.message += ": this end tag does not close " + subject +

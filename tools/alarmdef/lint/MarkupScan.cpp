@@ -69,6 +69,7 @@ size_t MarkupScan::skipSection(size_t at, size_t stopAt) {
         if (found == std::string_view::npos || found + close.size() > stopAt) {
             m_openComment = at;
             m_openCommentKind = kind;
+            m_openCommentNeverClosed = found == std::string_view::npos;
             return kNone;
         }
         return found + close.size();

@@ -51,7 +51,8 @@ class MarkupScan {
     // section open (kNone: none), the start tag being written (kNone: none).
     const std::vector<OpenTag>& openTags() const { return m_open; }
     size_t openComment() const { return m_openComment; }
-    const char* openCommentKind() const { return m_openCommentKind; }  // "comment", ...
+    const char* openCommentKind() const { return m_openCommentKind; }         // "comment", ...
+    bool openCommentNeverClosed() const { return m_openCommentNeverClosed; }  // in all the text
     size_t openTag() const { return m_openTag; }
 
   private:
@@ -68,6 +69,7 @@ class MarkupScan {
     std::vector<OpenTag> m_open;
     size_t m_openComment = kNone;
     const char* m_openCommentKind = "";
+    bool m_openCommentNeverClosed = false;
     size_t m_openTag = kNone;
     bool m_rootClosed = false;
     bool m_textAfterRoot = false;  // said once
