@@ -4,7 +4,10 @@
 //
 // The argument is the number of main-file fields; eight module files of a 25th of that each
 // come with it (50,000 + 8 x 2,000). Every build starts as at process start: the main file
-// closed and no extension defaults registered (both reset outside the timed part).
+// closed and no extension defaults registered (both reset outside the timed part). The builds
+// run with the stand-ins' platform interface, as a service on them does;
+// BM_StartupBuildWithoutPlatformEnv/50000 is the same build on a platform that offers only the
+// adapter's copying queries (no goal: it shows what the interface's views buy).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -15,13 +18,14 @@
 #include "CExtParaHolder.h"
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
+#include "QZFMPlatformEnv.h"
 #include "gen/BenchSupport.h"
 
 namespace {
 
 using namespace alarmdef_bench;
 
-void BM_StartupBuild(benchmark::State& state) {
+void buildRepeatedly(benchmark::State& state) {
     quietTrace();
     const DefinitionSet& set = cachedSet(startupShape(static_cast<int>(state.range(0))));
     useSet(set);
@@ -50,6 +54,14 @@ void BM_StartupBuild(benchmark::State& state) {
         static_cast<double>(fields), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void BM_StartupBuild(benchmark::State& state) { buildRepeatedly(state); }
+
+void BM_StartupBuildWithoutPlatformEnv(benchmark::State& state) {
+    QZFMPlatformEnv* standIn = QZFMPlatformEnv::install(nullptr);
+    buildRepeatedly(state);
+    QZFMPlatformEnv::install(standIn);
+}
+
 void BM_StartupBuild_Baseline(benchmark::State& state) {
     const DefinitionSet& set = cachedSet(startupShape(static_cast<int>(state.range(0))));
     size_t bytes = 0;
@@ -68,5 +80,6 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_StartupBuild)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupBuild_Baseline)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupBuildWithoutPlatformEnv)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
