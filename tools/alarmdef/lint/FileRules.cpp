@@ -143,7 +143,7 @@ void checkUnread(FileFindings& context, FileFields& entry) {
             // The root written twice: what the inner one holds is one level too deep.
             context.causes.push_back(StructureCause{context.diagnostics.size(), item.offset,
                                                     item.parentOffset, std::string()});
-            if (!file.hasTableDef() && !context.misspeltTableDef)
+            if (!file.hasTableDef() && context.misspeltTableDef == kNoPlace)
                 context.misspeltTableDef = item.offset;
             entry.holdsUnreadFields = true;
             entry.unreadFieldsOffset = item.offset;
@@ -165,7 +165,7 @@ void checkUnread(FileFindings& context, FileFields& entry) {
                 cost = UnreadItem::kFields;
             if (std::string_view(meant) == "TableDef" && !file.hasTableDef()) {
                 cost = UnreadItem::kTables;
-                if (!context.misspeltTableDef) context.misspeltTableDef = item.offset;
+                if (context.misspeltTableDef == kNoPlace) context.misspeltTableDef = item.offset;
             }
         }
         if (cost == UnreadItem::kFields && !entry.holdsUnreadFields) {

@@ -16,6 +16,9 @@
 
 namespace alarmdef_lint {
 
+// An offset that names no place.
+inline constexpr size_t kNoPlace = static_cast<size_t>(-1);
+
 // The main definition file's name in the definition directory.
 inline constexpr char kMainFileName[] = "dornsvc_alarm_define.xml";
 
@@ -68,8 +71,8 @@ struct FileFindings : DiagnosticSink {
     // file's text.
     std::unordered_map<std::string_view, UnknownAttributeText> unknownAttributes;
     // Where the element stands that keeps the library from the file's TableDef: a misspelt
-    // TableDef, or a misspelt or wrapped root (0: none).
-    size_t misspeltTableDef = 0;
+    // TableDef, or a misspelt or wrapped root (kNoPlace: none).
+    size_t misspeltTableDef = kNoPlace;
     std::vector<StructureCause> causes;
 };
 
@@ -101,9 +104,10 @@ struct LintContext : DiagnosticSink {
     std::vector<const FieldDefinition*> acceptedModule;
     NameIndex acceptedModuleByName;
 
-    // Where the main file has a misspelt TableDef (0: it has none): the module files' table
+    // Where the element stands that keeps the library from the main file's TableDef (its
+    // misspelling, a misspelt or wrapped root; kNoPlace: none): the module files' table
     // entries are lost because of it.
-    size_t misspeltMainTableDef = 0;
+    size_t misspeltMainTableDef = kNoPlace;
     // The first unread element that holds fields (null: none), in file order: a table entry no
     // file defines may be one of its fields.
     const DefinitionFile* unreadFieldsFile = nullptr;

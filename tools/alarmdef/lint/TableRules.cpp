@@ -195,9 +195,9 @@ void applyTableRules(LintContext& context) {
         allFieldsKnown = allFieldsKnown && entry.file->status() == DefinitionFile::Status::Read &&
                          entry.file->hasRoot() && entry.file->hasFieldDefine();
     const FileFields* main = context.mainFile();
-    const bool mainTablesKnown = main != nullptr &&
-                                 main->file->status() == DefinitionFile::Status::Read &&
-                                 (main->file->hasRoot() || context.misspeltMainTableDef != 0);
+    const bool mainTablesKnown =
+        main != nullptr && main->file->status() == DefinitionFile::Status::Read &&
+        (main->file->hasRoot() || context.misspeltMainTableDef != kNoPlace);
 
     // Tables in the order they first appear: the main file's, then the module files'.
     std::vector<std::string_view> tableNames;
@@ -236,7 +236,7 @@ void applyTableRules(LintContext& context) {
             if (table == nullptr) continue;
             if (!entry.isMain && !definedByMain) {
                 if (!mainTablesKnown) continue;
-                if (context.misspeltMainTableDef != 0) {
+                if (context.misspeltMainTableDef != kNoPlace) {
                     // The library does not reach the main file's table list: that is the
                     // error, this follows.
                     CauseText cause = causeAt(*main->file, context.misspeltMainTableDef);
