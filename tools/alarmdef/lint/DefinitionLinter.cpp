@@ -271,13 +271,45 @@ void DefinitionLinter::readFile(size_t file) {
     entry.file.reset(new DefinitionFile(names[file]));
     entry.file->attach(*m_check->adapter(file), m_dir + "/" + names[file]);
     entry.isMain = file == 0 && context.mainPresent;
-    entry.fields.reserve(entry.file->fields().size());
-    for (const Node& node : entry.file->fields()) {
-        entry.fields.push_back(readFieldDefinition(*entry.file, node));
-        entry.fields.back().column = columnFactsOf(entry.fields.back());
-    }
+    readFields(entry);
     applyFileRules(entry);
     entry.findings.resolvePositions();
+}
+
+void DefinitionLinter::readFields(FileFields& entry) {
+    const std::vector<Node>& nodes = entry.file->fields();
+    entry.fields.resize(nodes.size());
+    auto read = [&entry, &nodes](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            entry.fields[i] = readFieldDefinition(*entry.file, nodes[i]);
+            entry.fields[i].column = columnFactsOf(entry.fields[i]);
+        }
+    };
+    // Each field is read by itself, so a large file's second half is read on a thread of its
+    // own: the main file's walk is the longest path of a check, and the module files are read
+    // by then.
+    static const size_t kSplitAt = 4096;
+    if (nodes.size() < kSplitAt) {
+        read(0, nodes.size());
+        return;
+    }
+    const size_t half = nodes.size() / 2;
+    std::exception_ptr failure;
+    std::thread other([&] {
+        try {
+            read(half, nodes.size());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        read(0, half);
+    } catch (...) {
+        other.join();
+        throw;
+    }
+    other.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void DefinitionLinter::check() {

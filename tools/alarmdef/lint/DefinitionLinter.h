@@ -26,6 +26,7 @@ struct QZFMDefinitionSummary;
 
 namespace alarmdef_lint {
 
+struct FileFields;
 struct LintContext;
 
 class DefinitionLinter {
@@ -60,6 +61,8 @@ class DefinitionLinter {
     // Reads file number `file` of the check (once) and runs the rules on it alone; two files
     // may be read at once.
     void readFile(size_t file);
+    // The fields of a file read, each as the library's reader takes it.
+    static void readFields(FileFields& entry);
     // The rules on the whole set, once every file is read.
     void check();
 
