@@ -8,6 +8,8 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -222,18 +224,26 @@ class SlotFindings {
     // follows from it).
     void rejectNegativeCounts();
 
+    // The field that took a slot. Its record is the manager's by the time another field is
+    // refused the slot, and outlives this object: the name is a view of it.
     struct Holder {
-        std::string name;
+        std::string_view name;
         bool fromModule;
         long finding;  // a main field in a module group: its warning, -1 otherwise
     };
+    // A taken slot's key (group and index are not negative once a slot is taken).
+    static uint64_t slotKeyOf(int64_t group, int64_t index) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(group)) << 32) |
+               static_cast<uint32_t>(index);
+    }
 
     ModuleMerge& m_merge;
     Findings& m_findings;
     const long m_mainGroups[2];
     const qzfm::ExtLayout& m_layout;
     std::map<int32_t, size_t> m_mainPerGroup[2];
-    std::map<std::pair<int64_t, int64_t>, Holder> m_holders[2];
+    // Every extension field's slot: hashed, a build has tens of thousands.
+    std::unordered_map<uint64_t, Holder> m_holders[2];
     std::map<int64_t, long> m_negativeCount[2];  // group -> its finding
     long m_shiftCause = -1;
 };
@@ -284,7 +294,7 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfm::ExtSlots::Outcome
     const char* kindName = kind == 0 ? "IntExt" : "StrExt";
     const int64_t group = static_cast<int32_t>(prop.getGroup());
     const int64_t index = static_cast<int32_t>(prop.getIndex());
-    const auto slotKey = std::make_pair(group, index);
+    const uint64_t slotKey = slotKeyOf(group, index);  // used only for a slot in range
     if (fromModule) m_findings.setFile(m_merge.fileOf[name]);
     // Named only in a finding: most fields take their slot without one.
     auto slotText = [&] {
@@ -338,7 +348,8 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfm::ExtSlots::Outcome
         rule = QZFMDefinitionRule::SlotTaken;
         const auto holder = m_holders[kind].find(slotKey);
         message = slotText() + " is already taken by " +
-                  (holder != m_holders[kind].end() ? quoted(holder->second.name) : "another field");
+                  (holder != m_holders[kind].end() ? quoted(std::string(holder->second.name))
+                                                   : "another field");
         // A main field in a module group takes the slot a module field is given: the main
         // field is the mistake.
         if (cause < 0 && fromModule && holder != m_holders[kind].end() &&
