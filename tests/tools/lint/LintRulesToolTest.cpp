@@ -1170,7 +1170,7 @@ const std::vector<LintCase>& unreadAndCauseCases() {
          "</FieldDefine>",
          "",
          {},
-         {{"table-unknown-field", Pointer::Line}}},
+         {{"table-unknown-field", Pointer::Position}}},
         {"SecondElementOfOneTable",
          {M("  </TableDef>", "    <tbl_alm_log><location/></tbl_alm_log>\n  </TableDef>")},
          true,

@@ -302,17 +302,16 @@ void applyTableRules(LintContext& context) {
                     if (context.unreadFieldsFile != nullptr) {
                         // Likely a field of the element the library does not read: that is the
                         // error, this follows from it.
-                        const SourcePosition at =
-                            context.unreadFieldsFile->positionOf(context.unreadFieldsOffset);
+                        CauseText cause =
+                            causeAt(*context.unreadFieldsFile, context.unreadFieldsOffset);
                         context.report(Rule::TableUnknownField, Severity::Note, entry.file,
                                        entry.entry->offset, entry.name,
                                        "table " + quoted(tableName) + " lists " +
                                            quoted(entry.name) +
-                                           ", which no field the library reads defines (see the "
-                                           "unread element at " +
-                                           context.unreadFieldsFile->name() + ":" +
-                                           std::to_string(at.line) + ")",
-                                       "correct the element the library does not read");
+                                           ", which no field the library reads defines: the "
+                                           "element that holds it is not read" +
+                                           cause.suffix,
+                                       std::move(cause.hint));
                         continue;
                     }
                     const std::string unknown = "table " + quoted(tableName) + " lists " +
