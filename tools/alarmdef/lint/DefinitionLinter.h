@@ -11,7 +11,11 @@
 // only what concerns deployment (tables, columns on each database product) and authoring
 // (spelling, values read otherwise than written, content the library never reads). The rules
 // on each file by itself run on threads of the linter's as soon as the check has read the
-// file, while the check goes on; the rules on the whole set once it is done.
+// file, while the check goes on; the rules on the whole set once it is done. Where the linter
+// sees the cause of a library finding the library could not name (a misspelt root or section,
+// GroupDefine counts named out of order, what was open where the parser stopped), the finding
+// is placed or worded at that cause, and the library's further findings that cause explains
+// become notes naming it; the verdict stays the library's, with at least one error for it.
 #ifndef ALARMDEF_TOOL_LINT_DEFINITIONLINTER_H
 #define ALARMDEF_TOOL_LINT_DEFINITIONLINTER_H
 
