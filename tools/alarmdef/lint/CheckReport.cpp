@@ -121,27 +121,29 @@ std::string fileUri(const std::string& dir) {
 // A file of the definition directory as a URI reference relative to it.
 std::string uriOfName(const std::string& name) { return percentEncoded(name, false); }
 
-// A text for one line of the text output: line breaks, tabs and other control characters
-// written as escapes, so that a value read from a file cannot split a diagnostic.
-std::string oneLine(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
+// Appends a text for one line of the text output: line breaks, tabs and other control
+// characters written as escapes, so that a value read from a file cannot split a diagnostic.
+void appendOneLine(const std::string& text, std::string& out) {
+    static const char* const hex = "0123456789ABCDEF";
+    size_t plain = 0;  // the start of the run not yet appended: most texts need no escape
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != 0x7F) continue;
+        out.append(text, plain, i - plain);
+        plain = i + 1;
         if (c == '\n') {
             out += "\\n";
         } else if (c == '\r') {
             out += "\\r";
         } else if (c == '\t') {
             out += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", c);
-            out += escape;
         } else {
-            out += static_cast<char>(c);
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
         }
     }
-    return out;
+    out.append(text, plain, std::string::npos);
 }
 
 }  // namespace
@@ -151,12 +153,34 @@ void countColumnsInBytes(CheckReport& report) {
 }
 
 void writeText(std::FILE* out, const CheckReport& report) {
+    // The diagnostics gathered in a buffer written out now and then: tens of thousands of
+    // lines cost one write each 64 KiB.
+    std::string dir;
+    appendOneLine(report.definitionDir, dir);
+    std::string lines;
     for (const Diagnostic& d : report.diagnostics) {
-        std::fprintf(out, "%s/%s:%d:%d: %s: %s [%s]\n", oneLine(report.definitionDir).c_str(),
-                     oneLine(d.file).c_str(), d.line, d.column, severityName(d.severity),
-                     oneLine(d.message).c_str(), QZFMDefinitionRuleId(d.rule));
-        std::fprintf(out, "    hint: %s\n", oneLine(d.hint).c_str());
+        lines += dir;
+        lines += '/';
+        appendOneLine(d.file, lines);
+        lines += ':';
+        lines += std::to_string(d.line);
+        lines += ':';
+        lines += std::to_string(d.column);
+        lines += ": ";
+        lines += severityName(d.severity);
+        lines += ": ";
+        appendOneLine(d.message, lines);
+        lines += " [";
+        lines += QZFMDefinitionRuleId(d.rule);
+        lines += "]\n    hint: ";
+        appendOneLine(d.hint, lines);
+        lines += '\n';
+        if (lines.size() >= (1 << 16)) {
+            std::fwrite(lines.data(), 1, lines.size(), out);
+            lines.clear();
+        }
     }
+    std::fwrite(lines.data(), 1, lines.size(), out);
     if (report.accepted) {
         const CheckSummary& s = report.summary;
         std::fprintf(out, "fields: %ld (%ld from module files)\n", s.fields, s.moduleFields);
