@@ -16,6 +16,7 @@
 #include <pugixml.hpp>
 
 #include "CExtParaHolder.h"
+#include "QZFMAlarmDefineModule.h"
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "QZFMPlatformEnv.h"
@@ -73,6 +74,26 @@ void BM_StartupBuild_Baseline(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * set.totalBytes);
 }
 
+// BM_ModuleStartup: what a service's start pays at once, QZFMAlarmDefineModule::initialize()
+// (the build, the record layouts, the defaults, the reload's bookkeeping: the content hash and
+// the slot history) and cleanup() with the main file closed and the defaults dropped, on the
+// 50,000-field set, next to the same floor (BM_ModuleStartup_Baseline).
+void BM_ModuleStartup(benchmark::State& state) {
+    quietTrace();
+    useSet(cachedSet(startupShape(static_cast<int>(state.range(0)))));
+    for (auto _ : state) {
+        if (QZFMAlarmDefineModule::initialize() != 33000) {
+            state.SkipWithError("the generated set did not build");
+            break;
+        }
+        QZFMAlarmDefineModule::cleanup();
+        QZFMAlarmFieldPropManagerFactory::CleanCfg();
+        kORTfm::CExtParaHolder::destroy();
+    }
+}
+
+void BM_ModuleStartup_Baseline(benchmark::State& state) { BM_StartupBuild_Baseline(state); }
+
 // Each size: the build, then its floor, so a pair is measured in one run on the same files.
 void sizes(benchmark::internal::Benchmark* b) {
     for (int fields : {12500, 25000, 50000, 100000}) b->Arg(fields);
@@ -81,5 +102,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_StartupBuild)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupBuild_Baseline)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupBuildWithoutPlatformEnv)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModuleStartup)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModuleStartup_Baseline)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -24,6 +24,12 @@ RATIO_TARGETS = [
     # The cold start a long-running service pays before it can reload: the looser, later goal.
     (r"^BM_StartupBuild/50000$", 2.5, "BM_StartupBuild/50000_cold_start"),
     (r"^BM_Reload/50000$", 1.2),
+    # A reload of the files the live set was built from builds nothing.
+    (r"^BM_ReloadUnchanged/50000$", 0.1),
+    # The whole start a service pays: initialize() and cleanup().
+    (r"^BM_ModuleStartup/50000$", 2.0),
+    # The tool's log as a whole process, beside a process that only parses the files.
+    (r"^BM_LogProcess/", 2.5),
     (r"^BM_FieldLog$", 2.0),
     (r"^BM_Check/50000/", 1.5),
     (r"^BM_CheckFindingsOnOneLine/50000/", 1.5),
@@ -67,6 +73,7 @@ GROWTH_TARGET = 2.2  # time when the field count doubles
 LOOKUP_RATE_TARGET = 5e6  # lookups per second on one thread
 LOOKUP_SCALING_TARGET = 0.85  # T threads: at least this times T times the one-thread rate
 FILL_SCALING_TARGET = 0.75
+RECORD_SCALING_TARGET = 0.85  # records made, filled and looked up, idle and during reloads
 OUTSIDE_SQLITE_TARGET = 0.10
 PEAK_RATIO_TARGET = 1.5
 
@@ -109,6 +116,8 @@ def rate_and_scaling_goals(times):
         ("BM_GetProp", "getProp", LOOKUP_SCALING_TARGET, True),
         ("BM_GetPropByDbName", "getPropByDbName", LOOKUP_SCALING_TARGET, True),
         ("BM_FillExtDefaults", "fillIntAndStrExtVal", FILL_SCALING_TARGET, False),
+        ("BM_RecordCreateFill", "record_create_fill", RECORD_SCALING_TARGET, False),
+        ("BM_RecordLookups", "record_lookups_by_name_and_slot", RECORD_SCALING_TARGET, False),
     ]:
         counts = thread_counts(function)
         if 1 not in counts:
@@ -124,6 +133,54 @@ def rate_and_scaling_goals(times):
         scaling = many / (t * one) if one > 0 else 0.0
         yield ("%s_scaling_%d_threads" % (label, t), "%.2f" % scaling, "%.2f" % target,
                scaling >= target)
+
+
+def during_reloads_goals(times):
+    """T threads while another reloads, against one thread's rate without reloads."""
+    for function, label in [("BM_RecordCreateFill", "record_create_fill"),
+                            ("BM_RecordLookups", "record_lookups_by_name_and_slot")]:
+        counts = thread_counts(function + "_DuringReloads")
+        one = best_rate("%s/real_time/threads:1" % function)
+        if not counts or counts[-1] == 1 or one <= 0:
+            continue
+        t = counts[-1]
+        many = best_rate("%s_DuringReloads/real_time/threads:%d" % (function, t))
+        scaling = many / (t * one)
+        yield ("%s_scaling_%d_threads_during_reloads" % (label, t), "%.2f" % scaling,
+               "%.2f" % RECORD_SCALING_TARGET, scaling >= RECORD_SCALING_TARGET)
+
+
+RSS_AFTER_RELOADS_TARGET = 1.3  # resident size after the reloads vs after the start-up
+RETAINED_ACCURACY = 0.10  # report.retainedBytes against the heap's measured growth
+PROCESS_PEAK_TARGET = 1.5  # the tool's whole log run vs the floor process
+
+
+def memory_goals(times):
+    for name in sorted(RUNS):
+        m = re.match(r"BM_ReloadMemory/(\d+)/(\d+)/", name)
+        if not m:
+            continue
+        label = "%s_main_fields_%s_reloads" % (m.group(1), m.group(2))
+        ratio = median_counter(name, "rss_ratio")
+        if ratio is not None:
+            yield ("rss_after_reloads_vs_startup_" + label, "%.2f" % ratio,
+                   "%.2f" % RSS_AFTER_RELOADS_TARGET, ratio <= RSS_AFTER_RELOADS_TARGET)
+        accuracy = median_counter(name, "retained_vs_growth")
+        if accuracy is not None:
+            yield ("retained_bytes_vs_heap_growth_" + label, "%.2f" % accuracy,
+                   "%.2f-%.2f" % (1 - RETAINED_ACCURACY, 1 + RETAINED_ACCURACY),
+                   abs(accuracy - 1) <= RETAINED_ACCURACY)
+    for name in sorted(RUNS):
+        m = re.match(r"BM_LogProcess/(\d+)/manual_time$", name)
+        if not m:
+            continue
+        tool = median_counter(name, "peak_kb")
+        floor = median_counter(name.replace("BM_LogProcess/", "BM_LogProcess_Baseline/"),
+                               "peak_kb")
+        if tool and floor:
+            ratio = tool / floor
+            yield ("log_process_peak_memory_vs_floor_%s" % m.group(1), "%.2f" % ratio,
+                   "%.2f" % PROCESS_PEAK_TARGET, ratio <= PROCESS_PEAK_TARGET)
 
 
 def counter_goals(times):
@@ -259,8 +316,9 @@ def failover_goals(times):
           file=sys.stderr)
 
 
-CHECKS = [ratio_goals, growth_goals, rate_and_scaling_goals, counter_goals, report_memory_goals,
-          absolute_goals, reload_reader_goals, writer_stall_goals, failover_goals]
+CHECKS = [ratio_goals, growth_goals, rate_and_scaling_goals, during_reloads_goals, counter_goals,
+          report_memory_goals, memory_goals, absolute_goals, reload_reader_goals,
+          writer_stall_goals, failover_goals]
 
 
 def load(paths):
@@ -279,9 +337,11 @@ def load(paths):
                 continue
             name = b.get("run_name", b["name"])
             RUNS.setdefault(name, []).append(b)
-            # A benchmark that asks for wall time (UseRealTime: its name ends in /real_time)
-            # is compared by it: its work is spread over threads.
-            measure = "real_time" if name.endswith("/real_time") else "cpu_time"
+            # A benchmark that asks for wall time (UseRealTime: its name ends in /real_time) or
+            # times itself (/manual_time) is compared by it: its work is spread over threads
+            # or runs in another process.
+            wall = name.endswith("/real_time") or name.endswith("/manual_time")
+            measure = "real_time" if wall else "cpu_time"
             t = b[measure] * scale[b.get("time_unit", "ns")]
             times[name] = min(t, times.get(name, t))
     return times

@@ -65,11 +65,13 @@ def reference_of(name, times):
 
 def fastest_times():
     """Fastest time of every benchmark over its repetitions: wall-clock time for those that
-    ask for it (their work is on other threads or in a server), else CPU time."""
+    ask for it or time themselves (their work is on other threads, in a server or in another
+    process), else CPU time."""
     scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
     times = {}
     for name, runs in RUNS.items():
-        key = "real_time" if "/real_time" in name else "cpu_time"
+        wall = "/real_time" in name or "/manual_time" in name
+        key = "real_time" if wall else "cpu_time"
         measured = [r[key] * scale[r.get("time_unit", "ns")] for r in runs
                     if not r.get("error_occurred")]
         if measured:

@@ -9,10 +9,7 @@
 #include <vector>
 
 #include "gen/DefinitionSetGenerator.h"
-
-namespace pugi {
-class xml_document;
-}
+#include "gen/XmlFloor.h"
 
 namespace alarmdef_bench {
 
@@ -30,12 +27,6 @@ void useSet(const DefinitionSet& set);
 // The shape of the start-up benchmarks: `mainFields` main-file fields and eight module files
 // of mainFields / 25 fields each (2,000 for 50,000).
 DefinitionSetShape startupShape(int mainFields);
-
-// The floor of reading definition files: parse each file with pugixml (the adapter's options)
-// and visit every element name, attribute and text once. Returns the number of bytes visited.
-// With `keep`, the parsed documents are handed out instead of being released.
-size_t parseAndVisit(const std::vector<std::string>& files,
-                     std::vector<std::unique_ptr<pugi::xml_document>>* keep = nullptr);
 
 // Writes `text` to the file `path` as it is.
 void writeAll(const std::string& path, const std::string& text);

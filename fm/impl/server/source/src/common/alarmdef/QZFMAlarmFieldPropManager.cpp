@@ -317,15 +317,22 @@ bool sameRecord(const QZFMAlarmFieldProp& a, const QZFMAlarmFieldProp& b) {
 QZFMAlarmFieldPropManager::Sharing QZFMAlarmFieldPropManager::shareWith(
     const QZFMAlarmFieldPropManager* before) {
     PropList& list = m_table->list;
+    Sharing sharing;
+    if (before == nullptr) {  // a first start-up: every record is fresh
+        sharing.fresh.reserve(list.size());
+        for (QZFMAlarmFieldProp* prop : list)
+            if (prop != nullptr) sharing.fresh.push_back(prop);
+        m_ownsRecords = false;
+        return sharing;
+    }
     // The record of `before` each one takes, found at the same place of the list first (a
     // reload mostly lists the same fields in the same order), else by name.
     std::vector<QZFMAlarmFieldProp*> taken(list.size(), nullptr);
-    Sharing sharing;
     sharing.fresh.reserve(list.size());
-    bool sameList = before != nullptr && before->m_table->list.size() == list.size();
+    bool sameList = before->m_table->list.size() == list.size();
     for (size_t i = 0; i < list.size(); ++i) {
         QZFMAlarmFieldProp* prop = list[i];
-        if (prop == nullptr || before == nullptr) continue;
+        if (prop == nullptr) continue;
         QZFMAlarmFieldProp* candidate =
             i < before->m_table->list.size() ? before->m_table->list[i] : nullptr;
         if (candidate == nullptr || candidate->name != prop->name)
@@ -333,20 +340,28 @@ QZFMAlarmFieldPropManager::Sharing QZFMAlarmFieldPropManager::shareWith(
         if (candidate != nullptr && sameRecord(*candidate, *prop)) taken[i] = candidate;
         sameList = sameList && taken[i] == before->m_table->list[i];
     }
-    // Every record's replacement, for the indexes (unless the whole table is shared) and the
-    // module map.
+    for (size_t i = 0; i < list.size(); ++i)
+        if (taken[i] == nullptr && list[i] != nullptr) sharing.fresh.push_back(list[i]);
+    // When the whole list is shared, so is the module map if each module field's record is
+    // one of the same content in `before`'s (the common reload: no hash of a record needed).
     std::shared_ptr<const PropMap> moduleMap = m_msgPropMap;
-    const bool replacing = !sameList || !moduleMap->empty();
-    std::unordered_map<const QZFMAlarmFieldProp*, QZFMAlarmFieldProp*> replacement;
-    if (replacing) replacement.reserve(list.size());
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (taken[i] == nullptr) {
-            if (list[i] != nullptr) sharing.fresh.push_back(list[i]);
-        } else if (replacing) {
-            replacement.emplace(list[i], taken[i]);
-        }
+    bool mapShared = false;
+    if (sameList) {
+        const PropMap& was = *before->m_msgPropMap;
+        mapShared = was.size() == moduleMap->size();
+        for (auto a = moduleMap->begin(), b = was.begin(); mapShared && a != moduleMap->end();
+             ++a, ++b)
+            mapShared = a->first == b->first && sameRecord(*a->second, *b->second);
+        if (mapShared) moduleMap = before->m_msgPropMap;
     }
-    if (!moduleMap->empty()) {
+    // Otherwise every record's replacement, for the indexes and the module map.
+    std::unordered_map<const QZFMAlarmFieldProp*, QZFMAlarmFieldProp*> replacement;
+    if (!sameList || (!mapShared && !moduleMap->empty())) {
+        replacement.reserve(list.size());
+        for (size_t i = 0; i < list.size(); ++i)
+            if (taken[i] != nullptr) replacement.emplace(list[i], taken[i]);
+    }
+    if (!mapShared && !moduleMap->empty()) {
         auto replaced = std::make_shared<PropMap>(*moduleMap);
         for (auto& entry : *replaced) {
             const auto it = replacement.find(entry.second);
@@ -356,10 +371,11 @@ QZFMAlarmFieldPropManager::Sharing QZFMAlarmFieldPropManager::shareWith(
     }
 
     // Nothing below fails.
-    if (before != nullptr && *moduleMap == *before->m_msgPropMap) {
-        sharing.moduleMapShared = true;
+    if (!mapShared && *moduleMap == *before->m_msgPropMap) {
         moduleMap = before->m_msgPropMap;
+        mapShared = true;
     }
+    sharing.moduleMapShared = mapShared;
     for (size_t i = 0; i < list.size(); ++i) {
         if (taken[i] == nullptr) continue;
         delete list[i];
@@ -368,7 +384,7 @@ QZFMAlarmFieldPropManager::Sharing QZFMAlarmFieldPropManager::shareWith(
     if (sameList) {
         m_table = before->m_table;
         sharing.tableShared = true;
-    } else if (replacing) {
+    } else {
         auto replace = [&replacement](QZFMAlarmFieldProp* prop) {
             const auto it = replacement.find(prop);
             return it == replacement.end() ? prop : it->second;

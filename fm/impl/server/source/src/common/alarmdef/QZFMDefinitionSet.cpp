@@ -115,11 +115,6 @@ qzfm::GroupSizes declaredPart(const QZFMAlarmFieldPropManager& manager, size_t m
                             declaredOf(counts.strExtSubGroupCountList())};
 }
 
-size_t textBytes(const std::string& text) {
-    // Texts beyond the small-string buffer hold their characters apart.
-    return text.capacity() > 15 ? text.capacity() + 1 : 0;
-}
-
 // The reasons a set was refused: the definition check's rejections, each at its file, line
 // and field. The check reads the files again, which only a refused set pays for.
 void rejectionsOf(std::vector<QZFMReloadReason>& reasons) {
@@ -196,32 +191,6 @@ uint64_t QZFMDefinitionSet::contentHash() {
     hashFile(qzfm::kMainFileName, hash);
     for (const std::string& name : names) hashFile(name, hash);
     return hash.finish();
-}
-
-size_t QZFMDefinitionSet::approximateBytes(const QZFMAlarmFieldPropManager& manager,
-                                           const kORTfm::LayoutDefaults* defaults) {
-    // Per field: the record, its texts, its entries in the list and the two name indexes.
-    const size_t perEntry = sizeof(QZFMAlarmFieldProp) + sizeof(void*) + size_t{2} * 48;
-    size_t bytes = sizeof(QZFMAlarmFieldPropManager);
-    for (const QZFMAlarmFieldProp* prop : manager) {
-        if (prop == nullptr) continue;
-        bytes += perEntry + textBytes(prop->name) + textBytes(prop->dbName) +
-                 textBytes(prop->title) + textBytes(prop->description) + textBytes(prop->idMap);
-    }
-    if (defaults != nullptr) {
-        const size_t perDefault = 48 + sizeof(kORTfm::ExtParaIndex);
-        bytes += defaults->values.intValues().size() * (perDefault + sizeof(int32_t));
-        for (const auto& entry : defaults->values.strValues())
-            bytes += perDefault + sizeof(std::string) + textBytes(entry.second);
-        for (const auto* layout : {defaults->intLayout.get(), defaults->strLayout.get()}) {
-            if (layout == nullptr) continue;
-            bytes += sizeof(QZFMPlatformEnv::RecordLayout) +
-                     layout->paramCounts.size() * sizeof(unsigned);
-            for (const std::vector<unsigned>& lengths : layout->maxLengths)
-                bytes += sizeof(std::vector<unsigned>) + lengths.size() * sizeof(unsigned);
-        }
-    }
-    return bytes;
 }
 
 std::string QZFMDefinitionSet::sourceOf(const std::string& field) {

@@ -36,10 +36,6 @@ class QZFMDefinitionSet {
     // QZFMReloadReport::contentHash). A file that cannot be read counts as such.
     static uint64_t contentHash();
 
-    // An estimate of the memory a set of `manager` with `defaults` holds, in bytes.
-    static size_t approximateBytes(const QZFMAlarmFieldPropManager& manager,
-                                   const kORTfm::LayoutDefaults* defaults);
-
     QZFMAlarmFieldPropManager& manager() { return *m_manager; }
     std::unique_ptr<QZFMAlarmFieldPropManager> takeManager() { return std::move(m_manager); }
     std::unique_ptr<kORTcommon::ConfigAdapter> takeMainFile() { return std::move(m_mainFile); }

@@ -143,14 +143,25 @@ void checkGroups(const GroupSizes& live, const QZFMAlarmFieldPropManager& next,
 void FieldHistory::advance(const QZFMAlarmFieldPropManager* live) {
     if (m_live != nullptr && m_live != live) {
         // Every record of the set before, shadowed ones included: a name the new set lacks
-        // and a slot it does not give to the same field are remembered with their record.
-        for (const QZFMAlarmFieldProp* prop : *m_live) {
+        // and a slot it does not give to the same field are remembered with their record. The
+        // new set mostly lists the same fields in the same order: the record at the same place
+        // is tried before a lookup.
+        const size_t liveCount = live != nullptr ? static_cast<size_t>(live->getPropCount()) : 0;
+        size_t i = 0;
+        for (auto it = m_live->begin(); it != m_live->end(); ++it, ++i) {
+            const QZFMAlarmFieldProp* prop = *it;
             if (prop == nullptr) continue;
-            if (live == nullptr || live->findProp(prop->name) == nullptr)
+            const QZFMAlarmFieldProp* there = i < liveCount ? live->begin()[i] : nullptr;
+            const bool sameName = there != nullptr && there->name == prop->name;
+            if (!sameName && (live == nullptr || live->findProp(prop->name) == nullptr))
                 m_retired[prop->name] = prop;
             if (!isExtension(prop->type)) continue;
+            const bool sameSlot = sameName && there->type == prop->type &&
+                                  there->group == prop->group && there->index == prop->index;
             const QZFMAlarmFieldProp* now =
-                live != nullptr ? live->getProp(prop->type, prop->group, prop->index) : nullptr;
+                sameSlot          ? there
+                : live != nullptr ? live->getProp(prop->type, prop->group, prop->index)
+                                  : nullptr;
             if (now == nullptr)
                 m_retiredSlots[slotKey(prop->type, prop->group, prop->index)] = prop;
         }
