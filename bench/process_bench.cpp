@@ -16,7 +16,6 @@
 
 #include "gen/BenchSupport.h"
 
-extern char** environ;
 
 namespace {
 

@@ -151,7 +151,8 @@ void FieldHistory::advance(const QZFMAlarmFieldPropManager* live) {
         for (auto it = m_live->begin(); it != m_live->end(); ++it, ++i) {
             const QZFMAlarmFieldProp* prop = *it;
             if (prop == nullptr) continue;
-            const QZFMAlarmFieldProp* there = i < liveCount ? live->begin()[i] : nullptr;
+            const QZFMAlarmFieldProp* there =
+                i < liveCount ? live->begin()[static_cast<std::ptrdiff_t>(i)] : nullptr;
             const bool sameName = there != nullptr && there->name == prop->name;
             if (!sameName && (live == nullptr || live->findProp(prop->name) == nullptr))
                 m_retired[prop->name] = prop;
