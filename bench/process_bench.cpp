@@ -16,7 +16,6 @@
 
 #include "gen/BenchSupport.h"
 
-
 namespace {
 
 using namespace alarmdef_bench;
