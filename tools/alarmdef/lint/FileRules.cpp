@@ -375,9 +375,16 @@ void checkTypes(FileFindings& context, const FieldDefinition& field, bool inModu
     if (field.type == TYPE_STRING || field.type == TYPE_INTEGER)
         checkIgnoredSlot(context, field, inModule);
     if (field.type == TYPE_STR_EXT && field.length <= 0)
-        context.report(Rule::TextLengthZero, file, field.offsetOf(ATTR_LENGTH), field.name,
+        context.report(Rule::TextLengthZero, file,
+                       field.misspeltLength != nullptr ? field.misspeltLength->offset
+                                                       : field.offsetOf(ATTR_LENGTH),
+                       field.name,
                        "StrExt field with maximum length " + std::to_string(field.length) +
-                           ": every value and the default are cut to the empty text");
+                           (field.misspeltLength != nullptr
+                                ? " (" + quoted(field.misspeltLength->name) + " is not read)"
+                                : std::string()) +
+                           ": every value and the default are cut to the empty text",
+                       field.misspeltLength != nullptr ? "did you mean 'length'?" : "");
     if (field.isExtension() && field.given[ATTR_DB_LENGTH] != nullptr &&
         field.dbLength != field.length)
         context.report(Rule::ExtensionLengthMismatch, file, field.offsetOf(ATTR_DB_LENGTH),
