@@ -4,11 +4,15 @@
 // wait is waited for. The other process is a real one (LockHoldingProcess).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #include "QZFMAlarmFieldDBInterface.h"
+#include "QZFMPlatformEnv.h"
 #include "QZFMSchemaChangeSettings.h"
+#include "QZFMSchemaTurn.h"
 #include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/SchemaLock.h"
 #include "support/BoundedWait.h"
@@ -110,6 +114,52 @@ TEST_P(SchemaTurnTest, ACallerHoldingTheLockItselfIsNotKeptWaiting) {
 }
 
 ALARMDEF_ENGINE_SUITE(SchemaTurnTest);
+
+// Without the platform's lock the turns are the library's own, among the threads of this
+// process: a second thread waits for the holder (table names without letter case) at most the
+// setting and says so, the holder takes its table again at once.
+TEST(SchemaTurnConcurrency, WithoutThePlatformLockThreadsOfTheProcessTakeTurns) {
+    struct Restore {
+        QZFMPlatformEnv* standIn = QZFMPlatformEnv::install(nullptr);
+        ~Restore() {
+            QZFMPlatformEnv::install(standIn);
+            QZFMSchemaChangeSettings::reset();
+        }
+    } restore;
+    const auto takenElsewhere = [](const char* table) {
+        bool taken = false;
+        std::thread([&] { taken = QZFMSchemaTurn("createTable", table).taken(); }).join();
+        return taken;
+    };
+    QZFMSchemaChangeSettings::setLockWait(std::chrono::milliseconds(0));
+    {
+        const QZFMSchemaTurn held("updateTable", "tbl_turns");
+        ASSERT_TRUE(held.taken());
+        EXPECT_TRUE(QZFMSchemaTurn("dropTable", "tbl_turns").taken());  // its holder again
+        EXPECT_FALSE(takenElsewhere("TBL_TURNS"));
+        EXPECT_TRUE(takenElsewhere("tbl_other"));
+    }
+    EXPECT_TRUE(takenElsewhere("tbl_turns"));
+
+    // A holder that lets go within the wait is waited for.
+    QZFMSchemaChangeSettings::setLockWait(std::chrono::seconds(20));
+    kORTcommon::TraceCapture capture(2);
+    std::atomic<bool> waiterTaken{false};
+    std::thread waiter;
+    {
+        const QZFMSchemaTurn held("updateTable", "tbl_turns");
+        waiter =
+            std::thread([&] { waiterTaken = QZFMSchemaTurn("createTable", "tbl_turns").taken(); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (capture.records().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FALSE(waiterTaken);
+    }
+    waiter.join();
+    EXPECT_TRUE(waiterTaken);
+    EXPECT_EQ(1u, capture.count("QZFMAlarmFieldDBInterface::createTable, waiting for the schema "
+                                "lock of tbl_turns held by another thread of this process"));
+}
 
 }  // namespace
 }  // namespace schema_test

@@ -1,7 +1,11 @@
 #include "QZFMSchemaTurn.h"
 
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 #include "QZFMSchemaChangeSettings.h"
 #include "QZFMText.h"
@@ -9,23 +13,65 @@
 
 namespace {
 
-// A table's turn among the threads of this process: one re-entrant lock per table name
-// (letter case ignored), kept for the life of the process (a process maintains few tables).
-class ProcessTurn : public QZFMPlatformEnv::Scope {
+// The turns among the threads of this process: for each table (letter case ignored) the
+// thread that holds it and how often it took it. One mutex and one condition for all: a
+// process maintains few tables, and a turn is long against its bookkeeping.
+class ProcessTurns {
   public:
-    explicit ProcessTurn(std::recursive_timed_mutex& lock) : m_lock(lock, std::adopt_lock) {}
+    static ProcessTurns& instance() {
+        static auto* turns = new ProcessTurns();  // never destroyed: turns may end at exit
+        return *turns;
+    }
 
-    static std::recursive_timed_mutex& lockOf(const std::string& table) {
-        static std::mutex guard;
-        static auto* locks = new std::map<std::string, std::recursive_timed_mutex>();  // kept
-        std::string key(table);
-        for (char& c : key) c = qzfm::asciiUpper(c);
-        const std::lock_guard<std::mutex> lock(guard);
-        return (*locks)[key];
+    // Takes the turn of `key` for this thread (at once when it holds it already); false when
+    // another thread still holds it after `wait`. `waiting` is called once, unlocked, when the
+    // turn has to be waited for.
+    bool take(const std::string& key, std::chrono::milliseconds wait,
+              const std::function<void()>& waiting) {
+        const std::thread::id self = std::this_thread::get_id();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        Holder& holder = m_holders[key];
+        const auto free = [&holder, self] { return holder.depth == 0 || holder.thread == self; };
+        if (!free()) {
+            lock.unlock();
+            waiting();
+            lock.lock();
+            if (!m_released.wait_for(lock, wait, free)) return false;
+        }
+        holder.thread = self;
+        ++holder.depth;
+        return true;
+    }
+
+    void give(const std::string& key) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            Holder& holder = m_holders[key];
+            if (--holder.depth == 0) holder.thread = std::thread::id();
+        }
+        m_released.notify_all();
     }
 
   private:
-    std::unique_lock<std::recursive_timed_mutex> m_lock;
+    struct Holder {
+        std::thread::id thread;
+        int depth = 0;
+    };
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    std::map<std::string, Holder> m_holders;  // guarded by m_mutex
+};
+
+// A turn taken among the threads of this process, given back when it goes.
+class ProcessTurn : public QZFMPlatformEnv::Scope {
+  public:
+    explicit ProcessTurn(std::string key) : m_key(std::move(key)) {}
+    ~ProcessTurn() override { ProcessTurns::instance().give(m_key); }
+    ProcessTurn(const ProcessTurn&) = delete;
+    ProcessTurn& operator=(const ProcessTurn&) = delete;
+
+  private:
+    std::string m_key;
 };
 
 }  // namespace
@@ -46,18 +92,17 @@ QZFMSchemaTurn::QZFMSchemaTurn(const char* operation, const std::string& table) 
                        operation, table.c_str(), error.c_str());
         return;
     }
-    std::recursive_timed_mutex& lock = ProcessTurn::lockOf(table);
-    if (!lock.try_lock()) {
-        traceWait("another thread of this process");
-        if (!lock.try_lock_for(wait)) {
-            QZFM_TRACE(QZFM_LEVEL_ERROR,
-                       "QZFMAlarmFieldDBInterface::%s, schema lock of %s: still held by another "
-                       "thread of this process after %lld ms",
-                       operation, table.c_str(), static_cast<long long>(wait.count()));
-            return;
-        }
+    std::string key(table);
+    for (char& c : key) c = qzfm::asciiUpper(c);
+    if (!ProcessTurns::instance().take(key, wait,
+                                       [&] { traceWait("another thread of this process"); })) {
+        QZFM_TRACE(QZFM_LEVEL_ERROR,
+                   "QZFMAlarmFieldDBInterface::%s, schema lock of %s: still held by another "
+                   "thread of this process after %lld ms",
+                   operation, table.c_str(), static_cast<long long>(wait.count()));
+        return;
     }
-    m_lock = std::make_unique<ProcessTurn>(lock);
+    m_lock = std::make_unique<ProcessTurn>(std::move(key));
 }
 
 QZFMSchemaTurn::~QZFMSchemaTurn() = default;
