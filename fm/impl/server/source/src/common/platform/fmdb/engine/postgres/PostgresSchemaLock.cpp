@@ -237,7 +237,9 @@ void LeaseRenewer::run() {
         auto next = std::min_element(m_entries.begin(), m_entries.end(),
                                      [](const Entry& a, const Entry& b) { return a.due < b.due; });
         if (std::chrono::steady_clock::now() < next->due) {
-            m_changed.wait_until(lock, next->due);
+            // A copy: add() may grow m_entries while this thread waits, moving the entry.
+            const auto due = next->due;
+            m_changed.wait_until(lock, due);
             continue;
         }
         Entry entry = *next;
