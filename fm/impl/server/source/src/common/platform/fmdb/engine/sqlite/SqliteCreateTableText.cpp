@@ -9,9 +9,28 @@ namespace {
 
 std::string upper(const std::string& text) { return kORTtext::upperAscii(text); }
 
+// Equal without regard to ASCII case; `upperWord` is upper case already. No copy is made:
+// every column of a wide table is compared often.
+bool isWord(const std::string& text, const char* upperWord) {
+    size_t i = 0;
+    for (; i < text.size() && upperWord[i] != '\0'; ++i) {
+        if (kORTtext::asciiUpper(text[i]) != upperWord[i]) return false;
+    }
+    return i == text.size() && upperWord[i] == '\0';
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (kORTtext::asciiUpper(a[i]) != kORTtext::asciiUpper(b[i])) return false;
+    }
+    return true;
+}
+
 bool isWordChar(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
-    return std::isalnum(u) || c == '_' || c == '$' || u >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$' || u >= 0x80;
 }
 
 // The name a quoted or plain identifier token stands for.
@@ -28,8 +47,6 @@ std::string unquote(const std::string& text) {
     return out;
 }
 
-bool sameName(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
-
 void trim(std::string* text) {
     size_t b = 0;
     while (b < text->size() && std::isspace(static_cast<unsigned char>((*text)[b]))) ++b;
@@ -43,6 +60,7 @@ const char* const kTableConstraintWords[] = {"CONSTRAINT", "PRIMARY", "UNIQUE", 
 }  // namespace
 
 bool SqliteCreateTableText::tokenize(const std::string& s, std::vector<Token>* tokens) {
+    tokens->reserve(tokens->size() + s.size() / 8 + 4);  // a token and its blank: ~8 bytes
     size_t i = 0;
     while (i < s.size()) {
         const char c = s[i];
@@ -101,7 +119,7 @@ SqliteCreateTableText::Item SqliteCreateTableText::makeItem(const std::string& t
     const Token& first = item.tokens[0];
     if (first.type == Token::Type::Word) {
         for (const char* word : kTableConstraintWords) {
-            if (upper(first.text) == word) return item;
+            if (isWord(first.text, word)) return item;
         }
     }
     if (first.type == Token::Type::Word || first.type == Token::Type::Quoted) {
@@ -116,8 +134,7 @@ std::optional<SqliteCreateTableText> SqliteCreateTableText::parse(const std::str
     if (!tokenize(sql, &tokens)) return std::nullopt;
     size_t i = 0;
     auto word = [&](const char* w) {
-        if (i < tokens.size() && tokens[i].type == Token::Type::Word &&
-            upper(tokens[i].text) == w) {
+        if (i < tokens.size() && tokens[i].type == Token::Type::Word && isWord(tokens[i].text, w)) {
             ++i;
             return true;
         }
@@ -144,6 +161,12 @@ std::optional<SqliteCreateTableText> SqliteCreateTableText::parse(const std::str
 
     SqliteCreateTableText table;
     table.m_head = sql.substr(0, tokens[i].begin);
+    // Each item's text, tokenized once it is trimmed (below).
+    const auto raw = [](std::string text) {
+        Item item;
+        item.text = std::move(text);
+        return item;
+    };
     int depth = 0;
     size_t itemStart = tokens[i].end;
     for (; i < tokens.size(); ++i) {
@@ -153,12 +176,12 @@ std::optional<SqliteCreateTableText> SqliteCreateTableText::parse(const std::str
             ++depth;
         } else if (t.text == ")") {
             if (--depth == 0) {
-                table.m_items.push_back(makeItem(sql.substr(itemStart, t.begin - itemStart)));
+                table.m_items.push_back(raw(sql.substr(itemStart, t.begin - itemStart)));
                 table.m_tail = sql.substr(t.end);
                 break;
             }
         } else if (t.text == "," && depth == 1) {
-            table.m_items.push_back(makeItem(sql.substr(itemStart, t.begin - itemStart)));
+            table.m_items.push_back(raw(sql.substr(itemStart, t.begin - itemStart)));
             itemStart = t.end;
         }
     }

@@ -4,6 +4,7 @@
 #include "fmdb/engine/sqlite/SqliteCreateTableText.h"
 #include "fmdb/engine/sqlite/SqliteTableRebuild.h"
 #include "fmdb/product/StoredValueCheck.h"
+#include "utils/KortText.h"
 
 namespace kORTfmdb {
 
@@ -55,7 +56,7 @@ ColumnDefinition& findColumn(std::vector<ColumnDefinition>& columns, const Table
 }
 
 void addColumn(sqlite3* db, const ProductStatement& s) {
-    readColumns(db, s.table);  // a clear "no such table" first
+    storedTableName(db, s.table);  // a clear "no such table" first
     if (s.nullability == Nullability::NotNull && s.defaultValue.empty()) {
         inWriteTransaction(db, [&] {
             if (tableHasRows(db, s.table)) {
@@ -134,11 +135,23 @@ void dropDefault(sqlite3* db, const ProductDecision& d) {
 
 }  // namespace
 
+// False only when `sql` has no "check" in any letter case, so cannot declare a CHECK.
+bool mayDeclareACheck(const std::string& sql) {
+    static const char kWord[] = "check";
+    for (size_t i = 0; i + 5 <= sql.size(); ++i) {
+        size_t k = 0;
+        while (k < 5 && kORTtext::asciiLower(sql[i + k]) == kWord[k]) ++k;
+        if (k == 5) return true;
+    }
+    return false;
+}
+
 TableSnapshot readTableSnapshot(sqlite3* db, const TableName& table) {
     TableSnapshot snapshot;
     snapshot.table = table.name();
-    for (const ColumnDefinition& c : readColumns(db, table)) {
-        snapshot.columns.push_back({c.name, c.type, c.notNull, !c.defaultSql.empty()});
+    for (ColumnDefinition& c : readColumns(db, table)) {
+        snapshot.columns.push_back(
+            {std::move(c.name), std::move(c.type), c.notNull, !c.defaultSql.empty()});
     }
     const std::string stored = storedTableName(db, table);
     {
@@ -180,8 +193,11 @@ TableSnapshot readTableSnapshot(sqlite3* db, const TableName& table) {
             snapshot.constraints.back().columns.push_back(columnText(keys.get(), 1));
         }
     }
-    if (std::optional<SqliteCreateTableText> text =
-            SqliteCreateTableText::parse(storedTableSql(db, table))) {
+    // CHECK constraints are read from the stored statement; one without the word has none, and
+    // is not parsed (a wide table's statement is long, and this is read before every change).
+    const std::string sql = storedTableSql(db, table);
+    if (!mayDeclareACheck(sql)) return snapshot;
+    if (std::optional<SqliteCreateTableText> text = SqliteCreateTableText::parse(sql)) {
         for (const SqliteCreateTableText::Check& check : text->checks()) {
             snapshot.constraints.push_back({check.name, "CHECK", check.columns});
         }

@@ -32,8 +32,14 @@ std::string quotedList(const std::vector<std::string>& names) {
     return list;
 }
 
+// The column of that name; the one at `likely` is tried first (an edit keeps the columns in
+// their places, so a 400-column table is not searched 400 times).
 const ColumnDefinition* findByName(const std::vector<ColumnDefinition>& columns,
-                                   const std::string& name) {
+                                   const std::string& name, size_t likely) {
+    if (likely < columns.size() &&
+        sqlite3_stricmp(columns[likely].name.c_str(), name.c_str()) == 0) {
+        return &columns[likely];
+    }
     for (const ColumnDefinition& c : columns) {
         if (sqlite3_stricmp(c.name.c_str(), name.c_str()) == 0) return &c;
     }
@@ -61,12 +67,14 @@ std::string editedCreateSql(const std::string& storedSql, const std::string& tab
                               "lose its constraints",
                           SQLITE_ERROR);
     }
-    for (const ColumnDefinition& b : before) {
-        if (findByName(after, b.name) == nullptr)
+    for (size_t i = 0; i < before.size(); ++i) {
+        const ColumnDefinition& b = before[i];
+        if (findByName(after, b.name, i) == nullptr)
             throw SAException("a rebuild does not drop column " + b.name, SQLITE_MISUSE);
     }
-    for (const ColumnDefinition& a : after) {
-        const ColumnDefinition* b = findByName(before, a.name);
+    for (size_t i = 0; i < after.size(); ++i) {
+        const ColumnDefinition& a = after[i];
+        const ColumnDefinition* b = findByName(before, a.name, i);
         if (b == nullptr) {
             text->appendColumn(columnSql(a));
             continue;
@@ -168,6 +176,7 @@ std::vector<ColumnDefinition> readColumns(sqlite3* db, const TableName& table) {
     bindText(db, stmt.get(), 1, stored.c_str());
     bindText(db, stmt.get(), 2, table.schema().c_str());
     std::vector<ColumnDefinition> columns;
+    columns.reserve(64);
     while (stepRow(db, stmt.get())) {
         ColumnDefinition c;
         c.name = columnText(stmt.get(), 0);
@@ -182,7 +191,7 @@ std::vector<ColumnDefinition> readColumns(sqlite3* db, const TableName& table) {
             collation != nullptr) {
             c.collation = collation;
         }
-        columns.push_back(c);
+        columns.push_back(std::move(c));
     }
     return columns;
 }
@@ -255,9 +264,9 @@ bool redeclareColumns(sqlite3* db, const TableName& table,
         update.reset();
         execAll(db, "PRAGMA " + schema + ".schema_version = " + std::to_string(next));
     }
-    // The schema is read again here: a declaration SQLite cannot read fails the change, and
-    // the transaction rolls it back.
-    readColumns(db, table);
+    // The schema is read again here (a statement on the table is prepared): a declaration
+    // SQLite cannot read fails the change, and the transaction rolls it back.
+    prepareOne(db, "SELECT * FROM " + table.quoted() + " LIMIT 0");
     return true;
 }
 
