@@ -1,8 +1,10 @@
 // The outage the library sees in an unplanned failover, beside the formation's own promotion
 // time: on the formation of ALARMDEF_BENCH_HA_DIR / ALARMDEF_BENCH_HA_URI (scripts/bench starts
 // one with scripts/pg-cluster start --ha), the primary's postgres and keeper are killed with
-// -9 while the library inserts rows and asks the catalogue. Counters (milliseconds from the
-// kill):
+// -9 while the library inserts rows and asks the catalogue: BM_UnplannedFailover with the
+// library connected to the nodes (ALARMDEF_BENCH_HA_URI), BM_UnplannedFailoverThroughPooler
+// through PgBouncer (ALARMDEF_BENCH_HA_BOUNCER_URI), whose refusals while it cannot reach a
+// server the library waits out. Counters (milliseconds from the kill):
 //   promotion_ms  the first moment a plain libpq connection (polled every 10 ms) reaches a
 //                 primary again: the formation's own promotion time
 //   outage_ms     the end of the library's first successful call after the kill
@@ -64,16 +66,20 @@ double msSince(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-void BM_UnplannedFailover(benchmark::State& state) {
+// One failover with the library at `library` (the nodes, or the pooler in front of them); the
+// promotion and the rows held are read from the nodes.
+void unplannedFailover(benchmark::State& state, const char* librarySetting) {
     const std::string dir = environment("ALARMDEF_BENCH_HA_DIR");
     const std::string uri = environment("ALARMDEF_BENCH_HA_URI");
-    if (dir.empty() || uri.empty()) {
-        state.SkipWithError("no high-availability formation (ALARMDEF_BENCH_HA_URI)");
+    const std::string library = environment(librarySetting);
+    if (dir.empty() || uri.empty() || library.empty()) {
+        state.SkipWithError(
+            (std::string("no high-availability formation (") + librarySetting + ")").c_str());
         return;
     }
     CDBMaintain* maintain = CDBMaintain::instance();
     maintain->close();
-    maintain->setDatabasePath(uri);
+    maintain->setDatabasePath(library);
     if (CFMDBTools::ExecuteSQL("drop table if exists bench_failover", 5, true) != 33000 ||
         CFMDBTools::ExecuteSQL("create table bench_failover (id int not null)", 5, true) != 33000) {
         state.SkipWithError("cannot make the table bench_failover");
@@ -144,8 +150,19 @@ void BM_UnplannedFailover(benchmark::State& state) {
     }
     maintain->close();
 }
+void BM_UnplannedFailover(benchmark::State& state) {
+    unplannedFailover(state, "ALARMDEF_BENCH_HA_URI");
+}
+void BM_UnplannedFailoverThroughPooler(benchmark::State& state) {
+    unplannedFailover(state, "ALARMDEF_BENCH_HA_BOUNCER_URI");
+}
 // Counted in wall-clock time: the outage is the server's, not the program's CPU time.
 BENCHMARK(BM_UnplannedFailover)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnplannedFailoverThroughPooler)
     ->Iterations(1)
     ->Repetitions(1)
     ->UseManualTime()

@@ -297,23 +297,26 @@ FAILOVER_ADDED_MS_TARGET = 1000
 
 
 def failover_goals(times):
-    name = "BM_UnplannedFailover/iterations:1/repeats:1/manual_time"
-    added = median_counter(name, "added_ms")
-    if added is None:
-        runs = RUNS.get(name, [])
-        if runs:
-            sys.stdout.flush()
-            print("note: failover not measured: %s" % runs[0].get("error_message", "no result"),
-                  file=sys.stderr)
-        return
-    yield ("failover_added_ms", "%.0f" % added, "%d" % FAILOVER_ADDED_MS_TARGET,
-           added <= FAILOVER_ADDED_MS_TARGET)
-    lost = median_counter(name, "rows_lost")
-    yield ("failover_rows_lost", "%d" % lost, "0", lost == 0)
-    sys.stdout.flush()
-    print("note: failover: promotion %.0f ms, outage the library saw %.0f ms"
-          % (median_counter(name, "promotion_ms"), median_counter(name, "outage_ms")),
-          file=sys.stderr)
+    # The library on the nodes, and behind PgBouncer: each against the promotion it saw.
+    for bench, suffix, how in (("BM_UnplannedFailover", "", "direct"),
+                               ("BM_UnplannedFailoverThroughPooler", "_pooler", "through PgBouncer")):
+        name = bench + "/iterations:1/repeats:1/manual_time"
+        added = median_counter(name, "added_ms")
+        if added is None:
+            runs = RUNS.get(name, [])
+            if runs:
+                sys.stdout.flush()
+                print("note: failover %s not measured: %s"
+                      % (how, runs[0].get("error_message", "no result")), file=sys.stderr)
+            continue
+        yield ("failover_added_ms" + suffix, "%.0f" % added, "%d" % FAILOVER_ADDED_MS_TARGET,
+               added <= FAILOVER_ADDED_MS_TARGET)
+        lost = median_counter(name, "rows_lost")
+        yield ("failover_rows_lost" + suffix, "%d" % lost, "0", lost == 0)
+        sys.stdout.flush()
+        print("note: failover %s: promotion %.0f ms, outage the library saw %.0f ms"
+              % (how, median_counter(name, "promotion_ms"), median_counter(name, "outage_ms")),
+              file=sys.stderr)
 
 
 CHECKS = [ratio_goals, growth_goals, rate_and_scaling_goals, during_reloads_goals, counter_goals,
