@@ -40,9 +40,10 @@ class QZFM_EXPORT QZFMAlarmDefineModule {
     // together: 33000. Every group keeps the largest size it had since the start-up (a module
     // file removed leaves its group and its slots in place). Otherwise (unreadable, invalid or
     // incompatible files) nothing changes: 33002, and every reason is in the report and in a level
-    // 5 trace each. Everything handed out before (the manager, its records, field logs, alarm
-    // records) stays valid and unchanged until cleanup(); records made afterwards get the new
-    // layout and defaults.
+    // 5 trace each. Files whose content hash is the live set's change nothing: 33000 with
+    // report.unchanged. Everything handed out before (the manager, its records, field logs,
+    // alarm records) stays valid and unchanged until cleanup(); records made afterwards get the
+    // new layout and defaults. A replaced set keeps only what the new one does not share.
     static long reload(QZFMReloadReport* report = nullptr);
 
     // The last reload's result, time and hash, the count of reloads, and the sets kept.

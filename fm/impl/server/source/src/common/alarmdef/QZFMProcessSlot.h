@@ -25,10 +25,11 @@
 //   setDryRun), the schema locks this process holds and their wait listener (each lock goes
 //   with its holder; SchemaLock::setWaitListener), the per-place thread limits
 //   (CFMThreadLimitSingle::setLimit), and the published record layout
-//   (kORTfm::AlmRecord_t::intExtMetadata / strExtMetadata, set by init).
-// - library: the live definitions (QZFMLiveDefinitions: the sets replaced and kept, the fields
-//   made live since the start-up, the last reload's status), reset by the module clean-up but
-//   the reload counts, which run for the process.
+//   (kORTfm::AlmRecord_t::intExtMetadata / strExtMetadata, set by init; every distinct layout
+//   published is kept for the process's life, since alarm records refer to it).
+// - library: the live definitions (QZFMLiveDefinitions: the managers replaced and kept, every
+//   field record made live, the fields made live since the start-up, the last reload's
+//   status), reset by the module clean-up but the reload counts, which run for the process.
 // The module start-up and reload set the manager, the defaults, the limit and the record
 // layout. Its clean-up discards the manager and the replaced sets, and the caller's CleanCfg and
 // CExtParaHolder::destroy close the main file and drop the defaults; the limit and the record

@@ -43,8 +43,10 @@ struct QZFMReloadReport {
     // module files, by name): the same for the same files on every run and machine, different
     // when any file's content differs.
     uint64_t contentHash = 0;
-    // Definition sets replaced by reloads or start-ups and kept, with their approximate size,
-    // until QZFMAlarmDefineModule::cleanup (pointers handed out before stay valid till then).
+    // The managers replaced by reloads or start-ups and kept until
+    // QZFMAlarmDefineModule::cleanup (pointers handed out before stay valid till then), and
+    // what the memory kept for them grew by: the part of each replaced set that the live one
+    // does not share (docs/live-reload.md, Memory).
     size_t retainedSets = 0;
     size_t retainedBytes = 0;
 };
