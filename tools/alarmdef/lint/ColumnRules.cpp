@@ -76,6 +76,7 @@ void checkMissingLength(LintContext& context, const FieldDefinition& field, Seve
         "a text column of length 0 cannot be created on any database product";
     if (field.misspeltLength != nullptr) {
         const Parameter& p = *field.misspeltLength;
+        field.misspeltLength = nullptr;  // said here
         context.report(Rule::TextLengthUnstorable, severity, field.file, p.offset, field.name,
                        "the field has no length: " + quoted(p.name) +
                            " is no attribute the library reads, and " + creation + consequence,

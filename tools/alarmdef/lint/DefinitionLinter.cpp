@@ -367,6 +367,7 @@ void DefinitionLinter::check() {
     applyLayoutRules(context);
     explainPositionalCounts(context, m_libraryDiagnostics);
     applyTableRules(context);
+    explainMissingLengths(context, m_libraryDiagnostics);
     context.resolvePositions();
     // The library's findings count as made first: of two at one place theirs is shown first.
     std::vector<Diagnostic>& library = m_libraryDiagnostics.mutableItems();

@@ -88,7 +88,7 @@ struct FieldDefinition {
     // Set by the table rules when a table lists the field: its column rules are errors then.
     mutable bool listedByTable = false;
     // Set by the file rules: the field gives no length, and this unknown attribute is the
-    // length misspelt; the column rules report the missing length there.
+    // length misspelt; the finding that says the length is missing there clears it.
     mutable const Parameter* misspeltLength = nullptr;
 
     bool isExtension() const { return type == TYPE_INT_EXT || type == TYPE_STR_EXT; }

@@ -250,13 +250,16 @@ void checkNumber(FileFindings& context, const FieldDefinition& field, const Para
     }
 }
 
-// A text field that gives neither length nor dbLength, with an unknown attribute that most
-// likely meant one of them: its column has no length because of that attribute.
+// A text or Integer field that gives neither length nor dbLength, with an unknown attribute
+// that most likely meant one of them: its column has no length because of that attribute.
 bool meansTheMissingLength(const FieldDefinition& field, std::string_view meant) {
     if (meant.empty() || field.given[ATTR_LENGTH] != nullptr ||
         field.given[ATTR_DB_LENGTH] != nullptr)
         return false;
-    if (field.dbType != TYPE_STRING && field.dbType != TYPE_STR_EXT) return false;
+    // A text column has no length then (the column rules say so), an Integer field no width
+    // (the library's integer-width finding is placed here, explainMissingLengths).
+    if (field.dbType != TYPE_STRING && field.dbType != TYPE_STR_EXT && field.type != TYPE_INTEGER)
+        return false;
     return meant == attributeName(ATTR_LENGTH) || meant == attributeName(ATTR_DB_LENGTH);
 }
 
@@ -275,7 +278,7 @@ void checkUnknownAttributes(FileFindings& context, const FieldDefinition& field,
         }
         UnknownAttributeText text = unknownAttributeText(context, p.name);
         if (field.misspeltLength == nullptr && meansTheMissingLength(field, text.meant)) {
-            // The column rules report the missing length here: one mistake, one finding.
+            // The missing length is reported here: one mistake, one finding.
             field.misspeltLength = &p;
             continue;
         }
@@ -465,6 +468,39 @@ void attachLibraryFindings(FileFields& entry, DiagnosticList& library) {
     for (auto it = replaced.rbegin(); it != replaced.rend(); ++it)
         own.erase(own.begin() + static_cast<std::ptrdiff_t>(*it));
     findings.causes.clear();  // their indexes no longer hold
+}
+
+}  // namespace alarmdef_lint
+
+namespace alarmdef_lint {
+
+void explainMissingLengths(LintContext& context, DiagnosticList& library) {
+    for (Diagnostic& d : library.mutableItems()) {
+        if (d.rule != Rule::IntegerWidth || d.field.empty()) continue;
+        for (const FileFields& entry : context.files) {
+            if (!entry.file || entry.file->name() != d.file) continue;
+            const FieldDefinition* field = entry.byName.find(d.field);
+            if (field == nullptr || field->misspeltLength == nullptr) continue;
+            const Parameter& p = *field->misspeltLength;
+            const SourcePosition at = entry.file->positionOf(p.offset);
+            d.line = at.line;
+            d.column = at.column;
+            d.byteColumn = at.byteColumn;
+            d.message = "the field has no length: " + quoted(p.name) +
+                        " is no attribute the library reads, so it is " + d.message;
+            d.hint = "did you mean 'length'?";
+            field->misspeltLength = nullptr;  // said
+        }
+    }
+    // A misspelt length no finding has said (the field was refused for another reason, say)
+    // is the unknown attribute it is.
+    for (const FileFields& entry : context.files)
+        for (const FieldDefinition& field : entry.fields)
+            if (field.misspeltLength != nullptr)
+                context.report(
+                    Rule::UnknownAttribute, field.file, field.misspeltLength->offset, field.name,
+                    "unknown attribute " + quoted(field.misspeltLength->name) + " is ignored",
+                    "did you mean 'length'?");
 }
 
 }  // namespace alarmdef_lint

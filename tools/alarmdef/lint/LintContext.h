@@ -141,6 +141,10 @@ void checkForgivenMarkup(FileFindings& context, const DefinitionFile& file);
 // The library's XML syntax errors say what was open where the parser stopped (an element, a
 // comment, a tag), with a note where it was opened.
 void explainSyntaxErrors(LintContext& context, DiagnosticList& library);
+// The library's integer-width finding of an Integer field whose length is misspelt (lenght)
+// stands at the misspelling and says the length is missing; a misspelt length that no finding
+// said (the field refused for another reason) is an unknown attribute. After the table rules.
+void explainMissingLengths(LintContext& context, DiagnosticList& library);
 void applyLayoutRules(LintContext& context);  // numbers of the layout declaration
 // GroupDefine counts written under other groups' names (group1="2" first): a warning at the
 // GroupDefine, and the library's findings on those groups say the counts are read by position.
