@@ -85,6 +85,94 @@ std::string StallingProxy::uriThrough(const std::string& uri) const {
            "host=127.0.0.1&port=" + std::to_string(m_port);
 }
 
+void StallingProxy::refuseAs(const std::string& message, int connections) {
+    m_refusal = message;
+    m_refusals = connections;
+}
+
+namespace {
+
+// Reads exactly `n` bytes within a few seconds; false otherwise.
+bool readExactly(int fd, char* buffer, size_t n) {
+    for (size_t got = 0; got < n;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 3000) <= 0) return false;
+        const ssize_t r = read(fd, buffer + got, n - got);
+        if (r <= 0) return false;
+        got += static_cast<size_t>(r);
+    }
+    return true;
+}
+
+void put32(std::string& out, uint32_t v) {
+    const uint32_t n = htonl(v);
+    out.append(reinterpret_cast<const char*>(&n), 4);  // NOLINT
+}
+
+bool sendAll(int fd, const std::string& bytes) {
+    return write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+}  // namespace
+
+void StallingProxy::refuse(int client) {
+    // The start-up: an optional SSL or GSS request (refused with 'N'), then the start-up
+    // message, answered as a pooler answers a login it accepts.
+    char head[8];
+    for (;;) {
+        if (!readExactly(client, head, 8)) break;
+        uint32_t length = 0;
+        uint32_t code = 0;
+        std::memcpy(&length, head, 4);
+        std::memcpy(&code, head + 4, 4);
+        length = ntohl(length);
+        code = ntohl(code);
+        if (code == 80877103 || code == 80877104) {  // SSLRequest, GSSENCRequest
+            if (!sendAll(client, "N")) break;
+            continue;
+        }
+        std::string rest(length > 8 ? length - 8 : 0, '\0');
+        if (!rest.empty() && !readExactly(client, &rest[0], rest.size())) break;
+        std::string welcome = "R";
+        put32(welcome, 8);
+        put32(welcome, 0);  // AuthenticationOk
+        welcome += "Z";
+        put32(welcome, 5);
+        welcome += "I";  // ReadyForQuery, idle
+        if (!sendAll(client, welcome)) break;
+        // The first statement (whatever its messages) is refused before any server sees it.
+        char kind = 0;
+        if (!readExactly(client, &kind, 1)) break;
+        std::string fields;
+        fields += 'S';
+        fields += "FATAL";
+        fields += '\0';
+        fields += 'V';
+        fields += "FATAL";
+        fields += '\0';
+        fields += 'C';
+        fields += "08P01";
+        fields += '\0';
+        fields += 'M';
+        fields += m_refusal;
+        fields += '\0';
+        fields += '\0';
+        std::string error = "E";
+        put32(error, static_cast<uint32_t>(4 + fields.size()));
+        error += fields;
+        sendAll(client, error);
+        // Closed as a pooler closes it: what the client still sends is read, so that the
+        // kernel does not reset the connection before the error is read.
+        shutdown(client, SHUT_WR);
+        char drain[4096];
+        for (pollfd p{client, POLLIN, 0}; poll(&p, 1, 1000) > 0;) {
+            if (read(client, drain, sizeof drain) <= 0) break;
+        }
+        break;
+    }
+    close(client);
+}
+
 void StallingProxy::run() {
     std::vector<std::pair<int, int>> pairs;  // client, server
     while (!m_stop) {
@@ -114,6 +202,11 @@ void StallingProxy::run() {
         }
         if ((fds[0].revents & POLLIN) != 0) {
             const int client = accept(m_listen, nullptr, nullptr);
+            if (client >= 0 && m_refusals > 0) {
+                --m_refusals;
+                refuse(client);
+                continue;
+            }
             const int server = client >= 0 ? connectUnix(m_socketPath) : -1;
             if (server >= 0) {
                 open.emplace_back(client, server);

@@ -128,3 +128,21 @@ TEST_F(StalledServerTest, AReadOnlyServerThatIsNoStandbyRefusesWritesAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a pooler refuses before any server saw the statement (PgBouncer cannot reach its
+// server) is waited out like a lost connection, and the statement, a plain write included, is
+// sent again once a server is back: it is in the table once, and the call succeeds.
+TEST_F(StalledServerTest, AWriteThePoolerRefusedBeforeAnyServerSawItIsSentOnce) {
+    CDBMaintain::instance()->close();
+    m_proxy->refuseAs("server login has been failing, try again later (server_login_retry)", 3);
+    kORTcommon::TraceCapture capture;
+    EXPECT_EQ(33000, CFMDBTools::ExecuteSQL("insert into t (id) values (7)"));
+    EXPECT_TRUE(said(capture, "waiting up to"));
+    EXPECT_TRUE(said(capture, "server login has been failing"));
+    EXPECT_FALSE(said(capture, "not known"));
+    EXPECT_EQ((Rows{{"7"}}), rows("select id from t"));
+}
+
+}  // namespace
