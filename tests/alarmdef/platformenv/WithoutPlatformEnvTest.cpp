@@ -20,6 +20,7 @@
 #include "support/AlarmDefTest.h"
 #include "support/DefinitionXml.h"
 #include "support/PublishedState.h"
+#include "trace/TraceCapture.h"
 
 namespace alarmdef_test {
 namespace {
@@ -120,6 +121,17 @@ TEST_F(WithoutPlatformEnvTest, AnUnreadableFileIsNamedWithoutItsReason) {
     EXPECT_EQ(kMainFile, f.file);
     EXPECT_EQ(1, f.line);
     EXPECT_EQ("the file cannot be read, or is not well-formed XML", f.message);
+}
+
+// Its traces not held back, the check shows that it leaves the process as it was: a set with
+// defaults makes no defaults holder (a start-up makes it at its first default).
+TEST_F(WithoutPlatformEnvTest, TheCheckMakesNoDefaultsHolder) {
+    writeMainFile(mainXml({1, 0}, {0, 0}, field("n", "IntExt", 4, 0, 0, "defaultValue=\"1\"")));
+    kORTcommon::TraceCapture capture(1);
+    EXPECT_TRUE(QZFMDefinitionCheck(confDir()).run());
+    EXPECT_EQ(0u, capture.count("enter CExtParaHolder::CExtParaHolder"));
+    EXPECT_EQ(33000, QZFMAlarmDefineModule::initialize());
+    EXPECT_EQ(1u, capture.count("enter CExtParaHolder::CExtParaHolder"));
 }
 
 // Without the interface no one knows which layouts a record was made with: every record gets

@@ -19,6 +19,12 @@ class QZFM_EXPORT ExtDefaultSet {
     typedef std::map<ExtParaIndex, int32_t> IntValues;
     typedef std::map<ExtParaIndex, std::string> StrValues;
 
+    // The start-up's set: the process-wide holder is made at its first value (the values reach
+    // it only when the build succeeds), so that the holder exists from the first default a
+    // start-up meets, as its callers (and the order of its traces) expect. Other sets (a
+    // check's, a reload's) leave the holder alone.
+    void makeHolderOnFirstValue() { m_makesHolder = true; }
+
     // A slot that already has a value keeps it.
     void insertInt(const ExtParaIndex& slot, int32_t value);
     void insertStr(const ExtParaIndex& slot, std::string value);
@@ -31,8 +37,12 @@ class QZFM_EXPORT ExtDefaultSet {
     }
 
   private:
+    // Made at the first value of a start-up's set.
+    void firstValue();
+
     IntValues m_intValues;
     StrValues m_strValues;
+    bool m_makesHolder = false;
 };
 
 }  // namespace kORTfm

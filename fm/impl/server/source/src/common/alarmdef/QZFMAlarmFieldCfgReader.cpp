@@ -195,9 +195,6 @@ void readExtDefault(const AttrMap& attrs, std::string_view dbTypeWord,
     const std::string_view* defaultValue = findAttr(attrs, ATTR_DEFAULT_VALUE);
     const bool intExt = dbTypeWord == "IntExt";
     if (defaultValue == nullptr || (!intExt && dbTypeWord != "StrExt")) return;
-    // The holder exists from the first default a build meets on, as its callers (and the
-    // order of its traces) expect; the values reach it only when the build succeeds.
-    kORTfm::CExtParaHolder::instance();
     kORTfm::ExtParaIndex slot(static_cast<int32_t>(prop.getGroup()),
                               static_cast<int32_t>(prop.getIndex()));
     if (intExt) {

@@ -732,6 +732,7 @@ int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
 QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManager() {
     // What the build would publish for the whole process, held back until it has succeeded.
     kORTfm::ExtDefaultSet defaults;
+    defaults.makeHolderOnFirstValue();
     AppendInfoLimit appendInfo;
     std::optional<ACE_Guard<ACE_Thread_Mutex>> guard;  // the main file's, from its first read on
     std::unique_ptr<QZFMAlarmFieldPropManager> manager(buildManager(

@@ -70,6 +70,7 @@ long QZFMLiveDefinitions::initialize() {
                                 !kORTfm::CExtParaHolder::holdsDefaults();
     Publication next;
     kORTfm::ExtDefaultSet defaults;
+    defaults.makeHolderOnFirstValue();
     {
         QZFMAlarmFieldPropManagerFactory factory;
         std::optional<ACE_Guard<ACE_Thread_Mutex>> mainFileGuard;  // from its first read on
