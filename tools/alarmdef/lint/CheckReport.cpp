@@ -277,6 +277,8 @@ void writeSarif(std::FILE* file, const CheckReport& report, const std::string& t
     member(out, "columnKind", "unicodeCodePoints");
     out.key("results");
     out.beginArray();
+    const std::string* uriFile = nullptr;  // whose name `uri` encodes
+    std::string uri;
     for (const Diagnostic& d : report.diagnostics) {
         out.beginObject();
         member(out, "ruleId", QZFMDefinitionRuleId(d.rule));
@@ -294,7 +296,11 @@ void writeSarif(std::FILE* file, const CheckReport& report, const std::string& t
             out.beginObject();
             out.key("physicalLocation");
             out.beginObject();
-            artifactLocation(out, uriOfName(d.file));
+            // The findings stand in file order: each file's name is encoded once.
+            if (uriFile != &d.file && (uriFile == nullptr || *uriFile != d.file))
+                uri = uriOfName(d.file);
+            uriFile = &d.file;
+            artifactLocation(out, uri);
             out.key("region");
             out.beginObject();
             out.key("startLine");
