@@ -12,6 +12,8 @@ foreach(_src ${_alarmdef_sources})
   endif()
 endforeach()
 add_library(alarmdef_on_platform_interface OBJECT ${_interface_sources})
+# Kept out of compile_commands.json: clang-tidy checks each library source once, as built.
+set_target_properties(alarmdef_on_platform_interface PROPERTIES EXPORT_COMPILE_COMMANDS OFF)
 target_include_directories(alarmdef_on_platform_interface PRIVATE
   ${_alarmdef_dir} ${CMAKE_CURRENT_SOURCE_DIR}/platform_interface)
 target_compile_features(alarmdef_on_platform_interface PRIVATE cxx_std_17)
