@@ -9,10 +9,13 @@
 // time (prepare, step, exec, finalize, open, close, column metadata; connect, execute, wait for
 // a result, finish), so the fault-database library calls them here, and each forwards to the
 // real one with a clock around it. For PostgreSQL, the time inside libpq includes the round trip
-// to the server and the server's work.
+// to the server and the server's work; the engine waits for a server's answer in poll() on the
+// connection's socket (it never waits inside libpq without a bound), so poll() is clocked as
+// well: no other code of this program polls.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -189,6 +192,18 @@ int PQsendQueryParams(PGconn* conn, const char* command, int nParams, const Oid*
     DatabaseClock clock;
     return f(conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats,
              resultFormat);
+}
+
+int poll(struct pollfd* fds, nfds_t count, int timeoutMs) {
+    static auto f = real<int (*)(struct pollfd*, nfds_t, int)>("poll");
+    DatabaseClock clock;
+    return f(fds, count, timeoutMs);
+}
+
+int PQconsumeInput(PGconn* conn) {
+    static auto f = real<int (*)(PGconn*)>("PQconsumeInput");
+    DatabaseClock clock;
+    return f(conn);
 }
 
 PGPing PQping(const char* conninfo) {
