@@ -635,6 +635,39 @@ TEST_F(ReloadTest, UnchangedRecordsAreSharedAndEverySetsPointersStayTheirs) {
     EXPECT_EQ(16, site->getLength());
 }
 
+TEST_F(ReloadTest, ReloadsBackAndForthKeepEachVersionOnce) {
+    // Two versions that differ in a title take turns: from the second turn on, each reload
+    // finds the version's records and field table in a set kept before.
+    Definitions definitions;
+    start(definitions);
+    const QZFMAlarmFieldPropManager* first = QZFMAlarmFieldPropManager::instance();
+    const QZFMAlarmFieldProp* firstSite = first->getProp("site");
+    const auto version = [&](bool titled) {
+        definitions.mainFields["4site"] = field(
+            "site", "StrExt", 16, 0, 0,
+            titled ? "defaultValue=\"old site\" title=\"Site\"" : "defaultValue=\"old site\"");
+        write(definitions);
+        QZFMReloadReport report;
+        EXPECT_EQ(33000, QZFMAlarmDefineModule::reload(&report)) << describe(report.reasons);
+        return report.retainedBytes;
+    };
+    version(true);
+    const QZFMAlarmFieldProp* titledSite = QZFMAlarmFieldPropManager::instance()->getProp("site");
+    const size_t afterBoth = version(false);
+    EXPECT_EQ(firstSite, QZFMAlarmFieldPropManager::instance()->getProp("site"));
+    size_t last = afterBoth;
+    for (int i = 0; i < 20; ++i) {
+        const size_t now = version(i % 2 == 0);
+        EXPECT_LT(now - last, 1024u) << i;  // a manager's own part, no field table
+        last = now;
+        const QZFMAlarmFieldPropManager* live = QZFMAlarmFieldPropManager::instance();
+        EXPECT_EQ(i % 2 == 0 ? titledSite : firstSite, live->getProp("site")) << i;
+        EXPECT_EQ(&*first->begin()[0], &*live->begin()[0]);
+    }
+    EXPECT_EQ("", firstSite->getTitle());
+    EXPECT_EQ("Site", titledSite->getTitle());
+}
+
 TEST_F(ReloadTest, ReloadNeedsAStartUp) {
     Definitions definitions;
     write(definitions);

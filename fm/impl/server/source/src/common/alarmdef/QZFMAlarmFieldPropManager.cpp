@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "QZFMAlarmDefineUtil.h"
@@ -302,9 +303,9 @@ void QZFMAlarmFieldPropManager::getFieldNameByMapType(const std::string& tag,
     }
 }
 
-namespace {
-
-bool sameRecord(const QZFMAlarmFieldProp& a, const QZFMAlarmFieldProp& b) {
+bool QZFMAlarmFieldPropManager::sameRecord(const QZFMAlarmFieldProp& a,
+                                           const QZFMAlarmFieldProp& b) {
+    // The cheap comparisons first: most records that differ differ there.
     return a.type == b.type && a.group == b.group && a.index == b.index && a.dbType == b.dbType &&
            a.length == b.length && a.dbLength == b.dbLength && a.isDbIndex == b.isDbIndex &&
            a.isDBUnique == b.isDBUnique && a.isDBnullAllowed == b.isDBnullAllowed &&
@@ -312,10 +313,8 @@ bool sameRecord(const QZFMAlarmFieldProp& a, const QZFMAlarmFieldProp& b) {
            a.title == b.title && a.description == b.description && a.idMap == b.idMap;
 }
 
-}  // namespace
-
 QZFMAlarmFieldPropManager::Sharing QZFMAlarmFieldPropManager::shareWith(
-    const QZFMAlarmFieldPropManager* before) {
+    const QZFMAlarmFieldPropManager* before, const EarlierRecord& earlier) {
     PropList& list = m_table->list;
     Sharing sharing;
     if (before == nullptr) {  // a first start-up: every record is fresh
@@ -337,11 +336,19 @@ QZFMAlarmFieldPropManager::Sharing QZFMAlarmFieldPropManager::shareWith(
             i < before->m_table->list.size() ? before->m_table->list[i] : nullptr;
         if (candidate == nullptr || candidate->name != prop->name)
             candidate = before->findProp(prop->name);
-        if (candidate != nullptr && sameRecord(*candidate, *prop)) taken[i] = candidate;
+        if (candidate != nullptr && sameRecord(*candidate, *prop))
+            taken[i] = candidate;
+        else if (earlier)
+            taken[i] = earlier(*prop);  // a version back to what an earlier set had
         sameList = sameList && taken[i] == before->m_table->list[i];
     }
     for (size_t i = 0; i < list.size(); ++i)
         if (taken[i] == nullptr && list[i] != nullptr) sharing.fresh.push_back(list[i]);
+    if (!sameList) {  // the records of `before` this one no longer lists
+        const std::unordered_set<const QZFMAlarmFieldProp*> kept(taken.begin(), taken.end());
+        for (const QZFMAlarmFieldProp* prop : before->m_table->list)
+            if (prop != nullptr && kept.count(prop) == 0) sharing.replaced.push_back(prop);
+    }
     // When the whole list is shared, so is the module map if each module field's record is
     // one of the same content in `before`'s (the common reload: no hash of a record needed).
     std::shared_ptr<const PropMap> moduleMap = m_msgPropMap;
@@ -396,6 +403,21 @@ QZFMAlarmFieldPropManager::Sharing QZFMAlarmFieldPropManager::shareWith(
     m_msgPropMap = std::move(moduleMap);
     m_ownsRecords = false;
     return sharing;
+}
+
+bool QZFMAlarmFieldPropManager::shareTableWith(const QZFMAlarmFieldPropManager& other) {
+    if (other.m_table == m_table) return true;
+    if (other.m_table->list != m_table->list) return false;
+    m_table = other.m_table;
+    if (*other.m_msgPropMap == *m_msgPropMap) m_msgPropMap = other.m_msgPropMap;
+    return true;
+}
+
+uint64_t QZFMAlarmFieldPropManager::listHash() const {
+    uint64_t hash = m_table->list.size();
+    for (const QZFMAlarmFieldProp* prop : m_table->list)
+        hash = mix(hash ^ static_cast<uint64_t>(reinterpret_cast<uintptr_t>(prop)));
+    return hash;
 }
 
 size_t QZFMAlarmFieldPropManager::ownBytes(bool tableShared, bool moduleMapShared) const {

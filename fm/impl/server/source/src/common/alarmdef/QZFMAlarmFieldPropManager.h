@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -111,18 +112,30 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
     // The installed manager, or null: makes none.
     static QZFMAlarmFieldPropManager* installed();
     // What sharing with the manager before leaves to keep: the records that are new in this
-    // one, and whether the field table and the module property map were shared.
+    // one, the records of the one before that this one does not list, and whether the field
+    // table and the module property map were shared.
     struct Sharing {
         std::vector<QZFMAlarmFieldProp*> fresh;
+        std::vector<const QZFMAlarmFieldProp*> replaced;
         bool tableShared = false;
         bool moduleMapShared = false;
     };
-    // Takes `before`'s record in place of each of this manager's that has the same content,
-    // deleting its own, and `before`'s field table and module property map when they then
-    // list the same; from then on the manager owns no record (the records of `fresh` go to
-    // the caller). `before` may be null: every record is fresh. std::bad_alloc leaves the
-    // manager as it was.
-    Sharing shareWith(const QZFMAlarmFieldPropManager* before);
+    // An earlier record of the same content as the given one (a field's version that an
+    // earlier set had), or null.
+    typedef std::function<QZFMAlarmFieldProp*(const QZFMAlarmFieldProp&)> EarlierRecord;
+    // Takes `before`'s record in place of each of this manager's that has the same content
+    // (else one `earlier` gives), deleting its own, and `before`'s field table and module
+    // property map when they then list the same; from then on the manager owns no record (the
+    // records of `fresh` go to the caller). `before` may be null: every record is fresh.
+    // std::bad_alloc leaves the manager as it was.
+    Sharing shareWith(const QZFMAlarmFieldPropManager* before, const EarlierRecord& earlier);
+    // After shareWith: takes `other`'s field table, and its module map when equal, if it
+    // lists the same records in the same order. True when it did.
+    bool shareTableWith(const QZFMAlarmFieldPropManager& other);
+    // A hash of the records the field list holds, in order (which records, not what they say).
+    uint64_t listHash() const;
+    // Whether two records define the same field alike (every attribute).
+    static bool sameRecord(const QZFMAlarmFieldProp& a, const QZFMAlarmFieldProp& b);
     // Bytes the manager holds beyond what it shares: the object, its counts and names, and the
     // field table and module map unless `sharing` says they are shared. Records not counted.
     size_t ownBytes(bool tableShared, bool moduleMapShared) const;

@@ -114,8 +114,21 @@ void QZFMLiveDefinitions::publishSet(Publication next, DefaultRule rule) {
     const size_t recordsCapacity = m_records.capacity();
     m_records.reserve(m_records.size() + static_cast<size_t>(next.manager->getPropCount()));
     kORTfm::CExtParaHolder* holder = kORTfm::CExtParaHolder::instance();
-    QZFMAlarmFieldPropManager::Sharing sharing = next.manager->shareWith(live);
+    // A record of a version an earlier set had (a reload back to earlier files) is that
+    // set's record, and a field list an earlier manager had is that manager's table.
+    QZFMAlarmFieldPropManager::Sharing sharing = next.manager->shareWith(
+        live, [this](const QZFMAlarmFieldProp& prop) -> QZFMAlarmFieldProp* {
+            const auto range = m_replacedByName.equal_range(prop.name);
+            for (auto it = range.first; it != range.second; ++it)
+                if (QZFMAlarmFieldPropManager::sameRecord(*it->second, prop)) return it->second;
+            return nullptr;
+        });
     for (QZFMAlarmFieldProp* prop : sharing.fresh) m_records.emplace_back(prop);  // room made
+    if (!sharing.tableShared) {
+        const auto range = m_tables.equal_range(next.manager->listHash());
+        for (auto it = range.first; it != range.second && !sharing.tableShared; ++it)
+            sharing.tableShared = next.manager->shareTableWith(*it->second);
+    }
     // Every record the history may keep is now one of the live definitions'. A history that
     // took fields of a set never published would only make later reloads stricter; should the
     // publication fail, its manager is kept, so that the history never refers to a lost one.
@@ -148,9 +161,24 @@ void QZFMLiveDefinitions::publishSet(Publication next, DefaultRule rule) {
     }
 
     if (!owned) return;  // a manager the caller installed stays the caller's
-    // What memory grows by: the manager replaced, except what the new one shares with it, the
-    // records new in this set, the defaults the holder keeps more, and the room to remember.
-    keptBytes += previous->ownBytes(sharing.tableShared, sharing.moduleMapShared);
+    // The manager replaced is kept, found by its field list, and its records that the new set
+    // does not list by their names (room for both is not reserved: a failure here costs only
+    // the sharing with a later set).
+    const size_t node = qzfm::allocationBytes(4 * sizeof(void*));
+    try {
+        m_tables.emplace(previous->listHash(), previous);
+        keptBytes += node;
+        for (const QZFMAlarmFieldProp* prop : sharing.replaced) {
+            m_replacedByName.emplace(prop->name, const_cast<QZFMAlarmFieldProp*>(prop));
+            keptBytes += node;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    // What memory grows by (the manager replaced was counted when it was made live): the new
+    // manager, except what it shares with the one before or a set kept before, the records new
+    // in this set, the defaults the holder keeps more, and the room to remember.
+    const QZFMAlarmFieldPropManager* made = QZFMAlarmFieldPropManager::installed();
+    keptBytes += made->ownBytes(made->m_table.use_count() > 1, made->m_msgPropMap.use_count() > 1);
     for (const QZFMAlarmFieldProp* prop : sharing.fresh) keptBytes += recordBytes(*prop);
     keptBytes += (m_records.capacity() - recordsCapacity) * sizeof(void*) +
                  (m_retained.capacity() - retainedCapacity) * sizeof(void*);
@@ -252,6 +280,8 @@ void QZFMLiveDefinitions::cleanup() {
     m_retained.clear();
     m_retainedBytes = 0;
     m_history.clear();
+    m_tables.clear();
+    m_replacedByName.clear();
     m_records.clear();  // after every manager that listed them
     m_started = false;
     m_liveIsFiles = false;

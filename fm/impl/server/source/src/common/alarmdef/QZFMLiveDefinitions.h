@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "QZFMAlarmFieldPropManagerFactory.h"
@@ -95,6 +97,10 @@ class QZFMLiveDefinitions {
     // Every field record made live since the start-up, and the managers replaced since.
     std::vector<std::unique_ptr<QZFMAlarmFieldProp>> m_records;
     std::vector<std::unique_ptr<QZFMAlarmFieldPropManager>> m_retained;
+    // The managers kept, by the hash of their field list, and the records that left the live
+    // set, by name: a reload back to files an earlier set had shares that set's.
+    std::unordered_multimap<uint64_t, const QZFMAlarmFieldPropManager*> m_tables;
+    std::unordered_multimap<std::string_view, QZFMAlarmFieldProp*> m_replacedByName;
     size_t m_retainedBytes = 0;
 
     mutable ACE_Thread_Mutex m_statusMutex;
