@@ -81,12 +81,15 @@ std::vector<std::string> changedAttributes(const QZFMAlarmFieldProp& a,
 }
 
 // The reasons against one field of the new set.
-void checkField(const QZFMAlarmFieldProp& prop, const FieldHistory& history,
-                const SourceOf& sourceOf, std::vector<QZFMReloadReason>& reasons) {
+// `live` is the field's record in the live set when the history answers with that set (the
+// identity and the slot the history would look up), else null.
+void checkField(const QZFMAlarmFieldProp& prop, const QZFMAlarmFieldProp* live,
+                const FieldHistory& history, const SourceOf& sourceOf,
+                std::vector<QZFMReloadReason>& reasons) {
     auto refuse = [&](const std::string& message) {
         reasons.push_back(QZFMReloadReason{sourceOf(prop.name), 0, prop.name, message});
     };
-    if (const QZFMAlarmFieldProp* was = history.identityOf(prop.name)) {
+    if (const QZFMAlarmFieldProp* was = live != nullptr ? live : history.identityOf(prop.name)) {
         if (was->type != prop.type)
             refuse("type changes from " + typeName(was->type) + " to " + typeName(prop.type));
         if (was->group != prop.group)
@@ -99,6 +102,10 @@ void checkField(const QZFMAlarmFieldProp& prop, const FieldHistory& history,
             refuse("dbName changes from " + was->dbName + " to " + prop.dbName);
     }
     if (!isExtension(prop.type)) return;
+    // A slot is held by one field of a set: the field's own live slot needs no look-up.
+    if (live != nullptr && live->type == prop.type && live->group == prop.group &&
+        live->index == prop.index)
+        return;
     const std::string* holder = history.holderOf(prop.type, prop.group, prop.index);
     if (holder != nullptr && *holder != prop.name)
         refuse(typeName(prop.type) + " slot group " + std::to_string(prop.group) + " index " +
@@ -315,8 +322,9 @@ bool compare(const QZFMAlarmFieldPropManager* live, const kORTfm::ExtDefaultSet*
     for (size_t i = 0; i < nextFields.size(); ++i) {
         if (!nextFields.standsForItsField(i)) continue;
         const QZFMAlarmFieldProp* prop = nextFields.at(i);
-        checkField(*prop, history, sourceOf, report.reasons);
         const QZFMAlarmFieldProp* was = liveFields ? liveFields->find(prop->name, i) : nullptr;
+        checkField(*prop, history.answersWith(live) ? was : nullptr, history, sourceOf,
+                   report.reasons);
         if (was == nullptr) {
             report.added.push_back(prop->name);
             continue;

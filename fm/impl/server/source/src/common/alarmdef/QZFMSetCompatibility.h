@@ -71,6 +71,11 @@ class FieldHistory {
     // The largest size every group had in a set made live.
     const GroupSizes& largestGroups() const { return m_groups; }
 
+    // Whether the history's live set is `live` (its fields' identities and slots are then
+    // those `live` gives).
+    bool answersWith(const QZFMAlarmFieldPropManager* live) const {
+        return live != nullptr && m_live == live;
+    }
     // The record that gives the field's identity, or null: never live.
     const QZFMAlarmFieldProp* identityOf(const std::string& name) const;
     // The field that held the extension slot (type IntExt or StrExt), or null.
