@@ -14,8 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "fmdb/api/CDBMaintain.h"
+#include "fmdb/api/CFMDBTools.h"
+#include "fmdb/api/EngineRegistry.h"
 #include "fmdb/api/SQLAPI.h"
 #include "fmdb/api/SchemaLock.h"
+#include "fmdb/engine/postgres/PostgresSchemaLock.h"
 #include "fmdb/harness/ServerStatementLog.h"
 #include "support/AlarmDefTest.h"
 #include "support/BoundedWait.h"
@@ -277,6 +281,70 @@ TEST(SchemaLockLease, BehindALockedLeaseRowTheWaitIsTheLocksOwn) {
         PQclear(PQexec(stalled, "rollback"));
         PQfinish(stalled);
     }
+    alarmdef_test::resetFaultDatabase();
+}
+
+// A holder stalled before its commit keeps its change's locks (stood in for by a connection of
+// the test that altered the table in a transaction it leaves open, marked as that holder's
+// change). Once its lease has run out and the next holder has taken it, that change can never
+// commit: the next holder ends its transaction and makes its own change. A transaction that is
+// no fenced-out holder's is never ended: the change then waits its setting and fails.
+TEST(SchemaLockLease, TheNextHolderEndsTheChangeOfAHolderFencedOut) {
+    ALARMDEF_REQUIRE_POSTGRES(uri);
+    alarmdef_test::resetFaultDatabase();
+    const kORTfmdb::LeaseTiming before = kORTfmdb::leaseTiming();
+    kORTfmdb::setLeaseTiming({std::chrono::milliseconds(1000), std::chrono::hours(1)});
+    {
+        alarmdef_test::PostgresTestSchema schema(uri);
+        ASSERT_TRUE(kORTfmdb::CDBMaintain::instance()->setDatabasePath(schema.uri()));
+        alarmdef_test::executeSql(schema.uri(), "create table t (id int not null)");
+        std::unique_ptr<kORTfmdb::SchemaLockMechanism> stalledLease;
+        std::thread([&] {
+            stalledLease = kORTfmdb::makeSchemaLockMechanism(schema.uri(), "t");
+            ASSERT_TRUE(stalledLease->tryAcquire());
+        }).join();
+        const alarmdef_test::Rows token =
+            alarmdef_test::queryRows(schema.uri(), "select token from fmdb_schema_lock");
+        ASSERT_EQ(1u, token.size());
+        const auto stall = [&](const std::string& mark) {
+            PGconn* conn = PQconnectdb(schema.uri().c_str());
+            EXPECT_EQ(CONNECTION_OK, PQstatus(conn));
+            PQclear(PQexec(conn, ("begin; select set_config('application_name', '" + mark +
+                                  "', true); alter table t add column stalled int")
+                                     .c_str()));
+            EXPECT_EQ(PQTRANS_INTRANS, PQtransactionStatus(conn));
+            return conn;
+        };
+        PGconn* stalled = stall("fmdb schema change " + token[0][0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // its lease runs out
+        {
+            SchemaLock next(schema.uri(), "t");
+            EXPECT_EQ(33000, kORTfmdb::CFMDBTools::ExecuteSQL("alter table t add column made int",
+                                                              5, true));
+        }
+        EXPECT_TRUE(kORTfmdb::CFMDBTools::isColumnExist("t", "made"));
+        EXPECT_FALSE(kORTfmdb::CFMDBTools::isColumnExist("t", "stalled"));
+        PQclear(PQexec(stalled, "select 1"));
+        EXPECT_NE(CONNECTION_OK, PQstatus(stalled)) << "the stalled change's session goes on";
+        PQfinish(stalled);
+
+        PGconn* reader = stall("a client of its own");
+        kORTfmdb::CDBMaintain::instance()->setSchemaWaitMs(1000);
+        {
+            SchemaLock next(schema.uri(), "t");
+            EXPECT_EQ(33002, kORTfmdb::CFMDBTools::ExecuteSQL("alter table t add column later int",
+                                                              5, true));
+        }
+        kORTfmdb::CDBMaintain::instance()->clearSchemaWait();
+        EXPECT_EQ(PQTRANS_INTRANS, PQtransactionStatus(reader));
+        PGresult* alive = PQexec(reader, "select 1");
+        EXPECT_EQ(PGRES_TUPLES_OK, PQresultStatus(alive));
+        PQclear(alive);
+        PQclear(PQexec(reader, "rollback"));
+        PQfinish(reader);
+        stalledLease.reset();
+    }
+    kORTfmdb::setLeaseTiming(before);
     alarmdef_test::resetFaultDatabase();
 }
 

@@ -346,6 +346,7 @@ void inLockingTransaction(PostgresConnection& c, PGconn* conn, const std::functi
     const Clock::time_point start = Clock::now();
     const std::chrono::milliseconds bound(engineWaits::schemaWaitMs());
     std::chrono::milliseconds pause(kFirstPauseMs);
+    const std::string mark = SchemaLeases::markOf(c.database());
     for (int attempt = 1;; ++attempt) {
         const auto spent =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
@@ -359,7 +360,10 @@ void inLockingTransaction(PostgresConnection& c, PGconn* conn, const std::functi
                     PgResult shown = c.run("select current_setting('lock_timeout')", {});
                     previous = PQgetvalue(shown.get(), 0, 0);
                 }
-                c.run("select set_config('lock_timeout', $1, true)", {std::to_string(wait) + "ms"});
+                c.run(
+                    "select set_config('lock_timeout', $1, true), set_config('application_name', "
+                    "coalesce(nullif($2, ''), current_setting('application_name')), true)",
+                    {std::to_string(wait) + "ms", mark});
                 body();
                 // Last, so that the lease row stays locked only while the change commits.
                 SchemaLeases::confirmInTransaction(c, c.database());
@@ -377,6 +381,9 @@ void inLockingTransaction(PostgresConnection& c, PGconn* conn, const std::functi
                                       std::to_string(attempt) + " attempts): " + e.ErrText().str(),
                                   errorCode::kBusy);
             }
+            // A holder stalled before its commit, whose lease this thread has since taken,
+            // may hold the locks: its change is doomed, so its transaction is ended.
+            if (outer) SchemaLeases::endChangesFencedOut(c, c.database());
             std::this_thread::sleep_for(pause);
             pause = std::min(pause * 2, std::chrono::milliseconds(kLongestPauseMs));
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fmdb/base/FmdbErrorCode.h"
+#include "fmdb/base/FmdbTrace.h"
 #include "fmdb/base/SAException.h"
 #include "fmdb/engine/postgres/PostgresEngine.h"
 
@@ -57,7 +58,42 @@ class HeldLeases {
     std::multimap<std::thread::id, SchemaLeases::Lease> m_leases;
 };
 
+const char* const kMarkPrefix = "fmdb schema change ";
+
+// The sessions in a transaction marked with a token that no lease row carries.
+const char* const kFencedOut =
+    "select a.pid, a.application_name from pg_stat_activity a where a.datname = "
+    "current_database() and a.pid <> pg_backend_pid() and a.xact_start is not null and "
+    "a.application_name like 'fmdb schema change %' and not exists (select 1 from "
+    "fmdb_schema_lock l where l.token = substr(a.application_name, 20))";
+
 }  // namespace
+
+std::string SchemaLeases::markOf(const std::string& database) {
+    const std::vector<Lease> leases = HeldLeases::instance().ofThisThreadOn(database);
+    return leases.empty() ? std::string() : (kMarkPrefix + leases.front().token).substr(0, 63);
+}
+
+void SchemaLeases::endChangesFencedOut(PostgresConnection& connection,
+                                       const std::string& database) {
+    if (markOf(database).empty()) return;
+    try {
+        PgResult doomed = connection.run(kFencedOut, {});
+        for (int row = 0; row < PQntuples(doomed.get()); ++row) {
+            const std::string pid = PQgetvalue(doomed.get(), row, 0);
+            connection.run("select pg_terminate_backend(cast($1 as int))", {pid});
+            FMDB_TRACE(FMDB_LEVEL_ERROR,
+                       "SchemaLock, ended the transaction of backend %s (%s): its lease was "
+                       "taken over, so its change could not commit, and it held locks the "
+                       "change of the lease's new holder waits for",
+                       pid.c_str(), PQgetvalue(doomed.get(), row, 1));
+        }
+    } catch (const SAException& e) {
+        FMDB_TRACE(FMDB_LEVEL_ERROR,
+                   "SchemaLock, cannot end the changes of holders whose lease was taken over: %s",
+                   e.ErrText().c_str());
+    }
+}
 
 void SchemaLeases::held(Lease lease) { HeldLeases::instance().add(std::move(lease)); }
 

@@ -40,6 +40,19 @@ class SchemaLeases {
     // renews every lease the calling thread holds on `database`. Throws SAException when one
     // is no longer this holder's; the caller rolls the transaction back.
     static void confirmInTransaction(PostgresConnection& connection, const std::string& database);
+
+    // Fencing out a stalled holder. Each schema change made under a lease shows it for its
+    // transaction as the session's application_name "fmdb schema change TOKEN" (the first
+    // lease of its thread on the database: a name holds 63 bytes), so that an operator sees it
+    // in pg_stat_activity, and so that the next holder can tell a doomed change: one whose
+    // token no lease row carries any more (taken over) would be refused at its commit anyway.
+    // markOf: that name, empty when the thread holds no lease on `database`.
+    static std::string markOf(const std::string& database);
+    // Ends (pg_terminate_backend) the transactions of such doomed changes, which may hold the
+    // locks the calling holder's change waits for (a holder stalled before its commit), and
+    // traces each at level 5. Only a thread that holds a lease on `database` does so; a failure
+    // (no right to end another session) is traced and changes nothing.
+    static void endChangesFencedOut(PostgresConnection& connection, const std::string& database);
 };
 
 }  // namespace kORTfmdb
