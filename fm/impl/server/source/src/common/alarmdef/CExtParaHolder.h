@@ -2,11 +2,12 @@
 //
 // A build of the field manager gathers the default value of each extension field in an
 // ExtDefaultSet and publishes the set here only when the build succeeds, so a rejected
-// definition set registers nothing; the first value of a slot wins, within a build and across
-// start-up builds. A reload instead replaces every default by its set's: the defaults before
-// stay for the records created with their record layouts, so that a record is filled with the
-// defaults of the set it was laid out by, found in one probe whatever the number of reloads
-// (sets with the same defaults share one copy). The service fills new alarm records with all
+// definition set registers nothing. publish() adds a set (the first value of a slot wins),
+// replace() makes a set the current one; which the start-up and a reload use is stated once,
+// in QZFMLiveDefinitions::DefaultRule. The defaults replaced stay for the records created with
+// their record layouts, so that a record is filled with the defaults of the set it was laid
+// out by, found in one probe whatever the number of reloads (sets with the same defaults share
+// one copy). The service fills new alarm records with all
 // of them, integer defaults first, each kind in slot order. The holder owns its values until
 // destroy(). Filling takes the read/write lock shared, registering takes it exclusively, so a
 // record is always filled from one consistent set of defaults.
