@@ -201,6 +201,23 @@ TEST_F(ConnectionPoolTest, ClosingBehindAnOpenReaderWaitsForNoOneAndLosesNothing
               alarmdef_test::queryRows(copy, "select a from kept order by a"));
 }
 
+// A file another client keeps in a rollback journal while it writes (the switch to WAL cannot
+// have it to itself) still opens, after the busy time-out, in that journal mode: the table is
+// found, not reported missing.
+TEST_F(ConnectionPoolTest, AFileAnotherClientWritesInARollbackJournalStillOpens) {
+    exec("create table kept (a int)");
+    CDBMaintain::instance()->close();
+    kORTfmdb::SqliteDb writer(open(m_dbPath));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(writer.get(),
+                                      "pragma journal_mode = delete; begin immediate; insert into "
+                                      "kept values (1)",
+                                      nullptr, nullptr, nullptr));
+    ASSERT_EQ((Rows{{"delete"}}), rows("pragma journal_mode"));
+    EXPECT_EQ(33000, CDBMaintain::instance()->Init(1));
+    EXPECT_TRUE(kORTfmdb::CFMDBTools::IsTableExist("kept"));
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(writer.get(), "commit", nullptr, nullptr, nullptr));
+}
+
 TEST_F(ConnectionPoolTest, AReadOnlyPoolNeverCreatesOrChangesTheFile) {
     CDBMaintain* maintain = CDBMaintain::instance();
     maintain->reset();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "fmdb/base/FmdbTrace.h"
 #include "fmdb/base/SAException.h"
 #include "fmdb/engine/EngineWaits.h"
 #include "fmdb/engine/sqlite/SqliteProductStatements.h"
@@ -74,14 +75,20 @@ std::string journalMode(sqlite3* db, const char* pragma) {
 // its busy handler, when another connection reads or switches at the same time (as every
 // process opening a new file does); so the switch is tried again, for up to the busy
 // time-out, as any other statement would wait. Should another process have gone back to a
-// rollback journal meanwhile, this connection simply writes in that mode.
+// rollback journal meanwhile, this connection simply writes in that mode; and when another
+// client keeps the file in a rollback journal past the busy time-out (it writes, so the switch
+// cannot have the file to itself), the connection opens in that mode rather than failing: the
+// file is as usable, only with less room for readers beside a writer, and a later opening
+// switches it.
 void useWriteAheadLog(sqlite3* db, int busyTimeOutMs) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeOutMs);
     std::chrono::microseconds pause(200);
+    std::string mode;  // the journal mode last read, empty while none could be
     for (;;) {
         try {
-            if (journalMode(db, "PRAGMA journal_mode") == "wal") return;
+            mode = journalMode(db, "PRAGMA journal_mode");
+            if (mode == "wal") return;
             if (journalMode(db, "PRAGMA journal_mode = WAL") == "wal") return;
             // Not switched (another connection is in the middle of it): as busy.
             if (std::chrono::steady_clock::now() >= deadline) {
@@ -89,7 +96,15 @@ void useWriteAheadLog(sqlite3* db, int busyTimeOutMs) {
                                   SQLITE_BUSY);
             }
         } catch (const SAException& e) {
-            if (!isBusy(e.ErrNativeCode()) || std::chrono::steady_clock::now() >= deadline) throw;
+            if (!isBusy(e.ErrNativeCode())) throw;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                if (mode.empty()) throw;
+                FMDB_TRACE(FMDB_LEVEL_DETAIL,
+                           "SqliteConnection, another client keeps the database in journal mode "
+                           "%s while it writes: this connection goes on in that mode",
+                           mode.c_str());
+                return;
+            }
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::microseconds(20000));
