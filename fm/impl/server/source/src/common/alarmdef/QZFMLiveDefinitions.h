@@ -83,8 +83,9 @@ class QZFMLiveDefinitions {
     // additional-text limit and the manager last, so that a reader who finds the manager finds
     // its layout and defaults, and a record is filled with the defaults of its layout. With a
     // main file, all of it under the main file's lock, so that a field log is built wholly from
-    // one set. Keeps what the manager replaced, shares with it what did not change. Nothing
-    // changes when it throws (std::bad_alloc).
+    // one set. Keeps what the manager replaced, shares with it (or with a set kept before) what
+    // did not change. When it throws (std::bad_alloc) before the defaults go out, nothing is
+    // published; what it took is kept until the clean-up.
     void publishSet(Publication next, DefaultRule rule);
     void finishReload(QZFMReloadReport& report, long long microseconds);
 
