@@ -7,7 +7,9 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "support/LintFixture.h"
 
@@ -63,6 +65,49 @@ TEST_F(CheckConcurrency, ARefusedFileIsReportedAndTracedOnceAsTheLibraryTracesIt
     const alarmdef_test::RunResult both = check("--format json --trace-file '" + traceFile + "'");
     EXPECT_EQ(2u, findings(nlohmann::json::parse(both.out)).size()) << both.out;
     EXPECT_EQ(0u, occurrences(alarmdef_test::readFile(traceFile), "ALSO-NO-ENCODING"));
+}
+
+// A main file large enough that its fields are read and checked in two halves on two threads:
+// the findings of both halves are there, in file order, each at its own place, also a note
+// that names the place of its cause (found while the other half is checked).
+TEST_F(CheckConcurrency, ALargeFilesFindingsAreThoseOfBothHalvesEachAtItsPlace) {
+    const int kFields = 9000;
+    const std::vector<int> misspelt = {0, 4499, 4500, 8999};  // at both ends of both halves
+    const int kUnknownType = 6000;
+    std::string fields;
+    for (int i = 0; i < kFields; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        const bool isMisspelt = std::count(misspelt.begin(), misspelt.end(), i) > 0;
+        fields += "    <" + name +
+                  (i == kUnknownType ? " type=\"Strng\" defaultValue=\"x\"" : " type=\"String\"") +
+                  " length=\"8\" dbName=\"F" + std::to_string(i) + "\"" +
+                  (isMisspelt ? " titel=\"t\"" : "") + "/>\n";
+    }
+    writeSet({M("  </FieldDefine>", fields + "  </FieldDefine>")});
+    int exitCode = 0;
+    const nlohmann::json document = checkJson("", &exitCode);
+    EXPECT_EQ(1, exitCode);  // the unknown type
+    const std::vector<nlohmann::json> found = findings(document);
+    std::vector<nlohmann::json> unknown;
+    const nlohmann::json* note = nullptr;
+    for (const nlohmann::json& d : found) {
+        if (d["rule"] == "unknown-attribute") unknown.push_back(d);
+        if (d["rule"] == "default-ignored") note = &d;
+    }
+    ASSERT_EQ(misspelt.size(), unknown.size()) << document.dump(2);
+    for (size_t k = 0; k < misspelt.size(); ++k) {
+        const std::string field = "f" + std::to_string(misspelt[k]);
+        const Position at = positionOf(kMainFile, "titel", "<" + field + " ");
+        EXPECT_EQ(field, unknown[k]["field"]);
+        EXPECT_EQ(at.line, unknown[k]["line"]);
+        EXPECT_EQ(at.column, unknown[k]["column"]);
+    }
+    ASSERT_NE(nullptr, note) << document.dump(2);
+    const std::string field = "<f" + std::to_string(kUnknownType) + " ";
+    EXPECT_EQ(positionOf(kMainFile, "defaultValue", field).line, (*note)["line"]);
+    EXPECT_THAT((*note)["hint"].get<std::string>(),
+                ::testing::HasSubstr(
+                    ":" + std::to_string(positionOf(kMainFile, "type", field).line) + ":"));
 }
 
 }  // namespace

@@ -120,16 +120,32 @@ void DefinitionFile::lookForForgivenMarkup() {
     if (end > 0 && m_text[end - 1] != '>') m_mayHoldForgivenMarkup = true;
 }
 
+namespace {
+
+// The file's text as read, for counting positions in. The file was read before, so the loader
+// has nothing to trace.
+kORTcommon::TextPositions readPositions(const std::string& path) {
+    std::string text;
+    if (!kORTcommon::readDefinitionText(path, &text)) return kORTcommon::TextPositions();
+    return kORTcommon::TextPositions(std::move(text));
+}
+
+}  // namespace
+
+void DefinitionFile::readPositionsAhead() const {
+    std::lock_guard<std::mutex> lock(m_positionsLock);
+    if (m_positionsRead || m_positionsAhead.valid() || m_path.empty()) return;
+    m_positionsAhead = std::async(std::launch::async, readPositions, m_path);
+}
+
 SourcePosition DefinitionFile::positionOf(size_t offset) const {
     // The parsed text was changed in place (terminators, decoded references), so positions
     // are counted in the text as read, which is read again only when a finding needs it: a
-    // clean set never pays for a second copy. The file was read before, so the loader has
-    // nothing to trace.
+    // clean set never pays for a second copy.
+    std::lock_guard<std::mutex> lock(m_positionsLock);
     if (!m_positionsRead) {
         m_positionsRead = true;
-        std::string text;
-        if (kORTcommon::readDefinitionText(m_path, &text))
-            m_positions = kORTcommon::TextPositions(std::move(text));
+        m_positions = m_positionsAhead.valid() ? m_positionsAhead.get() : readPositions(m_path);
     }
     return m_positions.at(offset);
 }

@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <deque>
+#include <future>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,7 +116,11 @@ class DefinitionFile {
     // Line and column (in characters and in bytes) of a byte offset of the UTF-8 text. The
     // conversion to UTF-8 keeps every line break, so these are also the original file's. The
     // first call reads the file again; offsets asked in ascending order cost one walk in all.
+    // Safe to call from the threads that check one file's halves.
     SourcePosition positionOf(size_t offset) const;
+    // Starts reading the file again for positionOf on a thread of its own, once a finding
+    // shows that positions will be asked: the rules go on meanwhile. Does nothing once started.
+    void readPositionsAhead() const;
 
     // What the file holds, for a file that was read.
     bool hasRoot() const { return m_hasRoot; }  // top element AlarmFieldDef
@@ -162,8 +168,10 @@ class DefinitionFile {
     const char* m_text = nullptr;  // the adapter's UTF-8 text, parsed in place
     size_t m_size = 0;
     const pugi::xml_document* m_xml = nullptr;
+    mutable std::mutex m_positionsLock;             // guards the three below
     mutable kORTcommon::TextPositions m_positions;  // the text as read; read on first use
     mutable bool m_positionsRead = false;
+    mutable std::future<kORTcommon::TextPositions> m_positionsAhead;  // being read, or none
     std::deque<std::string> m_joinedValues;  // element values made of several text pieces
     std::vector<Parameter> m_parameters;     // of every node, each node's in one run
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -96,9 +97,11 @@ void takeLibraryFindings(const QZFMDefinitionCheck& check, const std::string& di
 }
 
 // The (file, field) pairs whose definition the library's check refused: the build keeps no
-// such field.
-std::set<std::pair<std::string, std::string>> refusedFields(const QZFMDefinitionCheck& check) {
-    std::set<std::pair<std::string, std::string>> refused;
+// such field. Views into the check's findings, so that asking for each of tens of thousands of
+// fields copies no name.
+std::set<std::pair<std::string_view, std::string_view>> refusedFields(
+    const QZFMDefinitionCheck& check) {
+    std::set<std::pair<std::string_view, std::string_view>> refused;
     for (const QZFMDefinitionFinding& f : check.findings())
         if (f.fieldRefused) refused.emplace(f.file, f.field);
     return refused;
@@ -139,7 +142,10 @@ void DiagnosticSink::report(Rule rule, Severity severity, const DefinitionFile* 
     d.severity = severity;
     d.rule = rule;
     d.file = file != nullptr ? file->name() : kMainFileName;
-    if (file != nullptr) m_pending.push_back(PendingPosition{file, offset, diagnostics.size()});
+    if (file != nullptr) {
+        if (m_pending.empty()) file->readPositionsAhead();
+        m_pending.push_back(PendingPosition{file, offset, diagnostics.size()});
+    }
     d.field = std::string(field);
     d.message = std::move(message);
     d.hint = hint.empty() ? ruleInfo(rule).fix : std::move(hint);
@@ -160,6 +166,20 @@ void DiagnosticSink::resolvePositions() {
         d.byteColumn = at.byteColumn;
     }
     m_pending.clear();
+}
+
+void DiagnosticSink::append(DiagnosticSink&& other) {
+    const size_t shift = diagnostics.size();
+    std::vector<Diagnostic>& items = diagnostics.mutableItems();
+    std::vector<Diagnostic>& theirs = other.diagnostics.mutableItems();
+    items.insert(items.end(), std::make_move_iterator(theirs.begin()),
+                 std::make_move_iterator(theirs.end()));
+    theirs.clear();
+    for (PendingPosition pending : other.m_pending) {
+        pending.diagnostic += shift;
+        m_pending.push_back(pending);
+    }
+    other.m_pending.clear();
 }
 
 DefinitionLinter::DefinitionLinter(std::string definitionDir)
@@ -279,37 +299,14 @@ void DefinitionLinter::readFile(size_t file) {
 void DefinitionLinter::readFields(FileFields& entry) {
     const std::vector<Node>& nodes = entry.file->fields();
     entry.fields.resize(nodes.size());
-    auto read = [&entry, &nodes](size_t begin, size_t end) {
+    // Each field is read by itself: the main file's walk is the longest path of a check, and
+    // the module files are read by then.
+    inTwoHalves(nodes.size(), [&entry, &nodes](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             entry.fields[i] = readFieldDefinition(*entry.file, nodes[i]);
             entry.fields[i].column = columnFactsOf(entry.fields[i]);
         }
-    };
-    // Each field is read by itself, so a large file's second half is read on a thread of its
-    // own: the main file's walk is the longest path of a check, and the module files are read
-    // by then.
-    static const size_t kSplitAt = 4096;
-    if (nodes.size() < kSplitAt) {
-        read(0, nodes.size());
-        return;
-    }
-    const size_t half = nodes.size() / 2;
-    std::exception_ptr failure;
-    std::thread other([&] {
-        try {
-            read(half, nodes.size());
-        } catch (...) {
-            failure = std::current_exception();
-        }
     });
-    try {
-        read(0, half);
-    } catch (...) {
-        other.join();
-        throw;
-    }
-    other.join();
-    if (failure) std::rethrow_exception(failure);
 }
 
 void DefinitionLinter::check() {
@@ -342,10 +339,12 @@ void DefinitionLinter::check() {
     }
 
     // The fields the build keeps, in the order it takes their slots.
-    const std::set<std::pair<std::string, std::string>> rejected = refusedFields(*m_check);
+    const std::set<std::pair<std::string_view, std::string_view>> rejected =
+        refusedFields(*m_check);
     auto kept = [&](const FileFields& entry, size_t i) {
         return !entry.repeated[i] &&
-               rejected.count({entry.file->name(), std::string(entry.fields[i].name)}) == 0;
+               (rejected.empty() ||
+                rejected.count({entry.file->name(), entry.fields[i].name}) == 0);
     };
     std::vector<const FieldDefinition*> moduleOrder;
     for (const FileFields& entry : context.files) {

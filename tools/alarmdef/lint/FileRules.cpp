@@ -267,8 +267,9 @@ bool meansTheMissingLength(const FieldDefinition& field, std::string_view meant)
 // as given again. Sorted by name rather than hashed: a hostile field may carry a million.
 void checkUnknownAttributes(FileFindings& context, const FieldDefinition& field,
                             std::vector<const Parameter*>& unknown) {
-    std::stable_sort(unknown.begin(), unknown.end(),
-                     [](const Parameter* a, const Parameter* b) { return a->name < b->name; });
+    if (unknown.size() > 1)  // the usual one needs no sorting (nor the sort's buffer)
+        std::stable_sort(unknown.begin(), unknown.end(),
+                         [](const Parameter* a, const Parameter* b) { return a->name < b->name; });
     for (size_t i = 0; i < unknown.size(); ++i) {
         const Parameter& p = *unknown[i];
         if (i > 0 && unknown[i - 1]->name == p.name) {
@@ -287,10 +288,12 @@ void checkUnknownAttributes(FileFindings& context, const FieldDefinition& field,
     }
 }
 
-void checkAttributes(FileFindings& context, const FieldDefinition& field) {
+// `unknown` is the caller's, kept from field to field with its storage.
+void checkAttributes(FileFindings& context, const FieldDefinition& field,
+                     std::vector<const Parameter*>& unknown) {
     const DefinitionFile* file = field.file;
     const ParameterRange& parameters = field.node->parameters;
-    std::vector<const Parameter*> unknown;
+    unknown.clear();
     for (size_t i = 0; i < parameters.size(); ++i) {
         const Parameter& p = parameters[i];
         const Attribute a = attributeOf(p.name);
@@ -416,13 +419,22 @@ void applyFileRules(FileFields& entry) {
     entry.repeated.assign(entry.fields.size(), false);
     for (size_t i = 0; i < entry.fields.size(); ++i) {
         const FieldDefinition& field = entry.fields[i];
-        if (entry.byName.insert(field.name, &field) != &field) {
-            entry.repeated[i] = true;
-            continue;
-        }
-        checkAttributes(context, field);
-        checkTypes(context, field, !entry.isMain);
+        if (entry.byName.insert(field.name, &field) != &field) entry.repeated[i] = true;
     }
+    // Each field's rules look at that field alone, so a large file's second half is checked
+    // on a thread of its own, into findings of its own that follow the first half's: the main
+    // file's rules are on the longest path of a check, and a field may have a finding each.
+    FileFindings secondHalf;
+    inTwoHalves(entry.fields.size(), [&entry, &secondHalf](size_t begin, size_t end) {
+        FileFindings& sink = begin == 0 ? entry.findings : secondHalf;
+        std::vector<const Parameter*> unknown;
+        for (size_t i = begin; i < end; ++i) {
+            if (entry.repeated[i]) continue;
+            checkAttributes(sink, entry.fields[i], unknown);
+            checkTypes(sink, entry.fields[i], !entry.isMain);
+        }
+    });
+    context.append(std::move(secondHalf));
 }
 
 }  // namespace alarmdef_lint

@@ -1,6 +1,7 @@
 #include "config/ToolInterface.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -11,6 +12,27 @@ namespace kORTcommon {
 bool readDefinitionText(const std::string& path, std::string* text, LoadFailure* failure) {
     return Utf8FileLoader::load(path, text, failure);
 }
+
+namespace {
+
+// The characters in [p, end) of UTF-8 text: the bytes that are no continuation byte (10xxxxxx),
+// eight at a time, since a line may hold a whole file (tens of thousands of findings on it).
+size_t characters(const char* p, const char* end) {
+    const uint64_t kHigh = 0x8080808080808080ull;
+    size_t count = 0;
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        // Bit 7 of each byte set where the byte is 10xxxxxx.
+        const uint64_t continuation = word & ~(word << 1) & kHigh;
+        count += 8 - static_cast<size_t>(__builtin_popcountll(continuation));
+    }
+    for (; p < end; ++p)
+        if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+}  // namespace
 
 TextPositions::Position TextPositions::at(size_t offset) {
     if (offset > m_text.size()) offset = m_text.size();
@@ -32,8 +54,7 @@ TextPositions::Position TextPositions::at(size_t offset) {
     for (const char* p = text + m_cursor; p < text + offset;) {
         const void* newline = std::memchr(p, '\n', static_cast<size_t>(text + offset - p));
         if (newline == nullptr) {
-            for (; p < text + offset; ++p)
-                if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++m_position.column;
+            m_position.column += static_cast<int>(characters(p, text + offset));
             break;
         }
         ++m_position.line;
