@@ -1,6 +1,8 @@
 #include "lint/JsonWriter.h"
 
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 
 namespace alarmdef_lint {
 
@@ -71,6 +73,26 @@ void appendEscaped(unsigned char c, std::string& out) {
 // True for a byte that stands for itself in a JSON text: no escape, no UTF-8 sequence.
 bool isPlain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
+// The end of the run of plain bytes from `i`: eight bytes at a time while they are all plain
+// (a report's texts are mostly plain ASCII), then byte by byte.
+size_t plainRunEnd(std::string_view value, size_t i) {
+    const uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t kHigh = 0x8080808080808080ull;
+    // Bit 7 of a byte set where the byte of `word` is 0 (exact for "any": a borrow only
+    // marks bytes above a zero one).
+    auto zeroBytes = [&](uint64_t word) { return (word - kOnes) & ~word & kHigh; };
+    for (; i + 8 <= value.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, value.data() + i, sizeof word);
+        const uint64_t below20 = (word - 0x20 * kOnes) & ~word & kHigh;
+        if ((word & kHigh) != 0 || below20 != 0 || zeroBytes(word ^ ('"' * kOnes)) != 0 ||
+            zeroBytes(word ^ ('\\' * kOnes)) != 0)
+            break;
+    }
+    while (i < value.size() && isPlain(static_cast<unsigned char>(value[i]))) ++i;
+    return i;
+}
+
 }  // namespace
 
 void JsonWriter::appendQuoted(std::string_view value, std::string& out) {
@@ -78,8 +100,7 @@ void JsonWriter::appendQuoted(std::string_view value, std::string& out) {
     size_t i = 0;
     while (i < value.size()) {
         // Most texts are plain ASCII: their runs are copied whole.
-        size_t plain = i;
-        while (plain < value.size() && isPlain(static_cast<unsigned char>(value[plain]))) ++plain;
+        const size_t plain = plainRunEnd(value, i);
         if (plain > i) {
             out.append(value.data() + i, plain - i);
             i = plain;
@@ -121,6 +142,10 @@ void JsonWriter::appendQuoted(std::string_view value, std::string& out) {
     out += '"';
 }
 
+JsonWriter::JsonWriter(std::FILE* out) : m_out(out) {
+    m_buffer.reserve(2 * kFlushAt);  // written out at kFlushAt: most of it never grows
+}
+
 void JsonWriter::open(char bracket) {
     place();
     m_buffer += bracket;
@@ -130,10 +155,7 @@ void JsonWriter::open(char bracket) {
 void JsonWriter::end() {
     const Level level = m_levels.back();
     m_levels.pop_back();
-    if (!level.empty) {
-        m_buffer += '\n';
-        m_buffer.append(2 * m_levels.size(), ' ');
-    }
+    if (!level.empty) newLine();
     m_buffer += level.close;
     if (m_buffer.size() >= kFlushAt) flush();
 }
@@ -145,9 +167,22 @@ void JsonWriter::place() {
     }
     if (m_levels.empty()) return;
     Level& level = m_levels.back();
-    m_buffer += level.empty ? "\n" : ",\n";
+    if (!level.empty) m_buffer += ',';
     level.empty = false;
-    m_buffer.append(2 * m_levels.size(), ' ');
+    newLine();
+}
+
+void JsonWriter::newLine() {
+    // A line break and the indentation of the current depth, copied whole: a report's
+    // findings are written a few levels deep, a line for each member.
+    static const char kIndented[] = "\n                                ";
+    const size_t indent = 2 * m_levels.size();
+    if (indent + 1 < sizeof kIndented) {
+        m_buffer.append(kIndented, indent + 1);
+        return;
+    }
+    m_buffer += '\n';
+    m_buffer.append(indent, ' ');
 }
 
 void JsonWriter::key(std::string_view name) {
@@ -171,7 +206,9 @@ void JsonWriter::text(std::initializer_list<std::string_view> parts) {
 
 void JsonWriter::number(long long value) {
     place();
-    m_buffer += std::to_string(value);
+    char digits[24];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+    m_buffer.append(digits, static_cast<size_t>(written.ptr - digits));
 }
 
 void JsonWriter::boolean(bool value) {

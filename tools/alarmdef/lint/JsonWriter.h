@@ -26,7 +26,7 @@ namespace alarmdef_lint {
 
 class JsonWriter {
   public:
-    explicit JsonWriter(std::FILE* out) : m_out(out) {}
+    explicit JsonWriter(std::FILE* out);
     ~JsonWriter() { flush(); }
     JsonWriter(const JsonWriter&) = delete;
     JsonWriter& operator=(const JsonWriter&) = delete;
@@ -52,6 +52,8 @@ class JsonWriter {
     void open(char bracket);
     // Before a value: the separator and indentation its place needs.
     void place();
+    // A line break and the indentation of the innermost level.
+    void newLine();
     void flush();
 
     std::FILE* m_out;
