@@ -68,20 +68,29 @@ TEST_F(CheckConcurrency, ARefusedFileIsReportedAndTracedOnceAsTheLibraryTracesIt
 }
 
 // A main file large enough that its fields are read and checked in two halves on two threads:
-// the findings of both halves are there, in file order, each at its own place, also a note
-// that names the place of its cause (found while the other half is checked).
+// the findings of both halves are there, in file order, each at its own place (a field in
+// element form among them), also a note that names the place of its cause (found while the
+// other half is checked).
 TEST_F(CheckConcurrency, ALargeFilesFindingsAreThoseOfBothHalvesEachAtItsPlace) {
     const int kFields = 9000;
-    const std::vector<int> misspelt = {0, 4499, 4500, 8999};  // at both ends of both halves
+    // At both ends of both halves; 7000 in element form.
+    const std::vector<int> misspelt = {0, 4499, 4500, 7000, 8999};
+    const int kElementForm = 7000;
     const int kUnknownType = 6000;
     std::string fields;
     for (int i = 0; i < kFields; ++i) {
         const std::string name = "f" + std::to_string(i);
+        const std::string dbName = "F" + std::to_string(i);
         const bool isMisspelt = std::count(misspelt.begin(), misspelt.end(), i) > 0;
+        if (i == kElementForm) {
+            fields += "    <" + name + "><type>String</type><length>8</length><dbName>" + dbName +
+                      "</dbName><titel>t</titel></" + name + ">\n";
+            continue;
+        }
         fields += "    <" + name +
                   (i == kUnknownType ? " type=\"Strng\" defaultValue=\"x\"" : " type=\"String\"") +
-                  " length=\"8\" dbName=\"F" + std::to_string(i) + "\"" +
-                  (isMisspelt ? " titel=\"t\"" : "") + "/>\n";
+                  " length=\"8\" dbName=\"" + dbName + "\"" + (isMisspelt ? " titel=\"t\"" : "") +
+                  "/>\n";
     }
     writeSet({M("  </FieldDefine>", fields + "  </FieldDefine>")});
     int exitCode = 0;
@@ -97,7 +106,9 @@ TEST_F(CheckConcurrency, ALargeFilesFindingsAreThoseOfBothHalvesEachAtItsPlace) 
     ASSERT_EQ(misspelt.size(), unknown.size()) << document.dump(2);
     for (size_t k = 0; k < misspelt.size(); ++k) {
         const std::string field = "f" + std::to_string(misspelt[k]);
-        const Position at = positionOf(kMainFile, "titel", "<" + field + " ");
+        const Position at = misspelt[k] == kElementForm
+                                ? positionOf(kMainFile, "<titel>", "<" + field + ">")
+                                : positionOf(kMainFile, "titel", "<" + field + " ");
         EXPECT_EQ(field, unknown[k]["field"]);
         EXPECT_EQ(at.line, unknown[k]["line"]);
         EXPECT_EQ(at.column, unknown[k]["column"]);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <future>
+
+#include "lint/TwoHalves.h"
 
 #include "config/ToolInterface.h"
 
@@ -55,9 +58,17 @@ void DefinitionFile::attach(const kORTcommon::ConfigAdapter& adapter, const std:
     m_size = kORTcommon::parsedTextSize(adapter);
     m_status = Status::Read;
     scanText();
-    m_parameters.reserve(m_size / 24);  // about one per attribute
+    // The look for forgiven markup reads the document by itself: for a large file, beside the
+    // model on a thread of its own (the main file's model is on the longest path of a check).
+    static const size_t kConcurrentFrom = 1 << 20;
+    std::future<void> forgiven;
+    if (m_size >= kConcurrentFrom)
+        forgiven = std::async(std::launch::async, [this] { lookForForgivenMarkup(); });
     readModel();
-    lookForForgivenMarkup();
+    if (forgiven.valid())
+        forgiven.get();
+    else
+        lookForForgivenMarkup();
 }
 
 void DefinitionFile::lookForForgivenMarkup() {
@@ -163,18 +174,18 @@ size_t DefinitionFile::offsetOf(const char* p) const {
     return 0;
 }
 
-Node DefinitionFile::readNode(const pugi::xml_node& element) {
+Node DefinitionFile::readNode(const pugi::xml_node& element, ParameterStore& store) const {
+    std::vector<Parameter>& parameters = store.parameters;
     Node node;
     node.name = element.name();
     node.offset = elementOffset(element);
-    node.firstParameter = m_parameters.size();
+    node.firstParameter = parameters.size();
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
         Parameter p;
         p.name = a.name();
         p.value = a.value();
         p.offset = offsetOf(a.name());
-        p.valueOffset = *a.value() != '\0' ? offsetOf(a.value()) : p.offset;
-        m_parameters.push_back(p);
+        parameters.push_back(p);
     }
     std::vector<Parameter> nested;  // rare: a node's nested elements follow its parameters
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
@@ -182,7 +193,6 @@ Node DefinitionFile::readNode(const pugi::xml_node& element) {
         Parameter p;
         p.name = child.name();
         p.offset = elementOffset(child);
-        p.valueOffset = p.offset;
         p.isElement = true;
         if (hasChildElement(child)) {
             nested.push_back(p);
@@ -194,26 +204,41 @@ Node DefinitionFile::readNode(const pugi::xml_node& element) {
             if (t.type() != pugi::node_pcdata && t.type() != pugi::node_cdata) continue;
             if (pieces++ == 0) {
                 p.value = t.value();
-                p.valueOffset = offsetOf(t.value());
             } else {
-                if (pieces == 2) m_joinedValues.emplace_back(p.value);
-                m_joinedValues.back() += t.value();
-                p.value = m_joinedValues.back();
+                if (pieces == 2) store.joinedValues.emplace_back(p.value);
+                store.joinedValues.back() += t.value();
+                p.value = store.joinedValues.back();
             }
         }
-        m_parameters.push_back(p);
+        parameters.push_back(p);
     }
-    node.parameters = ParameterRange(nullptr, m_parameters.size() - node.firstParameter);
-    node.firstNested = m_parameters.size();
+    node.parameters = ParameterRange(nullptr, parameters.size() - node.firstParameter);
+    node.firstNested = parameters.size();
     node.nestedCount = nested.size();
-    m_parameters.insert(m_parameters.end(), nested.begin(), nested.end());
+    parameters.insert(parameters.end(), nested.begin(), nested.end());
     return node;
 }
 
-void DefinitionFile::bind(Node& node) const {
-    node.parameters =
-        ParameterRange(m_parameters.data() + node.firstParameter, node.parameters.size());
-    node.nestedElements = ParameterRange(m_parameters.data() + node.firstNested, node.nestedCount);
+void DefinitionFile::bind(Node& node, const ParameterStore& store) {
+    const Parameter* const first = store.parameters.data();
+    node.parameters = ParameterRange(first + node.firstParameter, node.parameters.size());
+    node.nestedElements = ParameterRange(first + node.firstNested, node.nestedCount);
+}
+
+void DefinitionFile::readFields(const pugi::xml_node& fieldDefine) {
+    std::vector<pugi::xml_node> elements;
+    for (pugi::xml_node f = fieldDefine.first_child(); f; f = f.next_sibling())
+        if (f.type() == pugi::node_element) elements.push_back(f);
+    m_fields.resize(elements.size());
+    m_firstLaterField = elements.size();
+    // Each field's node is read by itself: the second half of a large file into a store of
+    // its own, on a thread of its own. Its size is about one parameter per attribute.
+    inTwoHalves(elements.size(), [this, &elements](size_t begin, size_t end) {
+        ParameterStore& store = begin == 0 ? m_store : m_laterFields;
+        if (begin != 0) m_firstLaterField = begin;
+        store.parameters.reserve(m_size / 24 * (end - begin) / elements.size());
+        for (size_t i = begin; i < end; ++i) m_fields[i] = readNode(elements[i], store);
+    });
 }
 
 void DefinitionFile::readLayout(const pugi::xml_node& extParamCount, const char* kind,
@@ -242,12 +267,12 @@ void DefinitionFile::readLayout(const pugi::xml_node& extParamCount, const char*
             m_unread.back().structural = true;
         }
     out->present = true;
-    out->node = readNode(element);
+    out->node = readNode(element, m_store);
     out->offset = out->node.offset;
     const pugi::xml_node groupDefine = firstChildElement(element, "GroupDefine");
     if (!groupDefine) return;
     out->hasGroupDefine = true;
-    out->groupDefine = readNode(groupDefine);
+    out->groupDefine = readNode(groupDefine, m_store);
     out->groupDefineOffset = out->groupDefine.offset;
 }
 
@@ -283,8 +308,7 @@ void DefinitionFile::readModel() {
         m_hasFieldDefine = true;
         m_fieldDefineOffset = elementOffset(fieldDefine);
         noteUnreadAttributes(fieldDefine);
-        for (pugi::xml_node f = fieldDefine.first_child(); f; f = f.next_sibling())
-            if (f.type() == pugi::node_element) m_fields.push_back(readNode(f));
+        readFields(fieldDefine);
     }
     const pugi::xml_node extParamCount = firstChildElement(root, "ExtParamCount");
     if (extParamCount) {
@@ -299,7 +323,7 @@ void DefinitionFile::readModel() {
         m_hasTableDef = true;
         noteUnreadAttributes(tableDef);
         for (pugi::xml_node t = tableDef.first_child(); t; t = t.next_sibling())
-            if (t.type() == pugi::node_element) m_tables.push_back(readNode(t));
+            if (t.type() == pugi::node_element) m_tables.push_back(readNode(t, m_store));
     }
     // The top-level elements besides the first of each name read: a second FieldDefine or
     // TableDef holds fields or tables nobody reads, a field element outside FieldDefine is no
@@ -326,11 +350,12 @@ void DefinitionFile::readModel() {
                        holdsFields(other) ? UnreadItem::kFields : UnreadItem::kNothing);
 
     // The array is complete: the nodes' ranges can point into it now.
-    for (Node& node : m_fields) bind(node);
-    for (Node& node : m_tables) bind(node);
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        bind(m_fields[i], i < m_firstLaterField ? m_store : m_laterFields);
+    for (Node& node : m_tables) bind(node, m_store);
     for (LayoutDeclaration* layout : {&m_intLayout, &m_strLayout}) {
-        bind(layout->node);
-        bind(layout->groupDefine);
+        bind(layout->node, m_store);
+        bind(layout->groupDefine, m_store);
         // GroupCount is looked up once its parameters are bound.
         for (const Parameter& p : layout->node.parameters) {
             if (p.name == "GroupCount") {

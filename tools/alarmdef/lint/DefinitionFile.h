@@ -34,8 +34,7 @@ typedef kORTcommon::TextPositions::Position SourcePosition;
 struct Parameter {
     std::string_view name;
     std::string_view value;  // untrimmed
-    size_t offset = 0;       // of the attribute's or child element's name
-    size_t valueOffset = 0;  // of the value (an attribute's value, or the element's name)
+    size_t offset = 0;       // of the attribute's name, or the child element's '<'
     bool isElement = false;
 };
 
@@ -152,8 +151,17 @@ class DefinitionFile {
   private:
     size_t offsetOf(const char* p) const;
     size_t elementOffset(const pugi::xml_node& element) const;
-    Node readNode(const pugi::xml_node& element);
-    void bind(Node& node) const;
+    // Where the parameters of nodes are kept: each node's in one run of one array (one array,
+    // not one per node: a file may hold tens of thousands of fields), and the element values
+    // made of several text pieces. A large file's second half of fields has a store of its own,
+    // filled on a thread of its own.
+    struct ParameterStore {
+        std::vector<Parameter> parameters;
+        std::deque<std::string> joinedValues;
+    };
+    Node readNode(const pugi::xml_node& element, ParameterStore& store) const;
+    static void bind(Node& node, const ParameterStore& store);
+    void readFields(const pugi::xml_node& fieldDefine);
     void readLayout(const pugi::xml_node& extParamCount, const char* kind, LayoutDeclaration* out);
     void readModel();
     void noteUnread(const pugi::xml_node& element, bool attributesToo, UnreadItem::Cost cost);
@@ -172,8 +180,9 @@ class DefinitionFile {
     mutable kORTcommon::TextPositions m_positions;  // the text as read; read on first use
     mutable bool m_positionsRead = false;
     mutable std::future<kORTcommon::TextPositions> m_positionsAhead;  // being read, or none
-    std::deque<std::string> m_joinedValues;  // element values made of several text pieces
-    std::vector<Parameter> m_parameters;     // of every node, each node's in one run
+    ParameterStore m_store;        // of every node but the second half of a large file's fields
+    ParameterStore m_laterFields;  // of that second half
+    size_t m_firstLaterField = 0;  // where it begins (the field count: none)
 
     bool m_hasRoot = false;
     size_t m_rootOffset = 0;

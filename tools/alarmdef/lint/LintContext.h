@@ -3,11 +3,9 @@
 #ifndef ALARMDEF_TOOL_LINT_LINTCONTEXT_H
 #define ALARMDEF_TOOL_LINT_LINTCONTEXT_H
 
-#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "lint/Diagnostic.h"
 #include "lint/FieldDefinition.h"
 #include "lint/NameIndex.h"
+#include "lint/TwoHalves.h"
 
 namespace alarmdef_lint {
 
@@ -119,36 +118,6 @@ struct LintContext : DiagnosticSink {
 
     FileFields* mainFile() { return mainPresent ? &files.front() : nullptr; }
 };
-
-// Runs work(begin, end) over [0, count): for a large count, the second half on a thread of its
-// own beside the first (work(0, half) here, work(half, count) there); for a small one, whole
-// here. What either half throws is thrown once both are done.
-template <typename Work>
-void inTwoHalves(size_t count, Work work) {
-    // Below this a thread costs more than it saves.
-    static const size_t kSplitAt = 4096;
-    if (count < kSplitAt) {
-        work(0, count);
-        return;
-    }
-    const size_t half = count / 2;
-    std::exception_ptr failure;
-    std::thread other([&] {
-        try {
-            work(half, count);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    try {
-        work(0, half);
-    } catch (...) {
-        other.join();
-        throw;
-    }
-    other.join();
-    if (failure) std::rethrow_exception(failure);
-}
 
 // How a consequence names its cause, as the library's consequences do: " (FILE:LINE)" to end
 // its message, and the hint to correct the error at FILE:LINE:COLUMN.
