@@ -100,7 +100,12 @@ void unplannedFailover(benchmark::State& state, const char* librarySetting) {
                         "insert into bench_failover (id) values (" + std::to_string(id) + ")", 5,
                         true) == 33000;
                 if (inserted) acknowledged.push_back(id);
-                const bool ok = inserted && CFMDBTools::IsTableExist("bench_failover");
+                bool ok = inserted;
+                try {
+                    ok = ok && CFMDBTools::IsTableExist("bench_failover");
+                } catch (const SAException&) {
+                    ok = false;  // a lookup that failed is no success, as a false one
+                }
                 if (ok && wasKilled && firstSuccess == 0) {
                     firstSuccess = Clock::now().time_since_epoch().count();
                 }

@@ -2,6 +2,9 @@
 // name that is not a plain identifier never reaches the engine.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "fmdb/api/CDBMaintain.h"
 #include "fmdb/api/CFMDBTools.h"
 #include "fmdb/base/SqlIdentifier.h"
 #include "fmdb/harness/StatementJournal.h"
@@ -56,6 +59,18 @@ TEST_F(CFMDBToolsTest, CreateTableMakesTheColumnsAndTheOtherToolsFindThem) {
     EXPECT_EQ(33000, CFMDBTools::DropTable("tbl_alm_log"));
     EXPECT_FALSE(CFMDBTools::IsTableExist("tbl_alm_log"));
     EXPECT_EQ(33002, CFMDBTools::DropTable("tbl_alm_log"));
+}
+
+// A database that cannot be opened gives no answer: "absent" would be acted on. A name that
+// is no plain identifier still names nothing, without asking the database.
+TEST_F(CFMDBToolsTest, TheExistsQueriesThrowWhenTheDatabaseCannotBeOpened) {
+    kORTfmdb::CDBMaintain::instance()->close();
+    { std::ofstream(m_dbPath, std::ios::binary | std::ios::trunc) << std::string(4096, 'x'); }
+    EXPECT_THROW(CFMDBTools::IsTableExist("t"), SAException);
+    EXPECT_THROW(CFMDBTools::isColumnExist("t", "a"), SAException);
+    EXPECT_THROW(CFMDBTools::IsIndexExist("t", "I_t_0"), SAException);
+    EXPECT_FALSE(CFMDBTools::IsTableExist("a;b"));
+    EXPECT_FALSE(CFMDBTools::IsIndexExist("t", "a;b"));
 }
 
 TEST_F(CFMDBToolsTest, CreateTableRefusesColumnsNoProductWouldCreate) {

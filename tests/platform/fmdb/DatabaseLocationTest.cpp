@@ -162,8 +162,15 @@ TEST(DatabaseLocationTest, NoSecretInAnyMessageAndNoFileForAConnectionString) {
             kORTcommon::TraceCapture capture;
             EXPECT_EQ(33002, CDBMaintain::instance()->Init());
             EXPECT_EQ(33002, kORTfmdb::CFMDBTools::ExecuteSQL("select 1", 1, false));
-            EXPECT_FALSE(kORTfmdb::CFMDBTools::IsTableExist("tbl_alm_log"));
+            std::string lookUpError;
+            try {
+                kORTfmdb::CFMDBTools::IsTableExist("tbl_alm_log");
+                ADD_FAILURE() << "a table lookup without a database answered";
+            } catch (const SAException& e) {
+                lookUpError = e.ErrText().str();
+            }
             texts = capture.bodies();
+            texts.push_back(lookUpError);
         }
         EXPECT_FALSE(texts.empty());
         try {

@@ -153,8 +153,13 @@ TEST_F(HighAvailabilityTest, LibraryCallsWaitOutAFailover) {
     std::thread caller([&] {
         while (!stop) {
             std::vector<std::string> names;
-            if (!CFMDBTools::IsTableExist("tbl_alm_log") ||
-                CFMDBTools::getFieldNameFromDB("tbl_alm_log", names) != 33000 ||
+            bool found = false;
+            try {
+                found = CFMDBTools::IsTableExist("tbl_alm_log");
+            } catch (const SAException&) {
+                // counted below as any failed call
+            }
+            if (!found || CFMDBTools::getFieldNameFromDB("tbl_alm_log", names) != 33000 ||
                 names != std::vector<std::string>{"LOGID"}) {
                 ++failed;
             }

@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -223,6 +224,21 @@ TEST_F(TableToolTest, ExitCodes) {
     EXPECT_EQ(0, dropped.exitCode) << dropped.out;
     EXPECT_NE(std::string::npos, dropped.out.find("DROP TABLE \"tbl_cur_alm\""));
     EXPECT_EQ(1, table("drop tbl_cur_alm").exitCode);
+}
+
+// A file that is no database answers nothing: no command takes it for one without the table
+// (a create plan, a CREATE TABLE sent) or reports success, and the file keeps every byte.
+TEST_F(TableToolTest, AFileThatIsNoDatabaseFailsEveryCommandAndStaysAsItWas) {
+    const std::string garbage(4096, 'x');
+    { std::ofstream(db(), std::ios::binary | std::ios::trunc) << garbage; }
+    for (const char* action : {"create", "update", "plan", "columns"}) {
+        SCOPED_TRACE(action);
+        const RunResult result = table(std::string(action) + " tbl_alm_log");
+        EXPECT_EQ(1, result.exitCode) << result.out;
+        EXPECT_EQ(std::string::npos, result.out.find("CREATE TABLE")) << result.out;
+        EXPECT_EQ(std::string::npos, result.out.find("(ok)")) << result.out;
+        EXPECT_EQ(garbage, alarmdef_test::readFile(db()));
+    }
 }
 
 // ---- plan and the update guard ----------------------------------------------------------------

@@ -150,7 +150,8 @@ class QZFM_EXPORT QZFMPlatformEnv {
     // under its schema turn, is the only one changing the table). Null when not offered.
     virtual std::unique_ptr<Scope> catalogueScope();
     // 1 when the table has an index of that name, 0 when not; -1 when not offered (generated
-    // index names then skip no number).
+    // index names then skip no number). SAException when the database cannot be asked: the
+    // index creation then fails as for any database error.
     virtual int indexExists(const std::string& table, const std::string& index);
 };
 

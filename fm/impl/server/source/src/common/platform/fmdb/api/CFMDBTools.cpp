@@ -208,6 +208,25 @@ bool createTableSql(const SATableSchema& schema, std::string* sql,
     return true;
 }
 
+// Asks the catalogue whether something exists. A name that is no plain identifier (the
+// table's, or one of the others: `otherNamesPlain`) names nothing there: false. A database
+// that cannot be reached or read gives no answer at all, so the SAException passes to the
+// caller: a false would be taken for "absent" and acted on (a table that is there created
+// again, a drop reported as done).
+bool askCatalogue(const char* operation, const SAString& tableText,
+                  const std::function<bool(EngineConnection&, const TableName&)>& ask,
+                  bool otherNamesPlain = true) {
+    int code = kFailure;
+    TableName table;
+    if (plannedFailure(operation, &code) || !parseTable(operation, tableText, &table) ||
+        !otherNamesPlain) {
+        return false;
+    }
+    bool exists = false;
+    withConnection([&](EngineConnection& engine) { exists = ask(engine, table); });
+    return exists;
+}
+
 }  // namespace
 
 int CFMDBTools::ExecuteSQL(const SAString& statement, int busyTimeOutSeconds, bool quiet) {
@@ -220,51 +239,26 @@ int CFMDBTools::ExecuteSQL(const SAString& statement, int busyTimeOutSeconds, bo
 }
 
 bool CFMDBTools::IsTableExist(const SAString& tableText) {
-    int code = kFailure;
-    TableName table;
-    if (plannedFailure("IsTableExist", &code) || !parseTable("IsTableExist", tableText, &table)) {
-        return false;
-    }
-    bool exists = false;
-    try {
-        withConnection([&](EngineConnection& engine) { exists = engine.tableExists(table); });
-    } catch (const SAException& e) {
-        showDBErrMsg(e, "CFMDBTools::IsTableExist");
-    }
-    return exists;
+    return askCatalogue("IsTableExist", tableText,
+                        [&](EngineConnection& engine, const TableName& table) {
+                            return engine.tableExists(table);
+                        });
 }
 
 bool CFMDBTools::isColumnExist(const SAString& tableText, const SAString& column) {
-    int code = kFailure;
-    TableName table;
-    if (plannedFailure("isColumnExist", &code) || !parseTable("isColumnExist", tableText, &table)) {
-        return false;
-    }
-    bool exists = false;
-    try {
-        withConnection(
-            [&](EngineConnection& engine) { exists = engine.columnExists(table, column.str()); });
-    } catch (const SAException& e) {
-        showDBErrMsg(e, "CFMDBTools::isColumnExist");
-    }
-    return exists;
+    return askCatalogue("isColumnExist", tableText,
+                        [&](EngineConnection& engine, const TableName& table) {
+                            return engine.columnExists(table, column.str());
+                        });
 }
 
 bool CFMDBTools::IsIndexExist(const SAString& tableText, const SAString& indexName) {
-    int code = kFailure;
-    TableName table;
-    if (plannedFailure("IsIndexExist", &code) || !parseTable("IsIndexExist", tableText, &table) ||
-        !isPlainIdentifier(indexName.str())) {
-        return false;
-    }
-    bool exists = false;
-    try {
-        withConnection(
-            [&](EngineConnection& engine) { exists = engine.indexExists(table, indexName.str()); });
-    } catch (const SAException& e) {
-        showDBErrMsg(e, "CFMDBTools::IsIndexExist");
-    }
-    return exists;
+    return askCatalogue(
+        "IsIndexExist", tableText,
+        [&](EngineConnection& engine, const TableName& table) {
+            return engine.indexExists(table, indexName.str());
+        },
+        isPlainIdentifier(indexName.str()));
 }
 
 int CFMDBTools::CreateTable(const SATableSchema& schema) {

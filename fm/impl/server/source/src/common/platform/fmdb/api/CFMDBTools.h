@@ -3,9 +3,12 @@
 // first use) and gives it back before returning.
 //
 // Results: the int tools 33000 success, 33002 failure (or the code a FaultPlan chose); the
-// exists queries a bool, false on any failure; showDBErrMsg has none. An SAException of the
-// pool or the engine is caught, traced at level 5 (unless quiet) and turned into the result;
-// one leaves a tool only when a FaultPlan plans a throw. std::bad_alloc passes to the caller.
+// exists queries a bool; showDBErrMsg has none. In the int tools an SAException of the pool or
+// the engine is caught, traced at level 5 (unless quiet) and turned into the result. The
+// exists queries answer false only when the thing is not there (or a FaultPlan's fail): a
+// database they cannot reach or read throws SAException, since a false would be taken for
+// "absent". Otherwise an SAException leaves a tool only when a FaultPlan plans a throw.
+// std::bad_alloc passes to the caller.
 //
 // Names the tools write into SQL themselves (tables, columns, indexes) must be plain
 // identifiers (see SqlIdentifier.h); anything else fails before a statement is built. Values
@@ -28,12 +31,13 @@ class CFMDBTools {
     static int ExecuteSQL(const SAString& statement, int busyTimeOutSeconds = 5,
                           bool quiet = false);
 
-    // False also when the name is not a plain identifier or the lookup fails (traced).
+    // False also when the name is not a plain identifier; SAException when the lookup fails.
     static bool IsTableExist(const SAString& table);
     static bool isColumnExist(const SAString& table, const SAString& column);
     // True when the schema of `table` (its owner prefix, else the main one) holds an index
     // named `indexName`, letter case ignored; index names are unique per schema, whatever
-    // table they index. False also when a name is not a plain identifier or the lookup fails.
+    // table they index. False also when a name is not a plain identifier; SAException when the
+    // lookup fails.
     static bool IsIndexExist(const SAString& table, const SAString& indexName);
 
     // Column types: 1 tinyint, 2 smallint, 3 int, 10 varchar(size), 11 nvarchar(size); any

@@ -16,10 +16,11 @@
 //                       which the tool shows and checks definitions against, and what a
 //                       schema statement does to stored values (SchemaChangeKind)
 //
-// Results: the settings a bool (useDatabaseFile) or none, and they cannot fail; tableExists()
-// false on any failure, as CFMDBTools::IsTableExist. describeTable() and ToolTransaction throw
-// SAException with the reason when the database cannot be reached (and in a FaultPlan's
-// throw); describeTable() answers false only for a missing table. std::bad_alloc passes.
+// Results: the settings a bool (useDatabaseFile) or none, and they cannot fail. tableExists(),
+// describeTable() and ToolTransaction throw SAException with the reason when the database
+// cannot be reached (and in a FaultPlan's throw); tableExists() and describeTable() answer
+// false only for a missing table (tableExists() as CFMDBTools::IsTableExist, also for a name
+// that is no plain identifier). std::bad_alloc passes.
 #ifndef KORT_PLATFORM_FMDB_TOOLINTERFACE_H
 #define KORT_PLATFORM_FMDB_TOOLINTERFACE_H
 

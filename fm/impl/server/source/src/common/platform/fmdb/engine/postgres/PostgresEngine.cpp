@@ -460,38 +460,43 @@ std::unique_ptr<ResultRows> PostgresConnection::execute(const std::string& sql,
     return std::make_unique<PostgresRows>(*this, std::move(result));
 }
 
-PostgresConnection::Table PostgresConnection::findTable(const TableName& table) {
-    PgResult found =
+bool PostgresConnection::lookUpTable(const TableName& table, Table* found) {
+    PgResult rows =
         run("select c.oid, quote_ident(n.nspname), c.relname "
             "from pg_class c join pg_namespace n on n.oid = c.relnamespace where c.relkind in "
             "('r', 'p') and lower(c.relname) = lower($1) and case when $2 = '' then "
             "pg_table_is_visible(c.oid) else lower(n.nspname) = lower($2) end "
             "order by c.relname = lower($1) desc limit 1",
             {table.name(), table.owner()});
-    if (PQntuples(found.get()) == 0) {
-        throw SAException("no such table: " + table.name(), errorCode::kGeneral);
-    }
-    return {PQgetvalue(found.get(), 0, 0), PQgetvalue(found.get(), 0, 1),
-            PQgetvalue(found.get(), 0, 2)};
+    if (PQntuples(rows.get()) == 0) return false;
+    *found = {PQgetvalue(rows.get(), 0, 0), PQgetvalue(rows.get(), 0, 1),
+              PQgetvalue(rows.get(), 0, 2)};
+    return true;
 }
 
-bool PostgresConnection::tableExists(const TableName& table) {
-    try {
-        findTable(table);
-        return true;
-    } catch (const SAException&) {
-        if (!usable()) throw;
-        return false;
+PostgresConnection::Table PostgresConnection::findTable(const TableName& table) {
+    Table found;
+    if (!lookUpTable(table, &found)) {
+        throw SAException("no such table: " + table.name(), errorCode::kGeneral);
     }
+    return found;
+}
+
+// Only a lookup that found no row means "no table": a failed one throws, also on a connection
+// still usable (a statement time-out, a refused catalogue read).
+bool PostgresConnection::tableExists(const TableName& table) {
+    Table found;
+    return lookUpTable(table, &found);
 }
 
 bool PostgresConnection::columnExists(const TableName& table, const std::string& column) {
-    if (!tableExists(table)) return false;
-    PgResult found =
+    Table found;
+    if (!lookUpTable(table, &found)) return false;
+    PgResult rows =
         run("select 1 from pg_attribute where attrelid = $1::oid and attnum > 0 and not "
             "attisdropped and lower(attname) = lower($2)",
-            {findTable(table).oid, column});
-    return PQntuples(found.get()) > 0;
+            {found.oid, column});
+    return PQntuples(rows.get()) > 0;
 }
 
 bool PostgresConnection::indexExists(const TableName& table, const std::string& index) {

@@ -104,6 +104,9 @@ class PostgresConnection : public EngineConnection {
   private:
     friend struct PostgresCatalogue;
     struct Table;
+    // Whether the table is there (and then what it is); throws SAException when the lookup
+    // fails. findTable throws also for a table that is not there.
+    bool lookUpTable(const TableName& table, Table* found);
     Table findTable(const TableName& table);
     void carryOutOnServer(const ProductDecision& decision);
 
