@@ -37,8 +37,10 @@ HaFormation find() {
     ha.standbyUri = environment("ALARMDEF_TEST_HA_STANDBY_URI");
     ha.bouncerUri = environment("ALARMDEF_TEST_HA_BOUNCER_URI");
     ha.sharedBouncerUri = environment("ALARMDEF_TEST_HA_SHARED_BOUNCER_URI");
+    ha.sessionBouncerUri = environment("ALARMDEF_TEST_HA_SESSION_BOUNCER_URI");
     ha.available = !ha.dir.empty() && !ha.primaryUri.empty() && !ha.standbyUri.empty() &&
-                   !ha.bouncerUri.empty() && !ha.sharedBouncerUri.empty();
+                   !ha.bouncerUri.empty() && !ha.sharedBouncerUri.empty() &&
+                   !ha.sessionBouncerUri.empty();
     return ha;
 }
 

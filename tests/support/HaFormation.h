@@ -1,7 +1,7 @@
 // The high-availability formation a test runs against: scripts/test starts one
 // (scripts/pg-cluster start --ha: a pg_auto_failover primary and synchronous standby, and a
-// transaction-pooling PgBouncer in front) and hands its URIs to the tests. A test that needs it
-// starts with
+// PgBouncer in front, pooling transactions and, for one database, sessions) and hands its URIs
+// to the tests. A test that needs it starts with
 //
 //     ALARMDEF_REQUIRE_HA(ha);   // const HaFormation& ha, or the test ends here
 //
@@ -26,6 +26,9 @@ struct HaFormation {
     std::string bouncerUri;  // through PgBouncer
     // Through PgBouncer, to a pool of one server connection: its clients take turns on it.
     std::string sharedBouncerUri;
+    // Through PgBouncer in session mode, to a pool of four server connections: a client keeps
+    // one from its first statement until it disconnects.
+    std::string sessionBouncerUri;
 
     // A planned failover; returns once the other node is the primary.
     ::testing::AssertionResult failover() const;

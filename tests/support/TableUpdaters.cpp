@@ -79,7 +79,8 @@ std::string TableUpdaters::errors(int process) const {
     return ::testing::AssertionSuccess();
 }
 
-void TableUpdaters::runTogether(int count, const std::function<void()>& meanwhile) {
+void TableUpdaters::runTogether(int count, const std::function<void()>& meanwhile,
+                                const std::string& options) {
     std::mutex mutex;
     std::condition_variable ready;
     int waiting = 0;
@@ -93,7 +94,7 @@ void TableUpdaters::runTogether(int count, const std::function<void()>& meanwhil
                 ready.wait(lock, [&] { return waiting == count; });
             }
             m_results[static_cast<size_t>(p)] =
-                table("update --allow-destructive", "/after", p + 1);
+                table("update --allow-destructive " + options, "/after", p + 1);
         });
     }
     if (meanwhile) meanwhile();

@@ -31,8 +31,9 @@ class TableUpdaters {
     ::testing::AssertionResult prepare();
 
     // Runs `count` updaters at once (they start together once all are ready); `meanwhile`
-    // runs on the test's thread while they do.
-    void runTogether(int count, const std::function<void()>& meanwhile = {});
+    // runs on the test's thread while they do. `options` are added to each one's command line.
+    void runTogether(int count, const std::function<void()>& meanwhile = {},
+                     const std::string& options = "");
     // The trace file of updater `process` (1-based).
     std::string traceFile(int process) const;
 

@@ -96,28 +96,35 @@ class HighAvailabilityTest : public ::testing::Test {
 };
 
 // Eight updaters at once, straight to the primary, through PgBouncer (where a session lock
-// would be taken on one server connection and given back on another), and started while the
-// primary changes: every one ends with 0 and no warning, exactly one reconciles, and none
-// waits for a lock that nobody holds (that wait would end in the lock's time-out, an error).
+// would be taken on one server connection and given back on another), through a session-pooling
+// PgBouncer whose pool of four is smaller than two connections per updater (a waiter holds no
+// server connection, so the holder always gets one for its change; the lock wait is cut to 20 s
+// there, so that a holder kept from the server fails the case instead of holding up the run),
+// and started while the primary changes: every one ends with 0 and no warning, exactly one
+// reconciles, and none waits for a lock that nobody holds (that wait would end in the lock's
+// time-out, an error).
 TEST_F(HighAvailabilityTest, EightUpdatersTakeTurnsDirectBehindThePoolerAndAcrossAFailover) {
     struct Case {
         const char* name;
         std::string uri;
         bool failover;
+        const char* options;
     };
-    for (const Case& c : {Case{"direct", m_ha->primaryUri, false},
-                          Case{"through PgBouncer", m_ha->bouncerUri, false},
-                          Case{"across a failover", m_ha->primaryUri, true}}) {
+    for (const Case& c : {Case{"direct", m_ha->primaryUri, false, ""},
+                          Case{"through PgBouncer", m_ha->bouncerUri, false, ""},
+                          Case{"through a session-pooling PgBouncer", m_ha->sessionBouncerUri,
+                               false, "--lock-wait 20"},
+                          Case{"across a failover", m_ha->primaryUri, true, ""}}) {
         SCOPED_TRACE(c.name);
         alarmdef_test::executeSql(m_ha->primaryUri, "drop table if exists tbl_alm_log");
         alarmdef_test::TableUpdaters updaters(c.uri, false);
         ASSERT_TRUE(updaters.prepare());
         if (!c.failover) {
-            updaters.runTogether(8);
+            updaters.runTogether(8, {}, c.options);
         } else {
             std::thread failover([&] { EXPECT_TRUE(m_ha->failover()); });
             EXPECT_TRUE(waitUntilThePrimaryIsLost(c.uri));
-            updaters.runTogether(8);
+            updaters.runTogether(8, {}, c.options);
             failover.join();
         }
         updaters.expectOneReconciledAndNothingLost();
@@ -125,6 +132,37 @@ TEST_F(HighAvailabilityTest, EightUpdatersTakeTurnsDirectBehindThePoolerAndAcros
                   alarmdef_test::queryRows(m_ha->primaryUri,
                                            "select count(*) from fmdb_schema_lock where name = "
                                            "'tbl_alm_log' and expires >= now()"));
+    }
+}
+
+// A service whose pool has served a statement keeps that connection idle, and behind a
+// session-pooling PgBouncer the idle connection keeps a server connection. With the three
+// others of the pool of four kept by other clients, the service still takes the schema lock
+// (its idle connection is closed before the lease is asked, so the lease gets that server
+// connection) and makes its change once one more is free.
+TEST_F(HighAvailabilityTest, AServiceTakesTheSchemaLockBehindAFullSessionPool) {
+    const std::string& session = m_ha->sessionBouncerUri;
+    ASSERT_TRUE(CDBMaintain::instance()->setDatabasePath(session));
+    ASSERT_EQ(33000, CDBMaintain::instance()->Init(2));
+    CDBMaintain::instance()->setFailoverWaitMs(3000);  // a lease kept from the server fails soon
+    ASSERT_EQ(33000, CFMDBTools::ExecuteSQL("drop table if exists tbl_alm_log", 5, false));
+    std::vector<PgConn> others;
+    for (int i = 0; i < 3; ++i) {
+        others.emplace_back(PQconnectdb(session.c_str()), &PQfinish);
+        ASSERT_EQ(CONNECTION_OK, PQstatus(others.back().get()));
+        std::unique_ptr<PGresult, decltype(&PQclear)> result(
+            PQexec(others.back().get(), "select 1"), &PQclear);
+        ASSERT_EQ(PGRES_TUPLES_OK, PQresultStatus(result.get()));
+    }
+    kORTfmdb::SchemaLockWait wait;
+    wait.limit = std::chrono::seconds(10);
+    try {
+        kORTfmdb::SchemaLock lock(session, "tbl_alm_log", wait);
+        others.pop_back();
+        EXPECT_EQ(33000, CFMDBTools::ExecuteSQL("create table tbl_alm_log (LOGID int not null)", 5,
+                                                false));
+    } catch (const SAException& e) {
+        ADD_FAILURE() << e.ErrText().str();
     }
 }
 

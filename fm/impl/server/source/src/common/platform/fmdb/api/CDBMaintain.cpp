@@ -126,6 +126,11 @@ kORTDBConnPool* CDBMaintain::GetDBPool() const {
     return m_pool.get();
 }
 
+void CDBMaintain::closeIdleConnections(const std::string& database) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pool && m_pool->path() == database) m_pool->closeIdle();
+}
+
 bool CDBMaintain::setPoolSize(int poolSize) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_pool) return false;

@@ -89,6 +89,9 @@ class CDBMaintain {
     bool setReadOnly(bool readOnly);
     bool readOnly() const;
     kORTDBConnPool* GetDBPool() const;
+    // Closes the pool's idle connections when the pool is open on `database`
+    // (kORTDBConnPool::closeIdle); nothing otherwise.
+    void closeIdleConnections(const std::string& database);
 
     // Milliseconds FMAutoTransaction waits for a free connection (default 10000).
     int getConnPoolTimeOut() const { return m_poolTimeOutMs.load(std::memory_order_relaxed); }

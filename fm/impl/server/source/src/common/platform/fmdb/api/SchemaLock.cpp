@@ -158,12 +158,20 @@ class WaitTeller {
 };
 
 // Asks `mechanism` until it holds the lock, pausing in between, or throws at `deadline`.
-void acquire(SchemaLockMechanism& mechanism, Clock::time_point deadline, WaitTeller& teller) {
+// Where the mechanism asks for it, the process's idle connections to `database` are closed
+// first: a process that waits for the lock while keeping a pooler's server connection, and
+// the holder that needs one more for its change, could otherwise wait for each other.
+void acquire(SchemaLockMechanism& mechanism, const std::string& database,
+             Clock::time_point deadline, WaitTeller& teller) {
+    if (mechanism.waitsWithoutConnections()) {
+        CDBMaintain::instance()->closeIdleConnections(database);
+    }
     std::chrono::milliseconds pause = kFirstPause;
     while (!mechanism.tryAcquire()) {
         teller.tell(mechanism.holder());
         const Clock::time_point now = Clock::now();
         if (now >= deadline) teller.timedOut();
+        mechanism.pause();
         std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
         pause = std::min(pause * 2, kLongestPause);
     }
@@ -191,7 +199,7 @@ SchemaLock::SchemaLock(const std::string& database, const std::string& table,
     if (reentered) return;
     try {
         std::unique_ptr<SchemaLockMechanism> mechanism = makeSchemaLockMechanism(database, name);
-        acquire(*mechanism, deadline, teller);
+        acquire(*mechanism, database, deadline, teller);
         holds.adopt(m_key, std::move(mechanism));
     } catch (...) {
         holds.forget(m_key);

@@ -97,6 +97,17 @@ std::shared_ptr<SAConnection> kORTDBConnPool::acquire(int timeoutMs) {
                                          [state](SAConnection* raw) { giveBack(state, raw); });
 }
 
+void kORTDBConnPool::closeIdle() {
+    std::vector<std::unique_ptr<SAConnection>> idle;
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        idle.swap(m_state->idle);
+        m_state->open -= static_cast<int>(idle.size());
+    }
+    m_state->returned.notify_all();
+    // Closed here, without the pool's mutex.
+}
+
 const std::string& kORTDBConnPool::path() const { return m_state->path; }
 int kORTDBConnPool::maxConnections() const { return m_state->maxConnections; }
 bool kORTDBConnPool::readOnly() const { return m_state->readOnly; }

@@ -33,6 +33,11 @@ class kORTDBConnPool {
     // time-out or when no connection can be opened.
     std::shared_ptr<SAConnection> acquire(int timeoutMs);
 
+    // Closes the idle connections (leased ones stay): behind a session-pooling PgBouncer each
+    // one keeps a server connection that another process may need meanwhile. The next
+    // acquire() opens a new one.
+    void closeIdle();
+
     const std::string& path() const;
     int maxConnections() const;
     bool readOnly() const;

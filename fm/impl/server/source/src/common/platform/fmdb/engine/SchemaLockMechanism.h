@@ -34,6 +34,17 @@ class SchemaLockMechanism {
     virtual bool tryAcquire() = 0;
     // Who holds the lock now, for a person reading why a change waits.
     virtual std::string holder() = 0;
+
+    // Where a client connection may occupy a server connection that another process needs (a
+    // session-pooling PgBouncer keeps one for each client until it disconnects), whoever asks
+    // for the lock holds no connection while it waits: SchemaLock closes the idle connections
+    // of the process's pool to the database before the first attempt, and calls pause()
+    // between attempts. Otherwise each waiter would keep a server connection for nothing, and
+    // a pool smaller than two per waiter would leave the holder none for its change.
+    virtual bool waitsWithoutConnections() const { return false; }
+    // Between two attempts that found the lock held: gives back what waiting needs not hold.
+    // Never throws (but std::bad_alloc).
+    virtual void pause() {}
 };
 
 // This process as a holder describes itself: "pid N on HOST (PROGRAM)".

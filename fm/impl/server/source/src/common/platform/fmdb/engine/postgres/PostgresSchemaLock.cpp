@@ -104,12 +104,9 @@ class PostgresLeaseLock : public SchemaLockMechanism {
           m_token(newToken()),
           m_holder(thisProcessAsHolder()),
           m_timing(leaseTiming()) {
-        try {
-            m_conn = std::make_unique<FailoverConnection>(uri, kRowLockWaitMs, false);
-        } catch (const SAException& e) {
-            throw SAException("schema lock: cannot connect to the fault database: " +
-                              e.ErrText().str());
-        }
+        // Connected at once, so that an unreachable database is said before any wait.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        connection();
     }
 
     ~PostgresLeaseLock() override {
@@ -118,7 +115,7 @@ class PostgresLeaseLock : public SchemaLockMechanism {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_held) return;
         try {
-            m_conn->executeRepeatable(kRelease, {{1, m_name}, {2, m_token}});
+            connection().executeRepeatable(kRelease, {{1, m_name}, {2, m_token}});
         } catch (const SAException& e) {
             // The lease ends by itself.
             FMDB_TRACE(FMDB_LEVEL_ERROR,
@@ -134,12 +131,12 @@ class PostgresLeaseLock : public SchemaLockMechanism {
         std::lock_guard<std::mutex> lock(m_mutex);
         const BoundValues take{{1, m_name}, {2, m_token}, {3, m_holder}, {4, lengthMs()}};
         try {
-            m_held = yieldsARow(m_conn->executeRepeatable(kTake, take));
+            m_held = yieldsARow(connection().executeRepeatable(kTake, take));
         } catch (const SAException& e) {
             if (e.ErrNativeCode() == SQLITE_BUSY) return false;  // the row is locked: held
             if (!lockTableMissing(e)) throw;
             makeLockTable();
-            m_held = yieldsARow(m_conn->executeRepeatable(kTake, take));
+            m_held = yieldsARow(connection().executeRepeatable(kTake, take));
         }
         if (m_held) {
             SchemaLeases::held({m_database, m_name, m_token, m_timing.length});
@@ -151,7 +148,8 @@ class PostgresLeaseLock : public SchemaLockMechanism {
     std::string holder() override {
         std::lock_guard<std::mutex> lock(m_mutex);
         try {
-            std::unique_ptr<ResultRows> rows = m_conn->executeRepeatable(kHolder, {{1, m_name}});
+            std::unique_ptr<ResultRows> rows =
+                connection().executeRepeatable(kHolder, {{1, m_name}});
             if (rows == nullptr || !rows->next()) return "a holder that has just let it go";
             return std::string(rows->value(0)) + " since " + rows->value(1) +
                    " (its lease ends in " + rows->value(2) + " s unless renewed)";
@@ -163,12 +161,21 @@ class PostgresLeaseLock : public SchemaLockMechanism {
         }
     }
 
+    // Behind a session-pooling PgBouncer the connection holds a server connection for as long
+    // as it is open: a waiter closes it between attempts (the next attempt connects again, and
+    // waits out a failover as any connection does), so that the holder gets one for its change.
+    bool waitsWithoutConnections() const override { return true; }
+    void pause() override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_held) m_conn.reset();
+    }
+
     // From the renewer's thread. False once the lease is another's (it is not renewed again).
     bool renew() {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_held) return false;
         try {
-            if (!yieldsARow(m_conn->executeRepeatable(
+            if (!yieldsARow(connection().executeRepeatable(
                     kRenew, {{1, m_name}, {2, m_token}, {3, lengthMs()}}))) {
                 FMDB_TRACE(FMDB_LEVEL_ERROR,
                            "SchemaLock, the lease of %s ran out and another holder has it: "
@@ -185,9 +192,22 @@ class PostgresLeaseLock : public SchemaLockMechanism {
     }
 
   private:
+    // The lease's connection, connected again after a pause. m_mutex held. Throws SAException.
+    FailoverConnection& connection() {
+        if (m_conn == nullptr) {
+            try {
+                m_conn = std::make_unique<FailoverConnection>(m_database, kRowLockWaitMs, false);
+            } catch (const SAException& e) {
+                throw SAException("schema lock: cannot connect to the fault database: " +
+                                  e.ErrText().str());
+            }
+        }
+        return *m_conn;
+    }
+
     void makeLockTable() {
         try {
-            m_conn->executeRepeatable(kCreateTable, {});
+            connection().executeRepeatable(kCreateTable, {});
         } catch (const SAException& e) {
             // Two first users at once: the other one's table is as good as this one's.
             if (e.ErrNativeCode() != SQLITE_CONSTRAINT) {
@@ -204,8 +224,8 @@ class PostgresLeaseLock : public SchemaLockMechanism {
     std::string m_token;
     std::string m_holder;
     LeaseTiming m_timing;
-    std::unique_ptr<FailoverConnection> m_conn;
-    std::mutex m_mutex;  // one statement at a time on m_conn; guards m_held
+    std::unique_ptr<FailoverConnection> m_conn;  // null between attempts of a wait
+    std::mutex m_mutex;  // one statement at a time on m_conn; guards m_conn and m_held
     bool m_held = false;
 };
 

@@ -9,6 +9,10 @@
 // for the row's lock (a holder's change confirms its lease under it until it commits): the
 // lock then counts as held, and SchemaLock's bounded wait, with its notice of who holds it,
 // goes on.
+// A waiter holds no connection between its attempts: each attempt connects, and one that finds
+// the lease another's closes its connection again (SchemaLock closes the process's idle pool
+// connections before the first), since behind a session-pooling PgBouncer every open client
+// connection keeps a server connection that the holder may need for its change.
 // A lease that ran out while its holder still worked (an outage longer than the lease) may be
 // taken over; the holder's schema changes check their lease before they commit and are
 // refused once it is another's (SchemaLeases.h).
