@@ -135,6 +135,35 @@ TEST_F(ConnectionPoolTest, ConnectionsGoBackToThePoolClosedOnesAreReplaced) {
     EXPECT_EQ(1, pool->openConnections());
 }
 
+// Closing the idle connections (what a schema lock waiter does) keeps the leased one in use
+// and frees the slots of the others: a pool of two leases two again, and the connection that
+// was leased goes back as any does.
+TEST_F(ConnectionPoolTest, ClosingTheIdleConnectionsKeepsTheLeasedOnes) {
+    CDBMaintain* maintain = CDBMaintain::instance();
+    ASSERT_EQ(33000, maintain->Init(2));
+    kORTDBConnPool* pool = maintain->GetDBPool();
+    FMAutoTransaction leased(pool, 100);
+    SAPooledConnection kept = leased.getConn();
+    {
+        FMAutoTransaction other(pool, 100);
+        ASSERT_NE(nullptr, static_cast<SAConnection*>(other.getConn()));
+    }
+    ASSERT_EQ(2, pool->openConnections());
+    maintain->closeIdleConnections("another.sqlite");  // another database's pool: untouched
+    EXPECT_EQ(2, pool->openConnections());
+    maintain->closeIdleConnections(m_dbPath);
+    EXPECT_EQ(1, pool->openConnections());
+    SACommand command(kept, "select 1");
+    command.Execute();
+    ASSERT_TRUE(command.FetchNext());
+    {
+        FMAutoTransaction other(pool, 0);
+        EXPECT_NE(nullptr, static_cast<SAConnection*>(other.getConn()));
+        EXPECT_EQ(2, pool->openConnections());
+    }
+    EXPECT_EQ(2, pool->openConnections());
+}
+
 TEST_F(ConnectionPoolTest, ALeaseMayOutliveThePool) {
     CDBMaintain* maintain = CDBMaintain::instance();
     ASSERT_EQ(33000, maintain->Init(2));
