@@ -114,16 +114,21 @@ bool sameSlot(const QZFMAlarmFieldProp& prop, int32_t type, int32_t group, int32
     return prop.getType() == type && prop.getGroup() == group && prop.getIndex() == index;
 }
 
+// At most two thirds full: a hit then reads about two entries of 16 bytes, mostly in one cache
+// line, and a set just above a power of two (66,000 fields) does not get four times the room
+// it needs, which the start-up would fill with zeros and fault in for each of the three indexes.
+bool roomFor(size_t count, size_t capacity) { return 3 * count <= 2 * capacity; }
+
 size_t capacityFor(size_t count) {
     size_t capacity = 16;
-    while (capacity < 2 * count) capacity *= 2;
+    while (!roomFor(count, capacity)) capacity *= 2;
     return capacity;
 }
 
 }  // namespace
 
 void QZFMAlarmFieldPropManager::PropIndex::reserve(size_t count) {
-    if (2 * count <= m_entries.size()) return;  // the common case of every hand-over
+    if (roomFor(count, m_entries.size())) return;  // the common case of every hand-over
     const size_t capacity = capacityFor(count);
     if (capacity <= m_entries.size()) return;
     std::vector<Entry> grown(capacity, Entry{0, nullptr});

@@ -142,8 +142,8 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
 
     // An open-addressing hash table of record pointers, each entry with the hash of its key
     // (the keys themselves are the records' own fields): a build enters a record without an
-    // allocation, and a lookup reads one entry array instead of chasing nodes. At most half
-    // full, so that probes stay short. What a key is, and when two are the same, is the
+    // allocation, and a lookup reads one entry array instead of chasing nodes. At most two
+    // thirds full, so that probes stay short. What a key is, and when two are the same, is the
     // caller's (QZFMAlarmFieldPropManager.cpp); the lowest bit of a hash is not looked at, so
     // the caller may keep a flag of the entry there.
     class PropIndex {
