@@ -132,7 +132,7 @@ void StallingProxy::refuse(int client) {
             continue;
         }
         std::string rest(length > 8 ? length - 8 : 0, '\0');
-        if (!rest.empty() && !readExactly(client, &rest[0], rest.size())) break;
+        if (!rest.empty() && !readExactly(client, rest.data(), rest.size())) break;
         std::string welcome = "R";
         put32(welcome, 8);
         put32(welcome, 0);  // AuthenticationOk
