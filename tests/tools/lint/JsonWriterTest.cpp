@@ -4,6 +4,7 @@
 // nesting with empty and non-empty objects and arrays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -52,6 +53,18 @@ TEST(JsonWriterTest, TextsAreEscapedAndRepairedAsDumpDoesIt) {
         std::string quoted;
         JsonWriter::appendQuoted(text, quoted);
         ASSERT_EQ(dumped(Json(text)), quoted) << "text number " << n;
+    }
+    // Plain texts are passed over eight bytes at a time: each byte at each place of a long
+    // plain run, and at its end.
+    for (const unsigned char c : kBytes) {
+        for (size_t at = 0; at < 20; ++at) {
+            std::string text(20, 'a');
+            text[at] = static_cast<char>(c);
+            text.resize(std::max<size_t>(at + 1, 17));
+            std::string quoted;
+            JsonWriter::appendQuoted(text, quoted);
+            ASSERT_EQ(dumped(Json(text)), quoted) << "byte " << int(c) << " at " << at;
+        }
     }
 }
 

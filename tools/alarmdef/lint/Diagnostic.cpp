@@ -43,16 +43,22 @@ void DiagnosticList::sortByPlace(const std::vector<std::string>& fileOrder, size
     std::vector<Key> keys;
     keys.reserve(m_items.size());
     const size_t madeFirst = madeFirstEnd - madeFirstBegin;
+    const std::string* lastFile = nullptr;  // findings come in runs of one file
+    size_t lastRank = 0;
     for (size_t i = 0; i < m_items.size(); ++i) {
-        const auto it = rank.find(m_items[i].file);
+        const std::string& file = m_items[i].file;
+        if (lastFile == nullptr || *lastFile != file) {
+            const auto it = rank.find(file);
+            lastRank = it == rank.end() ? fileOrder.size() : it->second;
+            lastFile = &file;
+        }
         // The order made: the range made first, then the others as they stand.
         size_t made = i;
         if (i >= madeFirstBegin && i < madeFirstEnd)
             made = i - madeFirstBegin;
         else if (i < madeFirstBegin)
             made = madeFirst + i;
-        keys.push_back(Key{it == rank.end() ? fileOrder.size() : it->second, m_items[i].line,
-                           m_items[i].column, made, i});
+        keys.push_back(Key{lastRank, m_items[i].line, m_items[i].column, made, i});
     }
     std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         if (a.rank != b.rank) return a.rank < b.rank;
@@ -60,10 +66,21 @@ void DiagnosticList::sortByPlace(const std::vector<std::string>& fileOrder, size
         if (a.column != b.column) return a.column < b.column;
         return a.made < b.made;
     });
-    std::vector<Diagnostic> sorted;
-    sorted.reserve(m_items.size());
-    for (const Key& key : keys) sorted.push_back(std::move(m_items[key.index]));
-    m_items.swap(sorted);
+    // Each diagnostic moved to its place in the list itself, one cycle of the order at a time
+    // (no second list of tens of thousands); keys[p].index == p marks place p as done.
+    for (size_t start = 0; start < keys.size(); ++start) {
+        if (keys[start].index == start) continue;
+        Diagnostic held = std::move(m_items[start]);
+        size_t place = start;
+        while (keys[place].index != start) {
+            const size_t from = keys[place].index;
+            m_items[place] = std::move(m_items[from]);
+            keys[place].index = place;
+            place = from;
+        }
+        m_items[place] = std::move(held);
+        keys[place].index = place;
+    }
 }
 
 }  // namespace alarmdef_lint
