@@ -36,9 +36,11 @@ TEST(DiagnosticListTest, SortByPlaceOrdersByFileLineColumnThenAsMade) {
         const size_t end = std::uniform_int_distribution<size_t>(begin, count)(random);
 
         // The expected order: the range made first, then the rest, stably sorted by place.
-        std::vector<Diagnostic> expected(list.items().begin() + begin, list.items().begin() + end);
-        expected.insert(expected.end(), list.items().begin(), list.items().begin() + begin);
-        expected.insert(expected.end(), list.items().begin() + end, list.items().end());
+        const std::vector<Diagnostic>& made = list.items();
+        std::vector<Diagnostic> expected;
+        for (size_t i = begin; i < end; ++i) expected.push_back(made[i]);
+        for (size_t i = 0; i < made.size(); ++i)
+            if (i < begin || i >= end) expected.push_back(made[i]);
         auto rank = [&](const std::string& file) {
             return std::find(files.begin(), files.end(), file) - files.begin();
         };
