@@ -25,7 +25,8 @@ size_t characters(const char* p, const char* end) {
         std::memcpy(&word, p, sizeof word);
         // Bit 7 of each byte set where the byte is 10xxxxxx.
         const uint64_t continuation = word & ~(word << 1) & kHigh;
-        count += 8 - static_cast<size_t>(__builtin_popcountll(continuation));
+        // Their number: the marks moved to bit 0 and summed into the top byte.
+        count += 8 - static_cast<size_t>(((continuation >> 7) * 0x0101010101010101ull) >> 56);
     }
     for (; p < end; ++p)
         if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++count;
