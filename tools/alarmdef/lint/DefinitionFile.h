@@ -113,7 +113,7 @@ class DefinitionFile {
     Status status() const { return m_status; }
 
     // Line and column (in characters and in bytes) of a byte offset of the UTF-8 text. The
-    // conversion to UTF-8 keeps every line break, so these are also the original file's. The
+    // conversion to UTF-8 keeps every line break, so these are also the file's as written. The
     // first call reads the file again; offsets asked in ascending order cost one walk in all.
     // Safe to call from the threads that check one file's halves.
     SourcePosition positionOf(size_t offset) const;
