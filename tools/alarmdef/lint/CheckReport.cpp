@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "lint/BlockWriter.h"
 #include "lint/JsonWriter.h"
-
 #include "lint/RuleCatalogue.h"
 
 namespace alarmdef_lint {
@@ -153,34 +153,30 @@ void countColumnsInBytes(CheckReport& report) {
 }
 
 void writeText(std::FILE* out, const CheckReport& report) {
-    // The diagnostics gathered in a buffer written out now and then: tens of thousands of
-    // lines cost one write each 64 KiB.
     std::string dir;
     appendOneLine(report.definitionDir, dir);
-    std::string lines;
-    for (const Diagnostic& d : report.diagnostics) {
-        lines += dir;
-        lines += '/';
-        appendOneLine(d.file, lines);
-        lines += ':';
-        lines += std::to_string(d.line);
-        lines += ':';
-        lines += std::to_string(d.column);
-        lines += ": ";
-        lines += severityName(d.severity);
-        lines += ": ";
-        appendOneLine(d.message, lines);
-        lines += " [";
-        lines += QZFMDefinitionRuleId(d.rule);
-        lines += "]\n    hint: ";
-        appendOneLine(d.hint, lines);
-        lines += '\n';
-        if (lines.size() >= (1 << 16)) {
-            std::fwrite(lines.data(), 1, lines.size(), out);
-            lines.clear();
+    const std::vector<Diagnostic>& diagnostics = report.diagnostics;
+    writeInBlocks(out, diagnostics.size(), [&](size_t begin, size_t end, std::string& lines) {
+        for (size_t i = begin; i < end; ++i) {
+            const Diagnostic& d = diagnostics[i];
+            lines += dir;
+            lines += '/';
+            appendOneLine(d.file, lines);
+            lines += ':';
+            lines += std::to_string(d.line);
+            lines += ':';
+            lines += std::to_string(d.column);
+            lines += ": ";
+            lines += severityName(d.severity);
+            lines += ": ";
+            appendOneLine(d.message, lines);
+            lines += " [";
+            lines += QZFMDefinitionRuleId(d.rule);
+            lines += "]\n    hint: ";
+            appendOneLine(d.hint, lines);
+            lines += '\n';
         }
-    }
-    std::fwrite(lines.data(), 1, lines.size(), out);
+    });
     if (report.accepted) {
         const CheckSummary& s = report.summary;
         std::fprintf(out, "fields: %ld (%ld from module files)\n", s.fields, s.moduleFields);
@@ -204,8 +200,9 @@ void writeText(std::FILE* out, const CheckReport& report) {
                  report.accepted ? "definitions accepted" : "definitions rejected");
 }
 
-// Both documents are written as they are made, finding by finding: a report of 100,000
-// findings costs no more memory than its findings.
+// The three forms are written as they are made, a block of findings at a time formatted on a
+// few threads (lint/BlockWriter.h): a report of 100,000 findings costs little more memory than
+// its findings.
 void writeJson(std::FILE* file, const CheckReport& report) {
     JsonWriter out(file);
     out.beginObject();
@@ -215,20 +212,24 @@ void writeJson(std::FILE* file, const CheckReport& report) {
     out.boolean(report.accepted);
     out.key("diagnostics");
     out.beginArray();
-    for (const Diagnostic& d : report.diagnostics) {
-        out.beginObject();
-        member(out, "severity", severityName(d.severity));
-        member(out, "rule", QZFMDefinitionRuleId(d.rule));
-        member(out, "file", d.file);
-        out.key("line");
-        out.number(d.line);
-        out.key("column");
-        out.number(d.column);
-        member(out, "field", d.field);
-        member(out, "message", d.message);
-        member(out, "hint", d.hint);
-        out.end();
-    }
+    const std::vector<Diagnostic>& diagnostics = report.diagnostics;
+    out.elements(diagnostics.size(), [&](JsonWriter& part, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const Diagnostic& d = diagnostics[i];
+            part.beginObject();
+            member(part, "severity", severityName(d.severity));
+            member(part, "rule", QZFMDefinitionRuleId(d.rule));
+            member(part, "file", d.file);
+            part.key("line");
+            part.number(d.line);
+            part.key("column");
+            part.number(d.column);
+            member(part, "field", d.field);
+            member(part, "message", d.message);
+            member(part, "hint", d.hint);
+            part.end();
+        }
+    });
     out.end();
     out.key("summary");
     writeSummary(out, report);
@@ -277,59 +278,63 @@ void writeSarif(std::FILE* file, const CheckReport& report, const std::string& t
     member(out, "columnKind", "unicodeCodePoints");
     out.key("results");
     out.beginArray();
-    const std::string* uriFile = nullptr;  // whose name `uri` encodes
-    std::string uri;
-    for (const Diagnostic& d : report.diagnostics) {
-        out.beginObject();
-        member(out, "ruleId", QZFMDefinitionRuleId(d.rule));
-        out.key("ruleIndex");
-        out.number(static_cast<long long>(d.rule));
-        member(out, "level", sarifLevel(d.severity));
-        out.key("message");
-        out.beginObject();
-        out.key("text");
-        out.text({d.message, " (", d.hint, ")"});
-        out.end();
-        if (!d.fileMissing) {
-            out.key("locations");
-            out.beginArray();
-            out.beginObject();
-            out.key("physicalLocation");
-            out.beginObject();
-            // The findings stand in file order: each file's name is encoded once.
-            if (uriFile != &d.file && (uriFile == nullptr || *uriFile != d.file))
-                uri = uriOfName(d.file);
-            uriFile = &d.file;
-            artifactLocation(out, uri);
-            out.key("region");
-            out.beginObject();
-            out.key("startLine");
-            out.number(d.line);
-            out.key("startColumn");
-            out.number(d.column);
-            out.end();
-            out.end();  // physicalLocation
-            out.end();
-            out.end();  // locations
-        } else if (report.definitionDirExists) {
-            // No artifact names a file that is not there: the finding stands at the directory.
-            out.key("locations");
-            out.beginArray();
-            out.beginObject();
-            out.key("physicalLocation");
-            out.beginObject();
-            artifactLocation(out, "./");
-            out.end();
-            out.end();
-            out.end();
+    const std::vector<Diagnostic>& diagnostics = report.diagnostics;
+    out.elements(diagnostics.size(), [&](JsonWriter& part, size_t begin, size_t end) {
+        const std::string* uriFile = nullptr;  // whose name `uri` encodes
+        std::string uri;
+        for (size_t i = begin; i < end; ++i) {
+            const Diagnostic& d = diagnostics[i];
+            part.beginObject();
+            member(part, "ruleId", QZFMDefinitionRuleId(d.rule));
+            part.key("ruleIndex");
+            part.number(static_cast<long long>(d.rule));
+            member(part, "level", sarifLevel(d.severity));
+            part.key("message");
+            part.beginObject();
+            part.key("text");
+            part.text({d.message, " (", d.hint, ")"});
+            part.end();
+            if (!d.fileMissing) {
+                part.key("locations");
+                part.beginArray();
+                part.beginObject();
+                part.key("physicalLocation");
+                part.beginObject();
+                // The findings stand in file order: each file's name is encoded once a block.
+                if (uriFile != &d.file && (uriFile == nullptr || *uriFile != d.file))
+                    uri = uriOfName(d.file);
+                uriFile = &d.file;
+                artifactLocation(part, uri);
+                part.key("region");
+                part.beginObject();
+                part.key("startLine");
+                part.number(d.line);
+                part.key("startColumn");
+                part.number(d.column);
+                part.end();
+                part.end();  // physicalLocation
+                part.end();
+                part.end();  // locations
+            } else if (report.definitionDirExists) {
+                // No artifact names a file that is not there: the finding stands at the directory.
+                part.key("locations");
+                part.beginArray();
+                part.beginObject();
+                part.key("physicalLocation");
+                part.beginObject();
+                artifactLocation(part, "./");
+                part.end();
+                part.end();
+                part.end();
+            }
+            part.key("properties");
+            part.beginObject();
+            member(part, "hint", d.hint);
+            if (!d.field.empty()) member(part, "field", d.field);
+            part.end();
+            part.end();
         }
-        out.key("properties");
-        out.beginObject();
-        member(out, "hint", d.hint);
-        if (!d.field.empty()) member(out, "field", d.field);
-        out.end();
-        out.end();
-    }
+    });
     out.end();  // results
     out.key("properties");
     out.beginObject();

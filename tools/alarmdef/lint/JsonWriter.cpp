@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "lint/BlockWriter.h"
+
 namespace alarmdef_lint {
 
 namespace {
@@ -146,6 +148,24 @@ JsonWriter::JsonWriter(std::FILE* out) : m_out(out) {
     m_buffer.reserve(2 * kFlushAt);  // written out at kFlushAt: most of it never grows
 }
 
+JsonWriter::JsonWriter(const std::vector<Level>& levels, bool first)
+    : m_out(nullptr), m_levels(levels) {
+    m_levels.back().empty = first;
+}
+
+void JsonWriter::elements(size_t count, const ElementWriter& write) {
+    if (count == 0) return;
+    flush();
+    const std::vector<Level> levels = m_levels;
+    writeInBlocks(m_out, count, [&](size_t begin, size_t end, std::string& text) {
+        JsonWriter part(levels, begin == 0 && levels.back().empty);
+        part.m_buffer.swap(text);  // the block's storage, kept from block to block
+        write(part, begin, end);
+        part.m_buffer.swap(text);
+    });
+    m_levels.back().empty = false;
+}
+
 void JsonWriter::open(char bracket) {
     place();
     m_buffer += bracket;
@@ -223,6 +243,7 @@ void JsonWriter::finish() {
 }
 
 void JsonWriter::flush() {
+    if (m_out == nullptr) return;  // a part: its buffer is the block
     if (!m_buffer.empty()) std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_out);
     m_buffer.clear();
 }

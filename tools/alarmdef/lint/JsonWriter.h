@@ -17,6 +17,7 @@
 #define ALARMDEF_TOOL_LINT_JSONWRITER_H
 
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -42,6 +43,12 @@ class JsonWriter {
     void number(long long value);
     void boolean(bool value);
 
+    // Writes `count` values into the innermost array, formatted in blocks on a few threads
+    // (lint/BlockWriter.h): write(part, begin, end) writes the values [begin, end) with `part`,
+    // a writer of that place of the document. `write` is called on several threads at once.
+    typedef std::function<void(JsonWriter& part, size_t begin, size_t end)> ElementWriter;
+    void elements(size_t count, const ElementWriter& write);
+
     // Ends the document with a line break and writes out what is buffered.
     void finish();
 
@@ -49,6 +56,11 @@ class JsonWriter {
     static void appendQuoted(std::string_view value, std::string& out);
 
   private:
+    struct Level;
+    // A writer of part of a document, into its buffer only: values placed as in the innermost
+    // of `levels`, the first of them that container's first when `first`.
+    JsonWriter(const std::vector<Level>& levels, bool first);
+
     void open(char bracket);
     // Before a value: the separator and indentation its place needs.
     void place();
@@ -56,7 +68,7 @@ class JsonWriter {
     void newLine();
     void flush();
 
-    std::FILE* m_out;
+    std::FILE* m_out;  // null for a writer of part of a document
     std::string m_buffer;
     std::string m_scratch;  // the joined parts of a text, its storage kept
     // Per open container: whether it holds a member yet, and its closing bracket.
