@@ -238,7 +238,8 @@ TEST(SchemaLockLease, TakingAndReleasingCostOneStatementEachAndNoThread) {
                 SchemaLock lock(schema.uri(), "tbl_again");
                 const std::vector<std::string> taking = leaseStatements(again.statements());
                 ASSERT_EQ(1u, taking.size());
-                EXPECT_EQ(0u, taking[0].find("insert into fmdb_schema_lock")) << taking[0];
+                EXPECT_NE(std::string::npos, taking[0].find("insert into fmdb_schema_lock"))
+                    << taking[0];
             }
             const std::vector<std::string> sent = leaseStatements(again.statements());
             ASSERT_EQ(2u, sent.size());

@@ -27,12 +27,15 @@ const char* const kCreateTable =
     "timestamptz not null)";
 
 // Inserts the row, or takes over one whose lease ran out (or that is already this holder's:
-// the statement may run twice after a lost answer).
+// the statement may run twice after a lost answer). It answers the token it replaced, so that
+// the new holder knows exactly whose change it fenced out (null when there was none).
 const char* const kTake =
+    "with before as (select token from fmdb_schema_lock where name = :1) "
     "insert into fmdb_schema_lock as l (name, token, holder, since, expires) values (:1, :2, :3, "
     "now(), now() + cast(:4 as int) * interval '1 millisecond') on conflict (name) do update "
     "set token = excluded.token, holder = excluded.holder, since = excluded.since, expires = "
-    "excluded.expires where l.expires < now() or l.token = excluded.token returning 1";
+    "excluded.expires where l.expires < now() or l.token = excluded.token returning "
+    "(select token from before)";
 const char* const kRenew =
     "update fmdb_schema_lock set expires = now() + cast(:3 as int) * interval '1 millisecond' "
     "where name = :1 and token = :2 returning 1";
@@ -61,6 +64,16 @@ std::string newToken() {
 }
 
 bool yieldsARow(std::unique_ptr<ResultRows> rows) { return rows != nullptr && rows->next(); }
+
+// Whether kTake took the lease, and the token of the holder it took it from (empty when the
+// row was new or already this holder's).
+bool taken(std::unique_ptr<ResultRows> rows, const std::string& ownToken, std::string* replaced) {
+    replaced->clear();
+    if (rows == nullptr || !rows->next()) return false;
+    const char* before = rows->value(0);
+    if (before != nullptr && ownToken != before) *replaced = before;
+    return true;
+}
 
 bool lockTableMissing(const SAException& e) {
     return e.ErrText().str().find("\"fmdb_schema_lock\" does not exist") != std::string::npos;
@@ -130,16 +143,17 @@ class PostgresLeaseLock : public SchemaLockMechanism {
     bool tryAcquire() override {
         std::lock_guard<std::mutex> lock(m_mutex);
         const BoundValues take{{1, m_name}, {2, m_token}, {3, m_holder}, {4, lengthMs()}};
+        std::string fencedOut;
         try {
-            m_held = yieldsARow(connection().executeRepeatable(kTake, take));
+            m_held = taken(connection().executeRepeatable(kTake, take), m_token, &fencedOut);
         } catch (const SAException& e) {
             if (e.ErrNativeCode() == SQLITE_BUSY) return false;  // the row is locked: held
             if (!lockTableMissing(e)) throw;
             makeLockTable();
-            m_held = yieldsARow(connection().executeRepeatable(kTake, take));
+            m_held = taken(connection().executeRepeatable(kTake, take), m_token, &fencedOut);
         }
         if (m_held) {
-            SchemaLeases::held({m_database, m_name, m_token, m_timing.length});
+            SchemaLeases::held({m_database, m_name, m_token, m_timing.length, fencedOut});
             LeaseRenewer::instance().add(this, m_timing.renewal);
         }
         return m_held;

@@ -60,12 +60,13 @@ class HeldLeases {
 
 const char* const kMarkPrefix = "fmdb schema change ";
 
-// The sessions in a transaction marked with a token that no lease row carries.
-const char* const kFencedOut =
-    "select a.pid, a.application_name from pg_stat_activity a where a.datname = "
+// Ends the transaction, if it is still open, of the session marked with the token of the holder
+// a lease was taken over from: only that holder's, never a change of another lease table (a
+// service on another schema of the same database) or one between its check and the end.
+const char* const kEndFencedOut =
+    "select a.pid, pg_terminate_backend(a.pid) from pg_stat_activity a where a.datname = "
     "current_database() and a.pid <> pg_backend_pid() and a.xact_start is not null and "
-    "a.application_name like 'fmdb schema change %' and not exists (select 1 from "
-    "fmdb_schema_lock l where l.token = substr(a.application_name, 20))";
+    "a.application_name = $1";
 
 }  // namespace
 
@@ -76,22 +77,24 @@ std::string SchemaLeases::markOf(const std::string& database) {
 
 void SchemaLeases::endChangesFencedOut(PostgresConnection& connection,
                                        const std::string& database) {
-    if (markOf(database).empty()) return;
-    try {
-        PgResult doomed = connection.run(kFencedOut, {});
-        for (int row = 0; row < PQntuples(doomed.get()); ++row) {
-            const std::string pid = PQgetvalue(doomed.get(), row, 0);
-            connection.run("select pg_terminate_backend(cast($1 as int))", {pid});
+    for (const Lease& lease : HeldLeases::instance().ofThisThreadOn(database)) {
+        if (lease.fencedOut.empty()) continue;
+        const std::string mark = (kMarkPrefix + lease.fencedOut).substr(0, 63);
+        try {
+            PgResult ended = connection.run(kEndFencedOut, {mark});
+            for (int row = 0; row < PQntuples(ended.get()); ++row) {
+                FMDB_TRACE(FMDB_LEVEL_ERROR,
+                           "SchemaLock, ended the transaction of backend %s (%s): its lease was "
+                           "taken over, so its change could not commit, and it held locks the "
+                           "change of the lease's new holder waits for",
+                           PQgetvalue(ended.get(), row, 0), mark.c_str());
+            }
+        } catch (const SAException& e) {
             FMDB_TRACE(FMDB_LEVEL_ERROR,
-                       "SchemaLock, ended the transaction of backend %s (%s): its lease was "
-                       "taken over, so its change could not commit, and it held locks the "
-                       "change of the lease's new holder waits for",
-                       pid.c_str(), PQgetvalue(doomed.get(), row, 1));
+                       "SchemaLock, cannot end the changes of holders whose lease was taken "
+                       "over: %s",
+                       e.ErrText().c_str());
         }
-    } catch (const SAException& e) {
-        FMDB_TRACE(FMDB_LEVEL_ERROR,
-                   "SchemaLock, cannot end the changes of holders whose lease was taken over: %s",
-                   e.ErrText().c_str());
     }
 }
 

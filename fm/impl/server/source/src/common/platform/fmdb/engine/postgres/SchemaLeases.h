@@ -29,6 +29,9 @@ class SchemaLeases {
         std::string name;
         std::string token;
         std::chrono::milliseconds length;  // how long a renewal makes it run
+        // The token of the holder this lease was taken over from, whose change may still
+        // hold the table's locks; empty when the lease was free.
+        std::string fencedOut;
     };
 
     // The calling thread holds `lease` from now on.
