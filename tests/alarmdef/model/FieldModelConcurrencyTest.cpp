@@ -21,7 +21,8 @@ namespace {
 
 const int kThreads = 12;
 
-// Starts `count` threads that each wait for one common start signal, then run `body(i)`.
+// Starts `count` threads that each wait for one common start signal, then run `body(i)`. The
+// signal is given right after the last thread is made, so the wait for it needs no deadline.
 template <typename Body>
 void runTogether(int count, Body body) {
     std::atomic<bool> go(false);

@@ -119,7 +119,16 @@ TEST(QZFMStripedRWMutexConcurrency, WaitingWriterDoesNotHoldBackReadersOfOtherSt
             }
         });
         // One at a time, so that the threads are dealt consecutive stripes.
-        while (ready.load() != t + 1) std::this_thread::yield();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (ready.load() != t + 1 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        if (ready.load() != t + 1) {
+            ADD_FAILURE() << "thread " << t << " did not take its first read lock within 10 s";
+            releaseLongReader.store(true);
+            probeGo.store(true);
+            for (std::thread& started : threads) started.join();
+            return;
+        }
     }
     ASSERT_TRUE(waitFor(longReaderInside, 5));
     std::thread writer([&] {
