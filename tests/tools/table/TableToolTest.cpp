@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -209,6 +210,55 @@ TEST_F(TableToolTest, TheDatabaseFileStandsOnItsOwnAndReadersLeaveItAlone) {
     EXPECT_EQ(before, alarmdef_test::readFile(db));
     EXPECT_FALSE(alarmdef_test::fileExists(db + "-wal"));
     EXPECT_FALSE(alarmdef_test::fileExists(db + "-shm"));
+}
+
+// Which libraries the processes started while it lives load, from the dynamic linker's own
+// account (LD_DEBUG=libs, one file per process).
+class LoadedLibraries {
+  public:
+    explicit LoadedLibraries(const std::string& dir) : m_prefix(dir + "/ld") {
+        setenv("LD_DEBUG", "libs", 1);
+        setenv("LD_DEBUG_OUTPUT", m_prefix.c_str(), 1);
+    }
+    ~LoadedLibraries() {
+        unsetenv("LD_DEBUG");
+        unsetenv("LD_DEBUG_OUTPUT");
+    }
+    LoadedLibraries(const LoadedLibraries&) = delete;
+    LoadedLibraries& operator=(const LoadedLibraries&) = delete;
+
+    // Whether a process since the last call loaded `library`; the accounts read are removed.
+    bool loaded(const std::string& library) {
+        const std::filesystem::path dir = std::filesystem::path(m_prefix).parent_path();
+        bool found = false;
+        size_t accounts = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            if (entry.path().filename().string().rfind("ld.", 0) != 0) continue;
+            ++accounts;
+            const std::string text = alarmdef_test::readFile(entry.path().string());
+            found = found || text.find("calling init: " + library) != std::string::npos ||
+                    text.find("/" + library) != std::string::npos;
+            std::filesystem::remove(entry.path());
+        }
+        EXPECT_GT(accounts, 0u) << "the dynamic linker wrote no account";
+        return found;
+    }
+
+  private:
+    std::string m_prefix;
+};
+
+// libpq, with the twenty libraries it brings, is loaded only for a PostgreSQL database: a
+// command on an SQLite file never maps it.
+TEST_F(TableToolTest, OnlyAPostgreSQLDatabaseLoadsLibpq) {
+    LoadedLibraries libraries(m_tmp.path());
+    const RunResult created = table("create tbl_alm_log");
+    EXPECT_EQ(0, created.exitCode) << created.out;
+    EXPECT_FALSE(libraries.loaded("libpq.so.5"));
+    // A URI libpq refuses: libpq is loaded to read it, and no server is needed.
+    const RunResult refused = tableOnRoot("columns tbl_alm_log --db 'postgresql://[::1'");
+    EXPECT_EQ(1, refused.exitCode) << refused.out;
+    EXPECT_TRUE(libraries.loaded("libpq.so.5"));
 }
 
 TEST_F(TableToolTest, ExitCodes) {

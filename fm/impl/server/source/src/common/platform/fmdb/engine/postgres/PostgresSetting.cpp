@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "fmdb/engine/postgres/LibpqLoader.h"
 #include "utils/KortText.h"
 
 namespace kORTfmdb {
@@ -126,6 +127,14 @@ std::string keyValueText(const PQconninfoOption* options) {
     return text;
 }
 
+// A PostgreSQL setting refused because libpq, loaded on first use, cannot be loaded; nullopt
+// when it is there.
+std::optional<DatabaseLocation> withoutLibpq() {
+    std::string why;
+    if (libpqAvailable(&why)) return std::nullopt;
+    return DatabaseLocation::refused("a PostgreSQL database, but libpq cannot be loaded: " + why);
+}
+
 }  // namespace
 
 std::optional<DatabaseLocation> recognisePostgresSetting(const std::string& setting) {
@@ -133,6 +142,7 @@ std::optional<DatabaseLocation> recognisePostgresSetting(const std::string& sett
     if (scheme > 0) {
         const std::string name = kORTtext::lowerAscii(setting.substr(0, scheme));
         if (name != "postgresql" && name != "postgres") return std::nullopt;
+        if (std::optional<DatabaseLocation> refused = withoutLibpq()) return refused;
         // libpq recognises its schemes in lower case only.
         const std::string target = name + setting.substr(scheme);
         const Options options = readByLibpq(target);
@@ -150,6 +160,7 @@ std::optional<DatabaseLocation> recognisePostgresSetting(const std::string& sett
     }
 
     if (!beginsWithKeyword(setting)) return std::nullopt;
+    if (std::optional<DatabaseLocation> refused = withoutLibpq()) return refused;
     const Options options = readByLibpq(setting);
     if (!options) {
         return DatabaseLocation::refused(
