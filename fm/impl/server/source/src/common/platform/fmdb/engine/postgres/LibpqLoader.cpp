@@ -71,6 +71,10 @@ char* notLoadedMessage() {
     return message;
 }
 
+// The list's parameter lists and argument lists are spliced whole into declarations and calls,
+// where parentheses around them would change their meaning.
+// NOLINTBEGIN(bugprone-macro-parentheses)
+
 // libpq's own functions, resolved in its handle (never by name in the process, where the name
 // is this file's own definition).
 struct Libpq {
@@ -129,3 +133,4 @@ extern "C" {
 KORT_LIBPQ_FUNCTIONS(KORT_LIBPQ_DEFINE)
 #undef KORT_LIBPQ_DEFINE
 }
+// NOLINTEND(bugprone-macro-parentheses)
