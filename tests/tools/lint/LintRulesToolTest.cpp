@@ -906,6 +906,28 @@ const std::vector<LintCase>& surpriseCases() {
          "",
          "alarmId",
          {}},
+        {"MisspeltLengthOfAnIntExt",  // its missing width, at the misspelling, and only there
+         {M(R"(group="0" index="0" length="4" dbName="ALM_COUNTER")",
+            R"(group="0" index="0" lenght="4" dbName="ALM_COUNTER")")},
+         true,
+         "error",
+         "no-column-type",
+         kMainName,
+         "lenght",
+         "",
+         "counter",
+         {}},
+        {"MisspeltLengthOfAnIntExtWithADbLength",  // the width is the length all the same
+         {M(R"(group="0" index="0" length="4" dbName="ALM_COUNTER")",
+            R"(group="0" index="0" dbLength="4" lenght="4" dbName="ALM_COUNTER")")},
+         true,
+         "error",
+         "no-column-type",
+         kMainName,
+         "lenght",
+         "",
+         "counter",
+         {"extension-length-mismatch"}},
         {"MisspeltLengthOfARefusedField",  // refused for its slot: the misspelling still said
          {moduleField(
              R"(<cellNote type="String" group="2" index="-1" lenght="8" dbName="CNOTE"/>)")},

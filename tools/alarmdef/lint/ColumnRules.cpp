@@ -97,6 +97,24 @@ void checkMissingLength(LintContext& context, const FieldDefinition& field, Seve
                        " cannot be created on any database product" + consequence);
 }
 
+// A width that has no column type, at the attribute that gives it; a width that comes from a
+// length the field does not give, at the misspelt attribute that was likely meant to give it
+// (one mistake, one finding: the misspelling is not reported again as unknown).
+void reportWidth(LintContext& context, const FieldDefinition& field, Severity severity,
+                 Attribute givenBy, const std::string& message) {
+    if (givenBy == ATTR_LENGTH && field.misspeltLength != nullptr) {
+        const Parameter& p = *field.misspeltLength;
+        field.misspeltLength = nullptr;  // said here
+        context.report(Rule::NoColumnType, severity, field.file, p.offset, field.name,
+                       "the field has no length: " + quoted(p.name) +
+                           " is no attribute the library reads, so " + message,
+                       "did you mean 'length'?");
+        return;
+    }
+    context.report(Rule::NoColumnType, severity, field.file, field.offsetOf(givenBy), field.name,
+                   message);
+}
+
 }  // namespace
 
 bool isPlainIdentifier(std::string_view name) {
@@ -203,15 +221,14 @@ void checkColumn(LintContext& context, const FieldDefinition& field) {
         context.report(Rule::NoColumnType, severity, file, field.offsetOf(ATTR_DB_TYPE), field.name,
                        "dbType " + quoted(field.dbTypeWord) + " has no column type" + consequence);
     } else if (isIntegerKind(field.dbType) && !isIntegerWidth(field.dbLength)) {
-        context.report(Rule::NoColumnType, severity, file,
-                       field.offsetOf(field.given[ATTR_DB_LENGTH] ? ATTR_DB_LENGTH : ATTR_LENGTH),
-                       field.name,
-                       "an integer column of width " + std::to_string(field.dbLength) +
-                           " has no column type (1, 2 or 4)" + consequence);
+        const bool fromLength = field.given[ATTR_DB_LENGTH] == nullptr;
+        reportWidth(context, field, severity, fromLength ? ATTR_LENGTH : ATTR_DB_LENGTH,
+                    "an integer column of width " + std::to_string(field.dbLength) +
+                        " has no column type (1, 2 or 4)" + consequence);
     } else if (field.type == TYPE_INT_EXT && !isIntegerWidth(field.length)) {
-        context.report(Rule::NoColumnType, severity, file, field.offsetOf(ATTR_LENGTH), field.name,
-                       "an IntExt field of width " + std::to_string(field.length) +
-                           " has no column type (1, 2 or 4)" + consequence);
+        reportWidth(context, field, severity, ATTR_LENGTH,
+                    "an IntExt field of width " + std::to_string(field.length) +
+                        " has no column type (1, 2 or 4)" + consequence);
     }
 
     if (facts.plainName) {

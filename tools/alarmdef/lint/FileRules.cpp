@@ -250,12 +250,15 @@ void checkNumber(FileFindings& context, const FieldDefinition& field, const Para
     }
 }
 
-// A text or Integer field that gives neither length nor dbLength, with an unknown attribute
-// that most likely meant one of them: its column has no length because of that attribute.
+// A text or Integer field that gives neither length nor dbLength, or an IntExt field that
+// gives no length, with an unknown attribute that most likely meant one of them: its column
+// has no length or width because of that attribute.
 bool meansTheMissingLength(const FieldDefinition& field, std::string_view meant) {
-    if (meant.empty() || field.given[ATTR_LENGTH] != nullptr ||
-        field.given[ATTR_DB_LENGTH] != nullptr)
-        return false;
+    if (meant.empty() || field.given[ATTR_LENGTH] != nullptr) return false;
+    // An IntExt field's width is its length whatever dbLength says (the column operations of
+    // a reconciliation take it): the column rules say its missing width here.
+    if (field.type == TYPE_INT_EXT) return meant == attributeName(ATTR_LENGTH);
+    if (field.given[ATTR_DB_LENGTH] != nullptr) return false;
     // A text column has no length then (the column rules say so), an Integer field no width
     // (the library's integer-width finding is placed here, explainMissingLengths).
     if (field.dbType != TYPE_STRING && field.dbType != TYPE_STR_EXT && field.type != TYPE_INTEGER)
