@@ -189,26 +189,28 @@ void readSlotAndTypes(const AttrMap& attrs, bool trace, qzfm::FieldValues& value
     values.dbType = typeOf(values.dbTypeWord);
 }
 
-// Adds the default value of an extension field (by its column type word) to `defaults`.
-void readExtDefault(const AttrMap& attrs, std::string_view dbTypeWord,
-                    const QZFMAlarmFieldProp& prop, kORTfm::ExtDefaultSet& defaults) {
+// Adds the default value of an extension field (by its column type word) to `defaults`; with
+// no `defaults`, only traces what reading it would.
+void readExtDefault(const AttrMap& attrs, const qzfm::FieldValues& values, bool trace,
+                    kORTfm::ExtDefaultSet* defaults) {
     const std::string_view* defaultValue = findAttr(attrs, ATTR_DEFAULT_VALUE);
-    const bool intExt = dbTypeWord == "IntExt";
-    if (defaultValue == nullptr || (!intExt && dbTypeWord != "StrExt")) return;
-    kORTfm::ExtParaIndex slot(static_cast<int32_t>(prop.getGroup()),
-                              static_cast<int32_t>(prop.getIndex()));
+    const bool intExt = values.dbTypeWord == "IntExt";
+    if (defaultValue == nullptr || (!intExt && values.dbTypeWord != "StrExt")) return;
+    // The record's slot: its group and index as it keeps them.
+    const kORTfm::ExtParaIndex slot(static_cast<int32_t>(values.group),
+                                    static_cast<int32_t>(values.index));
     if (intExt) {
         const std::string_view text = trimmedView(
             *defaultValue,
-            QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend int "
-                            "param defaultValue failed"));
-        defaults.insertInt(slot, static_cast<int32_t>(toNumber(text)));
+            traced(trace, QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_default_val,Trim "
+                                          "extend int param defaultValue failed")));
+        if (defaults != nullptr) defaults->insertInt(slot, static_cast<int32_t>(toNumber(text)));
     } else {
         const std::string_view text = trimmedView(
             *defaultValue,
-            QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_default_val,Trim extend str "
-                            "param defaultValue failed"));
-        defaults.insertStr(slot, std::string(text));
+            traced(trace, QZFM_FIXED_TEXT("QZFMAlarmFieldCfgReader::read_extend_default_val,Trim "
+                                          "extend str param defaultValue failed")));
+        if (defaults != nullptr) defaults->insertStr(slot, std::string(text));
     }
 }
 
@@ -226,24 +228,91 @@ void readLengths(const AttrMap& attrs, bool trace, qzfm::FieldValues& values) {
                    "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim dbLength failed"))));
 }
 
-void readFlags(const AttrMap& attrs, QZFMAlarmFieldProp& prop) {
-    prop.setIsDbIndex(
-        readFlag(attrs, ATTR_IS_DB_INDEX,
-                 QZFM_FIXED_TEXT(
-                     "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBIndex_ failed")));
-    prop.setIsDBUnique(
-        readFlag(attrs, ATTR_IS_DB_UNIQUE,
-                 QZFM_FIXED_TEXT(
-                     "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBUnique_ failed")));
-    prop.setIsDBnullAllowed(readFlag(
+template <typename Record>
+void readFlags(const AttrMap& attrs, bool trace, Record& record) {
+    record.setIsDbIndex(readFlag(
+        attrs, ATTR_IS_DB_INDEX,
+        traced(trace,
+               QZFM_FIXED_TEXT(
+                   "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBIndex_ failed"))));
+    record.setIsDBUnique(readFlag(
+        attrs, ATTR_IS_DB_UNIQUE,
+        traced(trace,
+               QZFM_FIXED_TEXT(
+                   "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBUnique_ failed"))));
+    record.setIsDBnullAllowed(readFlag(
         attrs, ATTR_IS_DB_NULL_ALLOWED,
-        QZFM_FIXED_TEXT(
-            "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBnullAllowed_ failed")));
-    prop.setIsPersistent(readFlag(
+        traced(
+            trace,
+            QZFM_FIXED_TEXT(
+                "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isDBnullAllowed_ failed"))));
+    record.setIsPersistent(readFlag(
         attrs, ATTR_IS_PERSISTENT,
-        QZFM_FIXED_TEXT(
-            "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isPersistent_ failed")));
+        traced(trace,
+               QZFM_FIXED_TEXT(
+                   "QZFMAlarmFieldCfgReader::read_extend_field_count,Trim isPersistent_ failed"))));
 }
+
+// Reads a field into `record` in the order of its attributes and their traces (quiet without
+// `trace`), adding its default to `defaults` when given. `Record` is a QZFMAlarmFieldProp being
+// filled, or a RecordMatch comparing: a reader of either kind takes every value alike, so that
+// a record that matches is the one a fill would make. The slot and types go to `values`.
+template <typename Record>
+void readInto(const AttrMap& attrs, std::string_view fieldName, bool trace, Record& record,
+              qzfm::FieldValues& values, kORTfm::ExtDefaultSet* defaults) {
+    record.setName(fieldName);
+    record.setDbName(attrOr(attrs, ATTR_DB_NAME, fieldName));
+    readSlotAndTypes(attrs, trace, values);
+    record.setGroup(values.group);
+    record.setIndex(values.index);
+    record.setType(values.type);
+    record.setDbType(values.dbType);
+    readExtDefault(attrs, values, trace, defaults);
+    readLengths(attrs, trace, values);
+    record.setLength(values.length);
+    record.setDbLength(values.dbLength);
+    setTrimmedText(attrs, ATTR_TITLE, [&record](std::string_view text) { record.setTitle(text); });
+    setTrimmedText(attrs, ATTR_DESCRIPTION,
+                   [&record](std::string_view text) { record.setDescription(text); });
+    readFlags(attrs, trace, record);
+    setTrimmedText(attrs, ATTR_IDMAP, [&record](std::string_view text) { record.setIdMap(text); });
+}
+
+// A field's attributes could not be taken (std::bad_alloc included). -1, traced.
+long attributesFailed() {
+    QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "read field attr failed!");
+    return kFailureMinusOne;
+}
+
+// Takes a field's values as a fill does and tells whether `record` holds every one of them.
+class RecordMatch {
+  public:
+    explicit RecordMatch(const QZFMAlarmFieldProp& record) : m_record(record) {}
+    bool matches() const { return m_same; }
+
+    void setName(std::string_view value) { note(m_record.name == value); }
+    void setDbName(std::string_view value) { note(m_record.dbName == value); }
+    void setTitle(std::string_view value) { note(m_record.title == value); }
+    void setDescription(std::string_view value) { note(m_record.description == value); }
+    void setIdMap(std::string_view value) { note(m_record.idMap == value); }
+    // Numbers as the record keeps them (QZFMAlarmFieldProp's setters).
+    void setGroup(long value) { note(m_record.group == static_cast<int32_t>(value)); }
+    void setIndex(long value) { note(m_record.index == static_cast<int32_t>(value)); }
+    void setType(long value) { note(m_record.type == static_cast<int32_t>(value)); }
+    void setDbType(long value) { note(m_record.dbType == static_cast<int32_t>(value)); }
+    void setLength(long value) { note(m_record.length == static_cast<int32_t>(value)); }
+    void setDbLength(long value) { note(m_record.dbLength == static_cast<int32_t>(value)); }
+    void setIsDbIndex(bool value) { note(m_record.isDbIndex == value); }
+    void setIsDBUnique(bool value) { note(m_record.isDBUnique == value); }
+    void setIsDBnullAllowed(bool value) { note(m_record.isDBnullAllowed == value); }
+    void setIsPersistent(bool value) { note(m_record.isPersistent == value); }
+
+  private:
+    void note(bool same) { m_same = m_same && same; }
+
+    const QZFMAlarmFieldProp& m_record;
+    bool m_same = true;
+};
 
 // Reads the "GroupCount" parameter of `path` into `text`.
 bool readGroupCount(kORTcommon::ConfigAdapter* adapter, const char* path, std::string& text) {
@@ -353,26 +422,39 @@ long qzfm::readFieldAttributes(const std::vector<qzfm::ParamView>& params,
     // Nothing of a field is copied but what the record keeps.
     const AttrMap attrs(params);
     try {
-        prop.setName(fieldName);
-        prop.setDbName(attrOr(attrs, ATTR_DB_NAME, fieldName));
         qzfm::FieldValues values;
-        readSlotAndTypes(attrs, true, values);
-        prop.setGroup(values.group);
-        prop.setIndex(values.index);
-        prop.setType(values.type);
-        prop.setDbType(values.dbType);
-        readExtDefault(attrs, values.dbTypeWord, prop, defaults);
-        readLengths(attrs, true, values);
-        prop.setLength(values.length);
-        prop.setDbLength(values.dbLength);
-        setTrimmedText(attrs, ATTR_TITLE, [&prop](std::string_view text) { prop.setTitle(text); });
-        setTrimmedText(attrs, ATTR_DESCRIPTION,
-                       [&prop](std::string_view text) { prop.setDescription(text); });
-        readFlags(attrs, prop);
-        setTrimmedText(attrs, ATTR_IDMAP, [&prop](std::string_view text) { prop.setIdMap(text); });
+        readInto(attrs, fieldName, true, prop, values, &defaults);
     } catch (...) {
-        QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "read field attr failed!");
-        return kFailureMinusOne;
+        return attributesFailed();
+    }
+    return kSuccessZero;
+}
+
+long qzfm::readFieldRecord(const std::vector<ParamView>& params, std::string_view fieldName,
+                           const RecordReuse& reuse, size_t position, RecordPtr& record,
+                           kORTfm::ExtDefaultSet& defaults) {
+    const AttrMap attrs(params);
+    try {
+        // The first reading traces as a fill would; any other is quiet.
+        bool first = true;
+        qzfm::FieldValues values;
+        QZFMAlarmFieldProp* held =
+            reuse.find(fieldName, position, [&](const QZFMAlarmFieldProp& candidate) {
+                RecordMatch match(candidate);
+                readInto(attrs, fieldName, first, match, values, nullptr);
+                first = false;
+                return match.matches();
+            });
+        if (held != nullptr) {
+            readExtDefault(attrs, values, false, &defaults);
+            record = RecordPtr(held, RecordDeleter{false});
+            return kSuccessZero;
+        }
+        RecordPtr made(new QZFMAlarmFieldProp());
+        readInto(attrs, fieldName, first, *made, values, &defaults);
+        record = std::move(made);
+    } catch (...) {
+        return attributesFailed();
     }
     return kSuccessZero;
 }

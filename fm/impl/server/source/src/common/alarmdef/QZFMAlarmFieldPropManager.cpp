@@ -244,17 +244,23 @@ void QZFMAlarmFieldPropManager::pushPropList(
     keys.reserve(props.size());
     for (const std::unique_ptr<QZFMAlarmFieldProp>& prop : props) keys.push_back(keysOf(*prop));
 
+    const size_t first = m_table->list.size();
+    for (std::unique_ptr<QZFMAlarmFieldProp>& prop : props)
+        m_table->list.push_back(prop.release());  // room was made: cannot throw
+    props.clear();
+    enterListed(first, keys);
+}
+
+void QZFMAlarmFieldPropManager::enterListed(size_t first, const std::vector<Keys>& keys) {
     // The index entries of a record lie anywhere in tables of megabytes: asking for those of a
     // record a few places ahead lets their memory arrive while the records before it enter.
     const size_t kAhead = 8;
-    for (size_t i = 0; i < props.size() && i < kAhead; ++i) prefetch(keys[i]);
-    for (size_t i = 0; i < props.size(); ++i) {
-        if (i + kAhead < props.size()) prefetch(keys[i + kAhead]);
-        QZFMAlarmFieldProp* prop = props[i].release();
-        m_table->list.push_back(prop);  // room was made: cannot throw
-        enter(prop, keys[i]);
+    const size_t count = keys.size();
+    for (size_t i = 0; i < count && i < kAhead; ++i) prefetch(keys[i]);
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) prefetch(keys[i + kAhead]);
+        enter(m_table->list[first + i], keys[i]);
     }
-    props.clear();
 }
 
 void QZFMAlarmFieldPropManager::reserveIndexes(size_t count) {
@@ -264,6 +270,10 @@ void QZFMAlarmFieldPropManager::reserveIndexes(size_t count) {
 }
 
 QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::findProp(const std::string& name) const {
+    return findByName(name);
+}
+
+QZFMAlarmFieldProp* QZFMAlarmFieldPropManager::findByName(std::string_view name) const {
     return m_table->byName.find(
         hashText(name), [&](const PropIndex::Entry& e) { return e.prop->getName() == name; });
 }
@@ -407,6 +417,21 @@ QZFMAlarmFieldPropManager::Sharing QZFMAlarmFieldPropManager::shareWith(
     }
     m_msgPropMap = std::move(moduleMap);
     m_ownsRecords = false;
+    return sharing;
+}
+
+QZFMAlarmFieldPropManager::Sharing QZFMAlarmFieldPropManager::sharingWith(
+    const QZFMAlarmFieldPropManager& before, std::vector<QZFMAlarmFieldProp*> fresh) const {
+    Sharing sharing;
+    sharing.fresh = std::move(fresh);
+    sharing.tableShared = m_table == before.m_table;
+    sharing.moduleMapShared = m_msgPropMap == before.m_msgPropMap;
+    if (!sharing.tableShared) {  // the records of `before` this one no longer lists
+        const std::unordered_set<const QZFMAlarmFieldProp*> listed(m_table->list.begin(),
+                                                                   m_table->list.end());
+        for (const QZFMAlarmFieldProp* prop : before.m_table->list)
+            if (prop != nullptr && listed.count(prop) == 0) sharing.replaced.push_back(prop);
+    }
     return sharing;
 }
 

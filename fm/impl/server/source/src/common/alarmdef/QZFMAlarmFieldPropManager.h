@@ -27,11 +27,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "QZFMAlarmFieldProp.h"
 #include "QZFMExport.h"
+
+namespace qzfm {
+class RecordReuse;
+}
 
 class QZFM_EXPORT QZFMAlarmFieldPropManager {
   public:
@@ -106,6 +111,7 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
 
   private:
     friend class QZFMLiveDefinitions;  // start-up and reload keep what they replace
+    friend class qzfm::RecordReuse;    // a reload's build lists the live set's records
     // instance(manager, true), telling whether the class owned the manager it hands back.
     static QZFMAlarmFieldPropManager* replaceInstance(QZFMAlarmFieldPropManager* manager,
                                                       bool& previousOwned);
@@ -129,6 +135,11 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
     // records of `fresh` go to the caller). `before` may be null: every record is fresh.
     // std::bad_alloc leaves the manager as it was.
     Sharing shareWith(const QZFMAlarmFieldPropManager* before, const EarlierRecord& earlier);
+    // The same for a manager a reload built with the records of `before` (qzfm::RecordReuse),
+    // which owns none of its records: `fresh` are those the build made, and the field table and
+    // module map are shared when the build took `before`'s.
+    Sharing sharingWith(const QZFMAlarmFieldPropManager& before,
+                        std::vector<QZFMAlarmFieldProp*> fresh) const;
     // After shareWith: takes `other`'s field table, and its module map when equal, if it
     // lists the same records in the same order. True when it did.
     bool shareTableWith(const QZFMAlarmFieldPropManager& other);
@@ -193,6 +204,11 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
     void prefetch(const Keys& keys) const;
     void reserveIndexes(size_t count);
     void enter(QZFMAlarmFieldProp* prop, const Keys& keys);  // room made first: cannot throw
+    // Enters the records of the list from `first` on into the indexes, whose room was made;
+    // `keys` are theirs, in list order. Cannot throw.
+    void enterListed(size_t first, const std::vector<Keys>& keys);
+    // The lookup by name of a view.
+    QZFMAlarmFieldProp* findByName(std::string_view name) const;
 
     // The field list and its three indexes: shared with a later manager of the same records.
     struct FieldTable {

@@ -154,8 +154,8 @@ int mergeModuleFile(const std::string& path, kORTcommon::ConfigAdapter& adapter,
     int32_t fileGroup = 0;
     bool failed = false;
     for (const qzfm::NodeView& field : fields) {
-        std::unique_ptr<QZFMAlarmFieldProp> prop =
-            qzfm::readCheckedField(&adapter, field, defaults, qzfm::kModuleFile, findings);
+        qzfm::RecordPtr prop = qzfm::readCheckedField(&adapter, field, defaults, qzfm::kModuleFile,
+                                                      findings, merge.reuse);
         if (!prop || !checkModuleGroup(*prop, fileGroup, findings)) {
             if (!findings.collecting()) return kFailure33002;
             failed = true;
@@ -380,9 +380,8 @@ void SlotFindings::taken(const QZFMAlarmFieldProp& prop, qzfm::ExtSlots::Outcome
 
 // A main-file field whose slot is taken, kept for the manager (entered all together); the
 // Location and AdditionalText fields give the limits of their texts.
-void keepMainField(std::unique_ptr<QZFMAlarmFieldProp> prop, QZFMAlarmFieldPropManager& manager,
-                   AppendInfoLimit& appendInfo,
-                   std::vector<std::unique_ptr<QZFMAlarmFieldProp>>& kept) {
+void keepMainField(qzfm::RecordPtr prop, QZFMAlarmFieldPropManager& manager,
+                   AppendInfoLimit& appendInfo, std::vector<qzfm::RecordPtr>& kept) {
     // A record keeps its length in 32 bits, so the limits take it as it is.
     const int32_t length = static_cast<int32_t>(prop->getLength());
     const std::string& fieldName = prop->getName();
@@ -405,21 +404,39 @@ void keepMainField(std::unique_ptr<QZFMAlarmFieldProp> prop, QZFMAlarmFieldPropM
     }
 }
 
+// Hands `records` over to `manager`, which owns them; for a reload's build (`reuse`), it lists
+// them and `reuse` keeps the ones the build made. `records` is emptied.
+void handOver(std::vector<qzfm::RecordPtr>& records, QZFMAlarmFieldPropManager& manager,
+              qzfm::RecordReuse* reuse) {
+    if (reuse != nullptr) {
+        reuse->handOver(records, manager);
+        return;
+    }
+    // Without reuse the build made every record.
+    std::vector<std::unique_ptr<QZFMAlarmFieldProp>> owned;
+    owned.reserve(records.size());
+    for (qzfm::RecordPtr& record : records) owned.emplace_back(record.release());
+    records.clear();
+    manager.pushPropList(owned);
+}
+
 // Reads, checks and enters the main file's fields into `manager`, taking their slots. False
 // (traced) at the first field that fails; a collecting build goes on with the next field and
 // takes no slot once the layout could not be read (`slots` null).
 bool addMainFields(kORTcommon::ConfigAdapter* mainFile, const qzfm::FieldNodes& fields,
                    kORTfm::ExtDefaultSet& defaults, qzfm::ExtSlots* slots,
-                   SlotFindings* slotFindings, QZFMAlarmFieldPropManager& manager,
-                   AppendInfoLimit& appendInfo, Findings& findings) {
+                   SlotFindings* slotFindings, qzfm::RecordReuse* reuse,
+                   QZFMAlarmFieldPropManager& manager, AppendInfoLimit& appendInfo,
+                   Findings& findings) {
     bool failed = false;
     // Handed to the manager together at the end, which enters thousands of records faster.
-    std::vector<std::unique_ptr<QZFMAlarmFieldProp>> props;
+    std::vector<qzfm::RecordPtr> props;
     props.reserve(fields.size());
-    std::vector<std::unique_ptr<QZFMAlarmFieldProp>> checked;
-    for (const qzfm::NodeView& field : fields) {
-        std::unique_ptr<QZFMAlarmFieldProp> prop =
-            qzfm::readCheckedField(mainFile, field, defaults, qzfm::kMainFile, findings);
+    std::vector<qzfm::RecordPtr> checked;
+    for (size_t position = 0; position < fields.size(); ++position) {
+        // A live set lists the main file's fields first, in the file's order.
+        qzfm::RecordPtr prop = qzfm::readCheckedField(mainFile, fields[position], defaults,
+                                                      qzfm::kMainFile, findings, reuse, position);
         if (!prop) {
             if (!findings.collecting()) return false;
             failed = true;
@@ -436,7 +453,7 @@ bool addMainFields(kORTcommon::ConfigAdapter* mainFile, const qzfm::FieldNodes& 
         keepMainField(std::move(prop), manager, appendInfo, props);
     }
     const size_t mainNumber = findings.file();
-    for (std::unique_ptr<QZFMAlarmFieldProp>& prop : checked) {
+    for (qzfm::RecordPtr& prop : checked) {
         findings.setFile(mainNumber);
         const qzfm::ExtSlots::Outcome outcome = slots->take(*prop);
         slotFindings->taken(*prop, outcome, false);
@@ -444,20 +461,20 @@ bool addMainFields(kORTcommon::ConfigAdapter* mainFile, const qzfm::FieldNodes& 
             keepMainField(std::move(prop), manager, appendInfo, props);
     }
     // A check enters them too: an accepted set's manager is what its summary describes.
-    manager.pushPropList(props);
+    handOver(props, manager, reuse);
     return !failed;
 }
 
 // Hands the module fields to `manager`, taking their slots after the main file's. False
 // (traced) at the first field whose slot is refused.
 bool addModuleFields(qzfm::ModuleFields& props, qzfm::ExtSlots& slots, SlotFindings* slotFindings,
-                     QZFMAlarmFieldPropManager& manager) {
+                     qzfm::RecordReuse* reuse, QZFMAlarmFieldPropManager& manager) {
     if (props.empty()) return true;
-    std::vector<std::unique_ptr<QZFMAlarmFieldProp>> records = props.takeInNameOrder();
-    std::vector<std::unique_ptr<QZFMAlarmFieldProp>> entered;
+    std::vector<qzfm::RecordPtr> records = props.takeInNameOrder();
+    std::vector<qzfm::RecordPtr> entered;
     entered.reserve(records.size());
     QZFMAlarmFieldPropManager::PropMap references;
-    for (std::unique_ptr<QZFMAlarmFieldProp>& record : records) {
+    for (qzfm::RecordPtr& record : records) {
         const qzfm::ExtSlots::Outcome outcome = slots.take(*record);
         // A check goes on past a refused slot, entering the fields whose slot it took.
         if (slotFindings != nullptr) slotFindings->taken(*record, outcome, true);
@@ -468,7 +485,7 @@ bool addModuleFields(qzfm::ModuleFields& props, qzfm::ExtSlots& slots, SlotFindi
         references.emplace_hint(references.end(), record->getName(), record.get());
         entered.push_back(std::move(record));
     }
-    manager.pushPropList(entered);
+    handOver(entered, manager, reuse);
     manager.pushMsgPropMap(std::move(references));
     return true;
 }
@@ -693,16 +710,19 @@ bool buildFromMain(kORTcommon::ConfigAdapter* mainFile, ModuleMerge& merge,
     }
     if (findings.collecting()) noteReplacedMainFields(fields, merge, findings);
     findings.setFile(mainNumber);
-    manager.reserve(fields.size() + merge.props.size());
+    // A reload's build may take the live set's table instead of indexing (RecordReuse).
+    if (merge.reuse == nullptr) manager.reserve(fields.size() + merge.props.size());
     qzfm::ExtSlots slots(layout);
     std::unique_ptr<SlotFindings> slotFindings;
     if (findings.collecting() && layoutRead)
         slotFindings.reset(new SlotFindings(layout, merge, findings));
-    const bool mainAdded = addMainFields(mainFile, fields, defaults, layoutRead ? &slots : nullptr,
-                                         slotFindings.get(), manager, appendInfo, findings);
+    const bool mainAdded =
+        addMainFields(mainFile, fields, defaults, layoutRead ? &slots : nullptr, slotFindings.get(),
+                      merge.reuse, manager, appendInfo, findings);
     if (!mainAdded && !findings.collecting()) return false;
     if (!layoutRead) return false;
-    if (!addModuleFields(merge.props, slots, slotFindings.get(), manager)) return false;
+    if (!addModuleFields(merge.props, slots, slotFindings.get(), merge.reuse, manager))
+        return false;
     // A collecting build has said why already (SlotFindings: a negative count).
     if (!slots.checkContinuity() && !findings.collecting()) return false;
     if (findings.collecting()) noteUnderusedGroups(layout, slots, merge, mainNumber, findings);
@@ -713,7 +733,8 @@ bool buildFromMain(kORTcommon::ConfigAdapter* mainFile, ModuleMerge& merge,
 
 int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
     AlarmFieldPropGroupMsgMap& groupMap, ModuleFields& moduleFields,
-    std::vector<std::string>& allMduNames, kORTfm::ExtDefaultSet& defaults) {
+    std::vector<std::string>& allMduNames, kORTfm::ExtDefaultSet& defaults,
+    qzfm::RecordReuse* reuse) {
     QZFM_FUNC_TRACE("QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg");
     allMduNames.clear();
     if (getFilesInDir(allMduNames) != kSuccess33000) {
@@ -725,6 +746,7 @@ int QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManagerMsg(
 
     StartUpModules files(allMduNames);
     ModuleMerge merge(groupMap, moduleFields);
+    merge.reuse = reuse;
     Findings findings(Findings::StopAtFirst);
     return qzfm::mergeModules(files, merge, defaults, findings);
 }
@@ -750,12 +772,13 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPr
 
 QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::buildManager(
     const std::function<kORTcommon::ConfigAdapter*()>& openMainFile,
-    kORTfm::ExtDefaultSet& defaults, AppendInfoLimit& appendInfo, size_t* moduleGroups) {
+    kORTfm::ExtDefaultSet& defaults, AppendInfoLimit& appendInfo, size_t* moduleGroups,
+    qzfm::RecordReuse* reuse) {
     QZFM_FUNC_TRACE("QZFMAlarmFieldPropManagerFactory::getQZFMAlarmFieldPropManager");
     AlarmFieldPropGroupMsgMap groupMap;
     ModuleFields moduleFields;
     std::vector<std::string> allMduNames;
-    if (getQZFMAlarmFieldPropManagerMsg(groupMap, moduleFields, allMduNames, defaults) !=
+    if (getQZFMAlarmFieldPropManagerMsg(groupMap, moduleFields, allMduNames, defaults, reuse) !=
         kSuccess33000) {
         QZFM_TRACE_FIXED(
             QZFM_LEVEL_ERROR,
@@ -767,11 +790,14 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManagerFactory::buildManager(
     if (mainAdapter == nullptr) return nullptr;
 
     std::unique_ptr<QZFMAlarmFieldPropManager> manager(new QZFMAlarmFieldPropManager());
+    if (reuse != nullptr) qzfm::RecordReuse::prepare(*manager);
     manager->setMsgAllMduNames(allMduNames);
     ModuleMerge merge(groupMap, moduleFields);
+    merge.reuse = reuse;
     Findings findings(Findings::StopAtFirst);
     if (!qzfm::buildFromMain(mainAdapter, merge, defaults, *manager, appendInfo, findings))
         return nullptr;
+    if (reuse != nullptr) reuse->finish(*manager);
     if (moduleGroups != nullptr) *moduleGroups = groupMap.size();
 
     QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "QZFMAlarmFieldPropManagerXMLFactory init successful");

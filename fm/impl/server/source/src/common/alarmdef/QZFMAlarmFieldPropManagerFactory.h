@@ -34,6 +34,7 @@ class ExtDefaultSet;
 namespace qzfm {
 struct MainDefinitionFile;
 class ModuleFields;
+class RecordReuse;
 }  // namespace qzfm
 struct QZFMAlarmFieldProp;
 class QZFMAlarmFieldPropManager;
@@ -78,12 +79,13 @@ class QZFM_EXPORT QZFMAlarmFieldPropManagerFactory {
     // The build, publishing nothing: reads the module files, then the main file that
     // `openMainFile` gives (null: the build fails), and verifies the whole. The extension
     // defaults go to `defaults`, the additional-text limit to `appendInfo`, and the number of
-    // module groups appended to the main file's layout to `moduleGroups` (when given). Null
-    // (traced) on any failure.
+    // module groups appended to the main file's layout to `moduleGroups` (when given). With
+    // `reuse` (a reload's build), every field that reads as a record the process holds is that
+    // record, and the manager owns none (qzfm::RecordReuse). Null (traced) on any failure.
     QZFMAlarmFieldPropManager* buildManager(
         const std::function<kORTcommon::ConfigAdapter*()>& openMainFile,
         kORTfm::ExtDefaultSet& defaults, AppendInfoLimit& appendInfo,
-        size_t* moduleGroups = nullptr);
+        size_t* moduleGroups = nullptr, qzfm::RecordReuse* reuse = nullptr);
     // Reads the main definition file afresh; null (traced as at start-up) when it cannot be read.
     static std::unique_ptr<kORTcommon::ConfigAdapter> readMainFile();
     // Makes `adapter` the open main definition file and runs `publish` while holding the main
@@ -101,11 +103,12 @@ class QZFM_EXPORT QZFMAlarmFieldPropManagerFactory {
     // The names of the module extension files, in directory order. 33000 / 33002.
     int getFilesInDir(std::vector<std::string>& allMduNames);
     // Reads and checks every module file, gathering the defaults of its extension fields into
-    // `defaults`. 33000 / 33002.
+    // `defaults` (records the process holds taken as `reuse` says). 33000 / 33002.
     int getQZFMAlarmFieldPropManagerMsg(AlarmFieldPropGroupMsgMap& groupMap,
                                         ModuleFields& moduleFields,
                                         std::vector<std::string>& allMduNames,
-                                        kORTfm::ExtDefaultSet& defaults);
+                                        kORTfm::ExtDefaultSet& defaults,
+                                        qzfm::RecordReuse* reuse = nullptr);
     // The table's field names from the module files, the first file naming a field winning.
     int getConcreteAlarmFieldLogMsg(const std::string& tableName,
                                     std::vector<std::string>& fieldname_list);

@@ -137,9 +137,11 @@ std::unique_ptr<QZFMDefinitionSet> QZFMDefinitionSet::build(std::vector<QZFMRelo
 }
 
 std::unique_ptr<QZFMDefinitionSet> QZFMDefinitionSet::buildHashed(
-    std::vector<QZFMReloadReason>& reasons, uint64_t hash) {
+    std::vector<QZFMReloadReason>& reasons, uint64_t hash, const QZFMAlarmFieldPropManager* live,
+    const qzfm::EarlierRecords* earlier) {
     std::unique_ptr<QZFMDefinitionSet> set(new QZFMDefinitionSet());
     set->m_hash = hash;
+    if (live != nullptr) set->m_reuse.reset(new qzfm::RecordReuse(*live, earlier));
 
     kORTfm::ExtDefaultSet defaults;
     QZFMAlarmFieldPropManagerFactory::AppendInfoLimit appendInfo;
@@ -151,7 +153,7 @@ std::unique_ptr<QZFMDefinitionSet> QZFMDefinitionSet::buildHashed(
             mainFile = QZFMAlarmFieldPropManagerFactory::readMainFile();
             return mainFile.get();
         },
-        defaults, appendInfo, &moduleGroups));
+        defaults, appendInfo, &moduleGroups, set->m_reuse.get()));
     if (!set->m_manager) {
         rejectionsOf(reasons);
         if (reasons.empty())

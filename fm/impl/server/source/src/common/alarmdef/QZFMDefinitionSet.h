@@ -16,6 +16,7 @@
 
 #include "QZFMAlarmFieldPropManager.h"
 #include "QZFMLayoutDefaults.h"
+#include "QZFMRecordReuse.h"
 #include "QZFMReloadReport.h"
 #include "QZFMSetCompatibility.h"
 #include "config/ConfigAdapter.h"
@@ -28,9 +29,14 @@ class QZFMDefinitionSet {
     // of the files read, whether they make a set or not. std::bad_alloc passes to the caller.
     static std::unique_ptr<QZFMDefinitionSet> build(std::vector<QZFMReloadReason>& reasons,
                                                     uint64_t& hash);
-    // The same, with the content hash of the files already taken.
-    static std::unique_ptr<QZFMDefinitionSet> buildHashed(std::vector<QZFMReloadReason>& reasons,
-                                                          uint64_t hash);
+    // The same, with the content hash of the files already taken. With `live` (the live
+    // manager, whose records the process keeps), every field that reads as one of its records,
+    // or as one of `earlier`, is that record (qzfm::RecordReuse): the set then owns only the
+    // records it made (takeFresh) and shares the rest.
+    static std::unique_ptr<QZFMDefinitionSet> buildHashed(
+        std::vector<QZFMReloadReason>& reasons, uint64_t hash,
+        const QZFMAlarmFieldPropManager* live = nullptr,
+        const qzfm::EarlierRecords* earlier = nullptr);
 
     // The content hash of the definition directory's main and module files (see
     // QZFMReloadReport::contentHash). A file that cannot be read counts as such.
@@ -39,6 +45,16 @@ class QZFMDefinitionSet {
     QZFMAlarmFieldPropManager& manager() { return *m_manager; }
     std::unique_ptr<QZFMAlarmFieldPropManager> takeManager() { return std::move(m_manager); }
     std::unique_ptr<kORTcommon::ConfigAdapter> takeMainFile() { return std::move(m_mainFile); }
+    // The manager whose records the set's manager shares (buildHashed's `live`), or null: the
+    // set's manager owns its records.
+    const QZFMAlarmFieldPropManager* sharesWith() const {
+        return m_reuse ? &m_reuse->live() : nullptr;
+    }
+    // The records the set made when it shares (sharesWith); the set keeps none after.
+    std::vector<std::unique_ptr<QZFMAlarmFieldProp>> takeFresh() {
+        return m_reuse ? std::move(m_reuse->fresh())
+                       : std::vector<std::unique_ptr<QZFMAlarmFieldProp>>();
+    }
     const std::shared_ptr<const kORTfm::LayoutDefaults>& defaults() const { return m_defaults; }
     bool definesAppendInfoLimit() const { return m_appendInfoDefined; }
     int32_t appendInfoLimit() const { return m_appendInfoLimit; }
@@ -59,6 +75,7 @@ class QZFMDefinitionSet {
   private:
     QZFMDefinitionSet() = default;
 
+    std::unique_ptr<qzfm::RecordReuse> m_reuse;  // owns the records made, when sharing
     std::unique_ptr<QZFMAlarmFieldPropManager> m_manager;
     std::unique_ptr<kORTcommon::ConfigAdapter> m_mainFile;
     std::shared_ptr<const kORTfm::LayoutDefaults> m_defaults;

@@ -15,6 +15,7 @@
 
 #include "QZFMAdapterViews.h"
 #include "QZFMExport.h"
+#include "QZFMRecordReuse.h"
 
 struct QZFMAlarmFieldProp;
 namespace kORTfm {
@@ -83,6 +84,13 @@ long readChildNodes(kORTcommon::ConfigAdapter* adapter, const std::string& path,
 // included); `prop` and `defaults` are the caller's.
 long readFieldAttributes(const std::vector<ParamView>& params, std::string_view fieldName,
                          QZFMAlarmFieldProp& prop, kORTfm::ExtDefaultSet& defaults);
+
+// The same for a reload's build: `record` becomes the record of `reuse` that holds every value
+// the parameters give (found as RecordReuse::find says, with `position`), else a new one;
+// the traces and the default added are those of readFieldAttributes. 0, or -1 (traced).
+long readFieldRecord(const std::vector<ParamView>& params, std::string_view fieldName,
+                     const RecordReuse& reuse, size_t position, RecordPtr& record,
+                     kORTfm::ExtDefaultSet& defaults);
 
 }  // namespace qzfm
 

@@ -125,17 +125,21 @@ bool readFieldNames(kORTcommon::ConfigAdapter* file, const Wording& wording,
     return false;
 }
 
-std::unique_ptr<QZFMAlarmFieldProp> readCheckedField(kORTcommon::ConfigAdapter* file,
-                                                     const NodeView& field,
-                                                     kORTfm::ExtDefaultSet& defaults,
-                                                     const Wording& wording,
-                                                     qzfm::Findings& findings) {
+RecordPtr readCheckedField(kORTcommon::ConfigAdapter* file, const NodeView& field,
+                           kORTfm::ExtDefaultSet& defaults, const Wording& wording,
+                           qzfm::Findings& findings, const RecordReuse* reuse, size_t position) {
     // Kept by the thread from field to field: a build reads tens of thousands of fields, so
     // the list reuses its buffer. Its views are read only within this call.
     thread_local std::vector<ParamView> params;
-    std::unique_ptr<QZFMAlarmFieldProp> prop(new QZFMAlarmFieldProp());
-    if (qzfm::paramViews(file, field, params) != 0 ||
-        qzfm::readFieldAttributes(params, field.name, *prop, defaults) != 0) {
+    RecordPtr prop;
+    long read = qzfm::paramViews(file, field, params);
+    if (read == 0 && reuse != nullptr) {
+        read = qzfm::readFieldRecord(params, field.name, *reuse, position, prop, defaults);
+    } else if (read == 0) {
+        prop.reset(new QZFMAlarmFieldProp());
+        read = qzfm::readFieldAttributes(params, field.name, *prop, defaults);
+    }
+    if (read != 0) {
         const std::string name(field.name);
         QZFM_TRACE_FIXED(QZFM_LEVEL_ERROR, "%s read_field_attr failed!", wording.reader);
         findings.refuseField(

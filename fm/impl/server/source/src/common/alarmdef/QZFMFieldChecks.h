@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "QZFMAdapterViews.h"
+#include "QZFMRecordReuse.h"
 
 namespace kORTfm {
 class ExtDefaultSet;
@@ -56,13 +57,13 @@ bool readFieldNames(kORTcommon::ConfigAdapter* file, const Wording& wording,
                     std::vector<std::string>& names);
 
 // The record of the field `field` of `file`, its extension default added to `defaults`; null
-// (traced, and a finding) when it cannot be read or fails a check. std::bad_alloc passes to
-// the caller.
-std::unique_ptr<QZFMAlarmFieldProp> readCheckedField(kORTcommon::ConfigAdapter* file,
-                                                     const NodeView& field,
-                                                     kORTfm::ExtDefaultSet& defaults,
-                                                     const Wording& wording,
-                                                     qzfm::Findings& findings);
+// (traced, and a finding) when it cannot be read or fails a check. With `reuse` (a reload), a
+// record the process holds when one has every value the field gives (RecordReuse::find, with
+// `position`). std::bad_alloc passes to the caller.
+RecordPtr readCheckedField(kORTcommon::ConfigAdapter* file, const NodeView& field,
+                           kORTfm::ExtDefaultSet& defaults, const Wording& wording,
+                           qzfm::Findings& findings, const RecordReuse* reuse = nullptr,
+                           size_t position = RecordReuse::kNoPosition);
 
 // The adapter path of the field `name`.
 std::string fieldPath(std::string_view name);

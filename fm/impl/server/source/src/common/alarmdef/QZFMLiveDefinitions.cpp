@@ -116,14 +116,25 @@ void QZFMLiveDefinitions::publishSet(Publication next, DefaultRule rule) {
     kORTfm::CExtParaHolder* holder = kORTfm::CExtParaHolder::instance();
     // A record of a version an earlier set had (a reload back to earlier files) is that
     // set's record, and a field list an earlier manager had is that manager's table.
-    QZFMAlarmFieldPropManager::Sharing sharing = next.manager->shareWith(
-        live, [this](const QZFMAlarmFieldProp& prop) -> QZFMAlarmFieldProp* {
-            const auto range = m_replacedByName.equal_range(prop.name);
-            for (auto it = range.first; it != range.second; ++it)
-                if (QZFMAlarmFieldPropManager::sameRecord(*it->second, prop)) return it->second;
-            return nullptr;
-        });
+    // A reload's build took those records already (RecordReuse): only what it left is found.
+    QZFMAlarmFieldPropManager::Sharing sharing;
+    if (next.sharesWith != nullptr) {
+        std::vector<QZFMAlarmFieldProp*> fresh;
+        fresh.reserve(next.fresh.size());
+        for (const std::unique_ptr<QZFMAlarmFieldProp>& prop : next.fresh)
+            fresh.push_back(prop.get());
+        sharing = next.manager->sharingWith(*next.sharesWith, std::move(fresh));
+    } else {
+        sharing = next.manager->shareWith(
+            live, [this](const QZFMAlarmFieldProp& prop) -> QZFMAlarmFieldProp* {
+                const auto range = m_replacedByName.equal_range(prop.name);
+                for (auto it = range.first; it != range.second; ++it)
+                    if (QZFMAlarmFieldPropManager::sameRecord(*it->second, prop)) return it->second;
+                return nullptr;
+            });
+    }
     for (QZFMAlarmFieldProp* prop : sharing.fresh) m_records.emplace_back(prop);  // room made
+    for (std::unique_ptr<QZFMAlarmFieldProp>& prop : next.fresh) static_cast<void>(prop.release());
     if (!sharing.tableShared) {
         const auto range = m_tables.equal_range(next.manager->listHash());
         for (auto it = range.first; it != range.second && !sharing.tableShared; ++it)
@@ -203,8 +214,12 @@ long QZFMLiveDefinitions::reload(QZFMReloadReport* report) {
                 local.result = kSuccess33000;
                 local.unchanged = true;
             } else {
-                std::unique_ptr<QZFMDefinitionSet> set =
-                    QZFMDefinitionSet::buildHashed(local.reasons, local.contentHash);
+                // The records of the live set are the live definitions' (kept until the
+                // clean-up) unless a caller installed a manager of its own.
+                const QZFMAlarmFieldPropManager* live = QZFMAlarmFieldPropManager::installed();
+                std::unique_ptr<QZFMDefinitionSet> set = QZFMDefinitionSet::buildHashed(
+                    local.reasons, local.contentHash, m_history.answersWith(live) ? live : nullptr,
+                    &m_replacedByName);
                 if (set && checkAndPublish(*set, local)) local.result = kSuccess33000;
             }
         }
@@ -250,6 +265,8 @@ bool QZFMLiveDefinitions::checkAndPublish(QZFMDefinitionSet& set, QZFMReloadRepo
     next.appendInfo.length = set.appendInfoLimit();
     next.mainFile = set.takeMainFile();
     next.manager = set.takeManager();
+    next.sharesWith = set.sharesWith();
+    next.fresh = set.takeFresh();
     publishSet(std::move(next), DefaultRule::Replace);
     m_liveHash = set.hash();
     m_liveIsFiles = true;

@@ -25,8 +25,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "QZFMAlarmFieldProp.h"
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "QZFMLayoutDefaults.h"
+#include "QZFMRecordReuse.h"
 #include "QZFMReloadReport.h"
 #include "QZFMSetCompatibility.h"
 
@@ -63,6 +65,10 @@ class QZFMLiveDefinitions {
         QZFMAlarmFieldPropManagerFactory::AppendInfoLimit appendInfo;
         // The main file the set was read from, for the field logs; null: the open one stays.
         std::unique_ptr<kORTcommon::ConfigAdapter> mainFile;
+        // A reload's manager built with the records of `sharesWith` (the live one then), which
+        // owns none: the records it made are `fresh`. Null: the manager owns its records.
+        const QZFMAlarmFieldPropManager* sharesWith = nullptr;
+        std::vector<std::unique_ptr<QZFMAlarmFieldProp>> fresh;
     };
     // How a publication's defaults meet those already published.
     enum class DefaultRule {
@@ -101,7 +107,7 @@ class QZFMLiveDefinitions {
     // The managers kept, by the hash of their field list, and the records that left the live
     // set, by name: a reload back to files an earlier set had shares that set's.
     std::unordered_multimap<uint64_t, const QZFMAlarmFieldPropManager*> m_tables;
-    std::unordered_multimap<std::string_view, QZFMAlarmFieldProp*> m_replacedByName;
+    qzfm::EarlierRecords m_replacedByName;
     size_t m_retainedBytes = 0;
 
     mutable ACE_Thread_Mutex m_statusMutex;

@@ -18,6 +18,7 @@
 
 #include "QZFMAlarmFieldPropManagerFactory.h"
 #include "QZFMModuleFields.h"
+#include "QZFMRecordReuse.h"
 #include "tagAlarmFieldPropMsg.h"
 
 namespace kORTcommon {
@@ -56,6 +57,8 @@ struct ModuleMerge {
 
     AlarmFieldPropGroupMsgMap& groups;
     ModuleFields& props;
+    // A reload's build: the records the process holds that fields may be (null: none).
+    RecordReuse* reuse = nullptr;
     std::set<int32_t> usedGroups;
     int32_t highestGroup = 0;
 

@@ -18,7 +18,7 @@ void ModuleFields::grow() {
     m_slots.swap(slots);
 }
 
-void ModuleFields::add(std::unique_ptr<QZFMAlarmFieldProp> prop) {
+void ModuleFields::add(RecordPtr prop) {
     // Everything that can fail comes before the record is kept.
     if (2 * (m_records.size() + 1) > m_slots.size()) grow();
     const size_t room = std::max<size_t>(64, 2 * m_records.size());
@@ -31,28 +31,26 @@ void ModuleFields::add(std::unique_ptr<QZFMAlarmFieldProp> prop) {
     m_records.push_back(std::move(prop));
 }
 
-std::vector<QZFMAlarmFieldProp*> ModuleFields::inNameOrder() const {
+std::vector<uint32_t> ModuleFields::inNameOrder() const {
     // Sorted by views of the names, which lie closer together than the records.
-    std::vector<std::pair<std::string_view, QZFMAlarmFieldProp*>> named;
+    std::vector<std::pair<std::string_view, uint32_t>> named;
     named.reserve(m_records.size());
-    for (const std::unique_ptr<QZFMAlarmFieldProp>& record : m_records)
-        named.emplace_back(record->getName(), record.get());
+    for (uint32_t at = 0; at < m_records.size(); ++at)
+        named.emplace_back(m_records[at]->getName(), at);
     std::sort(named.begin(), named.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<QZFMAlarmFieldProp*> ordered;
+    std::vector<uint32_t> ordered;
     ordered.reserve(named.size());
     for (const auto& entry : named) ordered.push_back(entry.second);
     return ordered;
 }
 
-std::vector<std::unique_ptr<QZFMAlarmFieldProp>> ModuleFields::takeInNameOrder() {
-    const std::vector<QZFMAlarmFieldProp*> ordered = inNameOrder();
-    std::vector<std::unique_ptr<QZFMAlarmFieldProp>> records;
+std::vector<RecordPtr> ModuleFields::takeInNameOrder() {
+    const std::vector<uint32_t> ordered = inNameOrder();
+    std::vector<RecordPtr> records;
     records.reserve(ordered.size());
-    // Released only once nothing can fail any more; `records` owns them from here.
-    for (std::unique_ptr<QZFMAlarmFieldProp>& record : m_records)
-        static_cast<void>(record.release());
-    for (QZFMAlarmFieldProp* record : ordered) records.emplace_back(record);
+    // Moved only once nothing can fail any more; `records` holds them from here.
+    for (const uint32_t at : ordered) records.push_back(std::move(m_records[at]));
     clear();
     return records;
 }

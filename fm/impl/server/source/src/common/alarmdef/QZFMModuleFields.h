@@ -1,5 +1,5 @@
 // qzfm::ModuleFields: the fields that the module files of a build define, the first file
-// defining a name winning. It owns the records until they are handed on, in name order (byte
+// defining a name winning. It holds the records until they are handed on, in name order (byte
 // order), which is the order in which a manager lists its module fields.
 //
 // The records stay where they were read, in reading order, with an open-addressing index of
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "QZFMAlarmFieldProp.h"
+#include "QZFMRecordReuse.h"
 #include "QZFMText.h"
 
 namespace qzfm {
@@ -33,7 +34,7 @@ class ModuleFields {
         return at == kFree ? nullptr : m_records[at].get();
     }
     // Keeps `prop`, whose name no kept field has (find gave null).
-    void add(std::unique_ptr<QZFMAlarmFieldProp> prop);
+    void add(RecordPtr prop);
 
     size_t size() const { return m_records.size(); }
     bool empty() const { return m_records.empty(); }
@@ -44,12 +45,12 @@ class ModuleFields {
     }
 
     // Hands every kept record over in name order; nothing is kept after.
-    std::vector<std::unique_ptr<QZFMAlarmFieldProp>> takeInNameOrder();
+    std::vector<RecordPtr> takeInNameOrder();
 
   private:
     static constexpr uint32_t kFree = UINT32_MAX;
-    // The kept records in name order, still kept.
-    std::vector<QZFMAlarmFieldProp*> inNameOrder() const;
+    // The positions of the kept records in name order.
+    std::vector<uint32_t> inNameOrder() const;
     // The index entry where `name` is, or the free one where it goes.
     size_t slotOf(std::string_view name, uint64_t hash) const {
         const size_t mask = m_slots.size() - 1;
@@ -62,9 +63,9 @@ class ModuleFields {
     }
     void grow();
 
-    std::vector<std::unique_ptr<QZFMAlarmFieldProp>> m_records;  // in reading order
-    std::vector<uint32_t> m_slots;   // positions in m_records; at most half full
-    std::vector<uint64_t> m_hashes;  // of m_records' names, by position
+    std::vector<RecordPtr> m_records;  // in reading order
+    std::vector<uint32_t> m_slots;     // positions in m_records; at most half full
+    std::vector<uint64_t> m_hashes;    // of m_records' names, by position
 };
 
 }  // namespace qzfm

@@ -1,5 +1,6 @@
 #include "QZFMSetCompatibility.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -80,12 +81,64 @@ std::vector<std::string> changedAttributes(const QZFMAlarmFieldProp& a,
     return what;
 }
 
+// The slots whose default differs between two sets of one kind (present in one only, or with
+// another value), in slot order: one walk of the two sorted maps, so that a field whose record
+// both sets share is compared by a search in the few slots that differ.
+template <typename Values>
+std::vector<kORTfm::ExtParaIndex> differingSlots(const Values* before, const Values& after) {
+    std::vector<kORTfm::ExtParaIndex> slots;
+    if (before == nullptr) {
+        for (const auto& entry : after) slots.push_back(entry.first);
+        return slots;
+    }
+    auto a = before->begin();
+    auto b = after.begin();
+    while (a != before->end() || b != after.end()) {
+        if (b == after.end() || (a != before->end() && a->first < b->first)) {
+            slots.push_back((a++)->first);
+        } else if (a == before->end() || b->first < a->first) {
+            slots.push_back((b++)->first);
+        } else {
+            if (a->second != b->second) slots.push_back(a->first);
+            ++a;
+            ++b;
+        }
+    }
+    return slots;
+}
+
+// Whether the default of a field's slot differs between the live and the new defaults, for a
+// record of the same type and slot in both sets (defaultOf's answer for each).
+class DefaultChanges {
+  public:
+    DefaultChanges(const kORTfm::ExtDefaultSet* live, const kORTfm::ExtDefaultSet& next)
+        : m_ints(differingSlots(live != nullptr ? &live->intValues() : nullptr, next.intValues())),
+          m_strs(differingSlots(live != nullptr ? &live->strValues() : nullptr, next.strValues())) {
+    }
+
+    bool changed(const QZFMAlarmFieldProp& prop) const {
+        const std::vector<kORTfm::ExtParaIndex>* slots =
+            prop.type == QZFMAlarmFieldProp::TYPE_INT_EXT   ? &m_ints
+            : prop.type == QZFMAlarmFieldProp::TYPE_STR_EXT ? &m_strs
+                                                            : nullptr;
+        return slots != nullptr && !slots->empty() &&
+               std::binary_search(slots->begin(), slots->end(),
+                                  kORTfm::ExtParaIndex(prop.group, prop.index));
+    }
+
+  private:
+    const std::vector<kORTfm::ExtParaIndex> m_ints;
+    const std::vector<kORTfm::ExtParaIndex> m_strs;
+};
+
 // The reasons against one field of the new set.
 // `live` is the field's record in the live set when the history answers with that set (the
 // identity and the slot the history would look up), else null.
 void checkField(const QZFMAlarmFieldProp& prop, const QZFMAlarmFieldProp* live,
                 const FieldHistory& history, const SourceOf& sourceOf,
                 std::vector<QZFMReloadReason>& reasons) {
+    // A record both sets share has the live identity and the live slot.
+    if (live == &prop) return;
     auto refuse = [&](const std::string& message) {
         reasons.push_back(QZFMReloadReason{sourceOf(prop.name), 0, prop.name, message});
     };
@@ -160,7 +213,7 @@ void FieldHistory::advance(const QZFMAlarmFieldPropManager* live) {
             if (prop == nullptr) continue;
             const QZFMAlarmFieldProp* there =
                 i < liveCount ? live->begin()[static_cast<std::ptrdiff_t>(i)] : nullptr;
-            const bool sameName = there != nullptr && there->name == prop->name;
+            const bool sameName = there != nullptr && (there == prop || there->name == prop->name);
             if (!sameName && (live == nullptr || live->findProp(prop->name) == nullptr))
                 m_retired[prop->name] = prop;
             if (!isExtension(prop->type)) continue;
@@ -319,6 +372,7 @@ bool compare(const QZFMAlarmFieldPropManager* live, const kORTfm::ExtDefaultSet*
     const FieldsOf nextFields(next);
     std::optional<FieldsOf> liveFields;
     if (live != nullptr) liveFields.emplace(*live);
+    const DefaultChanges defaultChanges(liveDefaults, nextDefaults);
     for (size_t i = 0; i < nextFields.size(); ++i) {
         if (!nextFields.standsForItsField(i)) continue;
         const QZFMAlarmFieldProp* prop = nextFields.at(i);
@@ -327,6 +381,11 @@ bool compare(const QZFMAlarmFieldPropManager* live, const kORTfm::ExtDefaultSet*
                    report.reasons);
         if (was == nullptr) {
             report.added.push_back(prop->name);
+            continue;
+        }
+        if (was == prop) {  // the same record: only its default may have changed
+            if (defaultChanges.changed(*prop))
+                report.changed.push_back(QZFMReloadFieldChange{prop->name, {"defaultValue"}});
             continue;
         }
         std::vector<std::string> what = changedAttributes(*was, liveDefaults, *prop, nextDefaults);
