@@ -635,6 +635,159 @@ TEST_F(ReloadTest, UnchangedRecordsAreSharedAndEverySetsPointersStayTheirs) {
     EXPECT_EQ(16, site->getLength());
 }
 
+// A reload takes a record the process holds only for a field every attribute of which reads as
+// that record: each attribute edited alone gives the field a record of its own with the new
+// value, the report names what changed, and the fields around it keep their records.
+TEST_F(ReloadTest, EachAttributeEditedAloneGivesTheFieldANewRecord) {
+    const std::map<std::string, std::string> base{{"type", "StrExt"},
+                                                  {"length", "16"},
+                                                  {"group", "0"},
+                                                  {"index", "0"},
+                                                  {"isDBIndex", "false"},
+                                                  {"isDBUnique", "false"},
+                                                  {"isDBnullAllowed", "true"},
+                                                  {"isPersistent", "true"},
+                                                  {"defaultValue", "old site"}};
+    const auto siteWith = [&base](const std::string& attribute, const std::string& value) {
+        std::map<std::string, std::string> attributes = base;
+        attributes[attribute] = value;
+        std::string xml = "<site";
+        for (const auto& entry : attributes) xml += " " + entry.first + "=\"" + entry.second + "\"";
+        return xml + "/>";
+    };
+    struct Edit {
+        const char* attribute;
+        const char* value;
+        long result;
+        std::vector<std::string> changed;
+        std::function<bool(const QZFMAlarmFieldProp&)> reads;  // the new record, when accepted
+    };
+    const std::vector<Edit> edits = {
+        // A default belongs to an extension column: a String column has none.
+        {"dbType",
+         "String",
+         33000,
+         {"dbType", "defaultValue"},
+         [](const QZFMAlarmFieldProp& p) { return p.dbType == QZFMAlarmFieldProp::TYPE_STRING; }},
+        {"length",
+         "20",
+         33000,
+         {"length", "dbLength"},
+         [](const QZFMAlarmFieldProp& p) { return p.length == 20 && p.dbLength == 20; }},
+        {"dbLength",
+         "24",
+         33000,
+         {"dbLength"},
+         [](const QZFMAlarmFieldProp& p) { return p.length == 16 && p.dbLength == 24; }},
+        {"title",
+         "Site",
+         33000,
+         {"title"},
+         [](const QZFMAlarmFieldProp& p) { return p.title == "Site"; }},
+        {"description",
+         "where",
+         33000,
+         {"description"},
+         [](const QZFMAlarmFieldProp& p) { return p.description == "where"; }},
+        {"idmap",
+         "place",
+         33000,
+         {"idmap"},
+         [](const QZFMAlarmFieldProp& p) { return p.idMap == "place"; }},
+        {"isDBIndex",
+         "true",
+         33000,
+         {"isDBIndex"},
+         [](const QZFMAlarmFieldProp& p) { return p.isDbIndex; }},
+        {"isDBUnique",
+         "true",
+         33000,
+         {"isDBUnique"},
+         [](const QZFMAlarmFieldProp& p) { return p.isDBUnique; }},
+        {"isDBnullAllowed",
+         "false",
+         33000,
+         {"isDBnullAllowed"},
+         [](const QZFMAlarmFieldProp& p) { return !p.isDBnullAllowed; }},
+        {"isPersistent",
+         "false",
+         33000,
+         {"isPersistent"},
+         [](const QZFMAlarmFieldProp& p) { return !p.isPersistent; }},
+        {"defaultValue", "new site", 33000, {"defaultValue"}, nullptr},  // the record is shared
+        {"index", "1", 33002, {"index"}, nullptr},
+        {"dbName", "SITE", 33002, {"dbName"}, nullptr},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.attribute);
+        Definitions definitions;
+        definitions.mainFields["4site"] = siteWith("group", "0");
+        start(definitions);
+        const QZFMAlarmFieldPropManager* before = QZFMAlarmFieldPropManager::instance();
+        const QZFMAlarmFieldProp* site = before->getProp("site");
+        const QZFMAlarmFieldProp* vendor = before->getProp("vendor");
+
+        definitions.mainFields["4site"] = siteWith(edit.attribute, edit.value);
+        write(definitions);
+        QZFMReloadReport report;
+        EXPECT_EQ(edit.result, QZFMAlarmDefineModule::reload(&report)) << describe(report.reasons);
+        ASSERT_EQ(1u, report.changed.size());
+        EXPECT_EQ("site", report.changed[0].field);
+        EXPECT_EQ(edit.changed, report.changed[0].what);
+        const QZFMAlarmFieldPropManager* after = QZFMAlarmFieldPropManager::instance();
+        EXPECT_EQ(vendor, after->getProp("vendor"));
+        EXPECT_EQ(16, site->length);  // the earlier record as it was
+        if (edit.result != 33000) continue;
+        const QZFMAlarmFieldProp* now = after->getProp("site");
+        ASSERT_NE(nullptr, now);
+        EXPECT_EQ(now, after->getProp(QZFMAlarmFieldProp::TYPE_STR_EXT, 0, 0));
+        if (edit.reads) {
+            EXPECT_NE(site, now);
+            EXPECT_TRUE(edit.reads(*now));
+        } else {
+            EXPECT_EQ(site, now);
+        }
+    }
+}
+
+// A field whose definition reads as its live record is that record wherever it now stands: a
+// module field moved into another module file, main-file fields in another order. The report
+// sees no change, and every lookup finds the records.
+TEST_F(ReloadTest, AnUnchangedFieldKeepsItsRecordWhereverItMoves) {
+    Definitions definitions;
+    start(definitions);
+    const QZFMAlarmFieldPropManager* before = QZFMAlarmFieldPropManager::instance();
+    const QZFMAlarmFieldProp* mod = before->getProp("mod");
+    const QZFMAlarmFieldProp* site = before->getProp("site");
+    const QZFMAlarmFieldProp* alarmId = before->getProp("alarmId");
+
+    definitions.modules.clear();
+    definitions.modules["z_alarm_define_ext.xml"] = moduleXml(
+        field("mod", "StrExt", 8, 2, 0, "defaultValue=\"m\""), "<tbl_alm_log><mod/></tbl_alm_log>");
+    definitions.mainFields["0site"] = definitions.mainFields["4site"];
+    definitions.mainFields.erase("4site");
+    write(definitions);
+    QZFMReloadReport report;
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::reload(&report)) << describe(report.reasons);
+    EXPECT_THAT(report.added, ::testing::IsEmpty());
+    EXPECT_THAT(report.removed, ::testing::IsEmpty());
+    EXPECT_THAT(report.changed, ::testing::IsEmpty());
+    const QZFMAlarmFieldPropManager* after = QZFMAlarmFieldPropManager::instance();
+    EXPECT_EQ(site, after->begin()[0]);  // the new order
+    EXPECT_EQ(site, after->getProp(QZFMAlarmFieldProp::TYPE_STR_EXT, 0, 0));
+    EXPECT_EQ(alarmId, after->getPropByDbName("alarmId"));
+    EXPECT_EQ(mod, after->getProp("mod"));
+    EXPECT_EQ(mod, after->getProp(QZFMAlarmFieldProp::TYPE_STR_EXT, 2, 0));
+    QZFMAlarmFieldPropManager::PropMap modules;
+    after->popMsgPropMap(modules);
+    EXPECT_EQ(mod, modules["mod"]);
+    std::vector<std::string> files;
+    after->getMsgAllMduNames(files);
+    EXPECT_THAT(files, ElementsAre("z_alarm_define_ext.xml"));
+    EXPECT_EQ(site, before->getProp("site"));  // the set before answers as it did
+    EXPECT_EQ(alarmId, before->begin()[0]);
+}
+
 TEST_F(ReloadTest, ReloadsBackAndForthKeepEachVersionOnce) {
     // Two versions that differ in a title take turns: from the second turn on, each reload
     // finds the version's records and field table in a set kept before.

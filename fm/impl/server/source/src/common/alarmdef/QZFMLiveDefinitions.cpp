@@ -180,6 +180,12 @@ void QZFMLiveDefinitions::publishSet(Publication next, DefaultRule rule) {
         m_tables.emplace(previous->listHash(), previous);
         keptBytes += node;
         for (const QZFMAlarmFieldProp* prop : sharing.replaced) {
+            // A version that comes back and goes again (reloads back and forth) is known once.
+            const auto range = m_replacedByName.equal_range(prop->name);
+            bool known = false;
+            for (auto it = range.first; it != range.second && !known; ++it)
+                known = it->second == prop;
+            if (known) continue;
             m_replacedByName.emplace(prop->name, const_cast<QZFMAlarmFieldProp*>(prop));
             keptBytes += node;
         }
