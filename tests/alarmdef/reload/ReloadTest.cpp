@@ -788,6 +788,28 @@ TEST_F(ReloadTest, AnUnchangedFieldKeepsItsRecordWhereverItMoves) {
     EXPECT_EQ(alarmId, before->begin()[0]);
 }
 
+// A manager a caller installed, and keeps, stays the caller's with its records: the sets that
+// replace it share none of them, so that the caller may delete it once it is replaced.
+TEST_F(ReloadTest, AManagerTheCallerInstalledLendsNoRecordToTheSetsAfterIt) {
+    alarmdef_test::resetProcessState();
+    Definitions definitions;
+    write(definitions);
+    QZFMAlarmFieldPropManagerFactory factory;
+    std::unique_ptr<QZFMAlarmFieldPropManager> own(factory.getQZFMAlarmFieldPropManager());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(nullptr, QZFMAlarmFieldPropManager::instance(own.get(), false));
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::initialize());
+    definitions.mainFields["4site"] = field("site", "StrExt", 16, 0, 0, "defaultValue=\"two\"");
+    write(definitions);
+    ASSERT_EQ(33000, QZFMAlarmDefineModule::reload());
+    const QZFMAlarmFieldPropManager* live = QZFMAlarmFieldPropManager::instance();
+    ASSERT_NE(own.get(), live);
+    EXPECT_NE(own->getProp("alarmId"), live->getProp("alarmId"));
+    own.reset();
+    EXPECT_EQ("alarmId", live->getProp("alarmId")->getName());
+    EXPECT_EQ(16, live->getProp("site")->getLength());
+}
+
 TEST_F(ReloadTest, ReloadsBackAndForthKeepEachVersionOnce) {
     // Two versions that differ in a title take turns: from the second turn on, each reload
     // finds the version's records and field table in a set kept before.

@@ -125,8 +125,11 @@ void QZFMLiveDefinitions::publishSet(Publication next, DefaultRule rule) {
             fresh.push_back(prop.get());
         sharing = next.manager->sharingWith(*next.sharesWith, std::move(fresh));
     } else {
+        // Only the records of a set made live here are kept until the clean-up: a manager a
+        // caller installed keeps its own, which go when the caller deletes it.
         sharing = next.manager->shareWith(
-            live, [this](const QZFMAlarmFieldProp& prop) -> QZFMAlarmFieldProp* {
+            m_history.answersWith(live) ? live : nullptr,
+            [this](const QZFMAlarmFieldProp& prop) -> QZFMAlarmFieldProp* {
                 const auto range = m_replacedByName.equal_range(prop.name);
                 for (auto it = range.first; it != range.second; ++it)
                     if (QZFMAlarmFieldPropManager::sameRecord(*it->second, prop)) return it->second;
