@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ToolCommand.h"
@@ -51,6 +52,16 @@ void passTracesOn(const std::vector<kORTcommon::TraceRecord>& traces) {
             client->trace(record.level, record.module, client->setBody("%s", record.body.c_str()));
 }
 
+// The outcome is left to the process's exit, which gives its memory back at once: the
+// findings (tens of thousands on a large set, each with texts of its own), the documents and
+// the model the check read would else be freed piece by piece after the report is written,
+// lengthening the wait for nothing. It stays reachable, so leak checkers count it as in use.
+alarmdef_lint::CheckOutcome& keptUntilExit(alarmdef_lint::CheckOutcome outcome) {
+    static alarmdef_lint::CheckOutcome* kept = nullptr;
+    kept = new alarmdef_lint::CheckOutcome(std::move(outcome));
+    return *kept;
+}
+
 int runCheck() {
     const CheckOptions& options = checkOptions();
     const char* root = std::getenv("KORT_ROOT");
@@ -67,8 +78,8 @@ int runCheck() {
     settings.startUpTraces = tracesWanted();
     settings.traceLevel =
         std::min(kORTcommon::TraceClient::instance()->level(), LOWEST_CAPTURED_LEVEL);
-    alarmdef_lint::CheckOutcome outcome =
-        alarmdef_lint::runCheck(std::string(root) + "/common/alarm/conf", settings);
+    alarmdef_lint::CheckOutcome& outcome =
+        keptUntilExit(alarmdef_lint::runCheck(std::string(root) + "/common/alarm/conf", settings));
     passTracesOn(outcome.traces);
     alarmdef_lint::CheckReport& report = outcome.report;
     if (options.columns == "bytes" && options.format != "sarif")

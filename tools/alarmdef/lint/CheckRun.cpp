@@ -49,13 +49,19 @@ void reportUnexplainedRejection(const std::string& definitionDir, const std::str
 
 }  // namespace
 
+CheckOutcome::CheckOutcome() = default;
+CheckOutcome::~CheckOutcome() = default;
+CheckOutcome::CheckOutcome(CheckOutcome&&) noexcept = default;
+CheckOutcome& CheckOutcome::operator=(CheckOutcome&&) noexcept = default;
+
 CheckOutcome runCheck(const std::string& definitionDir, const CheckSettings& settings) {
     CheckOutcome outcome;
     CheckReport& report = outcome.report;
     report.definitionDir = definitionDir;
     struct stat status;
     report.definitionDirExists = ::stat(definitionDir.c_str(), &status) == 0;
-    DefinitionLinter linter(definitionDir);
+    outcome.readFiles.reset(new DefinitionLinter(definitionDir));
+    DefinitionLinter& linter = *outcome.readFiles;
     if (!settings.startUpTraces) {
         linter.run();
         report.accepted = linter.accepted();

@@ -4,6 +4,7 @@
 #ifndef ALARMDEF_TOOL_LINT_CHECKRUN_H
 #define ALARMDEF_TOOL_LINT_CHECKRUN_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "trace/TraceCapture.h"
 
 namespace alarmdef_lint {
+
+class DefinitionLinter;
 
 struct CheckSettings {
     bool withNotes = false;  // notes are reported too
@@ -23,10 +26,19 @@ struct CheckSettings {
 };
 
 struct CheckOutcome {
+    CheckOutcome();
+    ~CheckOutcome();
+    CheckOutcome(CheckOutcome&&) noexcept;
+    CheckOutcome& operator=(CheckOutcome&&) noexcept;
+
     CheckReport report;
     // With startUpTraces: the start-up's traces, in order, to be passed on where the user
     // asked for them.
     std::vector<kORTcommon::TraceRecord> traces;
+    // What the check read and built (the documents, the linter's model of each file), given
+    // back with the outcome rather than before it is returned: a process that writes the
+    // report and exits may leave all of it to its exit (the tool does).
+    std::unique_ptr<DefinitionLinter> readFiles;
 };
 
 // Checks `definitionDir`. The report: diagnostics in file and position order (notes only

@@ -60,12 +60,16 @@ void DiagnosticList::sortByPlace(const std::vector<std::string>& fileOrder, size
             made = madeFirst + i;
         keys.push_back(Key{lastRank, m_items[i].line, m_items[i].column, made, i});
     }
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    const auto before = [](const Key& a, const Key& b) {
         if (a.rank != b.rank) return a.rank < b.rank;
         if (a.line != b.line) return a.line < b.line;
         if (a.column != b.column) return a.column < b.column;
         return a.made < b.made;
-    });
+    };
+    // Each file's findings mostly come in the order of its text already: a list in order is
+    // left as it is (the order is total, so it is the sorted one).
+    if (std::is_sorted(keys.begin(), keys.end(), before)) return;
+    std::sort(keys.begin(), keys.end(), before);
     // Each diagnostic moved to its place in the list itself, one cycle of the order at a time
     // (no second list of tens of thousands); keys[p].index == p marks place p as done.
     for (size_t start = 0; start < keys.size(); ++start) {
