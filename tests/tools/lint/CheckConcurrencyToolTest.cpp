@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "lint/InParts.h"
 #include "support/LintFixture.h"
 
 namespace alarmdef_lint_test {
@@ -67,14 +68,23 @@ TEST_F(CheckConcurrency, ARefusedFileIsReportedAndTracedOnceAsTheLibraryTracesIt
     EXPECT_EQ(0u, occurrences(alarmdef_test::readFile(traceFile), "ALSO-NO-ENCODING"));
 }
 
-// A main file large enough that its fields are read and checked in two halves on two threads:
-// the findings of both halves are there, in file order, each at its own place (a field in
-// element form among them), also a note that names the place of its cause (found while the
-// other half is checked).
-TEST_F(CheckConcurrency, ALargeFilesFindingsAreThoseOfBothHalvesEachAtItsPlace) {
-    const int kFields = 9000;
-    // At both ends of both halves; 7000 in element form.
-    const std::vector<int> misspelt = {0, 4499, 4500, 7000, 8999};
+// A main file large enough that its fields are read and checked in parts side by side on
+// threads of their own: the findings of every part are there, in file order, each at its own
+// place (a field in element form among them), also a note that names the place of its cause
+// (found while the other parts are checked).
+TEST_F(CheckConcurrency, ALargeFilesFindingsAreThoseOfEveryPartEachAtItsPlace) {
+    const int kFields = 13000;
+    const size_t parts = alarmdef_lint::partsFor(kFields);
+    ASSERT_GT(parts, 2u);
+    // At both ends of every part; 7000 in element form.
+    std::vector<int> misspelt;
+    for (size_t part = 0; part < parts; ++part) {
+        misspelt.push_back(static_cast<int>(alarmdef_lint::partBegin(kFields, parts, part)));
+        misspelt.push_back(static_cast<int>(alarmdef_lint::partBegin(kFields, parts, part + 1)) -
+                           1);
+    }
+    misspelt.push_back(7000);
+    std::sort(misspelt.begin(), misspelt.end());
     const int kElementForm = 7000;
     const int kUnknownType = 6000;
     std::string fields;

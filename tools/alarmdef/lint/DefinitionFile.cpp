@@ -5,7 +5,7 @@
 #include <cstring>
 #include <future>
 
-#include "lint/TwoHalves.h"
+#include "lint/InParts.h"
 
 #include "config/ToolInterface.h"
 
@@ -230,14 +230,18 @@ void DefinitionFile::readFields(const pugi::xml_node& fieldDefine) {
     for (pugi::xml_node f = fieldDefine.first_child(); f; f = f.next_sibling())
         if (f.type() == pugi::node_element) elements.push_back(f);
     m_fields.resize(elements.size());
-    m_firstLaterField = elements.size();
-    // Each field's node is read by itself: the second half of a large file into a store of
-    // its own, on a thread of its own. Its size is about one parameter per attribute.
-    inTwoHalves(elements.size(), [this, &elements](size_t begin, size_t end) {
-        ParameterStore& store = begin == 0 ? m_store : m_laterFields;
-        if (begin != 0) m_firstLaterField = begin;
+    const size_t parts = partsFor(elements.size());
+    m_laterFields.resize(parts - 1);
+    m_firstLaterField = partBegin(elements.size(), parts, 1);
+    // Each field's node is read by itself: a large file in parts side by side, each part after
+    // the first into a store of its own, complete (so its nodes are bound to it) when the part
+    // is. A store's size is about one parameter per attribute.
+    inParts(elements.size(), [this, &elements](size_t part, size_t begin, size_t end) {
+        ParameterStore& store = part == 0 ? m_store : m_laterFields[part - 1];
         store.parameters.reserve(m_size / 24 * (end - begin) / elements.size());
         for (size_t i = begin; i < end; ++i) m_fields[i] = readNode(elements[i], store);
+        if (part != 0)
+            for (size_t i = begin; i < end; ++i) bind(m_fields[i], store);
     });
 }
 
@@ -350,8 +354,7 @@ void DefinitionFile::readModel() {
                        holdsFields(other) ? UnreadItem::kFields : UnreadItem::kNothing);
 
     // The array is complete: the nodes' ranges can point into it now.
-    for (size_t i = 0; i < m_fields.size(); ++i)
-        bind(m_fields[i], i < m_firstLaterField ? m_store : m_laterFields);
+    for (size_t i = 0; i < m_firstLaterField; ++i) bind(m_fields[i], m_store);
     for (Node& node : m_tables) bind(node, m_store);
     for (LayoutDeclaration* layout : {&m_intLayout, &m_strLayout}) {
         bind(layout->node, m_store);

@@ -153,8 +153,8 @@ class DefinitionFile {
     size_t elementOffset(const pugi::xml_node& element) const;
     // Where the parameters of nodes are kept: each node's in one run of one array (one array,
     // not one per node: a file may hold tens of thousands of fields), and the element values
-    // made of several text pieces. A large file's second half of fields has a store of its own,
-    // filled on a thread of its own.
+    // made of several text pieces. Each later part of a large file's fields (inParts) has a
+    // store of its own, filled on a thread of its own.
     struct ParameterStore {
         std::vector<Parameter> parameters;
         std::deque<std::string> joinedValues;
@@ -180,9 +180,9 @@ class DefinitionFile {
     mutable kORTcommon::TextPositions m_positions;  // the text as read; read on first use
     mutable bool m_positionsRead = false;
     mutable std::future<kORTcommon::TextPositions> m_positionsAhead;  // being read, or none
-    ParameterStore m_store;        // of every node but the second half of a large file's fields
-    ParameterStore m_laterFields;  // of that second half
-    size_t m_firstLaterField = 0;  // where it begins (the field count: none)
+    ParameterStore m_store;  // of every node but the later parts of a large file's fields
+    std::vector<ParameterStore> m_laterFields;  // of each later part, in order
+    size_t m_firstLaterField = 0;  // where the later parts begin (the field count: none)
 
     bool m_hasRoot = false;
     size_t m_rootOffset = 0;

@@ -299,9 +299,9 @@ void DefinitionLinter::readFile(size_t file) {
 void DefinitionLinter::readFields(FileFields& entry) {
     const std::vector<Node>& nodes = entry.file->fields();
     entry.fields.resize(nodes.size());
-    // Each field is read by itself: the main file's walk is the longest path of a check, and
-    // the module files are read by then.
-    inTwoHalves(nodes.size(), [&entry, &nodes](size_t begin, size_t end) {
+    // Each field is read by itself, a large file in parts side by side: the main file's walk is
+    // the longest path of a check, and the module files are read by then.
+    inParts(nodes.size(), [&entry, &nodes](size_t /*part*/, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             entry.fields[i] = readFieldDefinition(*entry.file, nodes[i]);
             entry.fields[i].column = columnFactsOf(entry.fields[i]);

@@ -424,12 +424,12 @@ void applyFileRules(FileFields& entry) {
         const FieldDefinition& field = entry.fields[i];
         if (entry.byName.insert(field.name, &field) != &field) entry.repeated[i] = true;
     }
-    // Each field's rules look at that field alone, so a large file's second half is checked
-    // on a thread of its own, into findings of its own that follow the first half's: the main
-    // file's rules are on the longest path of a check, and a field may have a finding each.
-    FileFindings secondHalf;
-    inTwoHalves(entry.fields.size(), [&entry, &secondHalf](size_t begin, size_t end) {
-        FileFindings& sink = begin == 0 ? entry.findings : secondHalf;
+    // Each field's rules look at that field alone, so a large file is checked in parts side by
+    // side, each part after the first into findings of its own that follow those before: the
+    // main file's rules are on the longest path of a check, and a field may have a finding each.
+    std::vector<FileFindings> laterParts(partsFor(entry.fields.size()) - 1);
+    inParts(entry.fields.size(), [&entry, &laterParts](size_t part, size_t begin, size_t end) {
+        FileFindings& sink = part == 0 ? entry.findings : laterParts[part - 1];
         std::vector<const Parameter*> unknown;
         for (size_t i = begin; i < end; ++i) {
             if (entry.repeated[i]) continue;
@@ -437,7 +437,7 @@ void applyFileRules(FileFields& entry) {
             checkTypes(sink, entry.fields[i], !entry.isMain);
         }
     });
-    context.append(std::move(secondHalf));
+    for (FileFindings& later : laterParts) context.append(std::move(later));
 }
 
 }  // namespace alarmdef_lint

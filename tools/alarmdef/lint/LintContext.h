@@ -12,8 +12,8 @@
 #include "lint/DefinitionFile.h"
 #include "lint/Diagnostic.h"
 #include "lint/FieldDefinition.h"
+#include "lint/InParts.h"
 #include "lint/NameIndex.h"
-#include "lint/TwoHalves.h"
 
 namespace alarmdef_lint {
 

@@ -36,6 +36,10 @@ struct QZFMDefinitionCheck::State {
     std::vector<SkippedFile> skipped;
     std::vector<QZFMDefinitionFinding> findings;
     QZFMDefinitionSummary summary;
+    // What the build made, given back when the check goes rather than before run() returns:
+    // freeing tens of thousands of records is on no caller's way then (one that reports the
+    // findings and exits need not wait for it).
+    std::unique_ptr<QZFMAlarmFieldPropManager> built;
 
     std::string pathOf(size_t file) const { return dir + qzfm::kPathSeparator + names[file]; }
     void addFile(const std::string& name) {
@@ -171,7 +175,8 @@ bool QZFMDefinitionCheck::run(FileListener* listener) {
         if (mainRead != 0) {
             qzfm::rejectUnreadFile(mainFile, found);
         } else {
-            QZFMAlarmFieldPropManager manager;
+            state.built.reset(new QZFMAlarmFieldPropManager());
+            QZFMAlarmFieldPropManager& manager = *state.built;
             qzfm::AppendInfoLimit appendInfo;
             if (qzfm::buildFromMain(&mainFile, merge, defaults, manager, appendInfo, found))
                 state.summary = summarise(manager, appendInfo, moduleNames);

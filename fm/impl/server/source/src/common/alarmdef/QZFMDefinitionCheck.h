@@ -22,7 +22,8 @@
 //
 // run() traces nothing (the messages of its thread are held back while it runs) and touches no
 // process-wide state, so it may run on any thread, also beside a start-up. The object owns the
-// files it opened (adapter()) until it goes. Not for use by two threads at once.
+// files it opened (adapter()) and what its build made until it goes. Not for use by two
+// threads at once.
 #ifndef QZFM_ALARMDEF_QZFMDEFINITIONCHECK_H
 #define QZFM_ALARMDEF_QZFMDEFINITIONCHECK_H
 
