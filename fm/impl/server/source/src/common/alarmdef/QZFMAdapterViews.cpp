@@ -30,6 +30,12 @@ int copiedParams(kORTcommon::ConfigAdapter* adapter, const std::string& path,
 int childNodes(kORTcommon::ConfigAdapter* adapter, const std::string& path, ChildNodes& nodes) {
     QZFMPlatformEnv* env = QZFMPlatformEnv::installed();
     if (env != nullptr && env->offersViews()) {
+        // A build's lists start empty: they take the platform's list as it is, without a copy.
+        if (nodes.empty()) {
+            if (env->childNodeViews(*adapter, path, nodes) == 0) return 0;
+            nodes.clear();
+            return -1;
+        }
         std::vector<NodeView> children;
         if (env->childNodeViews(*adapter, path, children) != 0) return -1;
         nodes.insert(nodes.end(), children.begin(), children.end());

@@ -59,6 +59,16 @@ constexpr std::string_view kAttrNames[ATTR_COUNT] = {
     "defaultValue", "length",     "dbLength",        "title",        "description",
     "isDBIndex",    "isDBUnique", "isDBnullAllowed", "isPersistent", "idmap"};
 
+// Every known name has 4 to 15 bytes (AttrMap compares them by words of those sizes).
+constexpr size_t kShortestAttrName = 4;
+constexpr size_t kLongestAttrName = 15;
+constexpr bool attrNamesFit() {
+    for (const std::string_view name : kAttrNames)
+        if (name.size() < kShortestAttrName || name.size() > kLongestAttrName) return false;
+    return true;
+}
+static_assert(attrNamesFit(), "a known attribute name outside the lengths AttrMap compares");
+
 // A field's known attributes, found in one pass over its parameters (in the adapter's order,
 // so the first of a repeated name counts); unknown names are ignored.
 class AttrMap {
@@ -81,15 +91,34 @@ class AttrMap {
     // The attribute of that exact name, or -1.
     static int idOf(std::string_view name) {
         static const Candidates candidates;
-        if (name.size() < 3 || name.size() >= kMaxLength) return -1;
+        if (name.size() < kMinLength || name.size() > kMaxLength) return -1;
         const int id = candidates.at[name.size()][static_cast<unsigned char>(name[2])];
-        return id >= 0 && name == kAttrNames[id] ? id : -1;
+        return id >= 0 && sameLength4To15(name, kAttrNames[id]) ? id : -1;
     }
 
   private:
+    static constexpr size_t kMinLength = kShortestAttrName;
+    static constexpr size_t kMaxLength = kLongestAttrName;
+
+    // Two names of one length from 4 to 15 bytes compared as two words that cover them,
+    // overlapping: a field's dozen names are each compared with one candidate, which a call of
+    // memcmp would cost more than the rest of finding it.
+    static bool sameLength4To15(std::string_view a, std::string_view b) {
+        const size_t n = a.size();
+        if (n >= 8) return sameWord<uint64_t>(a, b, 0) && sameWord<uint64_t>(a, b, n - 8);
+        return sameWord<uint32_t>(a, b, 0) && sameWord<uint32_t>(a, b, n - 4);
+    }
+    template <typename Word>
+    static bool sameWord(std::string_view a, std::string_view b, size_t at) {
+        Word x;
+        Word y;
+        std::memcpy(&x, a.data() + at, sizeof x);
+        std::memcpy(&y, b.data() + at, sizeof y);
+        return x == y;
+    }
+
     // The known names differ in their length or their third letter, so that pair picks the
     // one candidate, which is then compared whole.
-    static constexpr size_t kMaxLength = 16;
     struct Candidates {
         Candidates() {
             for (auto& byLetter : at)
@@ -99,7 +128,7 @@ class AttrMap {
                 at[name.size()][static_cast<unsigned char>(name[2])] = static_cast<int8_t>(id);
             }
         }
-        int8_t at[kMaxLength][256];
+        int8_t at[kMaxLength + 1][256];
     };
     const std::string_view* m_values[ATTR_COUNT];
     long m_positions[ATTR_COUNT];

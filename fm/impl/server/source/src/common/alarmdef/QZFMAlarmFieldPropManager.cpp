@@ -14,6 +14,7 @@
 #include "QZFMAlarmDefineUtil.h"
 #include "QZFMClientTypes.h"
 #include "QZFMMemory.h"
+#include "QZFMPrefetch.h"
 #include "QZFMText.h"
 #include "QZFMTrace.h"
 #include "fmdb/api/CDBMaintain.h"
@@ -179,9 +180,10 @@ QZFMAlarmFieldPropManager::Keys QZFMAlarmFieldPropManager::keysOf(const QZFMAlar
     const std::string_view column =
         keys.upperColumn ? std::string_view(keys.upper) : std::string_view(prop.getDbName());
     keys.column = (hashText(column) & ~kUpperKey) | (keys.upperColumn ? kUpperKey : 0);
-    keys.slot =
-        hashSlot(static_cast<int32_t>(prop.getType()), static_cast<int32_t>(prop.getGroup()),
-                 static_cast<int32_t>(prop.getIndex()));
+    keys.type = static_cast<int32_t>(prop.getType());
+    keys.group = static_cast<int32_t>(prop.getGroup());
+    keys.index = static_cast<int32_t>(prop.getIndex());
+    keys.slot = hashSlot(keys.type, keys.group, keys.index);
     return keys;
 }
 
@@ -193,29 +195,25 @@ void QZFMAlarmFieldPropManager::prefetch(const Keys& keys) const {
 
 void QZFMAlarmFieldPropManager::enter(QZFMAlarmFieldProp* prop, const Keys& keys) {
     // The last record handed over under a name or column key wins those lookups; earlier ones
-    // stay owned and listed.
+    // stay owned and listed. The record itself is read only where a hash matches.
     FieldTable& table = *m_table;
-    const std::string& name = prop->getName();
     PropIndex::Entry& byName = table.byName.slotFor(
-        keys.name, [&](const PropIndex::Entry& e) { return e.prop->getName() == name; });
+        keys.name, [&](const PropIndex::Entry& e) { return e.prop->getName() == prop->getName(); });
     if (byName.prop == nullptr) table.byName.taken();
     byName = PropIndex::Entry{keys.name, prop};
 
-    const std::string_view column =
-        keys.upperColumn ? std::string_view(keys.upper) : std::string_view(prop->getDbName());
     PropIndex::Entry& byColumn =
         table.byColumn.slotFor(keys.column, [&](const PropIndex::Entry& e) {
+            const std::string_view column = keys.upperColumn ? std::string_view(keys.upper)
+                                                             : std::string_view(prop->getDbName());
             return sameColumn(*e.prop, (e.hash & kUpperKey) != 0, column);
         });
     if (byColumn.prop == nullptr) table.byColumn.taken();
     byColumn = PropIndex::Entry{keys.column, prop};
 
     // The first record of a slot in list order wins.
-    const int32_t type = static_cast<int32_t>(prop->getType());
-    const int32_t group = static_cast<int32_t>(prop->getGroup());
-    const int32_t index = static_cast<int32_t>(prop->getIndex());
     PropIndex::Entry& bySlot = table.bySlot.slotFor(keys.slot, [&](const PropIndex::Entry& e) {
-        return sameSlot(*e.prop, type, group, index);
+        return sameSlot(*e.prop, keys.type, keys.group, keys.index);
     });
     if (bySlot.prop == nullptr) {
         table.bySlot.taken();
@@ -242,7 +240,14 @@ void QZFMAlarmFieldPropManager::pushPropList(
     reserveIndexes(total);
     std::vector<Keys> keys;
     keys.reserve(props.size());
-    for (const std::unique_ptr<QZFMAlarmFieldProp>& prop : props) keys.push_back(keysOf(*prop));
+    // A build's records were made long before and lie out of the cache.
+    for (size_t i = 0; i < props.size(); ++i) {
+        if (i + qzfm::kRecordsAhead < props.size())
+            qzfm::prefetchRecord(*props[i + qzfm::kRecordsAhead]);
+        if (i + qzfm::kNamesAhead < props.size())
+            qzfm::prefetchNames(*props[i + qzfm::kNamesAhead]);
+        keys.push_back(keysOf(*props[i]));
+    }
 
     const size_t first = m_table->list.size();
     for (std::unique_ptr<QZFMAlarmFieldProp>& prop : props)
@@ -254,7 +259,7 @@ void QZFMAlarmFieldPropManager::pushPropList(
 void QZFMAlarmFieldPropManager::enterListed(size_t first, const std::vector<Keys>& keys) {
     // The index entries of a record lie anywhere in tables of megabytes: asking for those of a
     // record a few places ahead lets their memory arrive while the records before it enter.
-    const size_t kAhead = 8;
+    const size_t kAhead = 16;
     const size_t count = keys.size();
     for (size_t i = 0; i < count && i < kAhead; ++i) prefetch(keys[i]);
     for (size_t i = 0; i < count; ++i) {

@@ -191,12 +191,16 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
         size_t m_used = 0;
     };
 
-    // The hashes under which a record enters the three indexes, and its column key when that
-    // is the upper-cased dbName.
+    // The hashes under which a record enters the three indexes, its slot, and its column key
+    // when that is the upper-cased dbName: all that entering needs of the record unless a hash
+    // matches, so that it does not read the record again (long out of the cache in a build).
     struct Keys {
         uint64_t name;
         uint64_t column;
         uint64_t slot;
+        int32_t type;
+        int32_t group;
+        int32_t index;
         bool upperColumn;
         std::string upper;
     };

@@ -27,6 +27,7 @@
 #include "QZFMMainDefinitionFile.h"
 #include "QZFMManagerBuild.h"
 #include "QZFMPlatformEnv.h"
+#include "QZFMPrefetch.h"
 #include "QZFMResultCodes.h"
 #include "QZFMTrace.h"
 #include "config/ConfigAdapter.h"
@@ -474,7 +475,13 @@ bool addModuleFields(qzfm::ModuleFields& props, qzfm::ExtSlots& slots, SlotFindi
     std::vector<qzfm::RecordPtr> entered;
     entered.reserve(records.size());
     QZFMAlarmFieldPropManager::PropMap references;
-    for (qzfm::RecordPtr& record : records) {
+    // In name order the records lie anywhere on the heap: each is asked for a few ahead.
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i + qzfm::kRecordsAhead < records.size())
+            qzfm::prefetchRecord(*records[i + qzfm::kRecordsAhead]);
+        if (i + qzfm::kNamesAhead < records.size())
+            qzfm::prefetchNames(*records[i + qzfm::kNamesAhead]);
+        qzfm::RecordPtr& record = records[i];
         const qzfm::ExtSlots::Outcome outcome = slots.take(*record);
         // A check goes on past a refused slot, entering the fields whose slot it took.
         if (slotFindings != nullptr) slotFindings->taken(*record, outcome, true);

@@ -54,7 +54,9 @@ std::string_view nameOf(const NodeView& field) { return field.name; }
 
 // The names are viewed, not copied, in one open-addressing table: a definition file may hold
 // tens of thousands. An entry keeps the upper half of its name's hash beside the name's
-// position, so that a probe compares a name only when the hashes agree.
+// position, so that a probe compares a name only when the hashes agree. The table of a large
+// file spans a megabyte: each name's hash is made a few names ahead, and its entry asked for
+// then, so that the entries' memory arrives while the names before are entered.
 template <typename Named>
 bool anyNameRepeats(const std::vector<Named>& items) {
     size_t capacity = 16;
@@ -62,9 +64,17 @@ bool anyNameRepeats(const std::vector<Named>& items) {
     const size_t mask = capacity - 1;
     const uint64_t kFree = 0;
     std::vector<uint64_t> seen(capacity, kFree);  // hash's upper half, position + 1
+    const size_t kAhead = 8;
+    uint64_t ahead[kAhead];  // the hash of item `at` is ahead[at % kAhead]
+    auto hashAhead = [&](size_t at) {
+        ahead[at % kAhead] = qzfm::nameHash(nameOf(items[at]));
+        __builtin_prefetch(&seen[static_cast<size_t>(ahead[at % kAhead]) & mask]);
+    };
+    for (size_t at = 0; at < items.size() && at < kAhead; ++at) hashAhead(at);
     for (size_t at = 0; at < items.size(); ++at) {
         const std::string_view name = nameOf(items[at]);
-        const uint64_t hash = qzfm::nameHash(name);
+        const uint64_t hash = ahead[at % kAhead];
+        if (at + kAhead < items.size()) hashAhead(at + kAhead);
         const uint64_t upper = hash & 0xffffffff00000000ULL;
         size_t i = static_cast<size_t>(hash) & mask;
         for (; seen[i] != kFree; i = (i + 1) & mask) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "QZFMPrefetch.h"
+
 namespace qzfm {
 
 void ModuleFields::grow() {
@@ -35,8 +37,13 @@ std::vector<uint32_t> ModuleFields::inNameOrder() const {
     // Sorted by views of the names, which lie closer together than the records.
     std::vector<std::pair<std::string_view, uint32_t>> named;
     named.reserve(m_records.size());
-    for (uint32_t at = 0; at < m_records.size(); ++at)
-        named.emplace_back(m_records[at]->getName(), at);
+    // The records were read long before (the module files come first): their names are asked
+    // for ahead, for this loop and for the sort's comparisons after it.
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        if (i + kRecordsAhead < m_records.size()) prefetchRecord(*m_records[i + kRecordsAhead]);
+        if (i + kNamesAhead < m_records.size()) prefetchNames(*m_records[i + kNamesAhead]);
+        named.emplace_back(m_records[i]->getName(), static_cast<uint32_t>(i));
+    }
     std::sort(named.begin(), named.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<uint32_t> ordered;

@@ -1,5 +1,6 @@
 #include "config/ConfigAdapter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -435,9 +436,26 @@ int ConfigAdapter::getChildNodeViews(const std::string& path, std::vector<NODEVI
     const pugi::xml_node node = m_document->find(path);
     if (!node) return -1;
     std::vector<NODEVIEW> found;  // std::bad_alloc leaves `children` as it was
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element)
-            found.push_back(NODEVIEW{std::string_view(child.name()), child.internal_object()});
+    // Walked from the last child back, then put in document order: the parser has just left
+    // the last nodes of a file in the cache, and a reader that then reads the children from the
+    // first on finds the first ones there. The parser lays nodes out in document order, each
+    // about as far from the next as the one before: the node a few children on is asked for
+    // where that distance puts it, so that the walk does not wait for each node in turn (a
+    // wrong guess costs nothing).
+    const size_t kAhead = 4;
+    uintptr_t later = 0;
+    for (pugi::xml_node child = node.last_child(); child; child = child.previous_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        const auto at = reinterpret_cast<uintptr_t>(child.internal_object());
+        if (at < later) {
+            const uintptr_t ahead = at - kAhead * (later - at);
+            __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+            __builtin_prefetch(reinterpret_cast<const void*>(ahead - 64));
+        }
+        later = at;
+        found.push_back(NODEVIEW{std::string_view(child.name()), child.internal_object()});
+    }
+    std::reverse(found.begin(), found.end());
     children.swap(found);
     return 0;
 }
