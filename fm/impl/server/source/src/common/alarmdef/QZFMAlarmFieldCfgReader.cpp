@@ -286,8 +286,9 @@ void readFlags(const AttrMap& attrs, bool trace, Record& record) {
 // `trace`), adding its default to `defaults` when given. `Record` is a QZFMAlarmFieldProp being
 // filled, or a RecordMatch comparing: a reader of either kind takes every value alike, so that
 // a record that matches is the one a fill would make. The slot and types go to `values`.
-template <typename Record>
-void readInto(const AttrMap& attrs, std::string_view fieldName, bool trace, Record& record,
+// (`trace` is known where it is called: a start-up's fill is traced, and folded so.)
+template <bool trace, typename Record>
+void readInto(const AttrMap& attrs, std::string_view fieldName, Record& record,
               qzfm::FieldValues& values, kORTfm::ExtDefaultSet* defaults) {
     record.setName(fieldName);
     record.setDbName(attrOr(attrs, ATTR_DB_NAME, fieldName));
@@ -452,7 +453,7 @@ long qzfm::readFieldAttributes(const std::vector<qzfm::ParamView>& params,
     const AttrMap attrs(params);
     try {
         qzfm::FieldValues values;
-        readInto(attrs, fieldName, true, prop, values, &defaults);
+        readInto<true>(attrs, fieldName, prop, values, &defaults);
     } catch (...) {
         return attributesFailed();
     }
@@ -470,7 +471,10 @@ long qzfm::readFieldRecord(const std::vector<ParamView>& params, std::string_vie
         QZFMAlarmFieldProp* held =
             reuse.find(fieldName, position, [&](const QZFMAlarmFieldProp& candidate) {
                 RecordMatch match(candidate);
-                readInto(attrs, fieldName, first, match, values, nullptr);
+                if (first)
+                    readInto<true>(attrs, fieldName, match, values, nullptr);
+                else
+                    readInto<false>(attrs, fieldName, match, values, nullptr);
                 first = false;
                 return match.matches();
             });
@@ -480,7 +484,10 @@ long qzfm::readFieldRecord(const std::vector<ParamView>& params, std::string_vie
             return kSuccessZero;
         }
         RecordPtr made(new QZFMAlarmFieldProp());
-        readInto(attrs, fieldName, first, *made, values, &defaults);
+        if (first)
+            readInto<true>(attrs, fieldName, *made, values, &defaults);
+        else
+            readInto<false>(attrs, fieldName, *made, values, &defaults);
         record = std::move(made);
     } catch (...) {
         return attributesFailed();

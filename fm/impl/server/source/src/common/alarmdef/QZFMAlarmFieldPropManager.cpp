@@ -15,6 +15,7 @@
 #include "QZFMClientTypes.h"
 #include "QZFMMemory.h"
 #include "QZFMPrefetch.h"
+#include "QZFMRecordReuse.h"
 #include "QZFMText.h"
 #include "QZFMTrace.h"
 #include "fmdb/api/CDBMaintain.h"
@@ -234,6 +235,11 @@ void QZFMAlarmFieldPropManager::pushPropList(QZFMAlarmFieldProp* prop) {
 
 void QZFMAlarmFieldPropManager::pushPropList(
     std::vector<std::unique_ptr<QZFMAlarmFieldProp>>& props) {
+    takeRecords(props);
+}
+
+template <typename Owned>
+void QZFMAlarmFieldPropManager::takeRecords(std::vector<Owned>& props) {
     // Everything that can fail comes first; then the records pass, and nothing throws.
     const size_t total = m_table->list.size() + props.size();
     m_table->list.reserve(total);
@@ -250,11 +256,12 @@ void QZFMAlarmFieldPropManager::pushPropList(
     }
 
     const size_t first = m_table->list.size();
-    for (std::unique_ptr<QZFMAlarmFieldProp>& prop : props)
-        m_table->list.push_back(prop.release());  // room was made: cannot throw
+    for (Owned& prop : props) m_table->list.push_back(prop.release());  // room made: no throw
     props.clear();
     enterListed(first, keys);
 }
+
+template void QZFMAlarmFieldPropManager::takeRecords(std::vector<qzfm::RecordPtr>& props);
 
 void QZFMAlarmFieldPropManager::enterListed(size_t first, const std::vector<Keys>& keys) {
     // The index entries of a record lie anywhere in tables of megabytes: asking for those of a

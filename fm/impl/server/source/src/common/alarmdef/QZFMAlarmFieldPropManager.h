@@ -208,6 +208,10 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
     void prefetch(const Keys& keys) const;
     void reserveIndexes(size_t count);
     void enter(QZFMAlarmFieldProp* prop, const Keys& keys);  // room made first: cannot throw
+    // pushPropList of records held by owning pointers of type `Owned` (release() hands one
+    // over): std::unique_ptr, or the build's qzfm::RecordPtr of records it made.
+    template <typename Owned>
+    void takeRecords(std::vector<Owned>& props);
     // Enters the records of the list from `first` on into the indexes, whose room was made;
     // `keys` are theirs, in list order. Cannot throw.
     void enterListed(size_t first, const std::vector<Keys>& keys);

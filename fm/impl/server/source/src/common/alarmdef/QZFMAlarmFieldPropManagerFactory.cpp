@@ -409,16 +409,10 @@ void keepMainField(qzfm::RecordPtr prop, QZFMAlarmFieldPropManager& manager,
 // them and `reuse` keeps the ones the build made. `records` is emptied.
 void handOver(std::vector<qzfm::RecordPtr>& records, QZFMAlarmFieldPropManager& manager,
               qzfm::RecordReuse* reuse) {
-    if (reuse != nullptr) {
+    if (reuse != nullptr)
         reuse->handOver(records, manager);
-        return;
-    }
-    // Without reuse the build made every record.
-    std::vector<std::unique_ptr<QZFMAlarmFieldProp>> owned;
-    owned.reserve(records.size());
-    for (qzfm::RecordPtr& record : records) owned.emplace_back(record.release());
-    records.clear();
-    manager.pushPropList(owned);
+    else
+        qzfm::RecordReuse::handOverMade(records, manager);
 }
 
 // Reads, checks and enters the main file's fields into `manager`, taking their slots. False

@@ -13,6 +13,11 @@ QZFMAlarmFieldProp* RecordReuse::liveRecord(std::string_view name, size_t positi
     return m_live.findByName(name);
 }
 
+void RecordReuse::handOverMade(std::vector<RecordPtr>& records,
+                               QZFMAlarmFieldPropManager& manager) {
+    manager.takeRecords(records);
+}
+
 void RecordReuse::prepare(QZFMAlarmFieldPropManager& manager) { manager.m_ownsRecords = false; }
 
 void RecordReuse::handOver(std::vector<RecordPtr>& records, QZFMAlarmFieldPropManager& manager) {

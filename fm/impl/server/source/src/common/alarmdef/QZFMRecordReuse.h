@@ -62,6 +62,9 @@ class RecordReuse {
     }
     static constexpr size_t kNoPosition = static_cast<size_t>(-1);
 
+    // A build without reuse, which made every record of `records`: the manager takes them
+    // (pushPropList). `records` is emptied.
+    static void handOverMade(std::vector<RecordPtr>& records, QZFMAlarmFieldPropManager& manager);
     // Makes `manager` (new, empty) one that owns none of its records.
     static void prepare(QZFMAlarmFieldPropManager& manager);
     // Appends `records` to the manager's list, in their order, keeping the ones the build made;
