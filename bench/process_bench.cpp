@@ -78,8 +78,9 @@ void measure(benchmark::State& state, const std::vector<std::string>& argv,
 
 void BM_LogProcess(benchmark::State& state) {
     const DefinitionSet& set = cachedSet(startupShape(static_cast<int>(state.range(0))));
-    measure(state, {ALARMDEF_BENCH_TOOL, "log", "tbl_alm_log"},
-            {"KORT_ROOT=" + set.root, "KORT_TRACE_LEVEL=99"});
+    // The tool traces at its own threshold (3), as a user runs it; measure_process discards
+    // the output.
+    measure(state, {ALARMDEF_BENCH_TOOL, "log", "tbl_alm_log"}, {"KORT_ROOT=" + set.root});
 }
 
 void BM_LogProcess_Baseline(benchmark::State& state) {
