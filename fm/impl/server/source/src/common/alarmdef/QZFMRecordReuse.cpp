@@ -1,5 +1,7 @@
 #include "QZFMRecordReuse.h"
 
+#include <algorithm>
+
 #include "QZFMAlarmFieldPropManager.h"
 
 namespace qzfm {
@@ -50,7 +52,14 @@ void RecordReuse::finish(QZFMAlarmFieldPropManager& manager) const {
         for (const QZFMAlarmFieldProp* prop : list) keys.push_back(manager.keysOf(*prop));
         manager.enterListed(0, keys);
     }
-    if (*manager.m_msgPropMap == *m_live.m_msgPropMap) manager.m_msgPropMap = m_live.m_msgPropMap;
+    // A build's module map has its records' names for keys, so the same records in the same
+    // order are the same map.
+    const QZFMAlarmFieldPropManager::PropMap& made = *manager.m_msgPropMap;
+    const QZFMAlarmFieldPropManager::PropMap& live = *m_live.m_msgPropMap;
+    if (made.size() == live.size() &&
+        std::equal(made.begin(), made.end(), live.begin(),
+                   [](const auto& a, const auto& b) { return a.second == b.second; }))
+        manager.m_msgPropMap = m_live.m_msgPropMap;
 }
 
 }  // namespace qzfm

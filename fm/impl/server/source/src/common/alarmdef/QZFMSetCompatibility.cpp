@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "ExtParaIndex.h"
@@ -107,28 +108,34 @@ std::vector<kORTfm::ExtParaIndex> differingSlots(const Values* before, const Val
     return slots;
 }
 
-// Whether the default of a field's slot differs between the live and the new defaults, for a
-// record of the same type and slot in both sets (defaultOf's answer for each).
+// The records of `next` whose slot's default differs between the live and the new defaults,
+// for a record both sets share (of the same type and slot in both: defaultOf's answer for
+// each differs). Found by the few slots that differ, so that the shared records themselves are
+// not read.
 class DefaultChanges {
   public:
-    DefaultChanges(const kORTfm::ExtDefaultSet* live, const kORTfm::ExtDefaultSet& next)
-        : m_ints(differingSlots(live != nullptr ? &live->intValues() : nullptr, next.intValues())),
-          m_strs(differingSlots(live != nullptr ? &live->strValues() : nullptr, next.strValues())) {
+    DefaultChanges(const kORTfm::ExtDefaultSet* live, const kORTfm::ExtDefaultSet& next,
+                   const QZFMAlarmFieldPropManager& nextManager) {
+        add(QZFMAlarmFieldProp::TYPE_INT_EXT,
+            differingSlots(live != nullptr ? &live->intValues() : nullptr, next.intValues()),
+            nextManager);
+        add(QZFMAlarmFieldProp::TYPE_STR_EXT,
+            differingSlots(live != nullptr ? &live->strValues() : nullptr, next.strValues()),
+            nextManager);
     }
 
-    bool changed(const QZFMAlarmFieldProp& prop) const {
-        const std::vector<kORTfm::ExtParaIndex>* slots =
-            prop.type == QZFMAlarmFieldProp::TYPE_INT_EXT   ? &m_ints
-            : prop.type == QZFMAlarmFieldProp::TYPE_STR_EXT ? &m_strs
-                                                            : nullptr;
-        return slots != nullptr && !slots->empty() &&
-               std::binary_search(slots->begin(), slots->end(),
-                                  kORTfm::ExtParaIndex(prop.group, prop.index));
-    }
+    bool changed(const QZFMAlarmFieldProp* prop) const { return m_records.count(prop) != 0; }
 
   private:
-    const std::vector<kORTfm::ExtParaIndex> m_ints;
-    const std::vector<kORTfm::ExtParaIndex> m_strs;
+    void add(int32_t type, const std::vector<kORTfm::ExtParaIndex>& slots,
+             const QZFMAlarmFieldPropManager& manager) {
+        // A set's extension slot is held by one record of its type.
+        for (const kORTfm::ExtParaIndex& slot : slots)
+            if (const QZFMAlarmFieldProp* prop = manager.getProp(type, slot.group, slot.index))
+                m_records.insert(prop);
+    }
+
+    std::unordered_set<const QZFMAlarmFieldProp*> m_records;
 };
 
 // The reasons against one field of the new set.
@@ -213,7 +220,8 @@ void FieldHistory::advance(const QZFMAlarmFieldPropManager* live) {
             if (prop == nullptr) continue;
             const QZFMAlarmFieldProp* there =
                 i < liveCount ? live->begin()[static_cast<std::ptrdiff_t>(i)] : nullptr;
-            const bool sameName = there != nullptr && (there == prop || there->name == prop->name);
+            if (there == prop) continue;  // the same record at the same place: nothing retired
+            const bool sameName = there != nullptr && there->name == prop->name;
             if (!sameName && (live == nullptr || live->findProp(prop->name) == nullptr))
                 m_retired[prop->name] = prop;
             if (!isExtension(prop->type)) continue;
@@ -351,6 +359,12 @@ class FieldsOf {
         }
         return m_manager.findProp(name);
     }
+    // The same for the field of `prop`: `prop` itself when the manager lists it at
+    // `position` (a record both sets share, found without reading it).
+    const QZFMAlarmFieldProp* findRecord(const QZFMAlarmFieldProp& prop, size_t position) const {
+        if (m_unique && position < m_size && at(position) == &prop) return &prop;
+        return find(prop.name, position);
+    }
     const QZFMAlarmFieldProp* at(size_t position) const {
         return m_manager.begin()[static_cast<std::ptrdiff_t>(position)];
     }
@@ -372,11 +386,11 @@ bool compare(const QZFMAlarmFieldPropManager* live, const kORTfm::ExtDefaultSet*
     const FieldsOf nextFields(next);
     std::optional<FieldsOf> liveFields;
     if (live != nullptr) liveFields.emplace(*live);
-    const DefaultChanges defaultChanges(liveDefaults, nextDefaults);
+    const DefaultChanges defaultChanges(liveDefaults, nextDefaults, next);
     for (size_t i = 0; i < nextFields.size(); ++i) {
         if (!nextFields.standsForItsField(i)) continue;
         const QZFMAlarmFieldProp* prop = nextFields.at(i);
-        const QZFMAlarmFieldProp* was = liveFields ? liveFields->find(prop->name, i) : nullptr;
+        const QZFMAlarmFieldProp* was = liveFields ? liveFields->findRecord(*prop, i) : nullptr;
         checkField(*prop, history.answersWith(live) ? was : nullptr, history, sourceOf,
                    report.reasons);
         if (was == nullptr) {
@@ -384,7 +398,7 @@ bool compare(const QZFMAlarmFieldPropManager* live, const kORTfm::ExtDefaultSet*
             continue;
         }
         if (was == prop) {  // the same record: only its default may have changed
-            if (defaultChanges.changed(*prop))
+            if (defaultChanges.changed(prop))
                 report.changed.push_back(QZFMReloadFieldChange{prop->name, {"defaultValue"}});
             continue;
         }
@@ -394,8 +408,8 @@ bool compare(const QZFMAlarmFieldPropManager* live, const kORTfm::ExtDefaultSet*
     if (live != nullptr) {
         for (size_t i = 0; i < liveFields->size(); ++i) {
             if (!liveFields->standsForItsField(i)) continue;
-            const std::string& name = liveFields->at(i)->name;
-            if (nextFields.find(name, i) == nullptr) report.removed.push_back(name);
+            if (nextFields.findRecord(*liveFields->at(i), i) == nullptr)
+                report.removed.push_back(liveFields->at(i)->name);
         }
     }
     checkGroups(history.largestGroups(), next, nextDeclared, report.reasons);
