@@ -177,10 +177,20 @@ bool readFlag(const AttrMap& attrs, AttrId name, const char* message) {
     return readTrimmed(attrs, name, message) == "true";
 }
 
-// Hands the trimmed text of attribute `name` to `set` (a setter taking a view of it).
-template <typename Setter>
-void setTrimmedText(const AttrMap& attrs, AttrId name, Setter set) {
-    set(trimmedView(attrOr(attrs, name, kNoValue), nullptr));
+// One of a record's texts.
+typedef std::string QZFMAlarmFieldProp::*RecordText;
+
+// Sets one of a record's texts. The reader fills fresh records, whose texts are empty: each
+// is made whole from its value, as a string is constructed, instead of through assign, whose
+// general path allows for an old text and an overlap with it (a quarter of reading a field).
+void setText(QZFMAlarmFieldProp& record, RecordText text, std::string_view value) {
+    record.*text = std::string(value);
+}
+
+// Sets `text` of `record` to the trimmed text of attribute `name`.
+template <typename Record>
+void setTrimmedText(const AttrMap& attrs, AttrId name, Record& record, RecordText text) {
+    setText(record, text, trimmedView(attrOr(attrs, name, kNoValue), nullptr));
 }
 
 long typeOf(std::string_view typeWord) {
@@ -290,8 +300,8 @@ void readFlags(const AttrMap& attrs, bool trace, Record& record) {
 template <bool trace, typename Record>
 void readInto(const AttrMap& attrs, std::string_view fieldName, Record& record,
               qzfm::FieldValues& values, kORTfm::ExtDefaultSet* defaults) {
-    record.setName(fieldName);
-    record.setDbName(attrOr(attrs, ATTR_DB_NAME, fieldName));
+    setText(record, &QZFMAlarmFieldProp::name, fieldName);
+    setText(record, &QZFMAlarmFieldProp::dbName, attrOr(attrs, ATTR_DB_NAME, fieldName));
     readSlotAndTypes(attrs, trace, values);
     record.setGroup(values.group);
     record.setIndex(values.index);
@@ -301,11 +311,10 @@ void readInto(const AttrMap& attrs, std::string_view fieldName, Record& record,
     readLengths(attrs, trace, values);
     record.setLength(values.length);
     record.setDbLength(values.dbLength);
-    setTrimmedText(attrs, ATTR_TITLE, [&record](std::string_view text) { record.setTitle(text); });
-    setTrimmedText(attrs, ATTR_DESCRIPTION,
-                   [&record](std::string_view text) { record.setDescription(text); });
+    setTrimmedText(attrs, ATTR_TITLE, record, &QZFMAlarmFieldProp::title);
+    setTrimmedText(attrs, ATTR_DESCRIPTION, record, &QZFMAlarmFieldProp::description);
     readFlags(attrs, trace, record);
-    setTrimmedText(attrs, ATTR_IDMAP, [&record](std::string_view text) { record.setIdMap(text); });
+    setTrimmedText(attrs, ATTR_IDMAP, record, &QZFMAlarmFieldProp::idMap);
 }
 
 // A field's attributes could not be taken (std::bad_alloc included). -1, traced.
@@ -320,11 +329,10 @@ class RecordMatch {
     explicit RecordMatch(const QZFMAlarmFieldProp& record) : m_record(record) {}
     bool matches() const { return m_same; }
 
-    void setName(std::string_view value) { note(m_record.name == value); }
-    void setDbName(std::string_view value) { note(m_record.dbName == value); }
-    void setTitle(std::string_view value) { note(m_record.title == value); }
-    void setDescription(std::string_view value) { note(m_record.description == value); }
-    void setIdMap(std::string_view value) { note(m_record.idMap == value); }
+    // A text as the record keeps it (setText of a fill).
+    friend void setText(RecordMatch& match, RecordText text, std::string_view value) {
+        match.note(match.m_record.*text == value);
+    }
     // Numbers as the record keeps them (QZFMAlarmFieldProp's setters).
     void setGroup(long value) { note(m_record.group == static_cast<int32_t>(value)); }
     void setIndex(long value) { note(m_record.index == static_cast<int32_t>(value)); }

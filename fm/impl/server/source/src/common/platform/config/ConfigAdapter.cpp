@@ -63,13 +63,39 @@ std::string textContent(const pugi::xml_node& node) {
     return text;
 }
 
+// What one walk of an element's children tells: whether it is a leaf (no child element), and
+// its text content's pieces (character data and CDATA sections).
+struct LeafText {
+    explicit LeafText(const pugi::xml_node& element) {
+        for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+            const pugi::xml_node_type type = child.type();
+            if (type == pugi::node_element) {
+                leaf = false;
+                return;
+            }
+            if (type != pugi::node_pcdata && type != pugi::node_cdata) continue;
+            if (firstPiece)
+                severalPieces = true;
+            else
+                firstPiece = child;
+        }
+    }
+    bool leaf = true;
+    pugi::xml_node firstPiece;  // null: no text
+    bool severalPieces = false;
+};
+
 // Calls `onAttribute` for each attribute of `node`, then `onLeaf` for each child element that
-// has no child element of its own: the parameters, in their order.
+// has no child element of its own, with what the walk of its children found: the parameters,
+// in their order.
 template <typename OnAttribute, typename OnLeaf>
 void forEachParam(const pugi::xml_node& node, OnAttribute onAttribute, OnLeaf onLeaf) {
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) onAttribute(a);
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element && !hasChildElement(child)) onLeaf(child);
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        const LeafText text(child);
+        if (text.leaf) onLeaf(child, text);
+    }
 }
 
 // The child elements of one node, in document order, with an index of the first child of each
@@ -173,9 +199,10 @@ class ConfigAdapter::Document {
     pugi::xml_node find(const std::string& path);
     // The index of the child elements of `parent`, made on first use.
     const ChildIndex& childrenOf(const pugi::xml_node& parent);
-    // The text content of `element` as a view valid as long as the document: the text itself
-    // when it is one piece (it lies in m_text), else the pieces joined once and kept.
-    std::string_view textOf(const pugi::xml_node& element);
+    // The text content of the leaf `element` (`text` its walk) as a view valid as long as the
+    // document: the text itself when it is one piece (it lies in m_text), else the pieces
+    // joined once and kept.
+    std::string_view textOf(const pugi::xml_node& element, const LeafText& text);
     // The parameters of `node` as views into `params`; std::bad_alloc leaves it empty.
     void paramViewsOf(const pugi::xml_node& node, std::vector<PARAMVIEW>& params);
 
@@ -238,20 +265,14 @@ const ChildIndex& ConfigAdapter::Document::childrenOf(const pugi::xml_node& pare
     return it->second;
 }
 
-std::string_view ConfigAdapter::Document::textOf(const pugi::xml_node& element) {
-    pugi::xml_node piece;
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
-        if (piece) {  // more than one piece
-            auto joined = m_joinedTexts.find(element.internal_object());
-            if (joined == m_joinedTexts.end())
-                joined =
-                    m_joinedTexts.emplace(element.internal_object(), textContent(element)).first;
-            return joined->second;
-        }
-        piece = child;
-    }
-    return piece ? std::string_view(piece.value()) : std::string_view();
+std::string_view ConfigAdapter::Document::textOf(const pugi::xml_node& element,
+                                                 const LeafText& text) {
+    if (!text.severalPieces)
+        return text.firstPiece ? std::string_view(text.firstPiece.value()) : std::string_view();
+    auto joined = m_joinedTexts.find(element.internal_object());
+    if (joined == m_joinedTexts.end())
+        joined = m_joinedTexts.emplace(element.internal_object(), textContent(element)).first;
+    return joined->second;
 }
 
 void ConfigAdapter::Document::paramViewsOf(const pugi::xml_node& node,
@@ -263,8 +284,8 @@ void ConfigAdapter::Document::paramViewsOf(const pugi::xml_node& node,
             [&](const pugi::xml_attribute& a) {
                 params.emplace_back(std::string_view(a.name()), std::string_view(a.value()));
             },
-            [&](const pugi::xml_node& leaf) {
-                params.emplace_back(std::string_view(leaf.name()), textOf(leaf));
+            [&](const pugi::xml_node& leaf, const LeafText& text) {
+                params.emplace_back(std::string_view(leaf.name()), textOf(leaf, text));
             });
     } catch (...) {
         params.clear();
@@ -418,7 +439,7 @@ int ConfigAdapter::getAllSysParam(const std::string& path, std::vector<PARAMPAIR
                 param.first.assign(a.name());
                 param.second.assign(a.value());
             },
-            [&](const pugi::xml_node& leaf) {
+            [&](const pugi::xml_node& leaf, const LeafText&) {
                 PARAMPAIR& param = next();
                 param.first.assign(leaf.name());
                 textContentInto(leaf, param.second);
