@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "QZFMModuleFields.h"
 
 #include "support/AlarmDefTest.h"
 #include "support/DefinitionXml.h"
@@ -178,6 +181,39 @@ TEST_F(ModuleMergeTest, GroupZeroFieldsMayOpenAFileOfAnotherGroup) {
               moduleXml(field("a", "IntExt", 4, 0, 0) + field("b", "IntExt", 4, 4, 0)));
     ASSERT_EQ(33000, merge());
     EXPECT_THAT(groups(), ElementsAre("0:1/0", "2:0/0", "3:0/0", "4:1/0"));
+}
+
+// The module fields go on in byte order, as std::string orders them, compared eight bytes at a
+// time: names that differ in or past their first word, one that begins another, bytes above
+// 0x7F (after every ASCII byte), letter case.
+TEST(ModuleFieldsTest, HandsTheFieldsOnInByteOrder) {
+    const std::vector<std::string> names = {"mod0_intExtParam_000010",
+                                            "mod0_intExtParam_000002",
+                                            "mod0_intExtParam_00001",
+                                            "mod0_intExtParam_000010x",
+                                            "mod0_int",
+                                            "mod0_in",
+                                            "mod0_inu",
+                                            "mod0_intExtParam",
+                                            "mod0_intExtParam_0000100000000000001",
+                                            "mod0_intExtParam_0000100000000000000",
+                                            "\xc3\xa9t\xc3\xa9",
+                                            "zeta",
+                                            "Zeta",
+                                            "z",
+                                            "mod1_a",
+                                            "mod0_intExtParam_00001\x80"};
+    qzfm::ModuleFields fields;
+    for (const std::string& name : names) {
+        qzfm::RecordPtr prop(new QZFMAlarmFieldProp());
+        prop->setName(name);
+        fields.add(std::move(prop));
+    }
+    std::vector<std::string> handed;
+    for (const qzfm::RecordPtr& prop : fields.takeInNameOrder()) handed.push_back(prop->getName());
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, handed);
 }
 
 }  // namespace

@@ -385,9 +385,12 @@ void keepMainField(qzfm::RecordPtr prop, QZFMAlarmFieldPropManager& manager,
                    AppendInfoLimit& appendInfo, std::vector<qzfm::RecordPtr>& kept) {
     // A record keeps its length in 32 bits, so the limits take it as it is.
     const int32_t length = static_cast<int32_t>(prop->getLength());
-    const std::string& fieldName = prop->getName();
-    const bool isLocation = fieldName == QZFMAlarmFieldProp::ALARM_FIELD_NAME_LOCATION;
-    const bool isAppendInfo = fieldName == QZFMAlarmFieldProp::ALARM_FIELD_NAME_APPENDINFO;
+    // Views made once: every field is compared with both names, most by their lengths alone.
+    static const std::string_view kLocation(QZFMAlarmFieldProp::ALARM_FIELD_NAME_LOCATION);
+    static const std::string_view kAppendInfo(QZFMAlarmFieldProp::ALARM_FIELD_NAME_APPENDINFO);
+    const std::string_view fieldName = prop->getName();
+    const bool isLocation = fieldName == kLocation;
+    const bool isAppendInfo = fieldName == kAppendInfo;
     kept.push_back(std::move(prop));
     if (isLocation) {
         manager.setAlmLocInfoLimit(length);

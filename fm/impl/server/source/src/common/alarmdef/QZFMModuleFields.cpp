@@ -1,11 +1,43 @@
 #include "QZFMModuleFields.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "QZFMPrefetch.h"
 
 namespace qzfm {
+
+namespace {
+
+// a < b in byte order (as std::string_view's operator<), eight bytes at a time in place of a
+// call of memcmp per comparison: sorting the module fields compares names by the hundred
+// thousand, mostly alike in their first bytes.
+bool bytesBefore(std::string_view a, std::string_view b) {
+    const size_t common = std::min(a.size(), b.size());
+    size_t at = 0;
+    for (; at + 8 <= common; at += 8) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a.data() + at, 8);
+        std::memcpy(&y, b.data() + at, 8);
+        if (x == y) continue;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // The first byte that differs decides: the lowest of a little-endian word.
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+#endif
+        return x < y;
+    }
+    for (; at < common; ++at)
+        if (a[at] != b[at])
+            return static_cast<unsigned char>(a[at]) < static_cast<unsigned char>(b[at]);
+    return a.size() < b.size();
+}
+
+}  // namespace
 
 void ModuleFields::grow() {
     size_t capacity = m_slots.empty() ? 64 : 2 * m_slots.size();
@@ -45,7 +77,7 @@ std::vector<uint32_t> ModuleFields::inNameOrder() const {
         named.emplace_back(m_records[i]->getName(), static_cast<uint32_t>(i));
     }
     std::sort(named.begin(), named.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+              [](const auto& a, const auto& b) { return bytesBefore(a.first, b.first); });
     std::vector<uint32_t> ordered;
     ordered.reserve(named.size());
     for (const auto& entry : named) ordered.push_back(entry.second);
