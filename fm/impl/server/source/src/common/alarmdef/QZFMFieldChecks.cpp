@@ -55,8 +55,9 @@ std::string_view nameOf(const NodeView& field) { return field.name; }
 // The names are viewed, not copied, in one open-addressing table: a definition file may hold
 // tens of thousands. An entry keeps the upper half of its name's hash beside the name's
 // position, so that a probe compares a name only when the hashes agree. The table of a large
-// file spans a megabyte: each name's hash is made a few names ahead, and its entry asked for
-// then, so that the entries' memory arrives while the names before are entered.
+// file spans a megabyte, its names lie far apart: each name is asked for some names ahead, its
+// hash made a few names ahead and its entry asked for then, so that their memory arrives while
+// the names before are entered.
 template <typename Named>
 bool anyNameRepeats(const std::vector<Named>& items) {
     size_t capacity = 16;
@@ -65,8 +66,11 @@ bool anyNameRepeats(const std::vector<Named>& items) {
     const uint64_t kFree = 0;
     std::vector<uint64_t> seen(capacity, kFree);  // hash's upper half, position + 1
     const size_t kAhead = 8;
+    const size_t kNameAhead = 2 * kAhead;
     uint64_t ahead[kAhead];  // the hash of item `at` is ahead[at % kAhead]
     auto hashAhead = [&](size_t at) {
+        if (at + kNameAhead - kAhead < items.size())
+            __builtin_prefetch(nameOf(items[at + kNameAhead - kAhead]).data());
         ahead[at % kAhead] = qzfm::nameHash(nameOf(items[at]));
         __builtin_prefetch(&seen[static_cast<size_t>(ahead[at % kAhead]) & mask]);
     };
