@@ -810,6 +810,37 @@ TEST_F(ReloadTest, AManagerTheCallerInstalledLendsNoRecordToTheSetsAfterIt) {
     EXPECT_EQ(16, live->getProp("site")->getLength());
 }
 
+TEST_F(ReloadTest, TheStartUpsManagerHandedBackToACallerMayBeDeleted) {
+    // A caller who installs a manager of its own gets the start-up's back, and may delete it;
+    // what the process remembers of the fields it listed stays (records were made with them).
+    Definitions definitions;
+    start(definitions);
+    QZFMAlarmFieldPropManagerFactory factory;
+    std::unique_ptr<QZFMAlarmFieldPropManager> mine(factory.getQZFMAlarmFieldPropManager());
+    ASSERT_TRUE(mine);
+    std::unique_ptr<QZFMAlarmFieldPropManager> handedBack(
+        QZFMAlarmFieldPropManager::instance(mine.get(), false));
+    ASSERT_TRUE(handedBack);
+    ASSERT_NE(mine.get(), handedBack.get());
+    handedBack.reset();
+
+    definitions.mainFields.erase("4site");
+    definitions.mainFields["4place"] = field("place", "StrExt", 16, 0, 0);
+    write(definitions);
+    QZFMReloadReport report;
+    EXPECT_EQ(33002, QZFMAlarmDefineModule::reload(&report));
+    ASSERT_EQ(1u, report.reasons.size()) << describe(report.reasons);
+    EXPECT_THAT(report.reasons[0].message, HasSubstr("was held by the field site"));
+    EXPECT_THAT(QZFMAlarmDefineModule::liveSlotHistory(), HasSubstr("\"site\""));
+
+    // The files the start-up read, again: the live set is the caller's, so they are built.
+    write(Definitions());
+    EXPECT_EQ(33000, QZFMAlarmDefineModule::reload(&report)) << describe(report.reasons);
+    EXPECT_FALSE(report.unchanged);
+    EXPECT_NE(mine.get(), QZFMAlarmFieldPropManager::instance());
+    EXPECT_EQ(16, QZFMAlarmFieldPropManager::instance()->getProp("site")->getLength());
+}
+
 TEST_F(ReloadTest, ReloadsBackAndForthKeepEachVersionOnce) {
     // Two versions that differ in a title take turns: from the second turn on, each reload
     // finds the version's records and field table in a set kept before.

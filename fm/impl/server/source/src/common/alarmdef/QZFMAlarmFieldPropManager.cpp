@@ -13,6 +13,7 @@
 
 #include "QZFMAlarmDefineUtil.h"
 #include "QZFMClientTypes.h"
+#include "QZFMLiveDefinitions.h"
 #include "QZFMMemory.h"
 #include "QZFMPrefetch.h"
 #include "QZFMRecordReuse.h"
@@ -44,6 +45,13 @@ QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManager::instance() {
 
 QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManager::instance(QZFMAlarmFieldPropManager* manager,
                                                                bool own) {
+    // The manager handed back is the caller's from now on, who may delete it: the live
+    // definitions, which read the set they made live at every reload, let go of it first.
+    return QZFMLiveDefinitions::instance().installForCaller(manager, own);
+}
+
+QZFMAlarmFieldPropManager* QZFMAlarmFieldPropManager::install(QZFMAlarmFieldPropManager* manager,
+                                                              bool own) {
     return managerSlot().install(manager, own);
 }
 

@@ -53,7 +53,8 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
     // the class owns `manager` from now on and deletes it in destroy(); without, the caller
     // keeps it and must keep it alive while it is installed. Readers that hold the manager
     // before keep it: the module start-up and reload keep the managers they replace until
-    // QZFMAlarmDefineModule::cleanup().
+    // QZFMAlarmDefineModule::cleanup(). The manager handed back is the caller's, who may delete
+    // it; it waits for a reload under way, which reads the live set.
     static QZFMAlarmFieldPropManager* instance(QZFMAlarmFieldPropManager* manager, bool own);
     // Deletes the installed manager if the class owns it.
     static void destroy();
@@ -112,6 +113,9 @@ class QZFM_EXPORT QZFMAlarmFieldPropManager {
   private:
     friend class QZFMLiveDefinitions;  // start-up and reload keep what they replace
     friend class qzfm::RecordReuse;    // a reload's build lists the live set's records
+    // instance(manager, own) as the slot does it, with nothing else to do (the public one has
+    // the live definitions let go of the manager it hands back first).
+    static QZFMAlarmFieldPropManager* install(QZFMAlarmFieldPropManager* manager, bool own);
     // instance(manager, true), telling whether the class owned the manager it hands back.
     static QZFMAlarmFieldPropManager* replaceInstance(QZFMAlarmFieldPropManager* manager,
                                                       bool& previousOwned);

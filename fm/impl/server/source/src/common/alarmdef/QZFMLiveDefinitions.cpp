@@ -300,6 +300,15 @@ void QZFMLiveDefinitions::finishReload(QZFMReloadReport& report, long long micro
     m_status.retainedBytes = report.retainedBytes;
 }
 
+QZFMAlarmFieldPropManager* QZFMLiveDefinitions::installForCaller(QZFMAlarmFieldPropManager* manager,
+                                                                 bool own) {
+    ACE_Guard<ACE_Thread_Mutex> guard(m_mutex);  // not while a reload reads the live set
+    // Before anything is installed: should remembering throw (std::bad_alloc), nothing is.
+    if (m_history.answersWith(QZFMAlarmFieldPropManager::installed())) m_history.advance(nullptr);
+    m_liveIsFiles = false;  // the live set is the caller's: a reload of the same files builds
+    return QZFMAlarmFieldPropManager::install(manager, own);
+}
+
 void QZFMLiveDefinitions::cleanup() {
     ACE_Guard<ACE_Thread_Mutex> guard(m_mutex);
     QZFMAlarmFieldPropManager::destroy();

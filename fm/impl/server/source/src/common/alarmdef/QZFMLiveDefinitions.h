@@ -49,6 +49,11 @@ class QZFMLiveDefinitions {
     // The module clean-up: deletes the installed manager, every set kept and every record.
     void cleanup();
 
+    // A caller's QZFMAlarmFieldPropManager::instance(manager, own). When the manager it
+    // replaces is the set made live here, that set's fields are remembered as gone (records
+    // were made with them) and the set is no longer read: the caller may delete it.
+    QZFMAlarmFieldPropManager* installForCaller(QZFMAlarmFieldPropManager* manager, bool own);
+
     QZFMReloadStatus status() const;
     // The slot history and the live content hash as a document (QZFMSlotHistoryDocument.h).
     std::string slotHistory();
