@@ -499,6 +499,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"invalid_utf8_after_long_ascii", "<R t='abcdefghijklmnop\xC3\x28'/>",
                     "ConfigAdapter::init, file %s is not valid UTF-8: invalid byte sequence at "
                     "byte 22 (line 1, column 23)"},
+        // Inside a run of ASCII longer than the blocks the check skips at once.
+        FailureCase{"invalid_utf8_inside_a_long_ascii_run",
+                    "<R t='abcdefghijklmnopqrstuvwxyzabcdefghijklm\xC3\x28nopqrstuvwxyzabcdefgh'/>",
+                    "ConfigAdapter::init, file %s is not valid UTF-8: invalid byte sequence at "
+                    "byte 45 (line 1, column 46)"},
         FailureCase{"surrogate_utf8", "<R t='\xED\xA0\x80'/>",
                     "ConfigAdapter::init, file %s is not valid UTF-8: invalid byte sequence at "
                     "byte 6 (line 1, column 7)"},

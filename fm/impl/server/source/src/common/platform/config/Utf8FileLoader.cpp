@@ -121,7 +121,13 @@ bool isWellFormedUtf8(const char* data, size_t size) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
     const unsigned char* const end = p + size;
     while (p != end) {
-        // Definition files are nearly all ASCII: skip it eight bytes at a time.
+        // Definition files are nearly all ASCII: skip it 32 bytes at a time, then eight.
+        while (end - p >= 32) {
+            uint64_t words[4];
+            std::memcpy(words, p, sizeof words);
+            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) != 0) break;
+            p += 32;
+        }
         while (end - p >= 8) {
             uint64_t word;
             std::memcpy(&word, p, sizeof word);
