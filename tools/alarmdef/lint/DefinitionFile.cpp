@@ -44,6 +44,29 @@ bool holdsFields(const pugi::xml_node& element) {
     return false;
 }
 
+// The child elements of `parent`, in document order. The field list of a large file is walked
+// node by node before its parts can be read side by side, and each node is far from the last
+// (its attributes lie between): the walk goes from the last child back, asking for the node a
+// few on where the spacing so far puts it (the parser lays nodes out in document order, about
+// evenly), so that it does not wait for each node in turn. A wrong guess costs nothing.
+std::vector<pugi::xml_node> childElements(const pugi::xml_node& parent) {
+    static const uintptr_t kAhead = 4;
+    std::vector<pugi::xml_node> elements;
+    uintptr_t previous = 0;
+    for (pugi::xml_node child = parent.last_child(); child; child = child.previous_sibling()) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(child.internal_object());
+        if (at < previous) {
+            const uintptr_t guess = at - kAhead * (previous - at);
+            __builtin_prefetch(reinterpret_cast<const void*>(guess));
+            __builtin_prefetch(reinterpret_cast<const void*>(guess + 64));
+        }
+        previous = at;
+        if (child.type() == pugi::node_element) elements.push_back(child);
+    }
+    std::reverse(elements.begin(), elements.end());
+    return elements;
+}
+
 }  // namespace
 
 void DefinitionFile::attach(const kORTcommon::ConfigAdapter& adapter, const std::string& path) {
@@ -226,9 +249,7 @@ void DefinitionFile::bind(Node& node, const ParameterStore& store) {
 }
 
 void DefinitionFile::readFields(const pugi::xml_node& fieldDefine) {
-    std::vector<pugi::xml_node> elements;
-    for (pugi::xml_node f = fieldDefine.first_child(); f; f = f.next_sibling())
-        if (f.type() == pugi::node_element) elements.push_back(f);
+    const std::vector<pugi::xml_node> elements = childElements(fieldDefine);
     m_fields.resize(elements.size());
     const size_t parts = partsFor(elements.size());
     m_laterFields.resize(parts - 1);

@@ -115,7 +115,7 @@ class DefinitionFile {
     // Line and column (in characters and in bytes) of a byte offset of the UTF-8 text. The
     // conversion to UTF-8 keeps every line break, so these are also the file's as written. The
     // first call reads the file again; offsets asked in ascending order cost one walk in all.
-    // Safe to call from the threads that check one file's halves.
+    // Safe to call from the threads that check one file's parts.
     SourcePosition positionOf(size_t offset) const;
     // Starts reading the file again for positionOf on a thread of its own, once a finding
     // shows that positions will be asked: the rules go on meanwhile. Does nothing once started.
