@@ -459,25 +459,11 @@ int ConfigAdapter::getChildNodeViews(const std::string& path, std::vector<NODEVI
     std::vector<NODEVIEW> found;  // std::bad_alloc leaves `children` as it was
     // Walked from the last child back, then put in document order: the parser has just left
     // the last nodes of a file in the cache, and a reader that then reads the children from the
-    // first on finds the first ones there. The parser lays nodes out in document order, each
-    // about as far from the next as the one before: the node a few children on is asked for
-    // where that distance puts it, so that the walk does not wait for each node in turn (a
-    // wrong guess costs nothing).
-    const size_t kAhead = 6;
+    // first on finds the first ones there.
     const size_t kLag = 16;
     const char* pending[kLag];  // the names of the last kLag children, not yet measured
-    uintptr_t later = 0;
     for (pugi::xml_node child = node.last_child(); child; child = child.previous_sibling()) {
         if (child.type() != pugi::node_element) continue;
-        const auto at = reinterpret_cast<uintptr_t>(child.internal_object());
-        if (at < later) {
-            // The lines of that node and of the text node the walk meets just before it.
-            const uintptr_t ahead = at - kAhead * (later - at);
-            __builtin_prefetch(reinterpret_cast<const void*>(ahead - 64));
-            __builtin_prefetch(reinterpret_cast<const void*>(ahead));
-            __builtin_prefetch(reinterpret_cast<const void*>(ahead + 63));
-        }
-        later = at;
         // A name lies apart from its node, in the file's text, and is measured on its first
         // read: asked for now and measured kLag children later, so that the waits overlap.
         const char* name = child.name();
