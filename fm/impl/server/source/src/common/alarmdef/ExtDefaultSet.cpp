@@ -12,14 +12,16 @@ void ExtDefaultSet::firstValue() {
     CExtParaHolder::instance();
 }
 
+// Values mostly come in slot order (a file's fields by group and index, a set merged into
+// another): hinted at the end, each of those goes in without a search from the root.
 void ExtDefaultSet::insertInt(const ExtParaIndex& slot, int32_t value) {
     firstValue();
-    m_intValues.emplace(slot, value);
+    m_intValues.emplace_hint(m_intValues.end(), slot, value);
 }
 
 void ExtDefaultSet::insertStr(const ExtParaIndex& slot, std::string value) {
     firstValue();
-    m_strValues.emplace(slot, std::move(value));
+    m_strValues.emplace_hint(m_strValues.end(), slot, std::move(value));
 }
 
 }  // namespace kORTfm
