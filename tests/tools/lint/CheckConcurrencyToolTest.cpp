@@ -87,11 +87,14 @@ TEST_F(CheckConcurrency, ALargeFilesFindingsAreThoseOfEveryPartEachAtItsPlace) {
     std::sort(misspelt.begin(), misspelt.end());
     const int kElementForm = 7000;
     const int kUnknownType = 6000;
+    // The name of a field of the first part again, in the last: the repeat is refused, so its
+    // misspelling is not checked (names are indexed beside the reading of the parts).
+    const int kRepeat = 11000;
     std::string fields;
     for (int i = 0; i < kFields; ++i) {
-        const std::string name = "f" + std::to_string(i);
+        const std::string name = "f" + std::to_string(i == kRepeat ? 100 : i);
         const std::string dbName = "F" + std::to_string(i);
-        const bool isMisspelt = std::count(misspelt.begin(), misspelt.end(), i) > 0;
+        const bool isMisspelt = std::count(misspelt.begin(), misspelt.end(), i) > 0 || i == kRepeat;
         if (i == kElementForm) {
             fields += "    <" + name + "><type>String</type><length>8</length><dbName>" + dbName +
                       "</dbName><titel>t</titel></" + name + ">\n";
@@ -105,7 +108,7 @@ TEST_F(CheckConcurrency, ALargeFilesFindingsAreThoseOfEveryPartEachAtItsPlace) {
     writeSet({M("  </FieldDefine>", fields + "  </FieldDefine>")});
     int exitCode = 0;
     const nlohmann::json document = checkJson("", &exitCode);
-    EXPECT_EQ(1, exitCode);  // the unknown type
+    EXPECT_EQ(1, exitCode);  // the unknown type, the repeat
     const std::vector<nlohmann::json> found = findings(document);
     std::vector<nlohmann::json> unknown;
     const nlohmann::json* note = nullptr;

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <new>
 #include <set>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -153,11 +155,13 @@ void DiagnosticSink::report(Rule rule, Severity severity, const DefinitionFile* 
 }
 
 void DiagnosticSink::resolvePositions() {
-    std::stable_sort(m_pending.begin(), m_pending.end(),
-                     [](const PendingPosition& a, const PendingPosition& b) {
-                         if (a.file != b.file) return a.file < b.file;
-                         return a.offset < b.offset;
-                     });
+    const auto before = [](const PendingPosition& a, const PendingPosition& b) {
+        if (a.file != b.file) return a.file < b.file;
+        return a.offset < b.offset;
+    };
+    // Rules that walk a file's fields in order make their findings in the order of the text.
+    if (!std::is_sorted(m_pending.begin(), m_pending.end(), before))
+        std::stable_sort(m_pending.begin(), m_pending.end(), before);
     for (const PendingPosition& pending : m_pending) {
         const SourcePosition at = pending.file->positionOf(pending.offset);
         Diagnostic& d = diagnostics[pending.diagnostic];
@@ -166,6 +170,11 @@ void DiagnosticSink::resolvePositions() {
         d.byteColumn = at.byteColumn;
     }
     m_pending.clear();
+}
+
+void DiagnosticSink::reserve(size_t count) {
+    diagnostics.mutableItems().reserve(count);
+    m_pending.reserve(count);
 }
 
 void DiagnosticSink::append(DiagnosticSink&& other) {
@@ -299,14 +308,28 @@ void DefinitionLinter::readFile(size_t file) {
 void DefinitionLinter::readFields(FileFields& entry) {
     const std::vector<Node>& nodes = entry.file->fields();
     entry.fields.resize(nodes.size());
-    // Each field is read by itself, a large file in parts side by side: the main file's walk is
-    // the longest path of a check, and the module files are read by then.
-    inParts(nodes.size(), [&entry, &nodes](size_t /*part*/, size_t begin, size_t end) {
+    auto read = [&entry, &nodes](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             entry.fields[i] = readFieldDefinition(*entry.file, nodes[i]);
             entry.fields[i].column = columnFactsOf(entry.fields[i]);
         }
-    });
+    };
+    if (partsFor(nodes.size()) == 1) {
+        read(0, nodes.size());
+        indexFieldNames(entry);
+        return;
+    }
+    // Each field is read by itself, a large file in parts side by side, and its names indexed
+    // beside them: the main file's walk is the longest path of a check, and the module files
+    // are read by then. (The future waits for the index also when a part throws.)
+    std::future<void> names;
+    try {
+        names = std::async(std::launch::async, [&entry] { indexFieldNames(entry); });
+    } catch (const std::system_error&) {
+        indexFieldNames(entry);  // no thread to be had: indexed here, before the reading
+    }
+    inParts(nodes.size(), [&read](size_t /*part*/, size_t begin, size_t end) { read(begin, end); });
+    if (names.valid()) names.get();
 }
 
 void DefinitionLinter::check() {

@@ -418,12 +418,6 @@ void applyFileRules(FileFields& entry) {
     checkEncoding(context, *entry.file);
     checkUnread(context, entry);
 
-    entry.byName.reserve(entry.fields.size());
-    entry.repeated.assign(entry.fields.size(), false);
-    for (size_t i = 0; i < entry.fields.size(); ++i) {
-        const FieldDefinition& field = entry.fields[i];
-        if (entry.byName.insert(field.name, &field) != &field) entry.repeated[i] = true;
-    }
     // Each field's rules look at that field alone, so a large file is checked in parts side by
     // side, each part after the first into findings of its own that follow those before: the
     // main file's rules are on the longest path of a check, and a field may have a finding each.
@@ -437,7 +431,23 @@ void applyFileRules(FileFields& entry) {
             checkTypes(sink, entry.fields[i], !entry.isMain);
         }
     });
+    size_t joined = context.diagnostics.size();
+    for (const FileFindings& later : laterParts) joined += later.diagnostics.size();
+    context.reserve(joined);
     for (FileFindings& later : laterParts) context.append(std::move(later));
+}
+
+void indexFieldNames(FileFields& entry) {
+    const std::vector<Node>& nodes = entry.file->fields();
+    entry.byName.reserve(nodes.size());
+    entry.repeated.assign(nodes.size(), false);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        // The name the field reader takes (FieldDefinition::name); the index keeps the field's
+        // place, which it does not read.
+        const FieldDefinition* field = &entry.fields[i];
+        if (entry.byName.insert(trimBlanks(nodes[i].name), field) != field)
+            entry.repeated[i] = true;
+    }
 }
 
 }  // namespace alarmdef_lint

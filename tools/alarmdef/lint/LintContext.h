@@ -40,6 +40,8 @@ class DiagnosticSink {
     void resolvePositions();
     // Takes over `other`'s diagnostics after this one's, their positions still to be found.
     void append(DiagnosticSink&& other);
+    // Room for `count` diagnostics in all, for appending without growing step by step.
+    void reserve(size_t count);
 
   private:
     struct PendingPosition {
@@ -85,7 +87,7 @@ struct FileFields {
     std::vector<FieldDefinition> fields;  // in file order
     // Per field: its name was seen earlier in the same file (the library rejects the file).
     std::vector<bool> repeated;
-    // The first field of each name in this file. Filled by the file rules.
+    // The first field of each name in this file (indexFieldNames).
     NameIndex byName;
     // Where the file's first unread element that holds fields stands (the file rules).
     bool holdsUnreadFields = false;
@@ -130,8 +132,12 @@ CauseText causeAt(const DefinitionFile& file, size_t offset);
 // Quotes a name for a message: 'name'.
 std::string quoted(std::string_view text);
 
+// Which fields of a file repeat a name given earlier in it (entry.repeated), and the first
+// field of each name (entry.byName), from the names of the file's nodes alone: it may run
+// while entry.fields (sized already) is being read.
+void indexFieldNames(FileFields& entry);
 // The rules on one file by itself (reading, elements, attributes, values), run as soon as it
-// is read, into entry.findings; the others run on the whole set.
+// is read and its names indexed, into entry.findings; the others run on the whole set.
 void applyFileRules(FileFields& entry);
 // Gives each cause among the file's findings the library's missing-element findings it
 // explains (those of `library` in the file, at the place the library searched): the first takes
