@@ -36,10 +36,18 @@ struct QZFMDefinitionCheck::State {
     std::vector<SkippedFile> skipped;
     std::vector<QZFMDefinitionFinding> findings;
     QZFMDefinitionSummary summary;
-    // What the build made, given back when the check goes rather than before run() returns:
-    // freeing tens of thousands of records is on no caller's way then (one that reports the
-    // findings and exits need not wait for it).
-    std::unique_ptr<QZFMAlarmFieldPropManager> built;
+    // What the build made (the module merge, the defaults it read, the manager), given back
+    // when the check goes rather than before run() returns: freeing tens of thousands of
+    // records, names and defaults is on no caller's way then (one that reports the findings
+    // and exits need not wait for it).
+    struct Build {
+        AlarmFieldPropGroupMsgMap groups;
+        qzfm::ModuleFields props;
+        qzfm::ModuleMerge merge{groups, props};
+        kORTfm::ExtDefaultSet defaults;
+        QZFMAlarmFieldPropManager manager;
+    };
+    std::unique_ptr<Build> build;
 
     std::string pathOf(size_t file) const { return dir + qzfm::kPathSeparator + names[file]; }
     void addFile(const std::string& name) {
@@ -146,10 +154,9 @@ bool QZFMDefinitionCheck::run(FileListener* listener) {
         }
     } joiner{mainReader};
 
-    AlarmFieldPropGroupMsgMap groups;
-    qzfm::ModuleFields props;
-    qzfm::ModuleMerge merge(groups, props);
-    kORTfm::ExtDefaultSet defaults;
+    state.build.reset(new State::Build());
+    qzfm::ModuleMerge& merge = state.build->merge;
+    kORTfm::ExtDefaultSet& defaults = state.build->defaults;
     CheckModules modules(modulePaths, firstModule, state.adapters);
     qzfm::mergeModules(modules, merge, defaults, found);
     // The main file's build reads none of them again.
@@ -175,8 +182,7 @@ bool QZFMDefinitionCheck::run(FileListener* listener) {
         if (mainRead != 0) {
             qzfm::rejectUnreadFile(mainFile, found);
         } else {
-            state.built.reset(new QZFMAlarmFieldPropManager());
-            QZFMAlarmFieldPropManager& manager = *state.built;
+            QZFMAlarmFieldPropManager& manager = state.build->manager;
             qzfm::AppendInfoLimit appendInfo;
             if (qzfm::buildFromMain(&mainFile, merge, defaults, manager, appendInfo, found))
                 state.summary = summarise(manager, appendInfo, moduleNames);
