@@ -1449,6 +1449,36 @@ TEST_F(LintFixture, ModuleEntriesAfterAFileWithoutTheTableStillCount) {
     EXPECT_EQ(at.column, found[0]["column"]);
 }
 
+// Of two module files defining one name, the one the directory lists first keeps it: the column
+// rules check that definition, never the one dropped. A reserved column name in either shows
+// which one was checked.
+TEST_F(LintFixture, OfAModuleNameDefinedTwiceTheKeptDefinitionIsChecked) {
+    const std::string cellId = R"(<cellId type="IntExt" group="3" index="0" length="4" dbName=")";
+    writeSet({secondModule(cellId + "CID\"/>")});
+    const std::string first = moduleFilesInDirectoryOrder().front();
+    const std::string later = moduleFilesInDirectoryOrder().back();
+    ASSERT_NE(first, later);
+    for (const std::string& reservedIn : {later, first}) {
+        const bool inBase = reservedIn == kModuleFile;
+        writeSet({X(R"(dbName="CELL_ID")", inBase ? R"(dbName="SELECT")" : R"(dbName="CELL_ID")"),
+                  secondModule(cellId + (inBase ? "CID" : "SELECT") + "\"/>")});
+        ASSERT_EQ(first, moduleFilesInDirectoryOrder().front());
+        std::multiset<std::string> rules;
+        for (const nlohmann::json& d : findings(checkJson())) {
+            rules.insert(d["rule"].get<std::string>());
+            if (d["rule"] == "module-field-dropped") {
+                EXPECT_EQ(later, d["file"]);
+            }
+            if (d["rule"] == "reserved-column-name") {
+                EXPECT_EQ(first, d["file"]);
+            }
+        }
+        std::multiset<std::string> expected = {"module-field-dropped"};
+        if (reservedIn == first) expected.insert("reserved-column-name");
+        EXPECT_EQ(expected, rules) << "reserved column name in " << reservedIn;
+    }
+}
+
 // A syntax error says what was open where the parser stopped, with a note where it opened.
 TEST_F(LintFixture, ASyntaxErrorNamesWhatWasOpenAndWhereItOpened) {
     struct Case {

@@ -303,6 +303,7 @@ void DefinitionLinter::readFile(size_t file) {
     readFields(entry);
     applyFileRules(entry);
     entry.findings.resolvePositions();
+    if (!entry.isMain) orderByName(entry);
 }
 
 void DefinitionLinter::readFields(FileFields& entry) {
@@ -369,22 +370,37 @@ void DefinitionLinter::check() {
                (rejected.empty() ||
                 rejected.count({entry.file->name(), entry.fields[i].name}) == 0);
     };
-    std::vector<const FieldDefinition*> moduleOrder;
+    // The module fields of every file, by name (each file's list is in name order already),
+    // those of earlier files first among equal names.
+    std::vector<NamedField> moduleFields;
+    std::vector<NamedField> merged;
     for (const FileFields& entry : context.files) {
         if (entry.repeated.size() != entry.fields.size()) continue;  // not read
-        for (size_t i = 0; i < entry.fields.size(); ++i) {
-            if (!kept(entry, i)) continue;
-            const FieldDefinition* field = &entry.fields[i];
-            if (entry.isMain) {
-                context.acceptedMain.push_back(field);
-            } else if (context.acceptedModuleByName.insert(field->name, field) == field) {
-                moduleOrder.push_back(field);
-            }
+        if (entry.isMain) {
+            context.acceptedMain.reserve(entry.fields.size());
+            for (size_t i = 0; i < entry.fields.size(); ++i)
+                if (kept(entry, i)) context.acceptedMain.push_back(&entry.fields[i]);
+            continue;
         }
+        merged.clear();
+        merged.reserve(moduleFields.size() + entry.fieldsByName.size());
+        auto ours = entry.fieldsByName.begin();
+        for (const NamedField& theirs : moduleFields) {
+            for (; ours != entry.fieldsByName.end() && ours->name < theirs.name; ++ours)
+                if (kept(entry, static_cast<size_t>(ours->field - entry.fields.data())))
+                    merged.push_back(*ours);
+            merged.push_back(theirs);
+        }
+        for (; ours != entry.fieldsByName.end(); ++ours)
+            if (kept(entry, static_cast<size_t>(ours->field - entry.fields.data())))
+                merged.push_back(*ours);
+        moduleFields.swap(merged);
     }
-    std::sort(moduleOrder.begin(), moduleOrder.end(),
-              [](const FieldDefinition* a, const FieldDefinition* b) { return a->name < b->name; });
-    context.acceptedModule = std::move(moduleOrder);
+    // Of a name several files define, the first file's counts.
+    context.acceptedModule.reserve(moduleFields.size());
+    for (const NamedField& f : moduleFields)
+        if (context.acceptedModuleByName.insert(f.name, f.field) == f.field)
+            context.acceptedModule.push_back(f.field);
 
     applyLayoutRules(context);
     explainPositionalCounts(context, m_libraryDiagnostics);

@@ -437,6 +437,17 @@ void applyFileRules(FileFields& entry) {
     for (FileFindings& later : laterParts) context.append(std::move(later));
 }
 
+void orderByName(FileFields& entry) {
+    std::vector<NamedField>& order = entry.fieldsByName;
+    order.clear();
+    order.reserve(entry.fields.size());
+    for (size_t i = 0; i < entry.fields.size(); ++i)
+        if (!entry.repeated[i]) order.push_back(NamedField{entry.fields[i].name, &entry.fields[i]});
+    // The repeats left out, every name is there once.
+    std::sort(order.begin(), order.end(),
+              [](const NamedField& a, const NamedField& b) { return a.name < b.name; });
+}
+
 void indexFieldNames(FileFields& entry) {
     const std::vector<Node>& nodes = entry.file->fields();
     entry.byName.reserve(nodes.size());

@@ -81,6 +81,12 @@ struct FileFindings : DiagnosticSink {
     std::vector<StructureCause> causes;
 };
 
+// A field and its name, for lists in name order.
+struct NamedField {
+    std::string_view name;
+    const FieldDefinition* field;
+};
+
 struct FileFields {
     std::unique_ptr<DefinitionFile> file;
     bool isMain = false;
@@ -89,6 +95,9 @@ struct FileFields {
     std::vector<bool> repeated;
     // The first field of each name in this file (indexFieldNames).
     NameIndex byName;
+    // A module file's fields in name order, repeats left out (orderByName): the build takes
+    // the module fields' slots by name.
+    std::vector<NamedField> fieldsByName;
     // Where the file's first unread element that holds fields stands (the file rules).
     bool holdsUnreadFields = false;
     size_t unreadFieldsOffset = 0;
@@ -136,6 +145,9 @@ std::string quoted(std::string_view text);
 // field of each name (entry.byName), from the names of the file's nodes alone: it may run
 // while entry.fields (sized already) is being read.
 void indexFieldNames(FileFields& entry);
+// Fills entry.fieldsByName, once the names are indexed (a module file's, as soon as it is read:
+// the set's order of the module fields merges those of the files).
+void orderByName(FileFields& entry);
 // The rules on one file by itself (reading, elements, attributes, values), run as soon as it
 // is read and its names indexed, into entry.findings; the others run on the whole set.
 void applyFileRules(FileFields& entry);
