@@ -57,7 +57,8 @@ void passTracesOn(const std::vector<kORTcommon::TraceRecord>& traces) {
 // the model the check read would else be freed piece by piece after the report is written,
 // lengthening the wait for nothing. It stays reachable, so leak checkers count it as in use.
 alarmdef_lint::CheckOutcome& keptUntilExit(alarmdef_lint::CheckOutcome outcome) {
-    static alarmdef_lint::CheckOutcome* kept = nullptr;
+    static alarmdef_lint::CheckOutcome* kept = nullptr;  // freed by a later check only
+    delete kept;  // a second check in one process gives the first back, not leaks it
     kept = new alarmdef_lint::CheckOutcome(std::move(outcome));
     return *kept;
 }
