@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,13 @@ class DatabaseClock {
 template <typename F>
 F real(const char* name) {
     void* f = dlsym(RTLD_NEXT, name);
+    // The fault database loads libpq only when a PostgreSQL setting is first used, and offers
+    // only the functions its engine calls; this program's own calls may come first, or be
+    // others: those are taken from libpq itself.
+    if (f == nullptr && std::strncmp(name, "PQ", 2) == 0) {
+        static void* const libpq = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
+        if (libpq != nullptr) f = dlsym(libpq, name);
+    }
     if (f == nullptr) {
         std::fprintf(stderr, "schema_bench: no %s to forward to\n", name);
         std::abort();
